@@ -1,0 +1,229 @@
+#include "File.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+CFileException::CFileException(Cause cause, int osError, CString fileName)
+    : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
+    m_what = "file error";
+    if (osError) {
+        m_what += ": ";
+        m_what += strerror(osError);
+    }
+    if (!m_strFileName.empty()) m_what += " (" + m_strFileName + ")";
+}
+
+CFileException::Cause CFileException::CauseFromErrno(int err) {
+    switch (err) {
+        case 0: return none;
+        case ENOENT: return fileNotFound;
+        case ENOTDIR:
+        case EINVAL:
+        case ELOOP: return badPath;
+        case EACCES:
+        case EPERM:
+        case EROFS: return accessDenied;
+        case EAGAIN:
+        case EBUSY:
+        case ETXTBSY: return sharingViolation;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return diskFull;
+        case ESPIPE: return badSeek;
+        case ENAMETOOLONG: return pathTooLong;
+        default: return other;
+    }
+}
+
+CFile::CFile(const CString& path, unsigned flags, unsigned mode) {
+    CFileException e(CFileException::none, 0, path);
+    if (!Open(path, flags, &e, mode)) throw e;
+}
+
+CFile::~CFile() { Abort(); }
+
+CFile::CFile(CFile&& o) noexcept : m_fd(o.m_fd), m_path(std::move(o.m_path)) { o.m_fd = -1; }
+
+CFile& CFile::operator=(CFile&& o) noexcept {
+    if (this != &o) {
+        Abort();
+        m_fd = o.m_fd;
+        m_path = std::move(o.m_path);
+        o.m_fd = -1;
+    }
+    return *this;
+}
+
+bool CFile::ApplyShareLock(unsigned flags, int& err) {
+    if (!(flags & (shareDenyWrite | shareExclusive))) return true;
+    if (Tresora::Platform::TryLockWhole(m_fd, (flags & shareExclusive) != 0)) return true;
+    err = errno == EINVAL ? EINVAL : EAGAIN;
+    return false;
+}
+
+bool CFile::Open(const CString& path, unsigned flags, CFileException* error, unsigned mode) {
+    Abort();
+    int oflags = O_CLOEXEC;
+    if (flags & modeReadWrite) oflags |= O_RDWR;
+    else if (flags & modeWrite) oflags |= O_WRONLY;
+    else oflags |= O_RDONLY;
+    if (flags & modeCreate) {
+        oflags |= O_CREAT;
+        if (flags & createExclusive) oflags |= O_EXCL;
+        else if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
+    }
+    if (flags & noFollow) oflags |= O_NOFOLLOW;
+    if (flags & dataSync) oflags |= O_DSYNC;
+
+    // A truncating open must not destroy the contents before the lock is known to be ours.
+    bool truncateLater = (oflags & O_TRUNC) && (flags & (shareDenyWrite | shareExclusive));
+    if (truncateLater) oflags &= ~O_TRUNC;
+
+    int fd = ::open(path.c_str(), oflags, mode);
+    if (fd < 0) {
+        int err = errno;
+        if (error) *error = CFileException(CFileException::CauseFromErrno(err), err, path);
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    int err = 0;
+    if (!ApplyShareLock(flags, err)) {
+        Abort();
+        if (error) *error = CFileException(CFileException::sharingViolation, err, path);
+        return false;
+    }
+    if (truncateLater && ::ftruncate(m_fd, 0) != 0) {
+        err = errno;
+        Abort();
+        if (error) *error = CFileException(CFileException::CauseFromErrno(err), err, path);
+        return false;
+    }
+    return true;
+}
+
+void CFile::Attach(int fd, const CString& path) {
+    Abort();
+    m_fd = fd;
+    m_path = path;
+}
+
+int CFile::Detach() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void CFile::ThrowErrno(int err) const {
+    throw CFileException(CFileException::CauseFromErrno(err), err, m_path);
+}
+
+size_t CFile::Read(void* buf, size_t count) {
+    size_t done = 0;
+    char* p = static_cast<char*>(buf);
+    while (done < count) {
+        ssize_t n = ::read(m_fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno);
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+void CFile::ReadExact(void* buf, size_t count) {
+    if (Read(buf, count) != count) throw CFileException(CFileException::endOfFile, 0, m_path);
+}
+
+void CFile::Write(const void* buf, size_t count) {
+    size_t done = 0;
+    const char* p = static_cast<const char*>(buf);
+    while (done < count) {
+        ssize_t n = ::write(m_fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno);
+        }
+        if (n == 0) ThrowErrno(ENOSPC);
+        done += size_t(n);
+    }
+}
+
+int64_t CFile::Seek(int64_t offset, SeekPosition from) {
+    off_t r = ::lseek(m_fd, offset, from);
+    if (r < 0) throw CFileException(CFileException::badSeek, errno, m_path);
+    return r;
+}
+
+int64_t CFile::GetPosition() const {
+    off_t r = ::lseek(m_fd, 0, SEEK_CUR);
+    if (r < 0) throw CFileException(CFileException::badSeek, errno, m_path);
+    return r;
+}
+
+int64_t CFile::GetLength() const {
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) ThrowErrno(errno);
+    return st.st_size;
+}
+
+void CFile::SetLength(int64_t length) {
+    if (::ftruncate(m_fd, length) != 0) ThrowErrno(errno);
+}
+
+void CFile::Flush() {
+    if (::fsync(m_fd) != 0) ThrowErrno(errno);
+}
+
+void CFile::Close() {
+    if (m_fd < 0) return;
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+}
+
+void CFile::Abort() noexcept {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+namespace Tresora::Platform {
+
+bool TryLockWhole(int fd, bool exclusive) {
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    // A read lock needs a readable descriptor and a write lock a writable one; fall back
+    // to the kind the descriptor allows so that the share mode still holds for others.
+    if (errno == EBADF) {
+        fl.l_type = exclusive ? F_RDLCK : F_WRLCK;
+        return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    }
+    return false;
+}
+
+bool SyncFolder(const CString& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool SyncParentFolder(const CString& path) {
+    std::filesystem::path p(path);
+    return SyncFolder(p.has_parent_path() ? p.parent_path().string() : CString("."));
+}
+
+}  // namespace Tresora::Platform

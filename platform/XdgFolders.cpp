@@ -1,0 +1,63 @@
+#include "XdgFolders.h"
+
+#include <errno.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "File.h"
+
+namespace Tresora::Platform {
+
+namespace {
+CString FromEnvOr(const char* name, const char* fallbackBelowHome) {
+    const char* v = getenv(name);
+    // The rules say a relative value is invalid and must be ignored.
+    if (v && v[0] == '/') return v;
+    return HomeFolder() + fallbackBelowHome;
+}
+}  // namespace
+
+CString HomeFolder() {
+    const char* h = getenv("HOME");
+    if (h && h[0] == '/') return h;
+    struct passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+CString XdgConfigHome() { return FromEnvOr("XDG_CONFIG_HOME", "/.config"); }
+CString XdgStateHome() { return FromEnvOr("XDG_STATE_HOME", "/.local/state"); }
+CString XdgDataHome() { return FromEnvOr("XDG_DATA_HOME", "/.local/share"); }
+
+void EnsurePrivateFolder(const CString& path, unsigned mode) {
+    std::error_code ec;
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+        throw CFileException(CFileException::CauseFromErrno(errno), errno, path);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        throw CFileException(CFileException::CauseFromErrno(errno), errno, path);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw CFileException(CFileException::accessDenied, EPERM, path);
+    if ((st.st_mode & 07777) != mode && ::chmod(path.c_str(), mode) != 0)
+        throw CFileException(CFileException::CauseFromErrno(errno), errno, path);
+}
+
+CString ConfigFolder() {
+    CString f = XdgConfigHome() + "/tresora2pro";
+    EnsurePrivateFolder(f);
+    return f;
+}
+
+CString StateFolder() {
+    CString f = XdgStateHome() + "/tresora2pro";
+    EnsurePrivateFolder(f);
+    return f;
+}
+
+}  // namespace Tresora::Platform

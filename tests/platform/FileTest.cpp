@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "AtomicFile.h"
+#include "File.h"
+#include "TempDir.h"
+
+using Tresora::Platform::AtomicFileWriter;
+
+TEST(File, CausesComeFromErrno) {
+    struct Case { int err; CFileException::Cause cause; };
+    const Case cases[] = {
+        {EACCES, CFileException::accessDenied}, {EPERM, CFileException::accessDenied},
+        {EROFS, CFileException::accessDenied},  {ENOSPC, CFileException::diskFull},
+        {EDQUOT, CFileException::diskFull},     {ENOENT, CFileException::fileNotFound},
+        {ENAMETOOLONG, CFileException::pathTooLong}, {EIO, CFileException::other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CFileException::CauseFromErrno(c.err), c.cause) << c.err;
+}
+
+TEST(File, ShareModesAreHonouredBetweenOpenFiles) {
+    TestSupport::TempDir dir;
+    std::string path = dir / "f";
+    TestSupport::WriteFile(path, "data");
+    {
+        CFile reader(path, CFile::modeRead | CFile::shareDenyWrite);
+        CFile second;
+        EXPECT_TRUE(second.Open(path, CFile::modeRead | CFile::shareDenyWrite)) << "readers share";
+        CFileException e(CFileException::none, 0, "");
+        CFile writer;
+        EXPECT_FALSE(writer.Open(path, CFile::modeReadWrite | CFile::shareExclusive, &e));
+        EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+    }
+    {
+        CFile owner(path, CFile::modeReadWrite | CFile::shareExclusive);
+        CFileException e(CFileException::none, 0, "");
+        CFile other;
+        EXPECT_FALSE(other.Open(path, CFile::modeRead | CFile::shareDenyWrite, &e));
+        EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+        // A truncating open that loses the lock race must not have emptied the file.
+        EXPECT_FALSE(other.Open(path, CFile::modeWrite | CFile::modeCreate | CFile::shareExclusive, &e));
+    }
+    EXPECT_EQ(TestSupport::ReadFile(path), "data");
+}
+
+TEST(File, NoFollowRefusesSymbolicLinks) {
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "target", "x");
+    std::filesystem::create_symlink(dir / "target", dir / "link");
+    CFile f;
+    EXPECT_FALSE(f.Open(dir / "link", CFile::modeRead | CFile::noFollow));
+    EXPECT_TRUE(f.Open(dir / "target", CFile::modeRead | CFile::noFollow));
+}
+
+TEST(AtomicFile, CommitReplacesAndDiscardLeavesNothing) {
+    TestSupport::TempDir dir;
+    std::string path = dir / "out";
+    TestSupport::WriteFile(path, "old");
+    {
+        AtomicFileWriter w(path);
+        w.File().Write("new!", 4);
+        EXPECT_EQ(TestSupport::ReadFile(path), "old") << "the final name is untouched before Commit";
+    }
+    EXPECT_EQ(TestSupport::ReadFile(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    {
+        AtomicFileWriter w(path, 0640);
+        w.File().Write("new!", 4);
+        w.Commit();
+    }
+    EXPECT_EQ(TestSupport::ReadFile(path), "new!");
+    struct stat st;
+    stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(AtomicFile, NoReplaceKeepsAnExistingFile) {
+    TestSupport::TempDir dir;
+    std::string path = dir / "out";
+    TestSupport::WriteFile(path, "mine");
+    AtomicFileWriter w(path);
+    w.File().Write("theirs", 6);
+    try {
+        w.Commit(AtomicFileWriter::Mode::NoReplace);
+        FAIL() << "commit over an existing name must fail";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EEXIST);
+    }
+    EXPECT_EQ(TestSupport::ReadFile(path), "mine");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(AtomicFile, AWriteBeyondTheSizeLimitThrowsDiskFullAndKeepsTheOriginal) {
+    TestSupport::TempDir dir;
+    std::string path = dir / "out";
+    TestSupport::WriteFile(path, "keep");
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl = {1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        try {
+            AtomicFileWriter w(path);
+            std::string big(4096, 'z');
+            w.File().Write(big.data(), big.size());
+            w.Commit();
+            _exit(1);
+        } catch (const CFileException& e) {
+            _exit(e.m_cause == CFileException::diskFull ? 0 : 2);
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(TestSupport::ReadFile(path), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
