@@ -1,0 +1,44 @@
+#pragma once
+// Blowfish (16 rounds, the standard initial tables from the digits of pi) with this format's
+// byte order: bytes 0-3 of a block are the left half and bytes 4-7 the right half, each read
+// and written little-endian.
+#include <cstdint>
+
+#include "IBlockCipher.h"
+
+namespace Tresora::Security {
+
+class Blowfish : public IBlockCipher {
+public:
+    static constexpr int32_t kBlockSize = 8;
+
+    Blowfish();
+    ~Blowfish() override;
+    Blowfish(const Blowfish&) = delete;
+    Blowfish& operator=(const Blowfish&) = delete;
+
+    // Reloads the initial tables, then mixes in the key bytes cyclically (length >= 1; a
+    // length of 0 keys with the tables alone).
+    void SetKey(const unsigned char* key, uint32_t length) override;
+    // Handles ceil(length / 8) blocks; a partial last block is the remaining bytes followed
+    // by zero bytes, and a whole block is written, so out must hold length rounded up to 8.
+    void Encrypt(const unsigned char* in, unsigned char* out, uint32_t length) override;
+    // Handles ceil(length / 8) whole blocks.
+    void Decrypt(const unsigned char* in, unsigned char* out, uint32_t length) override;
+    int32_t GetBlockSize() const override { return kBlockSize; }
+
+    void EncryptCBC(const unsigned char* in, unsigned char* out, size_t length,
+                    unsigned char* chain) override;
+    void DecryptCBC(const unsigned char* in, unsigned char* out, size_t length,
+                    unsigned char* chain) override;
+
+    // The block function on two halves (standard Blowfish word order).
+    void EncryptWords(uint32_t& left, uint32_t& right) const;
+    void DecryptWords(uint32_t& left, uint32_t& right) const;
+
+private:
+    uint32_t m_p[18];
+    uint32_t m_s[4 * 256];
+};
+
+}  // namespace Tresora::Security

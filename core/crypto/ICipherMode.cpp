@@ -1,0 +1,108 @@
+#include "ICipherMode.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "CipherSettings.h"
+#include "IBlockCipher.h"
+#include "InitVector.h"
+#include "Prompt.h"
+
+// The message pump of the windowed programs lives with the shredding code. It is referenced
+// weakly so that the cipher modes also link into programs without it; there the call is
+// skipped.
+extern int PumpWaitingMessages() __attribute__((weak));
+
+namespace Tresora::Security {
+
+namespace {
+
+unsigned char* AllocateChunk() {
+    // calloc hands out fresh zero pages for a buffer this size, without touching them.
+    auto* p = static_cast<unsigned char*>(std::calloc(ICipherMode::kChunkSize, 1));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void ICipherMode::FreeDeleter::operator()(unsigned char* p) const { std::free(p); }
+
+ICipherMode::ICipherMode(int32_t blockSize)
+    : m_blockSize(blockSize),
+      m_outChunk(AllocateChunk()),
+      m_inChunk(AllocateChunk()) {}
+
+ICipherMode::~ICipherMode() {
+    WipeChunks();
+    Platform::SecureWipe(m_previous, sizeof m_previous);
+}
+
+void ICipherMode::WipeChunks() {
+    Platform::SecureWipe(m_inChunk.get(), m_inUsed);
+    Platform::SecureWipe(m_outChunk.get(), m_outUsed);
+    m_inUsed = 0;
+    m_outUsed = 0;
+}
+
+void ICipherMode::Reset() {
+    m_firstBlock = true;
+    WipeChunks();
+    Platform::SecureWipe(m_previous, sizeof m_previous);
+}
+
+size_t ICipherMode::ReadChunk(CFile& source, size_t count) {
+    count = std::min(count, size_t(m_chunkSize));
+    size_t n = source.Read(m_inChunk.get(), count);
+    m_inUsed = std::max(m_inUsed, n);
+    return n;
+}
+
+void ICipherMode::BeginProgress(uint64_t length, const char* label) {
+    if (!m_progress || length <= uint64_t(m_chunkSize)) return;
+    m_progress->Show(1);
+    m_progress->SetPos(0);
+    m_progress->SetRange(0, int(length / uint64_t(m_chunkSize)));
+    m_progress->SetStep(1);
+    m_progress->SetLabelText(label);
+}
+
+void ICipherMode::StepProgress() {
+    if (!m_progress) return;
+    m_progress->StepIt();
+    if (PumpWaitingMessages) PumpWaitingMessages();
+}
+
+void ICipherMode::EndProgress() {
+    if (m_progress) m_progress->Show(0);
+}
+
+CString ICipherMode::DecryptString(const CString& hex, IBlockCipher& cipher,
+                                   const InitVector& iv) {
+    Reset();
+    std::vector<unsigned char> bytes(hex.size() / 2 + 1);
+    if (!HexToBytes(hex.data(), bytes.data(), hex.size())) {
+        Platform::ShowPrompt(
+            "There has been a critical error converting your obfuscated filename. Your filename "
+            "will not be converted.",
+            "Tresora 2", Platform::PromptIcon::Error, Platform::PromptButtons::Ok);
+        return hex;
+    }
+    // Whole blocks only; the length field says where the text ends, the padding is not read.
+    const size_t blockSize = size_t(cipher.GetBlockSize());
+    const size_t length = hex.size() / 2 / blockSize * blockSize;
+    if (length > 0) DecryptNameBlocks(cipher, iv, bytes.data(), length);
+    CString text;
+    if (length >= 2) {
+        size_t declared = size_t(bytes[0]) | size_t(bytes[1]) << 8;
+        text.assign(reinterpret_cast<const char*>(bytes.data() + 2),
+                    std::min(declared, length - 2));
+    }
+    Platform::SecureWipe(bytes.data(), bytes.size());
+    return text;
+}
+
+}  // namespace Tresora::Security

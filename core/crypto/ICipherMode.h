@@ -1,0 +1,103 @@
+#pragma once
+// A cipher mode runs a keyed block cipher over a file body or a short text. CBCMode serves
+// every file of format version 3 and later and is the only mode that encrypts; ECBMode only
+// decrypts files of versions 1 and 2. Files go through two 5 MiB chunk buffers allocated once
+// per mode object.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "CString.h"
+#include "File.h"
+#include "ProgressItem.h"
+
+namespace Tresora::Security {
+
+class IBlockCipher;
+class InitVector;
+
+class ICipherMode {
+public:
+    static constexpr int32_t kChunkSize = 5242880;  // 5 MiB
+
+    explicit ICipherMode(int32_t blockSize);
+    virtual ~ICipherMode();
+    ICipherMode(const ICipherMode&) = delete;
+    ICipherMode& operator=(const ICipherMode&) = delete;
+
+    // Reads length bytes of plaintext from the source's current position and writes the
+    // ciphertext, padCount bytes of value padCount appended, at the destination's current
+    // position. False when the source ends before length bytes (or the pad count does not
+    // fit a block). File exceptions pass through.
+    virtual bool EncryptFile(IBlockCipher& cipher, uint64_t length, int32_t padCount,
+                             CFile& source, CFile& destination, const InitVector& iv) = 0;
+    // Reads exactly length bytes of ciphertext and writes the decrypted bytes, padding
+    // included. False when the source ends early. padCount is not used.
+    virtual bool DecryptFile(IBlockCipher& cipher, uint64_t length, int32_t padCount,
+                             CFile& source, CFile& destination, const InitVector& iv) = 0;
+    // The inverse of EncryptString. A text that is not hexadecimal shows an error message and
+    // comes back unchanged.
+    virtual CString DecryptString(const CString& hex, IBlockCipher& cipher,
+                                  const InitVector& iv);
+    // A short text (at most 65,535 bytes) encrypted with its 16-bit length in front, as
+    // upper-case hexadecimal.
+    virtual CString EncryptString(const CString& text, IBlockCipher& cipher,
+                                  const InitVector& iv) = 0;
+    // Starts a fresh chain and zeroes the buffers. Every file and string call begins with it.
+    virtual void Reset();
+
+    // The progress item of the next file calls (borrowed; null: no progress, no pumping).
+    void SetProgressItem(Tresora::UI::ProgressItem* item) { m_progress = item; }
+    Tresora::UI::ProgressItem* GetProgressItem() const { return m_progress; }
+    int32_t GetBlockSize() const { return m_blockSize; }
+
+protected:
+    struct FreeDeleter {
+        void operator()(unsigned char* p) const;
+    };
+    using ChunkBuffer = std::unique_ptr<unsigned char[], FreeDeleter>;
+
+    // Decrypts whole blocks of a name; the mode decides how blocks chain.
+    virtual void DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv,
+                                   unsigned char* data, size_t length) = 0;
+    // Reads up to count bytes into the input chunk; fewer only at the end of the source.
+    size_t ReadChunk(CFile& source, size_t count);
+    // Progress set-up for a file call, and one step after a chunk.
+    void BeginProgress(uint64_t length, const char* label);
+    void StepProgress();
+    void EndProgress();
+    // Zeroes the used part of both chunk buffers.
+    void WipeChunks();
+    static size_t RoundUpToBlock(size_t n, size_t blockSize) {
+        return (n + blockSize - 1) / blockSize * blockSize;
+    }
+
+    // Ends a file call however it ends: hides the progress (when shown) and wipes the chunk
+    // buffers, so no plaintext stays behind.
+    class FileCallScope {
+    public:
+        FileCallScope(ICipherMode& mode, bool progress) : m_mode(mode), m_progress(progress) {}
+        ~FileCallScope() {
+            if (m_progress) m_mode.EndProgress();
+            m_mode.WipeChunks();
+        }
+        FileCallScope(const FileCallScope&) = delete;
+        FileCallScope& operator=(const FileCallScope&) = delete;
+
+    private:
+        ICipherMode& m_mode;
+        bool m_progress;
+    };
+
+    bool m_firstBlock = true;
+    int32_t m_blockSize;
+    unsigned char m_previous[16] = {};  // the previous ciphertext block of the chain
+    ChunkBuffer m_outChunk;
+    ChunkBuffer m_inChunk;
+    int32_t m_chunkSize = kChunkSize;
+    Tresora::UI::ProgressItem* m_progress = nullptr;
+    size_t m_inUsed = 0;   // high-water marks of the chunk buffers: what a wipe has to zero
+    size_t m_outUsed = 0;
+};
+
+}  // namespace Tresora::Security

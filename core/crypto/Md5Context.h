@@ -1,0 +1,35 @@
+#pragma once
+// The MD5 digest context of RFC 1321. Final clears the whole context (chaining words, bit
+// count and buffer) to zero, as the RFC's reference code does; the MD5 key object's
+// strengthening depends on that.
+#include <cstddef>
+#include <cstdint>
+
+namespace Tresora::Security {
+
+class Md5Context {
+public:
+    static constexpr size_t kDigestSize = 16;
+
+    Md5Context() { Init(); }
+    ~Md5Context();
+    Md5Context(const Md5Context&) = default;
+    Md5Context& operator=(const Md5Context&) = default;
+
+    void Init();
+    void Update(const void* data, size_t length);
+    // Writes the 16-byte digest, then zeroes the context.
+    void Final(unsigned char digest[kDigestSize]);
+
+    // Standard MD5 of one buffer.
+    static void Hash(const void* data, size_t length, unsigned char digest[kDigestSize]);
+
+private:
+    void Transform(const unsigned char block[64]);
+
+    uint32_t m_state[4];
+    uint64_t m_bitCount;
+    unsigned char m_buffer[64];
+};
+
+}  // namespace Tresora::Security
