@@ -1,0 +1,12 @@
+#pragma once
+// The message pump of long loops on the GUI thread: lets waiting window events through so
+// that Cancel buttons and panes stay usable.
+
+namespace Tresora::UI {
+
+// Handles the events that are waiting on the GUI thread and returns 0. Does nothing on any
+// other thread, without an application object, or while events are already being handled
+// this way further up the stack (a pump inside a pump would run handlers re-entrantly).
+int GuiPumpWaitingMessages();
+
+}  // namespace Tresora::UI

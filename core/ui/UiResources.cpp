@@ -1,0 +1,18 @@
+#include "UiResources.h"
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+
+namespace Tresora::UI {
+
+wxBitmap LoadUiBitmap(std::string_view name) {
+    std::string_view bytes = FindUiResource(name);
+    if (bytes.empty()) return wxBitmap();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    wxImage image(in, wxBITMAP_TYPE_PNG);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+}  // namespace Tresora::UI

@@ -1,0 +1,16 @@
+#pragma once
+// Files built into the program: the report page template, the common-password list and the
+// pictures of the report dialogs.
+#include <string_view>
+
+class wxBitmap;
+
+namespace Tresora::UI {
+
+// The bytes of the embedded file with that name; empty when there is none.
+std::string_view FindUiResource(std::string_view name);
+
+// The embedded PNG picture with that name; an invalid bitmap when there is none.
+wxBitmap LoadUiBitmap(std::string_view name);
+
+}  // namespace Tresora::UI

@@ -1,0 +1,56 @@
+#pragma once
+// Helpers of the GUI tests. The executable's wxApp is started before the first test (see
+// GuiTestEnvironment.cpp); a modal dialog that no wxTEST_DIALOG expects fails the test and is
+// cancelled, never shown, so no test waits for a person.
+#include <wx/testing.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "CString.h"
+#include "DialogHelpers.h"
+
+namespace TestSupport {
+
+// Handles every event that is waiting now (GTK's and wx's own queues).
+void RunPendingEvents();
+// Handles events until done() holds or the time is up; returns done().
+bool RunEventsUntil(const std::function<bool()>& done,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Sends the button event a click on the button would send.
+void ClickButton(wxWindow* button);
+
+// Answers the folder picker while it lives: each call is recorded and gets `answer` (empty:
+// cancelled).
+class ScopedFolderPicker {
+public:
+    explicit ScopedFolderPicker(CString answer);
+    ~ScopedFolderPicker();
+    struct Call {
+        CString title;
+        CString initialFolder;
+    };
+    const std::vector<Call>& Calls() const { return m_calls; }
+
+private:
+    CString m_answer;
+    std::vector<Call> m_calls;
+    FolderPicker m_previous;
+};
+
+// Answers the file picker while it lives with the given paths (empty: cancelled).
+class ScopedFilePicker {
+public:
+    explicit ScopedFilePicker(std::vector<CString> answer);
+    ~ScopedFilePicker();
+    const std::vector<FilePickRequest>& Calls() const { return m_calls; }
+
+private:
+    std::vector<CString> m_answer;
+    std::vector<FilePickRequest> m_calls;
+    FilePicker m_previous;
+};
+
+}  // namespace TestSupport

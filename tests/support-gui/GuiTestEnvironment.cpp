@@ -1,0 +1,132 @@
+// Starts the executable's one wxApp before the first test and ends it after the last.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <chrono>
+#include <thread>
+
+#include "GuiTest.h"
+
+namespace {
+
+void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wx assertion failed in " << func.utf8_string() << ": " << cond.utf8_string()
+        << (msg.empty() ? "" : " - ") << msg.utf8_string();
+}
+
+// The last hook asked: any modal dialog that reaches it was not expected by a wxTEST_DIALOG.
+class UnexpectedDialogHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        wxString what = dialog->GetTitle();
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) what = box->GetMessage();
+        ADD_FAILURE() << "A modal dialog was shown unexpectedly: \"" << what.utf8_string()
+                      << "\"";
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // No accessibility bus on the virtual display.
+        setenv("NO_AT_BRIDGE", "1", 0);
+        wxApp::SetInstance(new wxApp);
+        static char name[] = "tresora-gui-tests";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+            FAIL() << "Cannot start the GUI (no display? GUI tests run under xvfb-run)";
+        }
+        wxSetAssertHandler(FailOnWxAssert);
+        wxInitAllImageHandlers();
+        m_hook.Register();
+        m_started = true;
+    }
+
+    void TearDown() override {
+        if (!m_started) return;
+        m_hook.Unregister();
+        // Windows the tests closed are deleted on the next idle time.
+        TestSupport::RunPendingEvents();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+
+private:
+    UnexpectedDialogHook m_hook;
+    bool m_started = false;
+};
+
+// Registered before main() runs, so every GUI test executable gets the environment by
+// linking this file.
+const bool g_registered = [] {
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+    return true;
+}();
+
+}  // namespace
+
+namespace TestSupport {
+
+void RunPendingEvents() {
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (active) {
+        active->YieldFor(wxEVT_CATEGORY_ALL);
+        return;
+    }
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    loop.YieldFor(wxEVT_CATEGORY_ALL);
+}
+
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        RunPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void ClickButton(wxWindow* button) {
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+ScopedFolderPicker::ScopedFolderPicker(CString answer) : m_answer(std::move(answer)) {
+    m_previous = SetFolderPicker(
+        [this](wxWindow*, const CString& title, const CString& initial, CString& chosen) {
+            m_calls.push_back({title, initial});
+            if (m_answer.empty()) return false;
+            chosen = m_answer;
+            return true;
+        });
+}
+
+ScopedFolderPicker::~ScopedFolderPicker() { SetFolderPicker(m_previous); }
+
+ScopedFilePicker::ScopedFilePicker(std::vector<CString> answer) : m_answer(std::move(answer)) {
+    m_previous = SetFilePicker([this](const FilePickRequest& r) {
+        m_calls.push_back(r);
+        return m_answer;
+    });
+}
+
+ScopedFilePicker::~ScopedFilePicker() { SetFilePicker(m_previous); }
+
+}  // namespace TestSupport
