@@ -203,6 +203,16 @@ int RunProcess(const std::vector<CString>& argv) {
     return p.Wait();
 }
 
+int RunProcess(const std::vector<CString>& argv, CString& output, size_t maxOutput) {
+    output.clear();
+    CProcess p;
+    CProcess::Options o;
+    o.pipeStdout = true;
+    if (!p.Start(argv, o)) return -1;
+    output = p.ReadStdout(maxOutput);
+    return p.Wait();
+}
+
 bool StartDetached(const std::vector<CString>& argv) {
     CProcess p;
     if (!p.Start(argv)) return false;

@@ -60,6 +60,9 @@ private:
 
 // Runs argv to its end: its exit code, or -1 when it could not be started or died by a signal.
 int RunProcess(const std::vector<CString>& argv);
+// The same, with the child's standard output collected (at most maxOutput bytes kept).
+int RunProcess(const std::vector<CString>& argv, CString& output,
+               size_t maxOutput = size_t(1) << 20);
 
 // Starts argv and lets it run on its own (reaped in the background); false when it could not
 // be started.

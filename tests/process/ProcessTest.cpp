@@ -32,12 +32,11 @@ TEST(Process, ExitCodes) {
 }
 
 TEST(Process, ArgumentsReachTheChildUnchanged) {
-    CProcess p;
-    CProcess::Options o;
-    o.pipeStdout = true;
-    ASSERT_TRUE(p.Start({"printf", "%s|", "a b", "$HOME", "`id`", "'\"", ""}, o));
-    EXPECT_EQ(p.ReadStdout(), "a b|$HOME|`id`|'\"||");
-    EXPECT_EQ(p.Wait(), 0);
+    std::string out = "old";
+    EXPECT_EQ(RunProcess({"printf", "%s|", "a b", "$HOME", "`id`", "'\"", ""}, out), 0);
+    EXPECT_EQ(out, "a b|$HOME|`id`|'\"||");
+    EXPECT_EQ(RunProcess({"sh", "-c", "printf 0123456789; exit 3"}, out, 4), 3);
+    EXPECT_EQ(out, "0123");
 }
 
 TEST(Process, StdinAndStdoutPipes) {

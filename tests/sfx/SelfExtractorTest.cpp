@@ -47,12 +47,9 @@ std::string Bytes(size_t n, unsigned seed) {
 
 // Runs argv and returns its exit code and standard output.
 std::pair<int, std::string> RunCapture(const std::vector<std::string>& argv) {
-    Tresora::Platform::CProcess p;
-    Tresora::Platform::CProcess::Options o;
-    o.pipeStdout = true;
-    if (!p.Start(argv, o)) return {-1, ""};
-    std::string out = p.ReadStdout();
-    return {p.Wait(), out};
+    std::string out;
+    int code = Tresora::Platform::RunProcess(argv, out);
+    return {code, out};
 }
 
 std::set<std::string> Listing(const std::string& folder) {

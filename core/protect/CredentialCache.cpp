@@ -1,0 +1,36 @@
+#include "CredentialCache.h"
+
+namespace Tresora::Security {
+
+CredentialCache::CredentialCache(bool prefill) : alwaysPrefill(prefill) {}
+
+CredentialCache::~CredentialCache() { ReleaseBlob(); }
+
+void CredentialCache::ReleaseBlob() {
+    Platform::SecureWipe(blob.data(), blob.size());
+    DataBlob().swap(blob);
+}
+
+void CredentialCache::Set(const CString& password, const CString& newHint) {
+    // The password goes straight from the caller's text into the protected form.
+    DataBlob fresh;
+    bool ok = ProtectData(password, fresh);
+    ReleaseBlob();
+    if (ok) blob.swap(fresh);
+    hint = newHint;
+    hasPassword = ok;
+}
+
+CString CredentialCache::GetPassword() const {
+    if (!hasPassword) return CString();
+    return UnprotectData(blob);
+}
+
+void CredentialCache::Clear() {
+    Platform::SecureWipe(hint);
+    hint.clear();
+    hasPassword = false;
+    ReleaseBlob();
+}
+
+}  // namespace Tresora::Security
