@@ -11,10 +11,11 @@
 #include "InitVector.h"
 #include "Prompt.h"
 
-// The message pump of the windowed programs lives with the shredding code. It is referenced
-// weakly so that the cipher modes also link into programs without it; there the call is
-// skipped.
-extern int PumpWaitingMessages() __attribute__((weak));
+// The message pump lives with the shredding code. It is referenced weakly so that the cipher
+// modes also link without it; there the call is skipped.
+namespace Tresora {
+int PumpWaitingMessages() __attribute__((weak));
+}
 
 namespace Tresora::Security {
 
@@ -73,7 +74,7 @@ void ICipherMode::BeginProgress(uint64_t length, const char* label) {
 void ICipherMode::StepProgress() {
     if (!m_progress) return;
     m_progress->StepIt();
-    if (PumpWaitingMessages) PumpWaitingMessages();
+    if (Tresora::PumpWaitingMessages) Tresora::PumpWaitingMessages();
 }
 
 void ICipherMode::EndProgress() {
