@@ -1,0 +1,71 @@
+#pragma once
+// Shredding of one file: every byte is overwritten with zeros as many times as the
+// "ShredPasses" setting says, each write reaching the disk before the next, then the file takes
+// a meaningless name of the same length and is deleted.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "CString.h"
+#include "ProgressItem.h"
+
+class CSecureDelete {
+public:
+    // Files are overwritten in pieces of this size; every pass over a piece is done before the
+    // next piece is touched.
+    static constexpr size_t kPieceSize = 262144;
+    // A progress item is set up only for files with more than this many bytes to overwrite
+    // after the last one.
+    static constexpr int64_t kProgressThreshold = 5 * 1048576;
+
+    // The file-system calls that change the file, replaceable so that a test can watch or
+    // break them. Each returns what the system call does (bytes or -1 with errno; 0 or -1).
+    class Io {
+    public:
+        virtual ~Io() = default;
+        virtual ssize_t WriteAt(int fd, const void* data, size_t size, int64_t offset);
+        // Moves from to to inside one folder; never replaces a name that exists (EEXIST).
+        virtual int RenameNoReplace(int dirFd, const char* from, const char* to);
+        virtual int Unlink(int dirFd, const char* name);
+    };
+
+    // Where failures are told: a log, or a hand-over to the user-interface thread. Never a
+    // window of its own, since shredding also runs on worker threads. The default writes to
+    // standard error.
+    using ErrorSink = std::function<void(const CString& message)>;
+
+    // Reads "ShredPasses"; a missing or zero value is stored as 1.
+    CSecureDelete();
+    virtual ~CSecureDelete();
+
+    // Shreds one regular file; true when it is gone. Symbolic links, folders, devices, pipes
+    // and sockets are refused and left as they are; a link's target is never touched.
+    bool DeleteFileSecurely(const CString& path);
+
+    // Replaces the file-system calls of this shredder (nullptr: the real ones). Not owned.
+    void SetIo(Io* io);
+
+    // Installs the sink for every shredder of the process; returns the previous one (an empty
+    // function restores the default).
+    static ErrorSink SetErrorSink(ErrorSink sink);
+    // "An error occured while processing file: <path>\n<system text for error>\n" to the sink.
+    static void ReportError(int error, const CString& path);
+    // The same with a text of the suite's own in place of the system's.
+    static void ReportError(const CString& reason, const CString& path);
+
+    // The name a file takes before it is deleted: every byte of the last path component but
+    // '.' replaced by 'A' ("a/report.final.txt" -> "a/AAAAAA.AAAAA.AAA").
+    static CString FillerName(const CString& path);
+
+    uint32_t passes = 1;
+    // Optional progress sink, not owned. Touched only for files large enough for this
+    // shredder to set it up, and then brought to the end of its range and hidden again.
+    Tresora::UI::ProgressItem* progress = nullptr;
+
+private:
+    bool OverwriteRange(int fd, int64_t offset, size_t n, int& error);
+    bool OverwriteFile(int fd, int64_t size, int& error);
+
+    Io* io;
+};

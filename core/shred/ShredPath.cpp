@@ -1,0 +1,58 @@
+#include "ShredPath.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Tresora::ShredUtils::Detail {
+
+const char* const kNotRegularFileText =
+    "This is not a regular file (a symbolic link, folder, device, pipe or socket); only "
+    "regular files are shredded.";
+
+namespace {
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && S_ISREG(b.st_mode) == S_ISREG(a.st_mode);
+}
+}  // namespace
+
+ShredPath::~ShredPath() {
+    if (m_dirFd >= 0) ::close(m_dirFd);
+}
+
+bool ShredPath::Examine(const CString& path) {
+    size_t slash = path.rfind('/');
+    // A bare name lies in the current folder, "/name" in the root folder.
+    const CString folder =
+        slash == CString::npos ? CString(".") : path.substr(0, slash == 0 ? 1 : slash);
+    m_name = slash == CString::npos ? path : path.substr(slash + 1);
+    if (m_name.empty() || m_name == "." || m_name == "..") {
+        m_error = EISDIR;
+        return false;
+    }
+    m_dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0) {
+        m_error = errno;
+        return false;
+    }
+    if (::fstatat(m_dirFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0) {
+        m_error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool ShredPath::StillRefersTo(const char* name) const {
+    struct stat now;
+    return ::fstatat(m_dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameIdentity(m_status, now);
+}
+
+bool ShredPath::IsSameFile(int fd) const {
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && SameIdentity(m_status, now);
+}
+
+bool ShredPath::SyncFolder() const { return ::fsync(m_dirFd) == 0; }
+
+}  // namespace Tresora::ShredUtils::Detail

@@ -1,0 +1,88 @@
+#include "ShredUtils.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CleanerProcess.h"
+#include "ShredPath.h"
+#include "ShredSessionList.h"
+
+namespace Tresora::ShredUtils {
+
+using Detail::ShredPath;
+
+namespace {
+
+// An empty file has nothing to overwrite: it is deleted, provided the name still refers to
+// the same file and it is still empty.
+bool DeleteEmptyFile(const ShredPath& target, const CString& path) {
+    struct stat now;
+    if (::fstatat(target.FolderFd(), target.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        CSecureDelete::ReportError(errno, path);
+        return false;
+    }
+    if (!target.StillRefersTo(target.Name().c_str()) || now.st_size != 0) {
+        CSecureDelete::ReportError("The file changed while it was being shredded; it was not deleted.",
+                                   path);
+        return false;
+    }
+    if (::unlinkat(target.FolderFd(), target.Name().c_str(), 0) != 0) {
+        CSecureDelete::ReportError(errno, path);
+        return false;
+    }
+    target.SyncFolder();
+    return true;
+}
+
+}  // namespace
+
+bool ShredFile(CSecureDelete* shredder, const CString& path) {
+    try {
+        ShredPath target;
+        if (!target.Examine(path)) {
+            CSecureDelete::ReportError(target.Error(), path);
+            return false;
+        }
+        if (!target.IsRegularFile()) {
+            CSecureDelete::ReportError(Detail::kNotRegularFileText, path);
+            return false;
+        }
+        if (target.Status().st_size == 0) return DeleteEmptyFile(target, path);
+        if (shredder) return shredder->DeleteFileSecurely(path);
+        CSecureDelete own;
+        return own.DeleteFileSecurely(path);
+    } catch (const std::exception& e) {
+        CSecureDelete::ReportError(e.what(), path);
+        return false;
+    }
+}
+
+bool ShredFiles(const std::vector<CString>& paths) {
+    CSecureDelete shredder;
+    size_t done = 0;
+    for (const CString& path : paths) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            ++done;  // already gone
+            continue;
+        }
+        if (ShredFile(&shredder, path)) ++done;
+    }
+    return done == paths.size();
+}
+
+bool ShredFilesInNewProcess(const std::vector<CString>& paths) {
+    CString cleaner = Detail::CleanerBesideProgram();
+    if (!Detail::IsRunnableProgram(cleaner)) return false;
+    CString listFile;
+    if (!ShredSessionList::WriteListFile("Tre", paths, listFile)) return false;
+    if (!Detail::StartCleaner(cleaner, listFile)) {
+        ShredSessionList::DeleteListFile(listFile);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Tresora::ShredUtils

@@ -1,0 +1,343 @@
+// CSecureDelete: the order of the overwrites, what is on disk before the rename, the filler
+// name, refusals of anything that is not a regular file, read-only and locked files, progress.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "CRegValueBase.h"
+#include "File.h"
+#include "PumpWaitingMessages.h"
+#include "ShredTestSupport.h"
+#include "ShredUtils.h"
+
+using namespace ShredTest;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+
+namespace {
+
+class SecureDeleteWithIo : public WatchedShredder {};
+
+constexpr size_t kPiece = CSecureDelete::kPieceSize;
+constexpr size_t kMiB = 1048576;
+
+// The writes a shred of a file of size bytes must make: the last byte, then every piece front
+// to back, each written passes times before the next is touched.
+std::vector<WriteCall> ExpectedWrites(size_t size, unsigned passes) {
+    std::vector<WriteCall> w;
+    if (size == 0) return w;
+    for (unsigned p = 0; p < passes; ++p) w.push_back({int64_t(size - 1), 1});
+    for (size_t off = 0; off < size - 1; off += kPiece) {
+        size_t n = std::min(kPiece, size - 1 - off);
+        for (unsigned p = 0; p < passes; ++p) w.push_back({int64_t(off), n});
+    }
+    return w;
+}
+
+}  // namespace
+
+TEST(SecureDelete, PassesComeFromTheSettingAndZeroIsStoredAsOne) {
+    CRegDWORD setting("Software\\Tresora2Pro\\ShredPasses", 0, 1);
+    {
+        CSecureDelete missing;
+        EXPECT_EQ(missing.passes, 1u);
+        EXPECT_EQ(setting.read(), 1u) << "a missing value is written back as 1";
+    }
+    setting = 0;
+    EXPECT_EQ(CSecureDelete().passes, 1u);
+    EXPECT_EQ(setting.read(), 1u);
+    setting = 3;
+    CSecureDelete three;
+    EXPECT_EQ(three.passes, 3u);
+    setting = 7;
+    EXPECT_EQ(three.passes, 3u) << "read once, at construction";
+    setting = 1;
+}
+
+TEST(SecureDelete, OverwritesPieceByPieceWithEveryPassReachingTheDisk) {
+    struct Case { size_t size; unsigned passes; };
+    const Case cases[] = {
+        {1, 1}, {1, 3}, {2, 2}, {kPiece, 1}, {kPiece + 1, 3}, {kPiece + 2, 3},
+        {2 * kPiece + 10, 3}, {3 * kPiece + 7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", passes " << c.passes);
+        TempDir dir;
+        std::string path = dir / "plain.txt";
+        MakeFile(path, c.size);
+        RecordingIo io;
+        std::string onDiskAtRename;
+        io.beforeRename = [&](const char*, const char*) { onDiskAtRename = ReadFile(path); };
+        CSecureDelete shredder;
+        shredder.passes = c.passes;
+        shredder.SetIo(&io);
+
+        EXPECT_TRUE(shredder.DeleteFileSecurely(path));
+        EXPECT_EQ(io.writes, ExpectedWrites(c.size, c.passes));
+        EXPECT_EQ(io.writesWithoutSync, 0) << "every write is synchronous (O_DSYNC)";
+        EXPECT_EQ(onDiskAtRename.size(), c.size) << "the length never changes";
+        EXPECT_TRUE(AllZero(onDiskAtRename)) << "zeros on disk before the rename";
+        ASSERT_EQ(io.renames.size(), 1u);
+        EXPECT_EQ(io.renames[0].second, "AAAAA.AAA");
+        EXPECT_EQ(io.unlinks, std::vector<std::string>{"AAAAA.AAA"});
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is left in the folder";
+    }
+}
+
+TEST_F(SecureDeleteWithIo, ShortWritesAreContinued) {
+    std::string path = dir / "f";
+    MakeFile(path, kPiece + 100);
+    std::string atRename;
+    io.onWrite = [](int fd, const void* data, size_t size, int64_t offset) -> ssize_t {
+        // Never more than 1000 bytes at once.
+        return pwrite(fd, data, std::min<size_t>(size, 1000), offset);
+    };
+    io.beforeRename = [&](const char*, const char*) { atRename = ReadFile(path); };
+    shredder.passes = 2;
+    EXPECT_TRUE(shredder.DeleteFileSecurely(path));
+    EXPECT_EQ(atRename.size(), kPiece + 100);
+    EXPECT_TRUE(AllZero(atRename));
+}
+
+TEST_F(SecureDeleteWithIo, FailedWriteKeepsTheNameAndReportsTheError) {
+    std::string path = dir / "f";
+    MakeFile(path, 3 * kPiece);
+    chmod(path.c_str(), 0640);
+    io.FailWritesAfter(3, EIO);
+    CapturedErrors errors;
+    EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+    std::string left = ReadFile(path);
+    ASSERT_EQ(left.size(), 3 * kPiece) << "the file keeps its name and length";
+    EXPECT_TRUE(AllZero(left.substr(0, 2 * kPiece))) << "what was overwritten stays overwritten";
+    EXPECT_EQ(left[2 * kPiece], 'x');
+    EXPECT_TRUE(io.renames.empty());
+    EXPECT_EQ(ModeOf(path), 0640u);
+    ASSERT_EQ(errors.Count(), 1u);
+    EXPECT_EQ(errors.Messages()[0].rfind("An error occured while processing file: " + path + "\n", 0), 0u);
+    EXPECT_TRUE(errors.AnyMentions(strerror(EIO)));
+}
+
+TEST(SecureDelete, FillerNameReplacesEveryByteButDotsOfTheLastComponent) {
+    struct Case { const char* path; const char* filler; };
+    const Case cases[] = {
+        {"report.final.txt", "AAAAAA.AAAAA.AAA"},
+        {"/home/u/Docs/a.b.c", "/home/u/Docs/A.A.A"},
+        {"/x.y/noext", "/x.y/AAAAA"},
+        {"/d/.hidden", "/d/.AAAAAA"},
+        {"/d/\xc3\xa9t\xc3\xa9.odt", "/d/AAAAA.AAA"},  // same length in bytes
+    };
+    for (const Case& c : cases) EXPECT_EQ(CSecureDelete::FillerName(c.path), c.filler) << c.path;
+}
+
+TEST(SecureDelete, FileAlreadyCalledByTheFillerNameSurvives) {
+    TempDir dir;
+    std::string path = dir / "a.b";
+    MakeFile(path, 5000);
+    TestSupport::WriteFile(dir / "A.A", "someone else's file");
+    CSecureDelete shredder;
+    EXPECT_TRUE(shredder.DeleteFileSecurely(path));
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(ReadFile(dir / "A.A"), "someone else's file");
+}
+
+TEST_F(SecureDeleteWithIo, NameTakenOverAfterTheRenameIsNotDeleted) {
+    std::string path = dir / "a.b";
+    MakeFile(path, 5000);
+    // Between the rename and the deletion another file takes the filler name.
+    io.afterRename = [&](const char*, const char* to) {
+        unlink((dir / to).c_str());
+        TestSupport::WriteFile(dir / to, "new file");
+    };
+    CapturedErrors errors;
+    EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+    EXPECT_EQ(ReadFile(dir / "A.A"), "new file");
+    EXPECT_TRUE(io.unlinks.empty());
+    EXPECT_EQ(errors.Count(), 1u);
+}
+
+TEST_F(SecureDeleteWithIo, FailedDeletionMovesTheFileBackToItsName) {
+    std::string path = dir / "keep.me";
+    MakeFile(path, 100);
+    io.onUnlink = [](const char*) {
+        errno = EBUSY;
+        return -1;
+    };
+    CapturedErrors errors;
+    EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+    std::string left = ReadFile(path);
+    EXPECT_EQ(left.size(), 100u);
+    EXPECT_TRUE(AllZero(left));
+    EXPECT_FALSE(Exists(dir / "AAAA.AA"));
+    EXPECT_EQ(errors.Count(), 1u);
+}
+
+TEST_F(SecureDeleteWithIo, EmptyFileIsRenamedAndDeletedWithoutWrites) {
+    std::string path = dir / "empty.txt";
+    MakeFile(path, 0);
+    EXPECT_TRUE(shredder.DeleteFileSecurely(path));
+    EXPECT_TRUE(io.writes.empty());
+    EXPECT_EQ(io.renames.size(), 1u);
+    EXPECT_FALSE(Exists(path));
+}
+
+// Everything that is not a regular file is refused, by every entry point, and left as it was;
+// a link's target is never touched.
+class NotRegularFile : public testing::Test {
+protected:
+    void SetUp() override {
+        MakeFile(dir / "target", 4096, 't');
+        std::filesystem::create_symlink(dir / "target", dir / "link");
+        std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+        std::filesystem::create_directory(dir / "folder");
+        int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string sock = dir / "sock";
+        if (sock.size() < sizeof addr.sun_path) {
+            strcpy(addr.sun_path, sock.c_str());
+            if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) names.push_back("sock");
+        }
+        close(s);
+        // A device node needs root; CI has it.
+        if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("null");
+    }
+
+    void ExpectAllUntouched() {
+        EXPECT_EQ(ReadFile(dir / "target"), std::string(4096, 't'));
+        for (const std::string& n : names) EXPECT_TRUE(Exists(dir / n)) << n;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+        EXPECT_FALSE(Exists(dir / "AAAA")) << "nothing was renamed";
+    }
+
+    TempDir dir;
+    std::vector<std::string> names{"link", "dangling", "fifo", "folder"};
+};
+
+TEST_F(NotRegularFile, DeleteFileSecurelyRefuses) {
+    CapturedErrors errors;
+    RecordingIo io;
+    CSecureDelete shredder;
+    shredder.SetIo(&io);
+    for (const std::string& n : names) EXPECT_FALSE(shredder.DeleteFileSecurely(dir / n)) << n;
+    EXPECT_TRUE(io.writes.empty());
+    EXPECT_TRUE(io.unlinks.empty());
+    EXPECT_EQ(errors.Count(), names.size());
+    ExpectAllUntouched();
+}
+
+TEST_F(NotRegularFile, ShredFileAndShredFilesRefuse) {
+    CapturedErrors errors;
+    CSecureDelete shredder;
+    for (const std::string& n : names) {
+        EXPECT_FALSE(Tresora::ShredUtils::ShredFile(&shredder, dir / n)) << n;
+        EXPECT_FALSE(Tresora::ShredUtils::ShredFiles({dir / n})) << n;
+    }
+    ExpectAllUntouched();
+}
+
+TEST(SecureDelete, ReadOnlyFileIsShreddedByItsOwner) {
+    UnprivilegedDir dir;
+    std::string path = dir / "readonly.txt";
+    struct Arg { std::string path; } arg{path};
+    int rc = TestSupport::RunAsUnprivileged(
+        [](void* p) -> int {
+            const std::string& path = static_cast<Arg*>(p)->path;
+            MakeFile(path, 70000);
+            if (chmod(path.c_str(), 0444) != 0) return 10;
+            CSecureDelete shredder;
+            if (!shredder.DeleteFileSecurely(path)) return 11;
+            return Exists(path) ? 12 : 0;
+        },
+        &arg);
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(SecureDelete, LockedFileIsLeftAsItWasWithItsMode) {
+    UnprivilegedDir dir;
+    struct Arg { std::string path; } arg{dir / "locked.txt"};
+    int rc = TestSupport::RunAsUnprivileged(
+        [](void* p) -> int {
+            const std::string& path = static_cast<Arg*>(p)->path;
+            MakeFile(path, 5000);
+            chmod(path.c_str(), 0444);
+            // Another program of the suite reads it and denies writing meanwhile.
+            CFile reader(path, CFile::modeRead | CFile::shareDenyWrite);
+            CapturedErrors errors;
+            CSecureDelete shredder;
+            if (shredder.DeleteFileSecurely(path)) return 10;
+            if (ReadFile(path) != std::string(5000, 'x')) return 11;
+            if (ModeOf(path) != 0444) return 12;
+            return errors.Count() == 1 ? 0 : 13;
+        },
+        &arg);
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(SecureDelete, ProgressItemIsSetUpOnlyForLargeFilesAndEndsAtItsEnd) {
+    struct Case {
+        size_t size;
+        std::vector<std::string> calls;
+    };
+    std::vector<std::string> large = {"SetPos 0", "SetLabelText Shredding...", "SetRange 0 5",
+                                      "SetStep 1", "Show 1"};
+    for (int i = 0; i < 5; ++i) large.push_back("StepIt");
+    large.push_back("SetPos 5");
+    large.push_back("Show 0");
+    const Case cases[] = {
+        {1, {}},
+        {2 * kMiB, {}},
+        {5 * kMiB + 1, {}},  // exactly 5 MiB after the last byte: no bar
+        {5 * kMiB + 2, large},
+    };
+    int pumps = 0;
+    auto previous = Tresora::SetMessagePump([&] { ++pumps; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempDir dir;
+        std::string path = dir / "f";
+        MakeFile(path, c.size);
+        RecordingProgress item;
+        CSecureDelete shredder;
+        shredder.progress = &item;
+        pumps = 0;
+        EXPECT_TRUE(shredder.DeleteFileSecurely(path));
+        EXPECT_EQ(item.calls, c.calls);
+        EXPECT_EQ(pumps, c.calls.empty() ? 0 : 5);
+    }
+    Tresora::SetMessagePump(previous);
+}
+
+TEST_F(SecureDeleteWithIo, ProgressItemIsHiddenWhenAWriteFails) {
+    std::string path = dir / "f";
+    MakeFile(path, 6 * kMiB);
+    io.FailWritesAfter(9, ENOSPC);
+    RecordingProgress item;
+    CapturedErrors errors;
+    shredder.progress = &item;
+    EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+    ASSERT_FALSE(item.calls.empty());
+    EXPECT_EQ(item.calls.back(), "Show 0");
+}
+
+TEST(PumpWaitingMessages, DoesNothingUntilAProgramInstallsItsPump) {
+    EXPECT_EQ(PumpWaitingMessages(), 0);
+    int calls = 0;
+    auto before = Tresora::SetMessagePump([&] { ++calls; });
+    EXPECT_FALSE(before);
+    EXPECT_EQ(PumpWaitingMessages(), 0);
+    EXPECT_EQ(calls, 1);
+    auto mine = Tresora::SetMessagePump(nullptr);
+    EXPECT_TRUE(mine);
+    PumpWaitingMessages();
+    EXPECT_EQ(calls, 1);
+}
