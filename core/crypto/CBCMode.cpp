@@ -51,7 +51,6 @@ bool CBCMode::RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, C
             cipher.EncryptCBC(in, out, whole, m_previous);
         else
             cipher.DecryptCBC(in, out, whole, m_previous);
-        if (whole > 0) m_firstBlock = false;
         destination.Write(out, n);
         StepProgress();
         if (offset + n >= length) return true;
@@ -73,7 +72,6 @@ CString CBCMode::EncryptString(const CString& text, IBlockCipher& cipher, const 
     const size_t blockSize = size_t(cipher.GetBlockSize());
     std::memcpy(m_previous, iv.GetBytes(), blockSize);
     cipher.EncryptCBC(plain.data(), plain.data(), plain.size(), m_previous);
-    m_firstBlock = false;
     CString hex = BytesToHex(plain.data(), plain.size());
     Platform::SecureWipe(plain.data(), plain.size());
     return hex;
@@ -83,7 +81,6 @@ void CBCMode::DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv, unsi
                                 size_t length) {
     std::memcpy(m_previous, iv.GetBytes(), size_t(cipher.GetBlockSize()));
     cipher.DecryptCBC(data, data, length, m_previous);
-    m_firstBlock = false;
 }
 
 }  // namespace Tresora::Security

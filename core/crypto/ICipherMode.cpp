@@ -50,7 +50,6 @@ void ICipherMode::WipeChunks() {
 }
 
 void ICipherMode::Reset() {
-    m_firstBlock = true;
     WipeChunks();
     Platform::SecureWipe(m_previous, sizeof m_previous);
 }

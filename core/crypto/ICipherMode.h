@@ -89,7 +89,6 @@ protected:
         bool m_progress;
     };
 
-    bool m_firstBlock = true;
     int32_t m_blockSize;
     unsigned char m_previous[16] = {};  // the previous ciphertext block of the chain
     ChunkBuffer m_outChunk;
