@@ -1,7 +1,7 @@
 #include "CReportDlg.h"
 
 #include <wx/button.h>
-#include <wx/filename.h>
+#include <wx/display.h>
 #include <wx/html/htmlwin.h>
 #include <wx/html/htmprint.h>
 #include <wx/sizer.h>
@@ -33,7 +33,12 @@ CReportDlg::CReportDlg(wxWindow* parent)
     print->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButtonPrint(); });
     ok->SetDefault();
     SetSizer(top);
-    SetSize(ConvertDialogToPixels(wxSize(660, 356)));
+    // About 990 by 580 pixels at 96 DPI, never larger than the screen's work area.
+    const int display = wxDisplay::GetFromWindow(parent ? parent : this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    wxSize size = FromDIP(wxSize(990, 580));
+    size.DecTo(wxSize(area.width * 9 / 10, area.height * 9 / 10));
+    SetSize(size);
     CentreOnParent();
 }
 
@@ -47,8 +52,10 @@ CString CReportDlg::PreparePage() {
     } catch (const std::exception&) {  // CFileException, or a refused runtime folder
         path.clear();
     }
-    if (path.empty() || !m_view->LoadFile(wxFileName(wxString::FromUTF8(path))))
-        m_view->SetPage(wxString::FromUTF8(page));
+    // The view shows the page itself: what the file holds when it was written, and never an
+    // older report when it was not. (Loading the file would depend on the desktop's MIME
+    // database to be read as HTML.)
+    m_view->SetPage(wxString::FromUTF8(page));
     return path;
 }
 

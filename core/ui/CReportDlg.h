@@ -21,9 +21,9 @@ public:
     // The page to show; set before ShowModal.
     CString page;
 
-    // Writes the page to the report file and loads it into the view; when the file cannot be
-    // written the page is shown straight from memory, never an older file. Returns the path
-    // written, or an empty text.
+    // Writes the page to the report file (replacing an earlier one) and shows it in the view;
+    // returns the path written, or an empty text when the file could not be written (the page
+    // is shown all the same).
     CString PreparePage();
     void OnButtonPrint();
     wxHtmlWindow* GetView() const { return m_view; }

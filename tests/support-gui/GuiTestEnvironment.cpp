@@ -78,6 +78,21 @@ const bool g_registered = [] {
 
 }  // namespace
 
+// The toolkit's libraries keep caches for the life of the process, which the leak checker of
+// sanitizer builds would report; leaks in the suite's own code are still found.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libpango\n"
+           "leak:libcairo.so\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libX11.so\n";
+}
+
 namespace TestSupport {
 
 void RunPendingEvents() {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/tooltip.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -176,6 +180,43 @@ TEST(Pickers, AreReplaceableAndDefaultToTheDialogs) {
     std::vector<CString> chosen{"x"};
     wxTEST_DIALOG(chosen = PickFiles(request), ExpectFileDialog());
     EXPECT_TRUE(chosen.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialogHelpers, MoveResizeFontAndImageButton) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "helpers");
+    auto* panel = new wxPanel(frame);
+    auto* child = new wxButton(panel, wxID_ANY, "x", wxPoint(40, 50), wxSize(80, 30));
+    EXPECT_TRUE(MoveWindowBy(panel, child, -30, 5));
+    EXPECT_EQ(child->GetPosition(), wxPoint(45, 20));
+    EXPECT_EQ(child->GetSize(), wxSize(80, 30));
+    EXPECT_FALSE(MoveWindowBy(frame, child, 1, 1));  // not a child of that window
+    EXPECT_TRUE(ResizeWindowBy(child, 20, true));
+    EXPECT_TRUE(ResizeWindowBy(child, -10, false));
+    EXPECT_EQ(child->GetSize(), wxSize(100, 20));
+    EXPECT_EQ(child->GetPosition(), wxPoint(45, 20));
+
+    wxFont font;
+    ASSERT_TRUE(CreateDpiScaledFont(font, 16));
+    EXPECT_EQ(font.GetFaceName(), "Arial");
+    // Pango keeps sizes in points, so the pixel height comes back within a pixel.
+    EXPECT_NEAR(font.GetPixelSize().GetHeight(), DpiScaledHeight(16, GetDpiClass()), 1);
+
+    SetupImageButton(child, "button-close.png", "Close the box");
+    EXPECT_TRUE(child->GetBitmap().IsOk());
+    EXPECT_EQ(child->GetBitmap().GetWidth(), 16);
+    ASSERT_NE(child->GetToolTip(), nullptr);
+    EXPECT_EQ(child->GetToolTip()->GetTip(), "Close the box");
+    EXPECT_EQ(child->GetBackgroundColour(), *wxWHITE);
+    EXPECT_TRUE(SetToolTipTitle(child, 1, "Close"));
+    EXPECT_TRUE(child->GetToolTip()->GetTip().EndsWith("Close\nClose the box"));
+    EXPECT_TRUE(SetToolTipTitle(child, 1, "Again"));
+    EXPECT_TRUE(child->GetToolTip()->GetTip().EndsWith("Again\nClose the box"));
+    frame->Destroy();
+    TestSupport::RunPendingEvents();
 }
 
 }  // namespace

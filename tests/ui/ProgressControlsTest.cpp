@@ -1,1 +1,257 @@
+// The progress bar, the two progress items and the progress thread on a (virtual) display.
 #include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "CProgressThread.h"
+#include "CTextProgressCtrl.h"
+#include "ClassicProgressItem.h"
+#include "GuiTest.h"
+#include "RibbonProgressItem.h"
+
+using namespace Tresora::UI;
+
+namespace {
+
+// A test with a frame on screen, destroyed after the test.
+class WithFrame : public ::testing::Test {
+protected:
+    void ShowFrame() {
+        frame->Show();
+        TestSupport::RunPendingEvents();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        TestSupport::RunPendingEvents();
+    }
+    wxFrame* frame = nullptr;
+};
+
+class ProgressWindow : public WithFrame {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "progress");
+        bar = new CTextProgressCtrl(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 20));
+        label = new wxStaticText(frame, wxID_ANY, "", wxPoint(0, 30));
+        ShowFrame();
+    }
+    CTextProgressCtrl* bar;
+    wxStaticText* label;
+};
+
+TEST(TextProgressCtrl, WithoutAWindowSetPosReturnsMinusOneAndKeepsThePosition) {
+    CTextProgressCtrl unmade;
+    EXPECT_EQ(unmade.SetPos(40), -1);
+    EXPECT_EQ(unmade.GetPos(), 0);
+}
+
+TEST_F(ProgressWindow, SetPosRedrawsOnlyWhenTheBarMovesAPixel) {
+    bar->SetRange(0, 1000);
+    EXPECT_EQ(bar->SetPos(0), 0);
+    const int width = bar->GetClientSize().GetWidth();
+    ASSERT_GT(width, 0);
+    // The first position that moves the bar by one pixel.
+    const int onePixel = (1000 + width - 1) / width;
+    for (int pos = 1; pos < onePixel; ++pos) {
+        bar->SetPos(pos);
+        EXPECT_EQ(bar->GetBarWidth(), 0) << pos;
+    }
+    EXPECT_EQ(bar->SetPos(onePixel), onePixel - 1);
+    EXPECT_EQ(bar->GetBarWidth(), 1);
+}
+
+TEST_F(ProgressWindow, ShowsTheTruncatedPercentage) {
+    bar->SetPos(37);
+    EXPECT_EQ(bar->GetDisplayText(), "37%");
+    bar->SetRange(0, 1000);
+    bar->SetPos(999);
+    EXPECT_EQ(bar->GetDisplayText(), "99%");
+    bar->SetPos(1500);
+    EXPECT_EQ(bar->GetDisplayText(), "150%");
+    bar->SetShowText(false);
+    EXPECT_EQ(bar->GetDisplayText(), "");
+}
+
+TEST_F(ProgressWindow, AnEmptyRangePaintsWithoutRepaintingEndlessly) {
+    int paints = 0;
+    bar->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
+    bar->SetRange(5, 5);
+    bar->SetPos(5);
+    bar->Refresh();
+    TestSupport::RunEventsUntil([&] { return paints > 0; });
+    EXPECT_GT(paints, 0);
+    // Once painted, the control stays quiet: an endless repaint would paint at the display's
+    // rate (dozens in half a second); a busy machine may still deliver a few late exposes.
+    TestSupport::RunEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    paints = 0;
+    TestSupport::RunEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_LT(paints, 10);
+    EXPECT_EQ(bar->GetDisplayText(), "");
+}
+
+TEST_F(ProgressWindow, AnimationRunsOnceAndStopsAtZero) {
+    bar->SetRange(0, 1000);
+    bar->StartAnimation(5, 10);
+    bar->StartAnimation(10000, 500);  // ignored: the first period and increment stay
+    EXPECT_TRUE(bar->IsAnimating());
+    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return bar->GetPos() >= 30; }));
+    EXPECT_EQ(bar->GetPos() % 10, 0);
+    bar->StopAnimation();
+    EXPECT_FALSE(bar->IsAnimating());
+    EXPECT_EQ(bar->GetPos(), 0);
+    bar->SetPos(55);
+    bar->StopAnimation();  // not animating: the position stays
+    EXPECT_EQ(bar->GetPos(), 55);
+}
+
+TEST_F(ProgressWindow, ClassicItemDrivesTheBarAndTheLabel) {
+    ClassicProgressItem classic(bar, *label);
+    ProgressItem& item = classic;
+    item.SetRange(0, 10);
+    item.SetStep(3);
+    item.SetPos(2);
+    item.StepIt();
+    EXPECT_EQ(classic.GetPos(), 5);
+    item.SetLabelText("Encrypting: R&D notes.txt");
+    EXPECT_EQ(label->GetLabelText(), "Encrypting: R&D notes.txt");
+    item.Show(0);
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_FALSE(label->IsShown());
+    item.Show(1);
+    EXPECT_TRUE(bar->IsShown());
+    EXPECT_TRUE(label->IsShown());
+}
+
+class StatusBarProgress : public WithFrame {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "status", wxDefaultPosition, wxSize(700, 200));
+        status = frame->CreateStatusBar(3);
+        int widths[] = {-1, 150, 200};
+        status->SetStatusWidths(3, widths);
+        gauge = new wxGauge(status, wxID_ANY, 100);
+        ShowFrame();
+    }
+    wxStatusBar* status;
+    wxGauge* gauge;
+};
+
+TEST_F(StatusBarProgress, StepsByOneWhateverTheStepAndClampsTheGauge) {
+    RibbonProgressItem item(gauge, status, 1, 2);
+    item.SetRange(10, 20);
+    item.SetStep(5);
+    item.SetPos(12);
+    item.StepIt();
+    EXPECT_EQ(item.GetPos(), 13);
+    EXPECT_EQ(gauge->GetRange(), 10);
+    EXPECT_EQ(gauge->GetValue(), 3);
+    item.SetPos(99);  // beyond the range: the gauge shows full, no assertion
+    EXPECT_EQ(gauge->GetValue(), 10);
+    item.SetPos(-5);
+    EXPECT_EQ(gauge->GetValue(), 0);
+    item.SetLabelText("Shredding: a & b.txt");
+    EXPECT_EQ(status->GetStatusText(2), "Shredding: a & b.txt");
+}
+
+TEST_F(StatusBarProgress, HidingTakesTheBarAndTheLabelOutOfTheLayoutAtOnce) {
+    RibbonProgressItem item(gauge, status, 1, 2);
+    item.Show(0);
+    EXPECT_FALSE(gauge->IsShown());
+    EXPECT_EQ(status->GetStatusWidth(1), 0);
+    EXPECT_EQ(status->GetStatusWidth(2), 0);
+    EXPECT_EQ(status->GetStatusWidth(0), -1);
+    item.Show(1);
+    EXPECT_TRUE(gauge->IsShown());
+    EXPECT_EQ(status->GetStatusWidth(1), 150);
+    EXPECT_EQ(status->GetStatusWidth(2), 200);
+    wxRect field;
+    ASSERT_TRUE(status->GetFieldRect(1, field));
+    EXPECT_TRUE(field.Contains(gauge->GetRect())) << gauge->GetRect().x << " " << field.x;
+}
+
+// Records what the progress thread asks of its item.
+class RecordingItem : public ProgressItem {
+public:
+    void StepIt() override {}
+    void Show(int show) override { shown.push_back(show); }
+    void SetPos(int) override {}
+    void SetRange(int, int) override {}
+    void SetStep(int) override {}
+    void SetLabelText(CString) override {}
+    std::vector<int> shown;
+};
+
+TEST(ProgressThread, StartShowsPostsOnceAndStopWaitsForTheEnd) {
+    RecordingItem item;
+    CProgressThread thread(&item);
+    ASSERT_TRUE(thread.CreateThread());
+    EXPECT_EQ(item.shown, std::vector<int>{1});
+    EXPECT_FALSE(thread.CreateThread());
+    EXPECT_EQ(thread.PostStartMessage(200, 10), 1);
+    EXPECT_EQ(thread.PostStartMessage(200, 10), 1);  // posts nothing
+    EXPECT_TRUE(thread.StartPosted());
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.HandledMessages(), 1);
+    EXPECT_TRUE(thread.Stop());
+}
+
+TEST(ProgressThread, TheWaitRunsOnTheWorkerWhileTheGuiStaysAlive) {
+    RecordingItem item;
+    CProgressThread thread(&item);
+    ASSERT_TRUE(thread.CreateThread());
+    thread.PostStartMessage(200, 10);
+    int ticks = 0;
+    struct Ticker : wxTimer {
+        int* ticks;
+        void Notify() override { ++*ticks; }
+    } ticker;
+    ticker.ticks = &ticks;
+    ticker.Start(10);
+    std::thread::id waiter;
+    thread.RunWhileShowing([&] {
+        waiter = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    ticker.Stop();
+    EXPECT_NE(waiter, std::this_thread::get_id());
+    EXPECT_GT(ticks, 3);  // the GUI thread handled events during the wait
+    EXPECT_THROW(thread.RunWhileShowing([] { throw std::runtime_error("editor gone"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(thread.Stop());
+}
+
+TEST(ProgressThread, StopReturnsWithinItsBoundWhileTheWorkerIsBusy) {
+    RecordingItem item;
+    CProgressThread thread(&item);
+    ASSERT_TRUE(thread.CreateThread());
+    std::atomic<bool> release{false};
+    bool stoppedWhileBusy = true;
+    // While the worker waits, a GUI event asks the thread to stop with a short bound.
+    wxTheApp->CallAfter([&] {
+        const auto start = std::chrono::steady_clock::now();
+        stoppedWhileBusy = thread.Stop(std::chrono::milliseconds(50));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        release = true;
+    });
+    thread.RunWhileShowing([&] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    EXPECT_FALSE(stoppedWhileBusy);
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+}  // namespace
