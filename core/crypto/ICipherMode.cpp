@@ -10,12 +10,8 @@
 #include "IBlockCipher.h"
 #include "InitVector.h"
 #include "Prompt.h"
+#include "PumpWaitingMessages.h"
 
-// The message pump lives with the shredding code. It is referenced weakly so that the cipher
-// modes also link without it; there the call is skipped.
-namespace Tresora {
-int PumpWaitingMessages() __attribute__((weak));
-}
 
 namespace Tresora::Security {
 
@@ -73,7 +69,7 @@ void ICipherMode::BeginProgress(uint64_t length, const char* label) {
 void ICipherMode::StepProgress() {
     if (!m_progress) return;
     m_progress->StepIt();
-    if (Tresora::PumpWaitingMessages) Tresora::PumpWaitingMessages();
+    PumpWaitingMessages();
 }
 
 void ICipherMode::EndProgress() {

@@ -28,7 +28,7 @@ public:
     // Reads length bytes of plaintext from the source's current position and writes the
     // ciphertext, padCount bytes of value padCount appended, at the destination's current
     // position. False when the source ends before length bytes (or the pad count does not
-    // fit a block). File exceptions pass through.
+    // fit the last chunk). File exceptions pass through.
     virtual bool EncryptFile(IBlockCipher& cipher, uint64_t length, int32_t padCount,
                              CFile& source, CFile& destination, const InitVector& iv) = 0;
     // Reads exactly length bytes of ciphertext and writes the decrypted bytes, padding

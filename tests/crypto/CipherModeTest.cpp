@@ -12,6 +12,7 @@
 #include "ECBMode.h"
 #include "InitVector.h"
 #include "Prompt.h"
+#include "PumpWaitingMessages.h"
 #include "TempDir.h"
 
 using namespace Tresora::Security;
@@ -160,6 +161,20 @@ TEST_F(CipherModeTest, ProgressOfOneAndTwoChunks) {
     EXPECT_EQ(progress.calls,
               (std::vector<std::string>{"Show 1", "SetPos 0", "SetRange 0 1", "SetStep 1",
                                         "Label Decrypting...", "StepIt", "StepIt", "Show 0"}));
+}
+
+TEST_F(CipherModeTest, MessagesArePumpedAfterEachChunkOnlyWithAProgressItem) {
+    int pumped = 0;
+    auto previous = Tresora::SetMessagePump([&pumped] { ++pumped; });
+    CBCMode mode(16);
+    Bytes plain(2 * kChunk + 1, 9), out;
+    ASSERT_TRUE(Run(mode, aes, true, plain, plain.size(), 15, out));
+    EXPECT_EQ(pumped, 0);
+    RecordingProgress progress;
+    mode.SetProgressItem(&progress);
+    ASSERT_TRUE(Run(mode, aes, true, plain, plain.size(), 15, out));
+    EXPECT_EQ(pumped, 3);
+    Tresora::SetMessagePump(previous);
 }
 
 TEST_F(CipherModeTest, DecryptionStopsAtTheBodyBeforeTheTrailer) {
