@@ -1,0 +1,93 @@
+#include "ConsolePassword.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace Tresora::Console {
+
+namespace {
+
+// The terminal's settings before echo was turned off, put back by a signal that ends the
+// program in the middle of the question.
+struct termios g_saved;
+volatile sig_atomic_t g_echoOff = 0;
+
+void RestoreAndRaise(int sig) {
+    if (g_echoOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+class EchoOff {
+public:
+    EchoOff() {
+        if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+        struct termios quiet = g_saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            struct sigaction sa {};
+            sa.sa_handler = RestoreAndRaise;
+            sigaction(sig, &sa, &m_previous[Index(sig)]);
+        }
+        g_echoOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff() {
+        if (g_echoOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+        g_echoOff = 0;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &m_previous[Index(sig)], nullptr);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    static int Index(int sig) {
+        switch (sig) {
+            case SIGINT: return 0;
+            case SIGTERM: return 1;
+            case SIGHUP: return 2;
+            default: return 3;
+        }
+    }
+    struct sigaction m_previous[4] {};
+};
+
+}  // namespace
+
+bool ReadPassword(const char* prompt, CString& password) {
+    Tresora::Platform::SecureWipe(password);
+    if (!isatty(STDIN_FILENO)) return false;
+    fflush(stdout);
+    // Echo goes off before the question shows, so nothing typed after it can be seen.
+    EchoOff quiet;
+    fputs(prompt, stderr);
+    fflush(stderr);
+    // Byte by byte, so that nothing of the line stays in a stdio buffer.
+    bool any = false;
+    for (;;) {
+        char c;
+        ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        any = true;
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (password.size() == password.capacity()) {
+            // Grow by hand so that no copy of the typed text is left in freed memory.
+            CString bigger;
+            bigger.reserve(password.capacity() * 2 + 64);
+            bigger = password;
+            Tresora::Platform::SecureWipe(password);
+            password.swap(bigger);
+        }
+        password.push_back(c);
+        c = 0;
+    }
+    return any;
+}
+
+}  // namespace Tresora::Console
