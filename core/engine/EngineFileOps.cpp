@@ -1,0 +1,93 @@
+#include "EngineFileOps.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tresora::Security::EngineFileOps {
+
+namespace {
+
+bool OpenRegular(const CString& path, int access, bool lock, CFile& file, CFileException* error) {
+    auto fail = [&](CFileException::Cause cause, int err) {
+        if (error) *error = CFileException(cause, err, path);
+        return false;
+    };
+    int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        int err = errno;
+        return fail(CFileException::CauseFromErrno(err), err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(CFileException::badPath, EINVAL);
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file.Attach(fd, path);
+    if (lock && !Platform::TryLockWhole(fd, false)) {
+        file.Abort();
+        return fail(CFileException::sharingViolation, EAGAIN);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenForReading(const CString& path, CFile& file, CFileException* error) {
+    return OpenRegular(path, O_RDONLY, false, file, error);
+}
+
+bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error) {
+    return OpenRegular(path, O_RDWR, true, file, error);
+}
+
+CString FolderOf(const CString& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == CString::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+CString FileNameOf(const CString& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == CString::npos ? path : path.substr(slash + 1);
+}
+
+CString ExtensionOf(const CString& path) {
+    CString name = FileNameOf(path);
+    size_t dot = name.find_last_of('.');
+    if (dot == CString::npos || dot == 0) return "";
+    return name.substr(dot);
+}
+
+mode_t DefaultFileMode() {
+    // umask() would change the mask for every thread for a moment; the kernel reports it.
+    mode_t mask = 022;
+    if (FILE* f = fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (fgets(line, sizeof line, f)) {
+            unsigned m;
+            if (sscanf(line, "Umask: %o", &m) == 1) {
+                mask = mode_t(m);
+                break;
+            }
+        }
+        fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
+bool SyncFolder(const CString& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace Tresora::Security::EngineFileOps

@@ -1,0 +1,269 @@
+#include "FileDecryptor.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <new>
+
+#include "EncryptedFileUtils.h"
+#include "EngineFileOps.h"
+#include "Prompt.h"
+
+namespace Tresora::Security {
+
+using EngineFileOps::FileNameOf;
+using EngineFileOps::FolderOf;
+
+namespace {
+
+const char kLockedText[] =
+    " is locked for editing by another process or person.\n\nTo continue decrypting this file "
+    "you must unlock it then try again.\nWould you like to try and open this file again?\n\n "
+    "note: If you choose No then this file will not be decrypted. ";
+const char kOtherText[] =
+    "\n\nThe file may be in use by another process.\nTo continue decrypting this file you must "
+    "unlock it then try again.\nWould you like to try and open this file again?\n\n note: If "
+    "you choose No then this file will not be decrypted.";
+
+bool NameExists(const CString& path, int& err) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    err = errno;
+    return false;
+}
+
+}  // namespace
+
+FileDecryptor::FileDecryptor(CFile* source_, int modeValue, const CString& password_)
+    : FileCipher(source_, modeValue != 0, password_) {}
+
+FileDecryptor::~FileDecryptor() { Platform::SecureWipe(legacyKey.data(), legacyKey.size()); }
+
+int FileDecryptor::PrepareOutput(const CString& path, const CString& destinationFolder) {
+    CString folder = FolderOf(path);
+    if (toDestination) {
+        std::error_code ec;
+        std::filesystem::create_directories(destinationFolder, ec);
+        if (ec) return ec.value() == ENAMETOOLONG ? -28 : ResultFromErrno(ec.value(), -11);
+        folder = destinationFolder;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    }
+    try {
+        destination.Create(folder, FileNameOf(path), ".cdf");
+    } catch (const CFileException& e) {
+        return e.m_cause == CFileException::pathTooLong ? -28 : ResultFromCause(e, -11);
+    }
+    outputPath = folder;
+    return 0;
+}
+
+bool FileDecryptor::TryLegacyPassword(const CFileHeader& header) {
+    std::vector<CString> forms = PasswordForms(password);
+    if (forms.size() < 2) return false;
+    if (!legacyCipher || !legacySettings.Equals(settings)) {
+        legacyCipher.reset();
+        Platform::SecureWipe(legacyKey.data(), legacyKey.size());
+        legacyKey.clear();
+        CipherSettings s = settings;
+        std::unique_ptr<IKeyBase> derived = factory.CreateKey(s, forms[1], true);
+        std::unique_ptr<IBlockCipher> c = factory.CreateCipher(s);
+        const int32_t k = s.GetKeyLength();
+        if (derived && c && k > 0 && size_t(k) <= derived->GetKeySize()) {
+            legacyKey.assign(derived->GetKey(), derived->GetKey() + k);
+            c->SetKey(legacyKey.data(), uint32_t(k));
+            legacyCipher = std::move(c);
+            legacySettings = settings;
+        }
+    }
+    for (CString& f : forms) Platform::SecureWipe(f);
+    if (!legacyCipher) return false;
+    std::vector<unsigned char> check;
+    header.DecryptKeyCheck(*legacyCipher, check);
+    return KeysEqual(check.data(), legacyKey.data(), settings);
+}
+
+int FileDecryptor::ProcessContents(CString& hint) {
+    CFile& out = destination.File();
+    int result = -5;
+    try {
+        CFileHeader header;
+        const bool haveTrailer = header.Read(*source);
+        nameText = header.GetEncryptedName();
+        IBlockCipher* useCipher = cipher.get();
+        bool match = false;
+        if (haveTrailer && keysUsable) {
+            std::vector<unsigned char> check;
+            header.DecryptKeyCheck(*cipher, check);
+            match = KeysEqual(check.data(), key.data(), settings);
+            if (!match && TryLegacyPassword(header)) {
+                match = true;
+                useCipher = legacyCipher.get();
+            }
+        }
+        if (match) {
+            InitVector fileIv;
+            fileIv.SetFromHex(header.GetIV());
+            mode->SetProgressItem(progress);
+            const int64_t body = source->GetLength() - header.GetTrailerLength();
+            const int64_t size = header.GetOriginalSize();
+            const int32_t pad = header.GetPadCount();
+            source->SeekToBegin();
+            if (body < 0 || body % mode->GetBlockSize() != 0 ||
+                !mode->DecryptFile(*useCipher, uint64_t(body), 0, *source, out, fileIv) ||
+                SourceChanged()) {
+                result = -16;
+            } else if (size >= 0 && pad >= 0 && pad <= 16 && size <= body &&
+                       out.GetLength() - size == pad) {
+                if (out.GetLength() != size) out.SetLength(size);
+                result = 0;
+            } else {
+                result = -29;
+            }
+            nameText = mode->DecryptString(nameText, *useCipher, fileIv);
+        }
+        hint = header.GetHint();
+    } catch (const std::bad_alloc&) {
+        result = -16;
+    }
+    source->Abort();
+    ReportStage(Stage::ContentsWritten, &out);
+    if (HasTrailerTagOpen(out)) return -26;
+    return result;
+}
+
+int FileDecryptor::SafeOutputName(CString& name) const {
+    CString n = Platform::IsValidUtf8(name) ? name : Platform::Windows1252ToUtf8(name);
+    if (n.find('\0') != CString::npos) return -16;
+    // Only a file name is honoured: a path is reduced to its last part.
+    size_t slash = n.find_last_of('/');
+    if (slash != CString::npos) n = n.substr(slash + 1);
+    if (n.empty() || n == "." || n == "..") return -16;
+    long nameMax = ::pathconf(outputPath.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    if (n.size() > size_t(nameMax)) return -28;
+    name = n;
+    return 0;
+}
+
+int FileDecryptor::MoveIntoPlace(const CString& finalPath, CString& placedPath, bool overwrite) {
+    int err = 0;
+    if (!NameExists(finalPath, err)) {
+        if (err == ENAMETOOLONG) return -28;
+        err = destination.Commit(finalPath, false);
+        if (err == 0) {
+            placedPath = finalPath;
+            return 0;
+        }
+        if (err == ENAMETOOLONG) return -28;
+    }
+    if (err == 0 || err == EEXIST) {
+        if (overwrite) {
+            err = destination.Commit(finalPath, true);
+            if (err != 0) throw CFileException(CFileException::CauseFromErrno(err), err, finalPath);
+            placedPath = finalPath;
+            return 0;
+        }
+        if (failIfExists) return -8;
+        const CString ext = EngineFileOps::ExtensionOf(finalPath);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            CString numbered = MakeUniqueFileName(finalPath, ext, true);
+            if (numbered.empty()) break;
+            err = destination.Commit(numbered, false);
+            if (err == 0) {
+                placedPath = numbered;
+                return -14;
+            }
+            if (err != EEXIST) break;
+        }
+    }
+    Platform::ShowPrompt("Unable to write to file " + finalPath +
+                             " please make sure this file is not opened in another process or "
+                             "delete this file then try again",
+                         "Tresora 2", Platform::PromptIcon::Error, Platform::PromptButtons::Ok);
+    return -11;
+}
+
+int FileDecryptor::ProcessFile(CString& path, CString& hint, bool overwrite,
+                               const CString& destinationFolder) {
+    const CString sourcePath = path;
+    if (!GetFileStatus(sourcePath, sourceStatus))
+        return errno == ENAMETOOLONG ? -28 : errno == EACCES ? -17 : -10;
+    int r = ResultFromAttributes(sourceStatus);
+    ModeGuard readOnly;
+    bool wasReadOnly = false;
+    if (r == 8) {
+        if (!SetReadOnly(sourcePath, sourceStatus.mode, false))
+            throw CFileException(CFileException::CauseFromErrno(errno), errno, sourcePath);
+        readOnly.Arm(sourcePath, sourceStatus.mode);
+        wasReadOnly = true;
+        r = 0;
+    }
+    const CString folder = FolderOf(sourcePath);
+    GetFileTimes(folder, folderTimes);
+    if (r != 0) return r;
+
+    r = OpenSource(sourcePath, kLockedText, kOtherText);
+    if (r != 0) return r;
+    SourceCloser closer(*source);
+    ReportStage(Stage::SourceOpened, nullptr);
+    if (!SourceHasTrailerTag()) return -4;
+    CipherSettings fileSettings = ReadCipherSettings(*source);
+    if (fileSettings.GetVersion() > CipherSettings::kCurrentVersion) return -21;
+    if (!mode || !fileSettings.Equals(settings)) SetupKeys(fileSettings);
+
+    r = PrepareOutput(sourcePath, destinationFolder);
+    if (r != 0) return r;
+    ReportStage(Stage::OutputCreated, &destination.File());
+
+    int c;
+    try {
+        c = ProcessContents(hint);
+    } catch (const CFileException& e) {
+        c = ResultFromCause(e, -16);
+    } catch (...) {
+        destination.Discard(true);
+        throw;
+    }
+    CString name = nameText;
+    if (c == 0) c = SafeOutputName(name);
+    if (c != 0) {
+        // No partial or refused plaintext stays behind.
+        destination.Discard(true);
+        return c;
+    }
+    nameText = name;
+    ApplySourceStatus(destination.File(), sourceStatus, wasReadOnly);
+    CString placed;
+    int m;
+    try {
+        m = MoveIntoPlace(outputPath + (outputPath == "/" ? "" : "/") + name, placed, overwrite);
+    } catch (...) {
+        destination.Discard(true);
+        throw;
+    }
+    if (m != 0 && m != -14) {
+        destination.Discard(true);
+        return m == -8 || m == -28 ? m : 99;
+    }
+    path = placed;
+    ReportStage(Stage::OutputInPlace, nullptr);
+    if (!toDestination) {
+        // Remove the encrypted file, unless its name now holds another file (the decrypted
+        // one replaced it).
+        struct stat now;
+        if (::lstat(sourcePath.c_str(), &now) == 0 && now.st_dev == openedStatus.st_dev &&
+            now.st_ino == openedStatus.st_ino) {
+            if (::unlink(sourcePath.c_str()) != 0)
+                throw CFileException(CFileException::CauseFromErrno(errno), errno, sourcePath);
+            EngineFileOps::SyncFolder(folder);
+            ReportStage(Stage::SourceRemoved, nullptr);
+        }
+        readOnly.Disarm();
+    }
+    SetFileTimes(folder, folderTimes);
+    return m;
+}
+
+}  // namespace Tresora::Security

@@ -1,0 +1,37 @@
+#pragma once
+// Restores the original file from its ".t2p" form under the name stored in the trailer (one
+// safe file name inside the output folder). The plaintext is written to a staged file that no
+// one else can reach; after an in-place decryption the encrypted file is removed.
+#include "CFileHeader.h"
+#include "FileCipher.h"
+
+namespace Tresora::Security {
+
+class FileDecryptor : public FileCipher {
+public:
+    // Keys are made for the first file and again whenever a file's settings differ.
+    FileDecryptor(CFile* source, int modeValue, const CString& password);
+    ~FileDecryptor() override;
+
+    // path: the encrypted file; on success (0 or -14) it receives the decrypted file's path.
+    // hint receives the stored hint (also for a wrong password). overwrite replaces an
+    // existing file of the original name instead of choosing a numbered name.
+    int ProcessFile(CString& path, CString& hint, bool overwrite,
+                    const CString& destinationFolder) override;
+    // Key check, body and name: 0, -5, -16, -26 or -29.
+    int ProcessContents(CString& hint) override;
+
+private:
+    int PrepareOutput(const CString& path, const CString& destinationFolder);
+    int MoveIntoPlace(const CString& finalPath, CString& placedPath, bool overwrite);
+    // Keys of the password's Windows-1252 form, for files made on Windows.
+    bool TryLegacyPassword(const CFileHeader& header);
+    // The name from the trailer as one file name; -16 or -28 when it cannot be one.
+    int SafeOutputName(CString& name) const;
+
+    std::unique_ptr<IBlockCipher> legacyCipher;
+    std::vector<unsigned char> legacyKey;
+    CipherSettings legacySettings;
+};
+
+}  // namespace Tresora::Security

@@ -1,0 +1,145 @@
+#include "StagedOutputFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "EngineFileOps.h"
+#include "Random.h"
+
+namespace Tresora::Security {
+
+namespace {
+
+std::atomic<bool> g_useUnnamed{true};
+
+bool UnnamedFilesUsable() {
+    // An unnamed file gets its name through /proc/self/fd.
+    return g_useUnnamed.load() && ::access("/proc/self/fd", X_OK) == 0;
+}
+
+CString ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+void StagedOutputFile::UseUnnamedFiles(bool use) { g_useUnnamed = use; }
+
+StagedOutputFile::~StagedOutputFile() { Discard(false); }
+
+void StagedOutputFile::Create(const CString& folder, const CString& nameHint,
+                              const CString& suffix) {
+    Discard(false);
+    m_folder = folder.empty() ? CString(".") : folder;
+    m_tempPath.clear();
+    m_synced = false;
+    m_unnamed = false;
+    if (UnnamedFilesUsable()) {
+        int fd = ::open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            m_file.Attach(fd, m_folder);
+            m_unnamed = true;
+            m_done = false;
+            return;
+        }
+        int err = errno;
+        // EOPNOTSUPP: the file system has no unnamed files; EISDIR/EINVAL: nor the kernel.
+        if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL)
+            throw CFileException(CFileException::CauseFromErrno(err), err, m_folder);
+    }
+    CString hint = nameHint.substr(0, 32);
+    m_file = Platform::CreateUniqueFile(m_folder, "." + hint + ".", 16, suffix, m_tempPath, 0600);
+    m_done = false;
+}
+
+int StagedOutputFile::Link(const CString& finalPath) {
+    if (m_unnamed) {
+        if (::linkat(AT_FDCWD, ProcPath(m_file.GetHandle()).c_str(), AT_FDCWD, finalPath.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        int err = errno;
+        if (err != ENOENT || ::access(ProcPath(m_file.GetHandle()).c_str(), F_OK) == 0) return err;
+        if (::linkat(m_file.GetHandle(), "", AT_FDCWD, finalPath.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        return errno;
+    }
+    if (::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS) return err;
+    // No exclusive rename here: a hard link refuses an existing name as well.
+    if (::link(m_tempPath.c_str(), finalPath.c_str()) != 0) return errno;
+    ::unlink(m_tempPath.c_str());
+    return 0;
+}
+
+int StagedOutputFile::Replace(const CString& finalPath) {
+    if (!m_unnamed) return ::rename(m_tempPath.c_str(), finalPath.c_str()) == 0 ? 0 : errno;
+    // An unnamed file first takes a fresh name of its own, then renames over the old file.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        CString name = m_folder + "/." + Platform::RandomHex(16) + ".tmp";
+        int err = 0;
+        if (::linkat(AT_FDCWD, ProcPath(m_file.GetHandle()).c_str(), AT_FDCWD, name.c_str(),
+                     AT_SYMLINK_FOLLOW) != 0)
+            err = errno;
+        if (err == EEXIST) continue;
+        if (err) return err;
+        if (::rename(name.c_str(), finalPath.c_str()) == 0) return 0;
+        err = errno;
+        ::unlink(name.c_str());
+        return err;
+    }
+    return EEXIST;
+}
+
+int StagedOutputFile::Commit(const CString& finalPath, bool replace) {
+    if (m_done || !m_file.IsOpen()) return EBADF;
+    if (!m_synced) {
+        if (::fsync(m_file.GetHandle()) != 0) return errno;
+        m_synced = true;
+    }
+    int err = replace ? Replace(finalPath) : Link(finalPath);
+    if (err) return err;
+    m_done = true;
+    m_tempPath.clear();
+    m_file.Abort();
+    if (!EngineFileOps::SyncFolder(EngineFileOps::FolderOf(finalPath))) {
+        err = errno ? errno : EIO;
+        // The new name is not known to be on the disk: take it back unless it replaced a file.
+        if (!replace) ::unlink(finalPath.c_str());
+        return err;
+    }
+    return 0;
+}
+
+void StagedOutputFile::Discard(bool wipe) noexcept {
+    if (m_done) return;
+    m_done = true;
+    int fd = m_file.GetHandle();
+    if (wipe && fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            std::vector<char> zeros(1 << 20, 0);
+            off_t done = 0;
+            while (done < st.st_size) {
+                size_t n = size_t(std::min<off_t>(st.st_size - done, off_t(zeros.size())));
+                ssize_t w = ::pwrite(fd, zeros.data(), n, done);
+                if (w <= 0) break;
+                done += w;
+            }
+            ::fdatasync(fd);
+        }
+    }
+    m_file.Abort();
+    if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+}
+
+}  // namespace Tresora::Security

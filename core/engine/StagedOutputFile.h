@@ -1,0 +1,54 @@
+#pragma once
+// The output of the file engine. It is written where no one can see or reach it (an unnamed
+// O_TMPFILE file, or a fresh random name made exclusively when the file system has no unnamed
+// files), reaches the disk, and only then takes its final name: linked without ever replacing
+// an existing file, or renamed over the one it replaces in a single step. A process that dies
+// before that leaves no file under a final name; an unnamed file leaves nothing at all.
+#include "CString.h"
+#include "File.h"
+
+namespace Tresora::Security {
+
+class StagedOutputFile {
+public:
+    StagedOutputFile() = default;
+    ~StagedOutputFile();
+    StagedOutputFile(const StagedOutputFile&) = delete;
+    StagedOutputFile& operator=(const StagedOutputFile&) = delete;
+
+    // Creates the file in folder. A named stand-in is called "." + the start of nameHint +
+    // "." + random hexadecimal + suffix. Throws CFileException.
+    void Create(const CString& folder, const CString& nameHint, const CString& suffix);
+
+    CFile& File() { return m_file; }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    // The stand-in's name; empty for an unnamed file.
+    const CString& TempPath() const { return m_tempPath; }
+
+    // Data and metadata to the disk (once), then the final name. Without replace an existing
+    // name is never touched and EEXIST comes back, so the caller can try another name; with
+    // replace the file is renamed over finalPath in one step. Returns 0 or an errno value; on
+    // failure the staged file stays for another try or Discard. On success the file is closed
+    // and its folder synced.
+    int Commit(const CString& finalPath, bool replace);
+
+    // Removes a file that was not committed; with wipe its contents are overwritten with
+    // zeros first. Safe to call more than once.
+    void Discard(bool wipe) noexcept;
+
+    // Test seam: false makes every later Create use a named stand-in. Not thread-safe.
+    static void UseUnnamedFiles(bool use);
+
+private:
+    int Link(const CString& finalPath);
+    int Replace(const CString& finalPath);
+
+    CString m_folder;
+    CString m_tempPath;
+    CFile m_file;
+    bool m_unnamed = false;
+    bool m_synced = false;
+    bool m_done = true;
+};
+
+}  // namespace Tresora::Security
