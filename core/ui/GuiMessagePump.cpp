@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "PumpWaitingMessages.h"
+
 namespace Tresora::UI {
 
 int GuiPumpWaitingMessages() {
@@ -28,6 +30,10 @@ int GuiPumpWaitingMessages() {
     }
     loop->YieldFor(wxEVT_CATEGORY_ALL);
     return 0;
+}
+
+void InstallGuiMessagePump() {
+    Tresora::SetMessagePump([] { GuiPumpWaitingMessages(); });
 }
 
 }  // namespace Tresora::UI

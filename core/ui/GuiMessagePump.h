@@ -9,4 +9,8 @@ namespace Tresora::UI {
 // this way further up the stack (a pump inside a pump would run handlers re-entrantly).
 int GuiPumpWaitingMessages();
 
+// Makes GuiPumpWaitingMessages the pump that the core's long loops call
+// (PumpWaitingMessages); a GUI program does this once at start-up.
+void InstallGuiMessagePump();
+
 }  // namespace Tresora::UI

@@ -19,6 +19,7 @@
 #include "GuiMessagePump.h"
 #include "GuiTest.h"
 #include "Prompt.h"
+#include "PumpWaitingMessages.h"
 #include "TempDir.h"
 #include "WxPrompt.h"
 
@@ -106,6 +107,15 @@ TEST(MessagePump, HandlesWaitingEventsButNeverInsideItself) {
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
     EXPECT_FALSE(secondRanInsideFirst);
+}
+
+TEST(MessagePump, IsTheCoresPumpOnceInstalled) {
+    int ran = 0;
+    wxTheApp->CallAfter([&] { ++ran; });
+    Tresora::UI::InstallGuiMessagePump();
+    EXPECT_EQ(PumpWaitingMessages(), 0);
+    Tresora::SetMessagePump({});
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(MessagePump, DoesNothingOnAWorkerThread) {

@@ -20,6 +20,7 @@
 #include "CReportDlg.h"
 #include "CTextProgressCtrl.h"
 #include "ClassicProgressItem.h"
+#include "GuiMessagePump.h"
 #include "PasswordStrength.h"
 #include "ReportData.h"
 #include "ReportSummaryDlg.h"
@@ -143,6 +144,7 @@ public:
     bool OnInit() override {
         if (!wxApp::OnInit()) return false;
         InstallWxPrompt();
+        InstallGuiMessagePump();
         auto* frame = new DemoFrame;
         frame->Show();
         if (m_summary) CallAfter([] { DemoFrame::ShowSummary(); });
