@@ -257,8 +257,10 @@ TEST_F(Engine, AttributesAndTimesFollowTheFile) {
     chmod((dir / "report.docx").c_str(), 0444);
     struct timespec old[2] = {{1000000000, 0}, {1200000000, 500}};
     utimensat(AT_FDCWD, (dir / "report.docx").c_str(), old, 0);
+    utimensat(AT_FDCWD, dir.path().c_str(), old, 0);
     Outcome e = Encrypt(dir / "report.docx");
     ASSERT_EQ(e.code, 0);
+    EXPECT_EQ(MtimeOf(dir.path()), 1200000000000000500) << "the folder keeps its times";
     EXPECT_EQ(ModeOf(dir / "report.docx"), 0444u) << "the plaintext gets its mode back";
     EXPECT_EQ(ModeOf(e.path), 0444u);
     EXPECT_EQ(MtimeOf(e.path), 1200000000000000500);

@@ -158,6 +158,30 @@ TEST_F(Codes, HintLongerThanTheReaderTakesIsRefused) {
     EXPECT_EQ(S::ReadPasswordHint(ok.path), std::string(511, 'h'));
 }
 
+TEST_F(Codes, WrittenFileWithoutItsTag) {
+    // The contents step reports -25 when the written file does not end in its tag (here the
+    // trailer is cut off behind its back); the file step reports it as -15 and keeps nothing.
+    struct Spy : S::FileEncryptor {
+        using FileEncryptor::FileEncryptor;
+        int contents = 1;
+        int ProcessContents(CString& hint) override {
+            return contents = FileEncryptor::ProcessContents(hint);
+        }
+    };
+    WriteFile(dir / "a.txt", "plain");
+    CFile file;
+    Spy engine(&file, false, "secret", Aes());
+    engine.stageHook = [](S::FileCipher::Stage s, CFile* out) {
+        if (s == S::FileCipher::Stage::ContentsWritten) out->SetLength(out->GetLength() - 1);
+    };
+    std::string path = dir / "a.txt", hint;
+    EXPECT_EQ(engine.ProcessFile(path, hint, false, ""), -15);
+    EXPECT_EQ(engine.contents, -25);
+    EXPECT_EQ(path, dir / "a.txt");
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "plain");
+}
+
 TEST_F(Codes, SourceChangedWhileRead) {
     struct Writer : Tresora::UI::ProgressItem {
         std::string path;
