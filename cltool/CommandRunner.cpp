@@ -1,0 +1,310 @@
+#include "CommandRunner.h"
+
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <unordered_set>
+
+#include "CSADirRead.h"
+#include "CSecureDelete.h"
+#include "CipherSettings.h"
+#include "CommandLog.h"
+#include "ElapsedTime.h"
+#include "File.h"
+#include "FileDecryptor.h"
+#include "FileEncryptor.h"
+#include "ShredUtils.h"
+#include "TresoraResult.h"
+
+using Tresora::Utils::CTresoraResult;
+
+namespace {
+
+constexpr size_t kMaxHintBytes = 511;
+
+CString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+CString Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    CString out(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, args);
+    va_end(args);
+    return out;
+}
+
+size_t Utf8Length(const CString& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Links, FIFOs, sockets and devices are never handed to the engine: whatever they lead to is
+// not the file that was named.
+bool IsSystemFile(const CString& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// The result code for a file-layer exception that escaped the engine.
+int ResultFromException(const CFileException& e, int fallback) {
+    switch (e.m_cause) {
+        case CFileException::accessDenied: return -17;
+        case CFileException::diskFull: return -19;
+        case CFileException::sharingViolation: return -20;
+        default: return fallback;
+    }
+}
+
+const char* StarLine() {
+    return "*************************************************************************";
+}
+
+}  // namespace
+
+CommandRunner::CommandRunner(CommandOptions& options)
+    : m_options(options),
+      m_shredder(std::make_unique<CSecureDelete>()),
+      m_logging(options.log != "false"),
+      m_log(&CommandLog::GetInstance()) {
+    if (!m_logging) return;
+    const CString stars(42, '*');
+    m_log->WriteLine(stars);
+    m_log->WriteLine("*             Tresora 2 - CLP            *");
+    m_log->WriteLine(stars);
+    m_log->WriteLine(" ");
+    m_log->WriteLine("Start Time : " + CommandLog::FormatTimestamp());
+    m_log->WriteLine(" ");
+    m_log->WriteLine(" ");
+}
+
+CommandRunner::~CommandRunner() { CommandLog::DestroyInstance(); }
+
+void CommandRunner::Print(const CString& text) {
+    fwrite(text.data(), 1, text.size(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+void CommandRunner::Log(const CString& text) {
+    if (m_logging) m_log->WriteLine(text);
+}
+
+void CommandRunner::Fail(const char* format, const CString& reason) {
+    ++m_failed;
+    CString line = Format(format, reason.c_str());
+    fprintf(stderr, "%s\n", line.c_str());
+    Log(line);
+    Log(" ");
+}
+
+int CommandRunner::Run() {
+    Print("");
+    Print("");
+    Print(StarLine());
+    Print("*                    Tresora 2 Command Line ver 1.0                     *");
+    Print("*" + CString(71, ' ') + "*");
+    Print(StarLine());
+    if (!Validate()) return UsageError;
+
+    const auto start = ElapsedClock::now();
+    CollectFiles();
+    if (m_files.empty()) {
+        Print("No files to process");
+        Log("Warning : No files to process");
+    }
+    if (m_options.mode == "encrypt") EncryptFiles();
+    else if (m_options.mode == "decrypt") DecryptFiles();
+    else if (m_options.mode == "shred") ShredFiles();
+
+    if (m_logging) {
+        CString time = "Time: " + FormatElapsedTime(start);
+        Print(time);
+        Log(time);
+        CString path = m_log->GetPath();
+        if (m_log->IsWritable()) Print("Log file: " + path);
+    }
+    return (m_failed > 0 || m_folderProblem) ? SomeFailed : AllDone;
+}
+
+bool CommandRunner::Validate() {
+    bool ok = true;
+    auto refuse = [&](const CString& printed, const CString& logged) {
+        Print(printed);
+        Log(logged);
+        ok = false;
+    };
+    const CString& mode = m_options.mode;
+    if (mode != "encrypt" && mode != "decrypt" && mode != "shred")
+        refuse("Error : You must specify a mode. i.e. -e encrypt, -d decrypt or -s shred",
+               "Error :You must specify a type. i.e.  -e encrypt, -d decrypt or -s shred");
+    if (mode != "shred") {
+        size_t length = Utf8Length(m_options.password);
+        if (length == 0)
+            refuse("You must specify a password.", "Error : You must specify a password.");
+        else if (length < 6)
+            refuse("Password must be at least 6 characters.",
+                   "Error : Password must be at least 6 characters.");
+    }
+    // The encrypted file's trailer has room for 511 bytes of hint.
+    if (m_options.hint.size() > kMaxHintBytes)
+        refuse("The hint is too long: it may have at most 511 bytes.",
+               "Error : The hint is too long: it may have at most 511 bytes.");
+    if (!ok) {
+        Print("Process failed!");
+        Log("Error : Process failed!");
+    }
+    return ok;
+}
+
+void CommandRunner::CollectFiles() {
+    std::unordered_set<CString> seen;
+    auto add = [&](const CString& path) {
+        // Overlapping folders or a file named twice: every file is handled once.
+        if (seen.insert(path).second) m_files.push_back(path);
+    };
+    CSADirRead reader;
+    for (const CString& folder : m_options.folders) {
+        reader.GetDirs(folder.c_str(), true);
+        reader.ClearFiles();
+        bool complete = reader.GetFiles("*.*", true, false);
+        reader.buildWorkDirectorys(folder);
+        for (const auto& entry : reader.Files()) add(entry.path);
+        for (const auto& s : reader.Skipped()) {
+            if (s.reason == CSADirRead::CSkippedEntry::Unreadable) {
+                m_folderProblem = true;
+                CString text = Format("Cannot read folder: %s (%s)", s.path.c_str(), strerror(s.error));
+                Print(text);
+                Log("Error : " + text);
+            } else {
+                const char* why = s.reason == CSADirRead::CSkippedEntry::SymbolicLink
+                                      ? "symbolic link"
+                                      : "not a regular file";
+                CString text = Format("Skipped: %s (%s)", s.path.c_str(), why);
+                Print(text);
+                Log("Warning : " + text);
+            }
+        }
+        if (!complete) {
+            m_folderProblem = true;
+            CString text = Format("Cannot read folder: %s (%s)", folder.c_str(), "out of memory");
+            Print(text);
+            Log("Error : " + text);
+        }
+        reader.ClearFiles();
+        reader.ClearDirs();
+        reader.ClearSkipped();
+    }
+    // Every named file counts, however short its name ("a.c" is a real path).
+    for (const CString& file : m_options.files)
+        if (!file.empty()) add(file);
+}
+
+namespace {
+
+// One file through an engine: a link or special file never reaches it, and whatever the engine
+// throws becomes the failure code of that file.
+template <class Step>
+int ProcessOne(const CString& path, int fallback, Step step) {
+    if (IsSystemFile(path)) return -7;
+    try {
+        CString working = path;  // the engine changes its argument
+        return step(working);
+    } catch (const CFileException& e) {
+        return ResultFromException(e, fallback);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+void CommandRunner::Announce(const char* printed, const char* logged, const CString& path) {
+    Print(printed + path);
+    Log(Format(logged, path.c_str()));
+}
+
+void CommandRunner::Summarise(const char* format, int done, bool spacer) {
+    CString summary = Format(format, done, m_failed);
+    Print("");
+    Print("");
+    Print(summary);
+    if (spacer) Log(" ");
+    Log(summary);
+}
+
+void CommandRunner::EncryptFiles() {
+    // The "-r" value is kept but changes nothing: the engine handles read-only files itself.
+    const bool hideNames = m_options.obfuscate == "true";
+    Tresora::Security::CipherSettings settings;
+    settings.LoadDefaults();
+    CFile source;
+    int done = 0;
+    {
+        Tresora::Security::FileEncryptor encryptor(&source, hideNames, m_options.password, settings);
+        for (const CString& path : m_files) {
+            Announce("Encrypting: ", "Encrypting file: %s", path);
+            int result = ProcessOne(path, -15, [&](CString& working) {
+                CString hint = m_options.hint;
+                return encryptor.ProcessFile(working, hint, false, CString());
+            });
+            if (result != 0 && result != -6 && result != -14) {
+                Fail("Encryption failed : %s", CTresoraResult::getStringResult(result));
+                continue;
+            }
+            // The plaintext goes only once its encrypted file is safely written.
+            if (!Tresora::ShredUtils::ShredFile(m_shredder.get(), path)) {
+                Fail("Encryption failed : %s", CTresoraResult::getStringResult(-23));
+                continue;
+            }
+            ++done;
+        }
+    }
+    Summarise("%d files encrypted, %d Failed", done, false);
+}
+
+void CommandRunner::DecryptFiles() {
+    const bool hideNames = m_options.obfuscate == "true";
+    CFile source;
+    int done = 0;
+    {
+        Tresora::Security::FileDecryptor decryptor(&source, hideNames, m_options.password);
+        for (const CString& path : m_files) {
+            Announce("Decrypting: ", "Decrypting file: %s", path);
+            int result = ProcessOne(path, -16, [&](CString& working) {
+                CString hint;
+                return decryptor.ProcessFile(working, hint, false, CString());
+            });
+            // -14: saved under a numbered name because the original name was taken; the
+            // encrypted file is gone by then, so the file is done.
+            if (result == 0 || result == -6 || result == -14) ++done;
+            else Fail("Decryption failed : %s", CTresoraResult::getStringResult(result));
+        }
+    }
+    Summarise("%d files decrypted, %d Failed", done, true);
+}
+
+void CommandRunner::ShredFiles() {
+    int done = 0;
+    for (const CString& path : m_files) {
+        Announce("Shredding: ", "Shredding file: %s", path);
+        bool gone = false;
+        try {
+            // Refuses links, folders and special files, leaving them as they are.
+            gone = m_shredder->DeleteFileSecurely(path);
+        } catch (const std::exception&) {
+            gone = false;
+        }
+        if (gone) ++done;
+        else Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));
+    }
+    Summarise("%d files shredded, %d Failed", done, true);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One run of Tresora2CL: validates the parsed switches, expands folders into files, encrypts,
+// decrypts or shreds every file, and tells the story on standard output and in the log.
+#include <memory>
+#include <vector>
+
+#include "CommandOptions.h"
+#include "CString.h"
+
+class CSecureDelete;
+class CommandLog;
+
+class CommandRunner {
+public:
+    // Exit statuses of the program.
+    enum Status { AllDone = 0, SomeFailed = 1, UsageError = 2 };
+
+    // Writes the log banner when logging is on.
+    explicit CommandRunner(CommandOptions& options);
+    ~CommandRunner();
+    CommandRunner(const CommandRunner&) = delete;
+    CommandRunner& operator=(const CommandRunner&) = delete;
+
+    // The whole run; returns the program's exit status.
+    int Run();
+    bool Validate();
+    void CollectFiles();
+    void EncryptFiles();
+    void DecryptFiles();
+    void ShredFiles();
+
+    const std::vector<CString>& FileList() const { return m_files; }
+
+private:
+    void Print(const CString& text);
+    void Log(const CString& text);
+    // A file the run failed on: its reason on standard error and, with logging on, in the log.
+    void Fail(const char* format, const CString& reason);
+    // The line that starts one file, on standard output and in the log.
+    void Announce(const char* printed, const char* logged, const CString& path);
+    // Two empty lines and the counts; in the log after a spacer line when asked.
+    void Summarise(const char* format, int done, bool spacer);
+
+    CommandOptions& m_options;
+    std::vector<CString> m_files;
+    std::unique_ptr<CSecureDelete> m_shredder;
+    bool m_logging;
+    CommandLog* m_log;
+    int m_failed = 0;
+    bool m_folderProblem = false;
+};

@@ -1,0 +1,114 @@
+// Tresora2CL: encrypts, decrypts or shreds files and folders from a terminal or a script.
+//
+// Exit status: 0 when every file was done (or the help screen was shown), 1 when any file or
+// folder failed, 2 when the arguments or their values were refused.
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "CommandRunner.h"
+#include "ConsolePassword.h"
+#include "StringParser.h"
+
+namespace {
+
+void PrintHelpScreen() {
+    const CString stars(73, '*');
+    const CString rule(73, '_');
+    printf("\n\n");
+    printf("%s\n", stars.c_str());
+    printf("*                    Tresora 2 Command Line ver 2.0                     *\n");
+    printf("*%s*\n", CString(71, ' ').c_str());
+    printf("%s\n", stars.c_str());
+    printf("\n\n");
+    auto row = [](const char* a, const char* b, const char* c, const char* d) {
+        printf("%-10s%-20s%-35s%-10s\n", a, b, c, d);
+    };
+    row("Command", "Argument", "Description", "Required");
+    printf("%s\n\n", rule.c_str());
+    row("-p", "Your password", "Password must be at least 6 chars", "required");
+    row("-e", "none", "encrypt files or folders", "required");
+    row("-d", "none", "decrypt files or folders", "required");
+    row("-s", "none", "shred files or folders", "required");
+    row("-file", "Path to file", "Process single file", "required");
+    row("-folder", "Path to folder", "Process folder contents", "required");
+    row("-hint", "Password hint", "A hint", "optional");
+    row("-o", "none", "Obfuscate filenames", "optional");
+    row("-r", "none", "Process read only files", "optional");
+    row("-log", "true or false", "log results to file", "optional");
+    printf("%s\n\n\n", rule.c_str());
+    printf("Examples:\n\n");
+    const char* examples[][2] = {
+        {"Encrypting the entire contents of a folder:",
+         "Tresora2CL -p\"password\" -e -hint\"a hint\"-folder\"/home/user/test\""},
+        {"Encrypting a single file:",
+         "Tresora2CL -p\"password\" -e -hint\"a hint\"-file\"/home/user/test/myFile.exe\""},
+        {"Decrypting the entire contents of a folder:",
+         "Tresora2CL -p\"password\" -d \"-folder\"/home/user/test\""},
+        {"Shredding the entire contents of a folder:", "Tresora2CL -s \"-folder\"/home/user/test\""},
+    };
+    for (const auto& e : examples) printf("%s\n%s\n\n", e[0], e[1]);
+    printf("Note: there are no spaces between command and argument.\n");
+    printf("i.e. Correct: -p\"password\" Incorrect -p  \"password\"");
+    fflush(stdout);
+}
+
+// Wipes the password arguments in the process's own argument area, so that they no longer
+// show in the process list (/proc/<pid>/cmdline reads that memory). A password written after
+// a space ("-p secret", refused later) goes too. The parser works on its own copy.
+void WipePasswordArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (strncmp(argv[i], "-p", 2) != 0) continue;
+        explicit_bzero(argv[i] + 2, strlen(argv[i] + 2));
+        if (argv[i][2] == '\0' && i + 1 < argc) explicit_bzero(argv[i + 1], strlen(argv[i + 1]));
+    }
+}
+
+// Asks for the password on the terminal: twice when encrypting, and both must agree.
+bool AskPassword(CommandOptions& options) {
+    if (!Tresora::Console::ReadPassword("Password: ", options.password)) {
+        printf("No password specified i.e -p\"your password\"\n");
+        return false;
+    }
+    if (options.mode != "encrypt") return true;
+    CString again;
+    bool same = Tresora::Console::ReadPassword("Confirm password: ", again) &&
+                again == options.password;
+    Tresora::Platform::SecureWipe(again);
+    if (!same) printf("The passwords do not match.\n");
+    return same;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<CString> arguments(argv + 1, argv + argc);
+    WipePasswordArguments(argc, argv);
+
+    bool help = arguments.empty();
+    for (const CString& a : arguments) help = help || a == "?";
+    if (help) {
+        for (CString& a : arguments) Tresora::Platform::SecureWipe(a);
+        PrintHelpScreen();
+        return CommandRunner::AllDone;
+    }
+
+    int status;
+    {
+        Tresora::StringParser parser(std::make_unique<CommandOptions>(), &arguments,
+                                     isatty(STDIN_FILENO) != 0);
+        bool checked = parser.CheckArguments();
+        if (checked) parser.ReadOptions();
+        for (CString& a : arguments) Tresora::Platform::SecureWipe(a);
+        if (!checked) return CommandRunner::UsageError;
+        if (parser.PasswordToAsk() && !AskPassword(parser.Options()))
+            return CommandRunner::UsageError;
+        CommandRunner runner(parser.Options());
+        status = runner.Run();
+    }
+    fflush(stdout);
+    return status;
+}
