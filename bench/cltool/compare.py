@@ -50,7 +50,7 @@ def make_file(path, size):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    default_tool = os.path.join(here, "..", "..", "build", "cltool", "Tresora2CL")
+    default_tool = os.path.join(here, "..", "..", "build", "bin", "Tresora2CL")
     ap = argparse.ArgumentParser()
     ap.add_argument("tool", nargs="?", default=default_tool)
     ap.add_argument("--rounds", type=int, default=3)

@@ -42,7 +42,7 @@ bool MatchesShape(const std::string& text, const std::string& shape) {
     return true;
 }
 
-std::string ToolPath() { return std::string(TRESORA_BINARY_DIR) + "/cltool/Tresora2CL"; }
+std::string ToolPath() { return std::string(TRESORA_BINARY_DIR) + "/bin/Tresora2CL"; }
 
 Outcome RunTool(std::vector<std::string> args) { return RunTool(Launch{std::move(args), {}, {}}); }
 
