@@ -101,7 +101,9 @@ int FileEncryptor::ProcessFile(CString& path, CString& hint, bool /*overwrite*/,
     CString finalName = ChooseOutputName(base, replace);
     if (finalName.empty()) return -11;
     try {
-        destination.Create(FolderOf(finalName), FileNameOf(base), ".tmp");
+        // A stand-in named after the original would give away what a made-up name hides.
+        destination.Create(FolderOf(finalName), FileNameOf(obfuscateNames ? finalName : base),
+                           ".tmp");
     } catch (const CFileException& e) {
         return ResultFromCause(e, -11);
     }

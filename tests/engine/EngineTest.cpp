@@ -14,6 +14,7 @@
 #include "InitVector.h"
 #include "LegacyFileWriter.h"
 #include "RegistrySettings.h"
+#include "StagedOutputFile.h"
 #include "TempDir.h"
 
 using namespace EngineTest;
@@ -308,6 +309,26 @@ TEST_F(Engine, HiddenNamesAndExtensions) {
     // All of them decrypt to the original name.
     unlink((dir / "report.docx").c_str());
     EXPECT_EQ(Decrypt(hiddenMade.path).path, dir / "report.docx");
+}
+
+TEST_F(Engine, MadeUpNamesKeepTheOriginalNameOutOfTheFolder) {
+    // Where the file system has no unnamed files, the output is written under a stand-in
+    // name first: it must not give away the name that the made-up name hides.
+    S::StagedOutputFile::UseUnnamedFiles(false);
+    WriteFile(dir / "salary-2024.xlsx", "x");
+    std::vector<std::string> seen;
+    Outcome made = Encrypt(dir / "salary-2024.xlsx", "secret", Aes(), "", [&](S::FileCipher& c) {
+        c.stageHook = [&](S::FileCipher::Stage s, CFile*) {
+            if (s == S::FileCipher::Stage::ContentsWritten) seen = ListFolder(dir.path());
+        };
+    }, "", true);
+    S::StagedOutputFile::UseUnnamedFiles(true);
+    ASSERT_EQ(made.code, 0);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const std::string& name : seen) {
+        if (name == "salary-2024.xlsx") continue;
+        EXPECT_EQ(name.find("salary"), std::string::npos) << name;
+    }
 }
 
 TEST_F(Engine, AccountFileIsReplacedOnlyWhenComplete) {
