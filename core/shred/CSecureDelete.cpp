@@ -228,8 +228,19 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
 
     struct stat now;
     int error = 0;
-    if (::fstat(fd, &now) != 0) error = errno;
-    else if (now.st_size > 0) OverwriteFile(fd, now.st_size, error);
+    if (::fstat(fd, &now) != 0) {
+        error = errno;
+    } else if (now.st_nlink > 1 && now.st_size > 0) {
+        // Another name (a hard link, perhaps outside the folder being worked on) shares these
+        // contents: overwriting them would destroy that file too.
+        restoreMode(fd);
+        ReportError("The file has other names (hard links) whose contents would be destroyed "
+                    "too; it was not shredded.",
+                    path);
+        return false;
+    } else if (now.st_size > 0) {
+        OverwriteFile(fd, now.st_size, error);
+    }
     if (error != 0) {
         // The file keeps its name; what was written so far stays overwritten.
         restoreMode(fd);

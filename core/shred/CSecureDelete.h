@@ -40,7 +40,8 @@ public:
     virtual ~CSecureDelete();
 
     // Shreds one regular file; true when it is gone. Symbolic links, folders, devices, pipes
-    // and sockets are refused and left as they are; a link's target is never touched.
+    // and sockets are refused and left as they are; a link's target is never touched. So is a
+    // non-empty file with other names (hard links), whose contents those names share.
     bool DeleteFileSecurely(const CString& path);
 
     // Replaces the file-system calls of this shredder (nullptr: the real ones). Not owned.

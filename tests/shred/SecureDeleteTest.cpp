@@ -245,6 +245,33 @@ TEST_F(NotRegularFile, ShredFileAndShredFilesRefuse) {
     ExpectAllUntouched();
 }
 
+// A file with a second name (a hard link, perhaps in a backup outside the tree) shares its
+// contents with it: overwriting would destroy the other name's contents as well.
+TEST(SecureDelete, FileWithAnotherNameIsLeftWhole) {
+    TempDir dir;
+    TempDir outside;
+    MakeFile(outside / "original", 5000, 'o');
+    chmod((outside / "original").c_str(), 0444);
+    ASSERT_EQ(link((outside / "original").c_str(), (dir / "second name").c_str()), 0);
+    CapturedErrors errors;
+    RecordingIo io;
+    CSecureDelete shredder;
+    shredder.SetIo(&io);
+    EXPECT_FALSE(shredder.DeleteFileSecurely(dir / "second name"));
+    EXPECT_FALSE(Tresora::ShredUtils::ShredFile(&shredder, dir / "second name"));
+    EXPECT_FALSE(Tresora::ShredUtils::ShredFiles({dir / "second name"}));
+    EXPECT_TRUE(io.writes.empty());
+    EXPECT_TRUE(ReadFile(outside / "original") == std::string(5000, 'o')) << "other name intact";
+    EXPECT_EQ(ModeOf(outside / "original"), 0444u);
+    EXPECT_TRUE(Exists(dir / "second name"));
+    EXPECT_EQ(errors.Count(), 3u);
+
+    // Once it is the only name, the file is shredded.
+    ASSERT_EQ(unlink((outside / "original").c_str()), 0);
+    EXPECT_TRUE(shredder.DeleteFileSecurely(dir / "second name"));
+    EXPECT_FALSE(Exists(dir / "second name"));
+}
+
 TEST(SecureDelete, ReadOnlyFileIsShreddedByItsOwner) {
     UnprivilegedDir dir;
     std::string path = dir / "readonly.txt";
