@@ -58,16 +58,21 @@ bool StringParser::CheckArguments() {
     bool passwordGiven = false;
     bool targetGiven = false;
     bool afterBareP = false;
+    bool afterPassword = false;
     for (const CString& arg : *m_arguments) {
         CString value;
         Switch kind = Classify(arg, &value);
-        if (kind == Switch::None && afterBareP) {
+        // After "-p<text>" a word that looks like no switch is most likely the rest of an
+        // unquoted password that the shell split at a space.
+        if (kind == Switch::None &&
+            (afterBareP || (afterPassword && (arg.empty() || arg[0] != '-')))) {
             // Most likely the password written after a space: never show it.
             PrintLine("Unknown argument after -p: write the password right after the switch, "
                       "i.e. -p\"your password\"");
             return false;
         }
         afterBareP = arg == "-p";
+        afterPassword = kind == Switch::Password;
         switch (kind) {
             case Switch::Encrypt: m_mode = ModeEncrypt; break;
             case Switch::Decrypt: m_mode = ModeDecrypt; break;

@@ -80,6 +80,10 @@ TEST(StringParser, ModeSwitchesAreWholeArguments) {
     EXPECT_EQ(spaced->printed,
               "Unknown argument after -p: write the password right after the switch, i.e. "
               "-p\"your password\"\n");
+    // So is the rest of a password that the shell split at a space.
+    auto split = ParseArgs({"-e", "-pcorrect", "horse battery", "-folder/x"});
+    EXPECT_FALSE(split->ok);
+    EXPECT_EQ(split->printed.find("horse"), std::string::npos) << split->printed;
     auto named = ParseArgs({"-s", "-folder/x", "-silent"});
     EXPECT_EQ(named->printed.rfind("Unknown argument \"-silent\"", 0), 0u) << named->printed;
 }
