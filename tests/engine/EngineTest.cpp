@@ -331,6 +331,43 @@ TEST_F(Engine, MadeUpNamesKeepTheOriginalNameOutOfTheFolder) {
     }
 }
 
+TEST_F(Engine, OutputsNeverGoThroughAnExistingNameOrLink) {
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed);
+        S::StagedOutputFile::UseUnnamedFiles(unnamed);
+        TestSupport::TempDir d;
+        const std::string victim = d / "victim";
+        WriteFile(d / "a.txt", "plain");
+        std::filesystem::create_symlink(victim, d / "a.txt.t2p");
+        // The decryptor's output once had a predictable name.
+        std::filesystem::create_symlink(victim, d / "a.txt_1.t2p.cdf");
+        Outcome e = Encrypt(d / "a.txt");
+        EXPECT_EQ(e.code, 0);
+        EXPECT_EQ(e.path, d / "a.txt_1.t2p");
+        ASSERT_EQ(unlink((d / "a.txt").c_str()), 0);
+        std::filesystem::create_symlink(victim, d / "a.txt");
+        Outcome numbered = Decrypt(e.path);
+        EXPECT_EQ(numbered.code, -14);
+        EXPECT_EQ(numbered.path, d / "a_1.txt");
+        EXPECT_EQ(ReadFile(numbered.path), "plain");
+        Outcome again = Encrypt(numbered.path);
+        ASSERT_EQ(again.code, 0);
+        ASSERT_EQ(unlink(numbered.path.c_str()), 0);
+        std::filesystem::create_symlink(victim, numbered.path);
+        // Told to overwrite, the link itself is replaced; its target is never written.
+        Outcome over = Decrypt(again.path, "secret", true);
+        EXPECT_EQ(over.code, 0);
+        EXPECT_EQ(over.path, numbered.path);
+        EXPECT_FALSE(std::filesystem::is_symlink(over.path));
+        EXPECT_EQ(ReadFile(over.path), "plain");
+        EXPECT_FALSE(std::filesystem::exists(victim));
+        EXPECT_TRUE(std::filesystem::is_symlink(d / "a.txt"));
+        EXPECT_TRUE(std::filesystem::is_symlink(d / "a.txt.t2p"));
+        EXPECT_TRUE(std::filesystem::is_symlink(d / "a.txt_1.t2p.cdf"));
+    }
+    S::StagedOutputFile::UseUnnamedFiles(true);
+}
+
 TEST_F(Engine, AccountFileIsReplacedOnlyWhenComplete) {
     std::filesystem::create_directory(dir / "acct.T2PID0x1001.dat.d");
     const std::string account = dir / "T2PID0x1001.dat";
