@@ -42,17 +42,23 @@ bool ListFolder(const CString& dir, std::vector<FoundItem>& items) {
         errno = e;
         return false;
     }
+    int statError = 0;
     errno = 0;
     while (struct dirent* de = ::readdir(d)) {
         CString name = de->d_name;
         if (name == "." || name == "..") continue;
         FoundItem item{name, {}};
-        // An entry that vanished since readdir is simply not there any more.
-        if (::fstatat(::dirfd(d), de->d_name, &item.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(::dirfd(d), de->d_name, &item.st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // An entry that vanished since readdir is simply not there any more; any other
+            // failure (a folder that may be listed but not searched) makes it unreadable.
+            if (errno != ENOENT) statError = errno;
+            errno = 0;
+            continue;
+        }
         items.push_back(std::move(item));
         errno = 0;
     }
-    int e = errno;
+    int e = errno ? errno : statError;
     ::closedir(d);
     if (e != 0) {
         errno = e;

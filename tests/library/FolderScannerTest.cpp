@@ -214,9 +214,12 @@ TEST_F(Scanner, AFolderThatCannotBeReadIsReported) {
     for (const char* d : {"/A", "/A/A1", "/B"}) chmod((root + d).c_str(), 0755);
     for (const char* f : {"/top.txt", "/A/a.doc", "/A/A1/deep", "/B/b.t2p"})
         chmod((root + f).c_str(), 0644);
-    chmod((root + "/locked").c_str(), 0);
-    UnreadableCase c{root};
-    EXPECT_EQ(TestSupport::RunAsUnprivileged(ScanWithLockedFolder, &c), 0);
+    // Closed entirely, or listable but not searchable.
+    for (mode_t mode : {mode_t(0), mode_t(0444)}) {
+        chmod((root + "/locked").c_str(), mode);
+        UnreadableCase c{root};
+        EXPECT_EQ(TestSupport::RunAsUnprivileged(ScanWithLockedFolder, &c), 0) << std::oct << mode;
+    }
 }
 
 TEST_F(Scanner, NamesWithSpacesAndNonAsciiCharacters) {
