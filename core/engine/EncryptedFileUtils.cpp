@@ -35,12 +35,19 @@ CString AsUtf8(const CString& text) {
 
 }  // namespace
 
-std::vector<CString> PasswordForms(const CString& password) {
-    std::vector<CString> forms{password};
+PasswordFormList::~PasswordFormList() {
+    for (CString& form : *this) Platform::SecureWipe(form);
+}
+
+PasswordFormList PasswordForms(const CString& password) {
+    PasswordFormList forms;
+    forms.reserve(2);  // no reallocation leaves a copy behind
+    forms.push_back(password);
     CString legacy;
     if (Platform::HasNonAscii(password) && Platform::Utf8ToWindows1252(password, legacy) &&
         legacy != password)
-        forms.push_back(std::move(legacy));
+        forms.push_back(legacy);
+    Platform::SecureWipe(legacy);
     return forms;
 }
 
@@ -140,7 +147,7 @@ bool GetOriginalFileName(const CString& password, const CString& path, CString& 
 void FilterFilesByPassword(const CString& password, const std::vector<CString>& paths,
                            std::vector<CString>& result, Tresora::UI::ProgressItem* progress) {
     CipherFactory factory;
-    const std::vector<CString> forms = PasswordForms(password);
+    const PasswordFormList forms = PasswordForms(password);
     std::vector<std::vector<unsigned char>> defaultKeys;
     for (const CString& form : forms) {
         CipherSettings d;

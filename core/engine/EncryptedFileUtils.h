@@ -63,7 +63,15 @@ CString ReplaceExtension(const CString& path, const CString& ext);
 bool IsFileLocked(const CString& path);
 
 // The password and, when it holds characters beyond ASCII, its Windows-1252 form, with which
-// files made on Windows were keyed.
-std::vector<CString> PasswordForms(const CString& password);
+// files made on Windows were keyed. The copies are wiped when the list goes.
+class PasswordFormList : public std::vector<CString> {
+public:
+    PasswordFormList() = default;
+    PasswordFormList(PasswordFormList&&) = default;
+    PasswordFormList(const PasswordFormList&) = delete;
+    PasswordFormList& operator=(const PasswordFormList&) = delete;
+    ~PasswordFormList();
+};
+PasswordFormList PasswordForms(const CString& password);
 
 }  // namespace Tresora::Security

@@ -60,7 +60,7 @@ int FileDecryptor::PrepareOutput(const CString& path, const CString& destination
 }
 
 bool FileDecryptor::TryLegacyPassword(const CFileHeader& header) {
-    std::vector<CString> forms = PasswordForms(password);
+    PasswordFormList forms = PasswordForms(password);
     if (forms.size() < 2) return false;
     if (!legacyCipher || !legacySettings.Equals(settings)) {
         legacyCipher.reset();
@@ -77,7 +77,6 @@ bool FileDecryptor::TryLegacyPassword(const CFileHeader& header) {
             legacySettings = settings;
         }
     }
-    for (CString& f : forms) Platform::SecureWipe(f);
     if (!legacyCipher) return false;
     std::vector<unsigned char> check;
     header.DecryptKeyCheck(*legacyCipher, check);
