@@ -10,8 +10,8 @@
 // refused or could not be read.
 #include <stdio.h>
 
-#include "CString.h"
-#include "ShredSessionList.h"
+#include "platform/CString.h"
+#include "core/shred/ShredSessionList.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "CommandLog.h"
+#include "cltool/CommandLog.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "File.h"
-#include "XdgFolders.h"
+#include "platform/File.h"
+#include "platform/XdgFolders.h"
 
 namespace {
 std::unique_ptr<CommandLog>& Instance() {

@@ -4,7 +4,7 @@
 // closes the file, so a run that ends abruptly keeps every line written so far.
 #include <memory>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class CommandLog {
 public:

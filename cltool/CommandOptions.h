@@ -2,7 +2,7 @@
 // The switches of one run of Tresora2CL, as parsed from its arguments.
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class CommandOptions {
 public:

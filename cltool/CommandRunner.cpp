@@ -1,4 +1,4 @@
-#include "CommandRunner.h"
+#include "cltool/CommandRunner.h"
 
 #include <errno.h>
 #include <stdarg.h>
@@ -8,16 +8,16 @@
 
 #include <unordered_set>
 
-#include "CSADirRead.h"
-#include "CSecureDelete.h"
-#include "CipherSettings.h"
-#include "CommandLog.h"
-#include "ElapsedTime.h"
-#include "File.h"
-#include "FileDecryptor.h"
-#include "FileEncryptor.h"
-#include "ShredUtils.h"
-#include "TresoraResult.h"
+#include "core/library/CSADirRead.h"
+#include "core/shred/CSecureDelete.h"
+#include "core/settings/CipherSettings.h"
+#include "cltool/CommandLog.h"
+#include "core/util/ElapsedTime.h"
+#include "platform/File.h"
+#include "core/engine/FileDecryptor.h"
+#include "core/engine/FileEncryptor.h"
+#include "core/shred/ShredUtils.h"
+#include "core/util/TresoraResult.h"
 
 using Tresora::Utils::CTresoraResult;
 

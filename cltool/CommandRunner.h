@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "CommandOptions.h"
-#include "CString.h"
+#include "cltool/CommandOptions.h"
+#include "platform/CString.h"
 
 class CSecureDelete;
 class CommandLog;

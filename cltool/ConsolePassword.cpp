@@ -1,4 +1,4 @@
-#include "ConsolePassword.h"
+#include "cltool/ConsolePassword.h"
 
 #include <errno.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Asking for a password on the terminal, with echo off.
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Console {
 

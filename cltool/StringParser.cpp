@@ -1,4 +1,4 @@
-#include "StringParser.h"
+#include "cltool/StringParser.h"
 
 #include <stdio.h>
 #include <string.h>

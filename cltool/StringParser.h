@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "CommandOptions.h"
-#include "CString.h"
+#include "cltool/CommandOptions.h"
+#include "platform/CString.h"
 
 namespace Tresora {
 

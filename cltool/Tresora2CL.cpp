@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "CommandRunner.h"
-#include "ConsolePassword.h"
-#include "StringParser.h"
+#include "cltool/CommandRunner.h"
+#include "cltool/ConsolePassword.h"
+#include "cltool/StringParser.h"
 
 namespace {
 

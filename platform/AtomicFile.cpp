@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "Random.h"
+#include "platform/Random.h"
 
 namespace Tresora::Platform {
 

@@ -3,8 +3,8 @@
 // the data goes to a fresh name in the same folder, reaches the disk, and only then takes
 // the final name. Until Commit succeeds the final name is untouched, and a writer that is
 // dropped without Commit leaves nothing behind.
-#include "CString.h"
-#include "File.h"
+#include "platform/CString.h"
+#include "platform/File.h"
 
 namespace Tresora::Platform {
 

@@ -1,4 +1,4 @@
-#include "File.h"
+#include "platform/File.h"
 
 #include <errno.h>
 #include <fcntl.h>

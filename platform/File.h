@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class CFileException : public std::exception {
 public:

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Platform {
 

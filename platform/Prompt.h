@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Platform {
 

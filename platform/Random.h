@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Platform {
 

@@ -1,11 +1,11 @@
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 
 #include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "File.h"
+#include "platform/File.h"
 
 namespace Tresora::Platform {
 

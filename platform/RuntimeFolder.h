@@ -2,7 +2,7 @@
 // The suite's private folder for short-lived files (edit records and work folders, reports,
 // the data-protection key, lock files): $XDG_RUNTIME_DIR/Tresora2Pro, or
 // ${TMPDIR:-/tmp}/Tresora2Pro-<uid> when the runtime folder is unusable.
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Platform {
 

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -6,9 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "AtomicFile.h"
-#include "File.h"
-#include "XdgFolders.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+#include "platform/XdgFolders.h"
 
 namespace Tresora::Platform {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Platform {
 

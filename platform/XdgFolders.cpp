@@ -1,4 +1,4 @@
-#include "XdgFolders.h"
+#include "platform/XdgFolders.h"
 
 #include <errno.h>
 #include <pwd.h>
@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "File.h"
+#include "platform/File.h"
 
 namespace Tresora::Platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The per-user folders of the XDG base-directory rules.
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Platform {
 

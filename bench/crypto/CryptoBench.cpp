@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "AES.h"
-#include "Blowfish.h"
-#include "CBCMode.h"
-#include "InitVector.h"
-#include "MD5.h"
-#include "Sha256Context.h"
-#include "sha2.h"
+#include "core/crypto/AES.h"
+#include "core/crypto/Blowfish.h"
+#include "core/crypto/CBCMode.h"
+#include "core/crypto/InitVector.h"
+#include "core/crypto/MD5.h"
+#include "core/crypto/Sha256Context.h"
+#include "core/crypto/sha2.h"
 
 using namespace Tresora::Security;
 

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "CipherSettings.h"
-#include "File.h"
-#include "FileDecryptor.h"
-#include "FileEncryptor.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/File.h"
+#include "core/engine/FileDecryptor.h"
+#include "core/engine/FileEncryptor.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CSecureDelete.h"
+#include "core/shred/CSecureDelete.h"
 
 extern char** environ;
 

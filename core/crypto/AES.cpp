@@ -1,11 +1,11 @@
-#include "AES.h"
+#include "core/crypto/AES.h"
 
 #include <array>
 #include <cstring>
 
-#include "AesHardware.h"
-#include "CString.h"
-#include "CpuFeatures.h"
+#include "core/crypto/AesHardware.h"
+#include "platform/CString.h"
+#include "core/crypto/CpuFeatures.h"
 
 namespace Tresora::Security {
 

@@ -4,7 +4,7 @@
 // table-driven portable code; both give the same bytes.
 #include <cstdint>
 
-#include "IBlockCipher.h"
+#include "core/crypto/IBlockCipher.h"
 
 namespace Tresora::Security {
 

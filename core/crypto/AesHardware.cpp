@@ -1,4 +1,4 @@
-#include "AesHardware.h"
+#include "core/crypto/AesHardware.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -1,8 +1,8 @@
-#include "Blowfish.h"
+#include "core/crypto/Blowfish.h"
 
 #include <cstring>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Security {
 

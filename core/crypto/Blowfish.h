@@ -4,7 +4,7 @@
 // and written little-endian.
 #include <cstdint>
 
-#include "IBlockCipher.h"
+#include "core/crypto/IBlockCipher.h"
 
 namespace Tresora::Security {
 

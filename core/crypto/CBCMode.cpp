@@ -1,12 +1,12 @@
-#include "CBCMode.h"
+#include "core/crypto/CBCMode.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "CipherSettings.h"
-#include "IBlockCipher.h"
-#include "InitVector.h"
+#include "core/settings/CipherSettings.h"
+#include "core/crypto/IBlockCipher.h"
+#include "core/crypto/InitVector.h"
 
 namespace Tresora::Security {
 

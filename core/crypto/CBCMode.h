@@ -1,7 +1,7 @@
 #pragma once
 // Cipher-block chaining from the file's initialisation vector: C(i) = E(P(i) xor C(i-1)),
 // C(-1) = the first block-size bytes of the vector.
-#include "ICipherMode.h"
+#include "core/crypto/ICipherMode.h"
 
 namespace Tresora::Security {
 

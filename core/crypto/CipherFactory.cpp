@@ -1,11 +1,11 @@
-#include "CipherFactory.h"
+#include "core/crypto/CipherFactory.h"
 
-#include "AES.h"
-#include "Blowfish.h"
-#include "CBCMode.h"
-#include "ECBMode.h"
-#include "MD5.h"
-#include "sha2.h"
+#include "core/crypto/AES.h"
+#include "core/crypto/Blowfish.h"
+#include "core/crypto/CBCMode.h"
+#include "core/crypto/ECBMode.h"
+#include "core/crypto/MD5.h"
+#include "core/crypto/sha2.h"
 
 namespace Tresora::Security {
 

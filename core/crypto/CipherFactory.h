@@ -3,11 +3,11 @@
 // cipher mode. Every call returns a new object that the caller owns.
 #include <memory>
 
-#include "CString.h"
-#include "CipherSettings.h"
-#include "ICipherMode.h"
-#include "IBlockCipher.h"
-#include "IKeyBase.h"
+#include "platform/CString.h"
+#include "core/settings/CipherSettings.h"
+#include "core/crypto/ICipherMode.h"
+#include "core/crypto/IBlockCipher.h"
+#include "core/crypto/IKeyBase.h"
 
 namespace Tresora::Security {
 

@@ -1,4 +1,4 @@
-#include "CpuFeatures.h"
+#include "core/crypto/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

@@ -1,9 +1,9 @@
-#include "ECBMode.h"
+#include "core/crypto/ECBMode.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "IBlockCipher.h"
+#include "core/crypto/IBlockCipher.h"
 
 namespace Tresora::Security {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Each block alone, for reading files of format versions 1 and 2. It never encrypts:
 // EncryptFile returns false and EncryptString an empty text.
-#include "ICipherMode.h"
+#include "core/crypto/ICipherMode.h"
 
 namespace Tresora::Security {
 

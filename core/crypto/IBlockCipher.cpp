@@ -1,8 +1,8 @@
-#include "IBlockCipher.h"
+#include "core/crypto/IBlockCipher.h"
 
 #include <cstring>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Security {
 

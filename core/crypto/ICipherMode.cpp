@@ -1,4 +1,4 @@
-#include "ICipherMode.h"
+#include "core/crypto/ICipherMode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,11 +6,11 @@
 #include <new>
 #include <vector>
 
-#include "CipherSettings.h"
-#include "IBlockCipher.h"
-#include "InitVector.h"
-#include "Prompt.h"
-#include "PumpWaitingMessages.h"
+#include "core/settings/CipherSettings.h"
+#include "core/crypto/IBlockCipher.h"
+#include "core/crypto/InitVector.h"
+#include "platform/Prompt.h"
+#include "core/progress/PumpWaitingMessages.h"
 
 
 namespace Tresora::Security {
@@ -69,7 +69,7 @@ void ICipherMode::BeginProgress(uint64_t length, const char* label) {
 void ICipherMode::StepProgress() {
     if (!m_progress) return;
     m_progress->StepIt();
-    PumpWaitingMessages();
+    Tresora::PumpWaitingMessages();
 }
 
 void ICipherMode::EndProgress() {

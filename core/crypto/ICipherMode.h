@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "CString.h"
-#include "File.h"
-#include "ProgressItem.h"
+#include "platform/CString.h"
+#include "platform/File.h"
+#include "core/progress/ProgressItem.h"
 
 namespace Tresora::Security {
 

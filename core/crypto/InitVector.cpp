@@ -1,9 +1,9 @@
-#include "InitVector.h"
+#include "core/crypto/InitVector.h"
 
 #include <random>
 
-#include "CipherSettings.h"
-#include "Random.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/Random.h"
 
 namespace Tresora::Security {
 

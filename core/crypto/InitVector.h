@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Security {
 

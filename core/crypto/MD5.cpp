@@ -1,9 +1,9 @@
-#include "MD5.h"
+#include "core/crypto/MD5.h"
 
 #include <cstring>
 
-#include "CString.h"
-#include "Md5Context.h"
+#include "platform/CString.h"
+#include "core/crypto/Md5Context.h"
 
 namespace Tresora::Security {
 

@@ -2,7 +2,7 @@
 // MD5 key object (RFC 1321). Also the digest behind made-up file names.
 #include <cstddef>
 
-#include "IKeyBase.h"
+#include "core/crypto/IKeyBase.h"
 
 namespace Tresora::Security {
 

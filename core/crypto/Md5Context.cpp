@@ -1,8 +1,8 @@
-#include "Md5Context.h"
+#include "core/crypto/Md5Context.h"
 
 #include <cstring>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Security {
 

@@ -1,10 +1,10 @@
-#include "Sha256Context.h"
+#include "core/crypto/Sha256Context.h"
 
 #include <cstring>
 
-#include "CString.h"
-#include "CpuFeatures.h"
-#include "Sha256Hardware.h"
+#include "platform/CString.h"
+#include "core/crypto/CpuFeatures.h"
+#include "core/crypto/Sha256Hardware.h"
 
 namespace Tresora::Security {
 

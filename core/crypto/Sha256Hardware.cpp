@@ -1,4 +1,4 @@
-#include "Sha256Hardware.h"
+#include "core/crypto/Sha256Hardware.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

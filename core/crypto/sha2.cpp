@@ -1,8 +1,8 @@
-#include "sha2.h"
+#include "core/crypto/sha2.h"
 
 #include <stdexcept>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Security {
 

@@ -3,8 +3,8 @@
 // that context (see sha2.cpp), so the strengthened key is not an iterated SHA-256.
 #include <cstdint>
 
-#include "IKeyBase.h"
-#include "Sha256Context.h"
+#include "core/crypto/IKeyBase.h"
+#include "core/crypto/Sha256Context.h"
 
 namespace Tresora::Security {
 

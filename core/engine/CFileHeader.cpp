@@ -1,4 +1,4 @@
-#include "CFileHeader.h"
+#include "core/engine/CFileHeader.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "CipherFactory.h"
-#include "EngineFileOps.h"
-#include "IBlockCipher.h"
+#include "core/crypto/CipherFactory.h"
+#include "core/engine/EngineFileOps.h"
+#include "core/crypto/IBlockCipher.h"
 
 namespace Tresora::Security {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "CString.h"
-#include "CipherSettings.h"
-#include "File.h"
+#include "platform/CString.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/File.h"
 
 namespace Tresora::Security {
 

@@ -1,4 +1,4 @@
-#include "EncryptedFileUtils.h"
+#include "core/engine/EncryptedFileUtils.h"
 
 #include <fcntl.h>
 #include <string.h>
@@ -8,11 +8,11 @@
 #include <memory>
 #include <new>
 
-#include "CFileHeader.h"
-#include "CipherFactory.h"
-#include "EngineFileOps.h"
-#include "InitVector.h"
-#include "Random.h"
+#include "core/engine/CFileHeader.h"
+#include "core/crypto/CipherFactory.h"
+#include "core/engine/EngineFileOps.h"
+#include "core/crypto/InitVector.h"
+#include "platform/Random.h"
 
 namespace Tresora::Security {
 

@@ -4,10 +4,10 @@
 // names for new files, and whether a file is locked. None keeps a file open on return.
 #include <vector>
 
-#include "CString.h"
-#include "CipherSettings.h"
-#include "File.h"
-#include "ProgressItem.h"
+#include "platform/CString.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/File.h"
+#include "core/progress/ProgressItem.h"
 
 namespace Tresora::Security {
 

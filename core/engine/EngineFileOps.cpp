@@ -1,4 +1,4 @@
-#include "EngineFileOps.h"
+#include "core/engine/EngineFileOps.h"
 
 #include <errno.h>
 #include <fcntl.h>

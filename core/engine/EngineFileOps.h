@@ -4,8 +4,8 @@
 // FIFO), path pieces, and the process's file-creation mask.
 #include <sys/types.h>
 
-#include "CString.h"
-#include "File.h"
+#include "platform/CString.h"
+#include "platform/File.h"
 
 namespace Tresora::Security::EngineFileOps {
 

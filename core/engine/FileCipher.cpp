@@ -1,13 +1,13 @@
-#include "FileCipher.h"
+#include "core/engine/FileCipher.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "EncryptedFileUtils.h"
-#include "EngineFileOps.h"
-#include "Prompt.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/EngineFileOps.h"
+#include "platform/Prompt.h"
 
 namespace Tresora::Security {
 

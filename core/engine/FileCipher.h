@@ -15,15 +15,15 @@
 #include <memory>
 #include <vector>
 
-#include "CString.h"
-#include "CipherFactory.h"
-#include "CipherSettings.h"
-#include "File.h"
-#include "IBlockCipher.h"
-#include "ICipherMode.h"
-#include "InitVector.h"
-#include "ProgressItem.h"
-#include "StagedOutputFile.h"
+#include "platform/CString.h"
+#include "core/crypto/CipherFactory.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/File.h"
+#include "core/crypto/IBlockCipher.h"
+#include "core/crypto/ICipherMode.h"
+#include "core/crypto/InitVector.h"
+#include "core/progress/ProgressItem.h"
+#include "core/engine/StagedOutputFile.h"
 
 namespace Tresora::Security {
 

@@ -1,4 +1,4 @@
-#include "FileDecryptor.h"
+#include "core/engine/FileDecryptor.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <new>
 
-#include "EncryptedFileUtils.h"
-#include "EngineFileOps.h"
-#include "Prompt.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/EngineFileOps.h"
+#include "platform/Prompt.h"
 
 namespace Tresora::Security {
 

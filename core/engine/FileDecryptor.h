@@ -2,8 +2,8 @@
 // Restores the original file from its ".t2p" form under the name stored in the trailer (one
 // safe file name inside the output folder). The plaintext is written to a staged file that no
 // one else can reach; after an in-place decryption the encrypted file is removed.
-#include "CFileHeader.h"
-#include "FileCipher.h"
+#include "core/engine/CFileHeader.h"
+#include "core/engine/FileCipher.h"
 
 namespace Tresora::Security {
 

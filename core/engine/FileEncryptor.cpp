@@ -1,13 +1,13 @@
-#include "FileEncryptor.h"
+#include "core/engine/FileEncryptor.h"
 
 #include <errno.h>
 
 #include <filesystem>
 
-#include "CFileHeader.h"
-#include "EncryptedFileUtils.h"
-#include "EngineFileOps.h"
-#include "RegistrySettings.h"
+#include "core/engine/CFileHeader.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/EngineFileOps.h"
+#include "core/settings/RegistrySettings.h"
 
 namespace Tresora::Security {
 

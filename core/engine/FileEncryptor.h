@@ -2,7 +2,7 @@
 // Encrypts one file into its ".t2p" form: the ciphertext, key check and trailer are written to
 // a staged file that takes its final name only when it is complete and on the disk. The
 // plaintext stays; the caller shreds it when the result counts as done.
-#include "FileCipher.h"
+#include "core/engine/FileCipher.h"
 
 namespace Tresora::Security {
 

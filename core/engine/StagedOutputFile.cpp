@@ -1,4 +1,4 @@
-#include "StagedOutputFile.h"
+#include "core/engine/StagedOutputFile.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,9 +10,9 @@
 #include <atomic>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "EngineFileOps.h"
-#include "Random.h"
+#include "platform/AtomicFile.h"
+#include "core/engine/EngineFileOps.h"
+#include "platform/Random.h"
 
 namespace Tresora::Security {
 

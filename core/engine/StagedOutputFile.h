@@ -4,8 +4,8 @@
 // files), reaches the disk, and only then takes its final name: linked without ever replacing
 // an existing file, or renamed over the one it replaces in a single step. A process that dies
 // before that leaves no file under a final name; an unnamed file leaves nothing at all.
-#include "CString.h"
-#include "File.h"
+#include "platform/CString.h"
+#include "platform/File.h"
 
 namespace Tresora::Security {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class CSADirRead {
 public:
@@ -142,7 +142,3 @@ private:
     std::vector<CSkippedEntry> m_skipped;
     uint64_t m_projectSize = 0;
 };
-
-// The desktop's name for the kind of a file ("PDF document"), from the shared MIME database;
-// empty when the database has none.
-CString GetShellTypeName(const CString& path);

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CSADirRead.h"
+#include "core/library/ShellTypeName.h"
 
 using Tresora::Platform::ToLowerAscii;
 

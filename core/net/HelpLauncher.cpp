@@ -1,7 +1,7 @@
-#include "HelpLauncher.h"
+#include "core/net/HelpLauncher.h"
 
-#include "Process.h"
-#include "VendorAddresses.h"
+#include "platform/Process.h"
+#include "core/net/VendorAddresses.h"
 
 CString HelpLauncher::PageName(int topic) {
     switch (topic) {

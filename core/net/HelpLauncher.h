@@ -1,6 +1,6 @@
 #pragma once
 // Online help: the page of a numbered topic opened in the user's web browser.
-#include "CString.h"
+#include "platform/CString.h"
 
 class HelpLauncher {
 public:

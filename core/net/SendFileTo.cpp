@@ -1,10 +1,10 @@
-#include "SendFileTo.h"
+#include "core/net/SendFileTo.h"
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "Process.h"
+#include "platform/Process.h"
 
 namespace Tresora::Utils {
 

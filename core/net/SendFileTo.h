@@ -1,6 +1,6 @@
 #pragma once
 // Hands one file to the user's mail program as the attachment of a new message.
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Utils {
 

@@ -1,4 +1,4 @@
-#include "UpdateCheck.h"
+#include "core/net/UpdateCheck.h"
 
 #include <curl/curl.h>
 

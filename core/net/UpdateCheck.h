@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Utils {
 

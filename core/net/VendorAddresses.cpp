@@ -1,6 +1,6 @@
-#include "VendorAddresses.h"
+#include "core/net/VendorAddresses.h"
 
-#include "CRegValueBase.h"
+#include "core/settings/CRegValueBase.h"
 
 namespace Tresora::Utils {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The vendor's web addresses, settings under "Software\Tresora2Pro". None is built in: while a
 // setting is empty (its default) nothing is fetched and nothing is opened.
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Utils {
 

@@ -2,7 +2,7 @@
 // The progress sink of every long operation. The file engine, the cipher modes, the shredder
 // and the batch operations report through it without knowing whether a dialog's bar, the main
 // window's status bar or nothing at all shows the progress.
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::UI {
 

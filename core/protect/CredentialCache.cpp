@@ -1,4 +1,4 @@
-#include "CredentialCache.h"
+#include "core/protect/CredentialCache.h"
 
 namespace Tresora::Security {
 

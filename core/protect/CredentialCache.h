@@ -1,8 +1,8 @@
 #pragma once
 // One password and its hint kept for the life of a process. The password is held only as a
 // data-protection blob and handed out in clear on request; the hint is kept in clear.
-#include "CString.h"
-#include "DataProtection.h"
+#include "platform/CString.h"
+#include "core/protect/DataProtection.h"
 
 namespace Tresora::Security {
 

@@ -1,4 +1,4 @@
-#include "DataProtection.h"
+#include "core/protect/DataProtection.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-#include "AES.h"
-#include "AtomicFile.h"
-#include "HmacSha256.h"
-#include "Random.h"
-#include "RuntimeFolder.h"
+#include "core/crypto/AES.h"
+#include "platform/AtomicFile.h"
+#include "core/protect/HmacSha256.h"
+#include "platform/Random.h"
+#include "platform/RuntimeFolder.h"
 
 namespace Tresora::Security {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::Security {
 

@@ -1,9 +1,9 @@
-#include "HmacSha256.h"
+#include "core/protect/HmacSha256.h"
 
 #include <cstring>
 
-#include "CString.h"
-#include "Sha256Context.h"
+#include "platform/CString.h"
+#include "core/crypto/Sha256Context.h"
 
 namespace Tresora::Security {
 

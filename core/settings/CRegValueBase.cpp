@@ -1,4 +1,4 @@
-#include "CRegValueBase.h"
+#include "core/settings/CRegValueBase.h"
 
 using Tresora::Platform::SettingsStore;
 using Tresora::Platform::SettingValue;

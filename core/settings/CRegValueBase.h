@@ -4,8 +4,8 @@
 // writes at once.
 #include <cstdint>
 
-#include "CString.h"
-#include "SettingsStore.h"
+#include "platform/CString.h"
+#include "platform/SettingsStore.h"
 
 using HKEY = Tresora::Platform::SettingsRoot;
 inline constexpr HKEY HKEY_CURRENT_USER = Tresora::Platform::SettingsRoot::CurrentUser;

@@ -1,4 +1,4 @@
-#include "CipherSettings.h"
+#include "core/settings/CipherSettings.h"
 
 namespace Tresora::Security {
 

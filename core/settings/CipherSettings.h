@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CRegValueBase.h"
-#include "CString.h"
+#include "core/settings/CRegValueBase.h"
+#include "platform/CString.h"
 
 namespace Tresora::Security {
 

@@ -1,4 +1,4 @@
-#include "RegistrySettings.h"
+#include "core/settings/RegistrySettings.h"
 
 #include <time.h>
 

@@ -2,7 +2,7 @@
 // The process-wide record of the user's settings under "Software\Tresora2Pro". Every member
 // reads the store at each access and writes at each assignment, so a change made by another
 // program of the suite is seen at the next access.
-#include "CRegValueBase.h"
+#include "core/settings/CRegValueBase.h"
 
 class RegistrySettings {
 public:

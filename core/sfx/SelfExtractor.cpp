@@ -1,12 +1,12 @@
-#include "SelfExtractor.h"
+#include "core/sfx/SelfExtractor.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
 
-#include "AtomicFile.h"
-#include "File.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
 
 using Tresora::Platform::AtomicFileWriter;
 

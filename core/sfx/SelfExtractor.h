@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class CFile;
 

@@ -1,4 +1,4 @@
-#include "CSecureDelete.h"
+#include "core/shred/CSecureDelete.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,11 +9,11 @@
 
 #include <algorithm>
 
-#include "CRegValueBase.h"
-#include "File.h"
-#include "PumpWaitingMessages.h"
-#include "ReplaceableHook.h"
-#include "ShredPath.h"
+#include "core/settings/CRegValueBase.h"
+#include "platform/File.h"
+#include "core/progress/PumpWaitingMessages.h"
+#include "core/progress/ReplaceableHook.h"
+#include "core/shred/ShredPath.h"
 
 using Tresora::ShredUtils::Detail::kNotRegularFileText;
 using Tresora::ShredUtils::Detail::ShredPath;
@@ -165,7 +165,7 @@ bool CSecureDelete::OverwriteFile(int fd, int64_t size, int& error) {
         if (!OverwriteRange(fd, offset, n, error)) return false;
         if (shown.Item() && ++pieces % piecesPerStep == 0) {
             progress->StepIt();
-            PumpWaitingMessages();
+            Tresora::PumpWaitingMessages();
         }
     }
     if (shown.Item()) progress->SetPos(upper);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "CString.h"
-#include "ProgressItem.h"
+#include "platform/CString.h"
+#include "core/progress/ProgressItem.h"
 
 class CSecureDelete {
 public:

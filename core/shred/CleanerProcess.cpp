@@ -1,10 +1,10 @@
-#include "CleanerProcess.h"
+#include "core/shred/CleanerProcess.h"
 
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Process.h"
+#include "platform/Process.h"
 
 namespace Tresora::ShredUtils::Detail {
 

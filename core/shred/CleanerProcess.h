@@ -1,6 +1,6 @@
 #pragma once
 // Finding the suite's shredding program T2Cleaner and handing it a list file.
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::ShredUtils::Detail {
 

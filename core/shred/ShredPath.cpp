@@ -1,4 +1,4 @@
-#include "ShredPath.h"
+#include "core/shred/ShredPath.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 // swapped for a link or another file in between is never acted on.
 #include <sys/stat.h>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace Tresora::ShredUtils::Detail {
 

@@ -1,11 +1,11 @@
-#include "ShredSession.h"
+#include "core/shred/ShredSession.h"
 
 #include <dlfcn.h>
 
-#include "CSecureDelete.h"
-#include "CleanerProcess.h"
-#include "ShredUtils.h"
-#include "XdgFolders.h"
+#include "core/shred/CSecureDelete.h"
+#include "core/shred/CleanerProcess.h"
+#include "core/shred/ShredUtils.h"
+#include "platform/XdgFolders.h"
 
 CString GetModuleFolder() {
     Dl_info info;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "CString.h"
-#include "ShredSessionList.h"
+#include "platform/CString.h"
+#include "core/shred/ShredSessionList.h"
 
 class ShredSession {
 public:

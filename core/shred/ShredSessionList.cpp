@@ -1,4 +1,4 @@
-#include "ShredSessionList.h"
+#include "core/shred/ShredSessionList.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "AtomicFile.h"
-#include "CRegValueBase.h"
-#include "CSecureDelete.h"
-#include "File.h"
-#include "ShredUtils.h"
-#include "XdgFolders.h"
+#include "platform/AtomicFile.h"
+#include "core/settings/CRegValueBase.h"
+#include "core/shred/CSecureDelete.h"
+#include "platform/File.h"
+#include "core/shred/ShredUtils.h"
+#include "platform/XdgFolders.h"
 
 namespace {
 

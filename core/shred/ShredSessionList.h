@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class ShredSessionList {
 public:

@@ -1,13 +1,13 @@
-#include "ShredUtils.h"
+#include "core/shred/ShredUtils.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CleanerProcess.h"
-#include "ShredPath.h"
-#include "ShredSessionList.h"
+#include "core/shred/CleanerProcess.h"
+#include "core/shred/ShredPath.h"
+#include "core/shred/ShredSessionList.h"
 
 namespace Tresora::ShredUtils {
 

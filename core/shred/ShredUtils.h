@@ -3,8 +3,8 @@
 // suite's shredding program T2Cleaner.
 #include <vector>
 
-#include "CSecureDelete.h"
-#include "CString.h"
+#include "core/shred/CSecureDelete.h"
+#include "platform/CString.h"
 
 namespace Tresora::ShredUtils {
 

@@ -1,4 +1,4 @@
-#include "CDimEditCtrlLight.h"
+#include "core/ui/CDimEditCtrlLight.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -15,10 +15,10 @@
 
 #include <array>
 
-#include "PasswordStrength.h"
-#include "Prompt.h"
-#include "VirtualKeyboard.h"
-#include "WxPrompt.h"
+#include "core/ui/PasswordStrength.h"
+#include "platform/Prompt.h"
+#include "core/ui/VirtualKeyboard.h"
+#include "core/ui/WxPrompt.h"
 
 using Tresora::Platform::SecureWipe;
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class wxBitmapButton;
 class wxStaticBitmap;

@@ -1,4 +1,4 @@
-#include "CProgressThread.h"
+#include "core/ui/CProgressThread.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ProgressItem.h"
+#include "core/progress/ProgressItem.h"
 
 namespace Tresora::UI {
 

@@ -1,4 +1,4 @@
-#include "CReportDlg.h"
+#include "core/ui/CReportDlg.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
@@ -6,11 +6,11 @@
 #include <wx/html/htmprint.h>
 #include <wx/sizer.h>
 
-#include "AtomicFile.h"
-#include "DialogHelpers.h"
-#include "File.h"
-#include "RuntimeFolder.h"
-#include "WxPrompt.h"
+#include "platform/AtomicFile.h"
+#include "core/ui/DialogHelpers.h"
+#include "platform/File.h"
+#include "platform/RuntimeFolder.h"
+#include "core/ui/WxPrompt.h"
 
 CReportDlg::CReportDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, Tresora::UI::kProductTitle, wxDefaultPosition, wxDefaultSize,

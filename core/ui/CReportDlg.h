@@ -3,7 +3,7 @@
 // that file, and can print it.
 #include <wx/dialog.h>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class wxHtmlWindow;
 class wxHtmlEasyPrinting;

@@ -1,4 +1,4 @@
-#include "CTextProgressCtrl.h"
+#include "core/ui/CTextProgressCtrl.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "TextProgressState.h"
+#include "core/ui/TextProgressState.h"
 
 namespace Tresora::UI {
 

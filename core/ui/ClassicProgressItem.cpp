@@ -1,8 +1,8 @@
-#include "ClassicProgressItem.h"
+#include "core/ui/ClassicProgressItem.h"
 
 #include <wx/stattext.h>
 
-#include "CTextProgressCtrl.h"
+#include "core/ui/CTextProgressCtrl.h"
 
 namespace Tresora::UI {
 

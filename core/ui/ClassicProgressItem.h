@@ -1,6 +1,6 @@
 #pragma once
 // A progress item over a dialog's text progress bar and its label.
-#include "ProgressItem.h"
+#include "core/progress/ProgressItem.h"
 
 class wxStaticText;
 

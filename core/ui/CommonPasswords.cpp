@@ -1,6 +1,6 @@
-#include "CommonPasswords.h"
+#include "core/ui/CommonPasswords.h"
 
-#include "UiResources.h"
+#include "core/ui/UiResources.h"
 
 CommonPasswordList::CommonPasswordList(std::string_view text) {
     size_t end = text.find("\n\n");

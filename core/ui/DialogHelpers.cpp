@@ -1,4 +1,4 @@
-#include "DialogHelpers.h"
+#include "core/ui/DialogHelpers.h"
 
 #include <wx/anybutton.h>
 #include <wx/dcscreen.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "UiResources.h"
+#include "core/ui/UiResources.h"
 
 namespace {
 

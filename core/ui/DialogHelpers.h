@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class wxAnyButton;
 class wxFont;

@@ -1,4 +1,4 @@
-#include "GuiMessagePump.h"
+#include "core/ui/GuiMessagePump.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "PumpWaitingMessages.h"
+#include "core/progress/PumpWaitingMessages.h"
 
 namespace Tresora::UI {
 

@@ -1,9 +1,9 @@
-#include "PasswordStrength.h"
+#include "core/ui/PasswordStrength.h"
 
 #include <locale.h>
 #include <wctype.h>
 
-#include "CommonPasswords.h"
+#include "core/ui/CommonPasswords.h"
 
 namespace {
 

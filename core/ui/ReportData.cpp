@@ -1,8 +1,8 @@
-#include "ReportData.h"
+#include "core/ui/ReportData.h"
 
 #include <string_view>
 
-#include "UiResources.h"
+#include "core/ui/UiResources.h"
 
 namespace {
 

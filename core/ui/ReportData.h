@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class ReportData {
 public:

@@ -1,4 +1,4 @@
-#include "ReportSummaryDlg.h"
+#include "core/ui/ReportSummaryDlg.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "CReportDlg.h"
-#include "DialogHelpers.h"
-#include "UiResources.h"
-#include "WxPrompt.h"
+#include "core/ui/CReportDlg.h"
+#include "core/ui/DialogHelpers.h"
+#include "core/ui/UiResources.h"
+#include "core/ui/WxPrompt.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ReportData.h"
+#include "core/ui/ReportData.h"
 
 class ReportSummaryDlg : public wxDialog {
 public:

@@ -1,4 +1,4 @@
-#include "RibbonProgressItem.h"
+#include "core/ui/RibbonProgressItem.h"
 
 #include <wx/gauge.h>
 #include <wx/statusbr.h>

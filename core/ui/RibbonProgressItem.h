@@ -1,7 +1,7 @@
 #pragma once
 // A progress item over the main window's status bar: a gauge placed in one field and the
 // label text in another.
-#include "ProgressItem.h"
+#include "core/progress/ProgressItem.h"
 
 class wxGauge;
 class wxStatusBar;

@@ -1,4 +1,4 @@
-#include "TextProgressState.h"
+#include "core/ui/TextProgressState.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "UiResources.h"
+#include "core/ui/UiResources.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>

@@ -1,4 +1,4 @@
-#include "VirtualKeyboard.h"
+#include "core/ui/VirtualKeyboard.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "WxPrompt.h"
+#include "core/ui/WxPrompt.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

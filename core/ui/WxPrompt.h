@@ -2,7 +2,7 @@
 // The windowed side of the prompt seam: message boxes on the GUI thread.
 #include <memory>
 
-#include "Prompt.h"
+#include "platform/Prompt.h"
 
 class wxWindow;
 

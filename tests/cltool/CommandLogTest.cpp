@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "CommandLog.h"
-#include "TempDir.h"
-#include "ToolProcess.h"
+#include "cltool/CommandLog.h"
+#include "tests/support/TempDir.h"
+#include "tests/cltool/ToolProcess.h"
 
 namespace {
 

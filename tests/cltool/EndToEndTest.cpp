@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "TempDir.h"
-#include "ToolProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/cltool/ToolProcess.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "StringParser.h"
+#include "cltool/StringParser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ToolProcess.h"
+#include "tests/cltool/ToolProcess.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "AES.h"
-#include "Blowfish.h"
-#include "CryptoOracle.h"
+#include "core/crypto/AES.h"
+#include "core/crypto/Blowfish.h"
+#include "tests/crypto/CryptoOracle.h"
 
 using namespace Tresora::Security;
 using namespace CryptoTest;

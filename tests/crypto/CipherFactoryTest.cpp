@@ -5,15 +5,15 @@
 #include <set>
 #include <type_traits>
 
-#include "AES.h"
-#include "Blowfish.h"
-#include "CBCMode.h"
-#include "CipherFactory.h"
-#include "CryptoOracle.h"
-#include "ECBMode.h"
-#include "InitVector.h"
-#include "MD5.h"
-#include "sha2.h"
+#include "core/crypto/AES.h"
+#include "core/crypto/Blowfish.h"
+#include "core/crypto/CBCMode.h"
+#include "core/crypto/CipherFactory.h"
+#include "tests/crypto/CryptoOracle.h"
+#include "core/crypto/ECBMode.h"
+#include "core/crypto/InitVector.h"
+#include "core/crypto/MD5.h"
+#include "core/crypto/sha2.h"
 
 using namespace Tresora::Security;
 using namespace CryptoTest;

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <memory>
 
-#include "AES.h"
-#include "Blowfish.h"
-#include "CBCMode.h"
-#include "CryptoOracle.h"
-#include "ECBMode.h"
-#include "InitVector.h"
-#include "Prompt.h"
-#include "PumpWaitingMessages.h"
-#include "TempDir.h"
+#include "core/crypto/AES.h"
+#include "core/crypto/Blowfish.h"
+#include "core/crypto/CBCMode.h"
+#include "tests/crypto/CryptoOracle.h"
+#include "core/crypto/ECBMode.h"
+#include "core/crypto/InitVector.h"
+#include "platform/Prompt.h"
+#include "core/progress/PumpWaitingMessages.h"
+#include "tests/support/TempDir.h"
 
 using namespace Tresora::Security;
 using namespace CryptoTest;

@@ -1,4 +1,4 @@
-#include "CryptoOracle.h"
+#include "tests/crypto/CryptoOracle.h"
 
 #include <openssl/blowfish.h>
 #include <openssl/evp.h>

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "CryptoOracle.h"
-#include "Md5Context.h"
-#include "Sha256Context.h"
+#include "tests/crypto/CryptoOracle.h"
+#include "core/crypto/Md5Context.h"
+#include "core/crypto/Sha256Context.h"
 
 using namespace Tresora::Security;
 using namespace CryptoTest;

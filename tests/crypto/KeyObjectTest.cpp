@@ -5,10 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "CryptoOracle.h"
-#include "MD5.h"
-#include "Sha256Context.h"
-#include "sha2.h"
+#include "tests/crypto/CryptoOracle.h"
+#include "core/crypto/MD5.h"
+#include "core/crypto/Sha256Context.h"
+#include "core/crypto/sha2.h"
 
 using namespace Tresora::Security;
 using namespace CryptoTest;

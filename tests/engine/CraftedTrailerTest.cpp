@@ -8,11 +8,11 @@
 #include <map>
 #include <set>
 
-#include "CFileHeader.h"
-#include "EncryptedFileUtils.h"
-#include "EngineTestSupport.h"
-#include "LegacyFileWriter.h"
-#include "TempDir.h"
+#include "core/engine/CFileHeader.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/LegacyFileWriter.h"
+#include "tests/support/TempDir.h"
 
 using namespace EngineTest;
 namespace S = Tresora::Security;

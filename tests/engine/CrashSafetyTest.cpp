@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "EngineTestSupport.h"
-#include "StagedOutputFile.h"
-#include "TempDir.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "core/engine/StagedOutputFile.h"
+#include "tests/support/TempDir.h"
 
 using namespace EngineTest;
 namespace S = Tresora::Security;

@@ -7,15 +7,15 @@
 
 #include <filesystem>
 
-#include "CFileHeader.h"
-#include "EncryptedFileUtils.h"
-#include "EngineFileOps.h"
-#include "EngineTestSupport.h"
-#include "InitVector.h"
-#include "LegacyFileWriter.h"
-#include "RegistrySettings.h"
-#include "StagedOutputFile.h"
-#include "TempDir.h"
+#include "core/engine/CFileHeader.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/EngineFileOps.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "core/crypto/InitVector.h"
+#include "tests/engine/LegacyFileWriter.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/engine/StagedOutputFile.h"
+#include "tests/support/TempDir.h"
 
 using namespace EngineTest;
 namespace S = Tresora::Security;

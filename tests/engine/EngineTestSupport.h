@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "CipherSettings.h"
-#include "File.h"
-#include "FileDecryptor.h"
-#include "FileEncryptor.h"
-#include "Prompt.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/File.h"
+#include "core/engine/FileDecryptor.h"
+#include "core/engine/FileEncryptor.h"
+#include "platform/Prompt.h"
 
 namespace EngineTest {
 

@@ -1,12 +1,12 @@
-#include "LegacyFileWriter.h"
+#include "tests/engine/LegacyFileWriter.h"
 
 #include <stdio.h>
 
 #include <memory>
 #include <stdexcept>
 
-#include "CipherFactory.h"
-#include "CipherSettings.h"
+#include "core/crypto/CipherFactory.h"
+#include "core/settings/CipherSettings.h"
 
 namespace EngineTest {
 

@@ -1,10 +1,10 @@
 // The trailer: writing version 6, reading versions 1 to 6, and the reader's bounds.
 #include <gtest/gtest.h>
 
-#include "CFileHeader.h"
-#include "EngineTestSupport.h"
-#include "LegacyFileWriter.h"
-#include "TempDir.h"
+#include "core/engine/CFileHeader.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/LegacyFileWriter.h"
+#include "tests/support/TempDir.h"
 
 using Tresora::Security::CFileHeader;
 using Tresora::Security::CipherSettings;

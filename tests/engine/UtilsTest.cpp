@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "EncryptedFileUtils.h"
-#include "EngineTestSupport.h"
-#include "LegacyFileWriter.h"
-#include "TempDir.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/LegacyFileWriter.h"
+#include "tests/support/TempDir.h"
 
 namespace S = Tresora::Security;
 using EngineTest::LegacyFile;

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "CSADirRead.h"
-#include "TempDir.h"
+#include "core/library/CSADirRead.h"
+#include "core/library/ShellTypeName.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

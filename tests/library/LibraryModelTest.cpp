@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "CSADirRead.h"
-#include "TempDir.h"
+#include "core/library/CSADirRead.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

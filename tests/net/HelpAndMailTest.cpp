@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "CRegValueBase.h"
-#include "HelpLauncher.h"
-#include "SendFileTo.h"
-#include "TempDir.h"
-#include "VendorAddresses.h"
+#include "core/settings/CRegValueBase.h"
+#include "core/net/HelpLauncher.h"
+#include "core/net/SendFileTo.h"
+#include "tests/support/TempDir.h"
+#include "core/net/VendorAddresses.h"
 
 using TestSupport::ReadFile;
 using TestSupport::TempDir;

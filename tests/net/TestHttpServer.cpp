@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "tests/net/TestHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "TestHttpServer.h"
-#include "UpdateCheck.h"
-#include "VendorAddresses.h"
+#include "tests/net/TestHttpServer.h"
+#include "core/net/UpdateCheck.h"
+#include "core/net/VendorAddresses.h"
 
 using Tresora::Utils::CUpdateCheck;
 

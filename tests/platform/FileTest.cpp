@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "AtomicFile.h"
-#include "File.h"
-#include "TempDir.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+#include "tests/support/TempDir.h"
 
 using Tresora::Platform::AtomicFileWriter;
 

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "File.h"
-#include "RuntimeFolder.h"
-#include "TempDir.h"
+#include "platform/File.h"
+#include "platform/RuntimeFolder.h"
+#include "tests/support/TempDir.h"
 
 using namespace Tresora::Platform;
 

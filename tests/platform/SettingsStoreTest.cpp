@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "SettingsStore.h"
-#include "TempDir.h"
-#include "XdgFolders.h"
+#include "platform/SettingsStore.h"
+#include "tests/support/TempDir.h"
+#include "platform/XdgFolders.h"
 
 using namespace Tresora::Platform;
 

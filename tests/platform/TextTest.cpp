@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "CString.h"
-#include "Random.h"
+#include "platform/CString.h"
+#include "platform/Random.h"
 
 using namespace Tresora::Platform;
 

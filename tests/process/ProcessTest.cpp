@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "Process.h"
-#include "TempDir.h"
+#include "platform/Process.h"
+#include "tests/support/TempDir.h"
 
 using Tresora::Platform::CProcess;
 using Tresora::Platform::RunProcess;

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <new>
 
-#include "CredentialCache.h"
-#include "RuntimeFolder.h"
+#include "core/protect/CredentialCache.h"
+#include "platform/RuntimeFolder.h"
 
 namespace {
 std::atomic<bool> g_watching{false};

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "DataProtection.h"
-#include "HmacSha256.h"
-#include "Process.h"
-#include "Random.h"
-#include "RuntimeFolder.h"
-#include "TempDir.h"
+#include "core/protect/DataProtection.h"
+#include "core/protect/HmacSha256.h"
+#include "platform/Process.h"
+#include "platform/Random.h"
+#include "platform/RuntimeFolder.h"
+#include "tests/support/TempDir.h"
 
 using namespace Tresora::Security;
 using TestSupport::ReadFile;

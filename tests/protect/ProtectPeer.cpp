@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "DataProtection.h"
+#include "core/protect/DataProtection.h"
 
 using namespace Tresora::Security;
 

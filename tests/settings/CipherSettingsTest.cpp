@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CipherSettings.h"
-#include "SettingsStore.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/SettingsStore.h"
 
 using namespace Tresora::Security;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ElapsedTime.h"
+#include "core/util/ElapsedTime.h"
 
 TEST(ElapsedTime, FormsTable) {
     const std::pair<double, const char*> table[] = {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "RegistrySettings.h"
-#include "SettingsStore.h"
+#include "core/settings/RegistrySettings.h"
+#include "platform/SettingsStore.h"
 
 using Tresora::Platform::SettingsRoot;
 using Tresora::Platform::SettingsStore;

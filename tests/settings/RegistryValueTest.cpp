@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "CRegValueBase.h"
-#include "SettingsStore.h"
-#include "TempDir.h"
+#include "core/settings/CRegValueBase.h"
+#include "platform/SettingsStore.h"
+#include "tests/support/TempDir.h"
 
 using Tresora::Platform::SettingsStore;
 using Tresora::Platform::SettingValue;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TresoraResult.h"
+#include "core/util/TresoraResult.h"
 
 using Tresora::Utils::CTresoraResult;
 

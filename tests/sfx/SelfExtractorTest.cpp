@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "File.h"
-#include "Process.h"
-#include "SelfExtractor.h"
-#include "TempDir.h"
+#include "platform/File.h"
+#include "platform/Process.h"
+#include "core/sfx/SelfExtractor.h"
+#include "tests/support/TempDir.h"
 
 using TestSupport::ReadFile;
 using TestSupport::TempDir;

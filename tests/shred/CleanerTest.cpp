@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "ShredSession.h"
-#include "ShredSessionList.h"
-#include "ShredTestSupport.h"
-#include "ShredUtils.h"
+#include "core/shred/ShredSession.h"
+#include "core/shred/ShredSessionList.h"
+#include "tests/shred/ShredTestSupport.h"
+#include "core/shred/ShredUtils.h"
 
 extern char** environ;
 

@@ -11,11 +11,11 @@
 
 #include <filesystem>
 
-#include "CRegValueBase.h"
-#include "File.h"
-#include "PumpWaitingMessages.h"
-#include "ShredTestSupport.h"
-#include "ShredUtils.h"
+#include "core/settings/CRegValueBase.h"
+#include "platform/File.h"
+#include "core/progress/PumpWaitingMessages.h"
+#include "tests/shred/ShredTestSupport.h"
+#include "core/shred/ShredUtils.h"
 
 using namespace ShredTest;
 using TestSupport::ReadFile;
@@ -357,14 +357,14 @@ TEST_F(SecureDeleteWithIo, ProgressItemIsHiddenWhenAWriteFails) {
 }
 
 TEST(PumpWaitingMessages, DoesNothingUntilAProgramInstallsItsPump) {
-    EXPECT_EQ(PumpWaitingMessages(), 0);
+    EXPECT_EQ(Tresora::PumpWaitingMessages(), 0);
     int calls = 0;
     auto before = Tresora::SetMessagePump([&] { ++calls; });
     EXPECT_FALSE(before);
-    EXPECT_EQ(PumpWaitingMessages(), 0);
+    EXPECT_EQ(Tresora::PumpWaitingMessages(), 0);
     EXPECT_EQ(calls, 1);
     auto mine = Tresora::SetMessagePump(nullptr);
     EXPECT_TRUE(mine);
-    PumpWaitingMessages();
+    Tresora::PumpWaitingMessages();
     EXPECT_EQ(calls, 1);
 }

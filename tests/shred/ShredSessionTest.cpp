@@ -12,11 +12,11 @@
 #include <fstream>
 #include <thread>
 
-#include "CRegValueBase.h"
-#include "ShredSession.h"
-#include "ShredSessionList.h"
-#include "ShredTestSupport.h"
-#include "XdgFolders.h"
+#include "core/settings/CRegValueBase.h"
+#include "core/shred/ShredSession.h"
+#include "core/shred/ShredSessionList.h"
+#include "tests/shred/ShredTestSupport.h"
+#include "platform/XdgFolders.h"
 
 using namespace ShredTest;
 using TestSupport::ReadFile;

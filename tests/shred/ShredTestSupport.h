@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "CSecureDelete.h"
-#include "ProgressItem.h"
-#include "TempDir.h"
+#include "core/shred/CSecureDelete.h"
+#include "core/progress/ProgressItem.h"
+#include "tests/support/TempDir.h"
 
 namespace ShredTest {
 

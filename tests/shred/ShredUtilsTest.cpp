@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ShredTestSupport.h"
-#include "ShredUtils.h"
+#include "tests/shred/ShredTestSupport.h"
+#include "core/shred/ShredUtils.h"
 
 using namespace ShredTest;
 using Tresora::ShredUtils::ShredFile;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "CString.h"
-#include "DialogHelpers.h"
+#include "platform/CString.h"
+#include "core/ui/DialogHelpers.h"
 
 namespace TestSupport {
 

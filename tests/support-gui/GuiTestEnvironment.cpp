@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "GuiTest.h"
+#include "tests/support-gui/GuiTest.h"
 
 namespace {
 

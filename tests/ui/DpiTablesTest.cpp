@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DialogHelpers.h"
+#include "core/ui/DialogHelpers.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "DialogHelpers.h"
-#include "GuiMessagePump.h"
-#include "GuiTest.h"
-#include "Prompt.h"
-#include "PumpWaitingMessages.h"
-#include "TempDir.h"
-#include "WxPrompt.h"
+#include "core/ui/DialogHelpers.h"
+#include "core/ui/GuiMessagePump.h"
+#include "tests/support-gui/GuiTest.h"
+#include "platform/Prompt.h"
+#include "core/progress/PumpWaitingMessages.h"
+#include "tests/support/TempDir.h"
+#include "core/ui/WxPrompt.h"
 
 using namespace Tresora::Platform;
 using Tresora::UI::GuiPumpWaitingMessages;
@@ -113,7 +113,7 @@ TEST(MessagePump, IsTheCoresPumpOnceInstalled) {
     int ran = 0;
     wxTheApp->CallAfter([&] { ++ran; });
     Tresora::UI::InstallGuiMessagePump();
-    EXPECT_EQ(PumpWaitingMessages(), 0);
+    EXPECT_EQ(Tresora::PumpWaitingMessages(), 0);
     Tresora::SetMessagePump({});
     EXPECT_EQ(ran, 1);
 }

@@ -10,10 +10,10 @@
 
 #include <cstring>
 
-#include "CDimEditCtrlLight.h"
-#include "GuiTest.h"
-#include "Prompt.h"
-#include "VirtualKeyboard.h"
+#include "core/ui/CDimEditCtrlLight.h"
+#include "tests/support-gui/GuiTest.h"
+#include "platform/Prompt.h"
+#include "core/ui/VirtualKeyboard.h"
 
 using namespace Tresora::Platform;
 

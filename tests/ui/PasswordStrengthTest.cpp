@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "CommonPasswords.h"
-#include "PasswordStrength.h"
+#include "core/ui/CommonPasswords.h"
+#include "core/ui/PasswordStrength.h"
 
 namespace {
 

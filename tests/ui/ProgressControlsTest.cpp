@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "CProgressThread.h"
-#include "CTextProgressCtrl.h"
-#include "ClassicProgressItem.h"
-#include "GuiTest.h"
-#include "RibbonProgressItem.h"
+#include "core/ui/CProgressThread.h"
+#include "core/ui/CTextProgressCtrl.h"
+#include "core/ui/ClassicProgressItem.h"
+#include "tests/support-gui/GuiTest.h"
+#include "core/ui/RibbonProgressItem.h"
 
 using namespace Tresora::UI;
 

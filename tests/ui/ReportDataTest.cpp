@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ReportData.h"
-#include "TempDir.h"
+#include "core/ui/ReportData.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

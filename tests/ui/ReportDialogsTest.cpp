@@ -9,12 +9,12 @@
 
 #include <filesystem>
 
-#include "CReportDlg.h"
-#include "GuiTest.h"
-#include "ReportData.h"
-#include "ReportSummaryDlg.h"
-#include "RuntimeFolder.h"
-#include "TempDir.h"
+#include "core/ui/CReportDlg.h"
+#include "tests/support-gui/GuiTest.h"
+#include "core/ui/ReportData.h"
+#include "core/ui/ReportSummaryDlg.h"
+#include "platform/RuntimeFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

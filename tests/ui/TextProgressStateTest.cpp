@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "TextProgressState.h"
+#include "core/ui/TextProgressState.h"
 
 using Tresora::UI::TextProgressState;
 

@@ -16,16 +16,16 @@
 
 #include <memory>
 
-#include "CDimEditCtrlLight.h"
-#include "CReportDlg.h"
-#include "CTextProgressCtrl.h"
-#include "ClassicProgressItem.h"
-#include "GuiMessagePump.h"
-#include "PasswordStrength.h"
-#include "ReportData.h"
-#include "ReportSummaryDlg.h"
-#include "RibbonProgressItem.h"
-#include "WxPrompt.h"
+#include "core/ui/CDimEditCtrlLight.h"
+#include "core/ui/CReportDlg.h"
+#include "core/ui/CTextProgressCtrl.h"
+#include "core/ui/ClassicProgressItem.h"
+#include "core/ui/GuiMessagePump.h"
+#include "core/ui/PasswordStrength.h"
+#include "core/ui/ReportData.h"
+#include "core/ui/ReportSummaryDlg.h"
+#include "core/ui/RibbonProgressItem.h"
+#include "core/ui/WxPrompt.h"
 
 namespace {
 

@@ -18,5 +18,3 @@ using MessagePump = std::function<void()>;
 MessagePump SetMessagePump(MessagePump pump);
 
 }  // namespace Tresora
-
-using Tresora::PumpWaitingMessages;

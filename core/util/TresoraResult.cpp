@@ -1,4 +1,4 @@
-#include "TresoraResult.h"
+#include "core/util/TresoraResult.h"
 
 namespace Tresora::Utils {
 

@@ -1,6 +1,6 @@
-#include "PumpWaitingMessages.h"
+#include "core/progress/PumpWaitingMessages.h"
 
-#include "ReplaceableHook.h"
+#include "core/progress/ReplaceableHook.h"
 
 namespace Tresora {
 

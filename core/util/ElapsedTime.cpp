@@ -1,4 +1,4 @@
-#include "ElapsedTime.h"
+#include "core/util/ElapsedTime.h"
 
 #include <stdio.h>
 

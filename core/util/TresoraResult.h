@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 // The outcome of a file operation: 0 success, negative failures, a few positive warnings.
 using ResultCode = int32_t;

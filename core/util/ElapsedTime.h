@@ -2,7 +2,7 @@
 // "Time taken: " texts of the batch operations.
 #include <chrono>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 using ElapsedClock = std::chrono::steady_clock;
 
