@@ -64,6 +64,37 @@ int ResultFromException(const CFileException& e, int fallback) {
     }
 }
 
+// While it lives, every shredder message goes on where it went before (standard error by
+// default, on its own lines) and the reason of the last one is kept for the file's summary line.
+class ShredReasons {
+public:
+    ShredReasons() {
+        m_previous = CSecureDelete::SetErrorSink([this](const CString& message) {
+            if (m_previous) {
+                m_previous(message);
+            } else {
+                fputs(message.c_str(), stderr);
+                fflush(stderr);
+            }
+            // "An error occured while processing file: <path>\n<reason>\n"
+            size_t start = message.find('\n');
+            CString reason = start == CString::npos ? message : message.substr(start + 1);
+            while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+            m_last = reason;
+        });
+    }
+    ~ShredReasons() { CSecureDelete::SetErrorSink(std::move(m_previous)); }
+    ShredReasons(const ShredReasons&) = delete;
+    ShredReasons& operator=(const ShredReasons&) = delete;
+
+    void Clear() { m_last.clear(); }
+    const CString& Last() const { return m_last; }
+
+private:
+    CSecureDelete::ErrorSink m_previous;
+    CString m_last;
+};
+
 const char* StarLine() {
     return "*************************************************************************";
 }
@@ -99,10 +130,14 @@ void CommandRunner::Log(const CString& text) {
 }
 
 void CommandRunner::Fail(const char* format, const CString& reason) {
-    ++m_failed;
     CString line = Format(format, reason.c_str());
-    fprintf(stderr, "%s\n", line.c_str());
-    Log(line);
+    Fail(line, line);
+}
+
+void CommandRunner::Fail(const CString& printed, const CString& logged) {
+    ++m_failed;
+    fprintf(stderr, "%s\n", printed.c_str());
+    Log(logged);
     Log(" ");
 }
 
@@ -250,19 +285,29 @@ void CommandRunner::EncryptFiles() {
     int done = 0;
     {
         Tresora::Security::FileEncryptor encryptor(&source, hideNames, m_options.password, settings);
+        ShredReasons shredReasons;
         for (const CString& path : m_files) {
             Announce("Encrypting: ", "Encrypting file: %s", path);
+            CString encrypted;
             int result = ProcessOne(path, -15, [&](CString& working) {
                 CString hint = m_options.hint;
-                return encryptor.ProcessFile(working, hint, false, CString());
+                int r = encryptor.ProcessFile(working, hint, false, CString());
+                encrypted = working;
+                return r;
             });
             if (result != 0 && result != -6 && result != -14) {
                 Fail("Encryption failed : %s", CTresoraResult::getStringResult(result));
                 continue;
             }
             // The plaintext goes only once its encrypted file is safely written.
+            shredReasons.Clear();
             if (!Tresora::ShredUtils::ShredFile(m_shredder.get(), path)) {
-                Fail("Encryption failed : %s", CTresoraResult::getStringResult(-23));
+                // The file is encrypted: the user must not take it for a failed encryption
+                // and make a second encrypted copy by running the tool again.
+                CString reason = shredReasons.Last().empty() ? CString(CTresoraResult::getStringResult(-23))
+                                                              : shredReasons.Last();
+                Fail("Encrypted to " + encrypted + ", but the original could not be shredded: " + reason,
+                     "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
                 continue;
             }
             ++done;

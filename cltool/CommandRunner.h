@@ -36,6 +36,8 @@ private:
     void Log(const CString& text);
     // A file the run failed on: its reason on standard error and, with logging on, in the log.
     void Fail(const char* format, const CString& reason);
+    // The same with different texts on standard error and in the log.
+    void Fail(const CString& printed, const CString& logged);
     // The line that starts one file, on standard output and in the log.
     void Announce(const char* printed, const char* logged, const CString& path);
     // Two empty lines and the counts; in the log after a spacer line when asked.

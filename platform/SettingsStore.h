@@ -3,10 +3,12 @@
 // $XDG_CONFIG_HOME/tresora2pro (folder 0700, file 0600). Key paths and value names keep their
 // spelling and compare ignoring case; values are typed. Every read sees the file as other
 // processes left it; every write locks, re-reads, changes its one value and replaces the file
-// atomically, so concurrent writers lose nothing.
+// atomically, so concurrent writers lose nothing. Lines written by hand with Windows line ends
+// are read; lines it does not understand are reported and kept as they are.
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/CString.h"
 
@@ -49,10 +51,22 @@ private:
         SettingValue value;
     };
     using Map = std::map<CString, Entry>;
+    // The file as it stands: its lines (without the line feed, a carriage return kept) and
+    // the values it holds. A rewrite changes only the line of the value written; every other
+    // line, understood or not, goes back byte for byte.
+    struct Document {
+        std::vector<CString> lines;
+        Map map;
+        // Lines that define a value (the last one counts), by MapKey.
+        std::map<CString, std::vector<size_t>> linesOf;
+        // Last line that belongs to a section, by lower-case section header.
+        std::map<CString, size_t> sectionEnd;
+    };
 
     static CString MapKey(SettingsRoot root, const CString& keyPath, const CString& name);
-    bool Load(Map& map) const;
-    static CString Serialize(const Map& map);
+    // False when the file exists but cannot be read. Lines it does not understand are
+    // reported on standard error, once per process.
+    bool Load(Document& doc) const;
     bool Modify(SettingsRoot root, const CString& keyPath, const CString& name,
                 const std::optional<SettingValue>& value) const;
 

@@ -59,6 +59,38 @@ private:
     Tresora::UI::ProgressItem* m_item;
 };
 
+// Gives a read-only file that the shredder made writable its mode back on every way out,
+// except where the file is gone or the name no longer holds the file that was changed.
+class RestoredMode {
+public:
+    RestoredMode(int dirFd, const char* name, mode_t mode) : m_dirFd(dirFd), m_name(name), m_mode(mode) {}
+    ~RestoredMode() {
+        if (!m_changed) return;
+        if (m_fd >= 0) ::fchmod(m_fd, m_mode);
+        else ::fchmodat(m_dirFd, m_name, m_mode, AT_SYMLINK_NOFOLLOW);
+    }
+    RestoredMode(const RestoredMode&) = delete;
+    RestoredMode& operator=(const RestoredMode&) = delete;
+
+    // Adds the owner's write permission by the name; false with errno set when refused.
+    bool MakeWritable() {
+        if (::fchmodat(m_dirFd, m_name, m_mode | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        m_changed = true;
+        return true;
+    }
+    // From now on the mode goes back through the open file, whatever its name becomes.
+    void Through(int fd) { m_fd = fd; }
+    // Nothing to give back: the file is gone, or the one changed is no longer known.
+    void Dismiss() { m_changed = false; }
+
+private:
+    int m_dirFd;
+    const char* m_name;
+    mode_t m_mode;
+    int m_fd = -1;
+    bool m_changed = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- Io
@@ -92,7 +124,9 @@ CSecureDelete::CSecureDelete() : io(&RealIo()) {
         setting = 1;
         value = 1;
     }
-    passes = uint32_t(value);
+    // A hand-edited value far above what the options offer would make every shred (and so
+    // every encryption) run for hours; the stored value is left as it is.
+    passes = uint32_t(std::min<unsigned long>(value, kMaxPasses));
 }
 
 CSecureDelete::~CSecureDelete() = default;
@@ -183,45 +217,36 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
         return false;
     }
     const char* name = target.Name().c_str();
-    const mode_t originalMode = target.Status().st_mode & 07777;
-    bool modeChanged = false;
-    auto restoreMode = [&](int fd) {
-        if (!modeChanged) return;
-        if (fd >= 0) ::fchmod(fd, originalMode);
-        else ::fchmodat(target.FolderFd(), name, originalMode, AT_SYMLINK_NOFOLLOW);
-    };
+    // Declared before the guard, so that the mode goes back before the file is closed.
+    CFile file;
+    RestoredMode mode(target.FolderFd(), name, target.Status().st_mode & 07777);
 
     // Never through a link, never blocking on a pipe swapped in, and every write reaching
     // the disk before it returns.
     const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_DSYNC;
     int fd = ::openat(target.FolderFd(), name, flags);
-    if (fd < 0 && errno == EACCES && !(originalMode & S_IWUSR)) {
+    if (fd < 0 && errno == EACCES && !(target.Status().st_mode & S_IWUSR)) {
         // A read-only file: its owner may give itself write permission back.
-        if (::fchmodat(target.FolderFd(), name, originalMode | S_IWUSR, AT_SYMLINK_NOFOLLOW) == 0) {
-            modeChanged = true;
-            fd = ::openat(target.FolderFd(), name, flags);
-        } else {
-            errno = EACCES;
-        }
+        if (mode.MakeWritable()) fd = ::openat(target.FolderFd(), name, flags);
+        else errno = EACCES;
     }
     if (fd < 0) {
         int err = errno;
-        restoreMode(-1);
         // ELOOP: a link took the name after the look.
         if (err == ELOOP) ReportError(kNotRegularFileText, path);
         else ReportError(err, path);
         return false;
     }
-    CFile file;
     file.Attach(fd, path);
 
     if (!target.IsSameFile(fd)) {
         // Something else took the name between the look and the open: leave it alone.
+        mode.Dismiss();
         ReportError("The file was replaced while it was being opened; it was not shredded.", path);
         return false;
     }
+    mode.Through(fd);
     if (!Tresora::Platform::TryLockWhole(fd, true)) {
-        restoreMode(fd);
         ReportError("The file is in use by another program.", path);
         return false;
     }
@@ -233,7 +258,6 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
     } else if (now.st_nlink > 1 && now.st_size > 0) {
         // Another name (a hard link, perhaps outside the folder being worked on) shares these
         // contents: overwriting them would destroy that file too.
-        restoreMode(fd);
         ReportError("The file has other names (hard links) whose contents would be destroyed "
                     "too; it was not shredded.",
                     path);
@@ -243,7 +267,6 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
     }
     if (error != 0) {
         // The file keeps its name; what was written so far stays overwritten.
-        restoreMode(fd);
         ReportError(error, path);
         return false;
     }
@@ -263,10 +286,10 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
     if (io->Unlink(target.FolderFd(), current) != 0) {
         int err = errno;
         if (renamed) io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
-        restoreMode(fd);
         ReportError(err, path);
         return false;
     }
+    mode.Dismiss();
     target.SyncFolder();
     return true;
 }

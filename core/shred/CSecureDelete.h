@@ -35,7 +35,11 @@ public:
     // standard error.
     using ErrorSink = std::function<void(const CString& message)>;
 
-    // Reads "ShredPasses"; a missing or zero value is stored as 1.
+    // The most passes the options offer.
+    static constexpr uint32_t kMaxPasses = 16;
+
+    // Reads "ShredPasses"; a missing or zero value is stored as 1, one above kMaxPasses is
+    // taken as kMaxPasses.
     CSecureDelete();
     virtual ~CSecureDelete();
 

@@ -39,11 +39,8 @@ void ShredSession::SetCleanerPath() {
 
 void ShredSession::CreateListFile() {
     CString created;
-    if (!ShredSessionList::WriteListFile("T2S", items, created)) {
-        CSecureDelete::ReportError("The shred session's list file could not be created.",
-                                   Tresora::Platform::XdgStateHome() + "/tresora2pro");
-        return;
-    }
+    // A list file that cannot be written has told the error sink why.
+    if (!ShredSessionList::WriteListFile("T2S", items, created)) return;
     listFilePath = created;
     sessionList->Add(listFilePath);
 }

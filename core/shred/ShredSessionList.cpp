@@ -32,6 +32,16 @@ const char* const kListSuffix = ".tmp";
 // How long a register operation waits for another one to finish.
 const auto kLockWait = std::chrono::seconds(20);
 
+// Tells the shredder's error sink why an operation on the register or a list file failed.
+void ReportFailure(const std::exception& e, const CString& path) {
+    auto* fileError = dynamic_cast<const CFileException*>(&e);
+    if (fileError && fileError->m_lOsError != 0)
+        CSecureDelete::ReportError(fileError->m_lOsError,
+                                   fileError->m_strFileName.empty() ? path : fileError->m_strFileName);
+    else
+        CSecureDelete::ReportError(CString(e.what()), path);
+}
+
 bool IsBlank(const CString& line) {
     return line.find_first_not_of(" \t") == CString::npos;
 }
@@ -54,16 +64,27 @@ bool IsListFileName(const CString& name) {
 bool ReadLines(const CString& path, std::vector<CString>& out, bool missingIsEmpty) {
     CFile file;
     CFileException error(CFileException::none, 0, path);
-    if (!file.Open(path, CFile::modeRead | CFile::noFollow, &error))
-        return missingIsEmpty && error.m_lOsError == ENOENT;
+    if (!file.Open(path, CFile::modeRead | CFile::noFollow, &error)) {
+        if (missingIsEmpty && error.m_lOsError == ENOENT) return true;
+        CSecureDelete::ReportError(error.m_lOsError ? error.m_lOsError : EIO, path);
+        return false;
+    }
     struct stat st;
-    if (::fstat(file.GetHandle(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(file.GetHandle(), &st) != 0) {
+        CSecureDelete::ReportError(errno, path);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        CSecureDelete::ReportError("Not a regular file; it was not read.", path);
+        return false;
+    }
     CString text;
     char buf[65536];
     try {
         size_t n;
         while ((n = file.Read(buf, sizeof buf)) > 0) text.append(buf, n);
-    } catch (const CFileException&) {
+    } catch (const CFileException& e) {
+        ReportFailure(e, path);
         return false;
     }
     size_t start = 0;
@@ -85,16 +106,27 @@ bool ReadLines(const CString& path, std::vector<CString>& out, bool missingIsEmp
 // processes do.
 class ShredSessionList::RegisterLock {
 public:
+    // A lock that cannot be had is reported to the shredder's error sink.
     explicit RegisterLock(const CString& folder) {
         CString lockPath = folder + "/" + kLockName;
         m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0) return;
+        if (m_fd < 0) {
+            CSecureDelete::ReportError(errno, lockPath);
+            return;
+        }
         auto deadline = std::chrono::steady_clock::now() + kLockWait;
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) ||
-                std::chrono::steady_clock::now() > deadline) {
+            int err = errno;
+            bool timedOut = std::chrono::steady_clock::now() > deadline;
+            if ((err != EWOULDBLOCK && err != EINTR) || timedOut) {
                 ::close(m_fd);
                 m_fd = -1;
+                if (timedOut && err == EWOULDBLOCK)
+                    CSecureDelete::ReportError("The list of shred sessions stayed locked by another "
+                                               "program; it was left as it is.",
+                                               lockPath);
+                else
+                    CSecureDelete::ReportError(err, lockPath);
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -155,14 +187,21 @@ bool ShredSessionList::ReadListFile(const CString& listPath, std::vector<CString
 bool ShredSessionList::WriteListFile(const CString& prefix, const std::vector<CString>& paths,
                                      CString& listPath) {
     CString text;
+    CString folder;
     try {
         for (const CString& p : paths) {
-            if (p.empty() || p.find_first_of(CString("\n\r\0", 3)) != CString::npos) return false;
+            if (p.empty() || p.find_first_of(CString("\n\r\0", 3)) != CString::npos) {
+                CSecureDelete::ReportError("The name cannot be written to a list of files to shred "
+                                           "(it is empty or holds a line break).",
+                                           p);
+                return false;
+            }
             text += std::filesystem::absolute(p).string();
             text += '\n';
         }
+        folder = SessionFolder();
         CString created;
-        CFile file = Tresora::Platform::CreateUniqueFile(SessionFolder(), prefix, kListRandomChars,
+        CFile file = Tresora::Platform::CreateUniqueFile(folder, prefix, kListRandomChars,
                                                          kListSuffix, created);
         try {
             file.Write(text.data(), text.size());
@@ -176,7 +215,8 @@ bool ShredSessionList::WriteListFile(const CString& prefix, const std::vector<CS
         Tresora::Platform::SyncParentFolder(created);
         listPath = created;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportFailure(e, folder.empty() ? Tresora::Platform::XdgStateHome() + "/tresora2pro" : folder);
         return false;
     }
 }
@@ -239,7 +279,8 @@ bool ShredSessionList::Load(bool pathFromSetting) {
         path = pathFromSetting ? ReadRegisterPath() : CreateRegisterPath();
         RegisterLock lock(SessionFolder());
         return lock.Held() && ReadRegister(entries);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportFailure(e, path);
         return false;
     }
 }
@@ -249,7 +290,8 @@ bool ShredSessionList::Save() {
         if (path.empty()) path = CreateRegisterPath();
         RegisterLock lock(SessionFolder());
         return lock.Held() && WriteRegister(entries);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportFailure(e, path);
         return false;
     }
 }
@@ -273,7 +315,8 @@ bool ShredSessionList::Add(const CString& sessionPath) {
             current.push_back(sessionPath);
             return true;
         });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportFailure(e, sessionPath);
         return false;
     }
 }
@@ -290,7 +333,8 @@ bool ShredSessionList::Remove(const CString& sessionPath) {
         if (removed && std::find(entries.begin(), entries.end(), sessionPath) == entries.end())
             DeleteListFile(sessionPath);
         return removed;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportFailure(e, sessionPath);
         return false;
     }
 }
@@ -316,10 +360,10 @@ void ShredSessionList::ResumePending() noexcept {
             if (std::find(entries.begin(), entries.end(), session) == entries.end())
                 DeleteListFile(session);
     } catch (const std::exception& e) {
+        // Reporting itself may fail (out of memory): there is nowhere left to tell it then.
         try {
-            CSecureDelete::ReportError(e.what(), path);
-        } catch (...) {
+            ReportFailure(e, path);
+        } catch (const std::exception&) {
         }
-    } catch (...) {
     }
 }

@@ -18,6 +18,9 @@ public:
     ShredSessionList(const ShredSessionList&) = delete;
     ShredSessionList& operator=(const ShredSessionList&) = delete;
 
+    // Every operation below that fails for a reason other than a plain "no" (a list file not
+    // of this folder, an entry not registered) tells the shredder's error sink why.
+
     // Finds the register (from the setting shredManager, or made anew and recorded there) and
     // appends its entries; blank lines are skipped. False when it cannot be read; a register
     // that does not exist yet has no entries.
@@ -51,7 +54,8 @@ public:
     static bool ReadListFile(const CString& listPath, std::vector<CString>& paths);
     // Creates a new list file in the session folder named prefix + random + ".tmp" holding
     // paths (made absolute), and returns its path. False when a path cannot be written as
-    // one line (it holds a line break) or the file cannot be written; nothing is left then.
+    // one line (it holds a line break) or the file cannot be written; nothing is left then,
+    // and the error sink has been told why.
     static bool WriteListFile(const CString& prefix, const std::vector<CString>& paths,
                               CString& listPath);
     // Deletes a session list file; other paths are left alone.

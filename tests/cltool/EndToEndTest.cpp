@@ -329,6 +329,32 @@ TEST_F(Tool, LogLinesAndMode) {
               std::string::npos);
 }
 
+TEST_F(Tool, AnEncryptedFileWhoseOriginalStaysIsToldAsSuch) {
+    // A second name shares the plaintext's contents: shredding it would destroy that file too.
+    const std::string file = root + "/top.txt";
+    const std::string other = dir / "other name.txt";
+    ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+    Outcome o = RunTool({"-p" + kPassword, "-e", "-file" + file});
+    EXPECT_EQ(o.status, 1) << Describe(o);
+    EXPECT_NE(o.err.find("Encrypted to " + file + ".t2p, but the original could not be shredded: "
+                         "The file has other names (hard links)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("Encryption failed"), std::string::npos) << o.err;
+    // The shredder's own report keeps its line.
+    EXPECT_NE(o.err.find("An error occured while processing file: " + file + "\n"), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.out.find("\n\n\n0 files encrypted, 1 Failed\n"), std::string::npos) << o.out;
+    EXPECT_EQ(ReadFile(file), "top level\n");
+    EXPECT_EQ(ReadFile(other), "top level\n");
+    const std::string encrypted = ReadFile(file + ".t2p");
+    ASSERT_GT(encrypted.size(), 5u);
+    EXPECT_EQ(encrypted.substr(encrypted.size() - 5), "<tkk>");
+    // The log keeps the result text of a file that could not be destroyed.
+    EXPECT_NE(ReadFile(LogPath()).find("\nEncryption failed : Could not destory file\n"),
+              std::string::npos);
+}
+
 TEST_F(Tool, AnUnwritableLogIsToldOnceAndTheRunGoesOn) {
     const std::string notAFolder = dir / "state-is-a-file";
     WriteFile(notAFolder, "");

@@ -59,20 +59,25 @@ TEST(StringParser, ChecksTable) {
 }
 
 TEST(StringParser, ModeSwitchesAreWholeArguments) {
-    // None of these may turn into a shred (or any other mode) by its first letters.
-    const std::vector<std::vector<CString>> refused = {
-        {"-silent", "-folder/x"},
-        {"-psecret", "-e", "-folder", "-sdocs"},
-        {"-psecret", "-encrypt", "-folder/x"},
-        {"-psecret", "-d", "-folder/x", "-dx"},
-        {"-log", "-s", "-folder/x"},
-        {"-psecret", "-e", "-folder", "/x"},
+    // None of these may turn into a shred (or any other mode) by its first letters: each is
+    // refused by naming the very argument that merely starts like a switch.
+    const struct {
+        std::vector<CString> args;
+        const char* culprit;
+    } refused[] = {
+        {{"-silent", "-folder/x"}, "-silent"},
+        {{"-psecret", "-e", "-folder", "-sdocs"}, "-sdocs"},
+        {{"-psecret", "-encrypt", "-folder/x"}, "-encrypt"},
+        {{"-psecret", "-d", "-folder/x", "-dx"}, "-dx"},
+        {{"-log", "-s", "-folder/x"}, "-log"},
+        {{"-psecret", "-e", "-folder", "/x"}, "/x"},
     };
-    for (const auto& args : refused) {
-        auto p = ParseArgs(args);
-        EXPECT_FALSE(p->ok) << args[0];
-        EXPECT_NE(p->printed.find("Unknown argument \""), std::string::npos) << p->printed;
-        EXPECT_EQ(p->parser->Mode() == Tresora::Parse::ModeShred && p->ok, false);
+    for (const auto& c : refused) {
+        auto p = ParseArgs(c.args);
+        EXPECT_FALSE(p->ok) << c.culprit;
+        EXPECT_EQ(p->printed.rfind(std::string("Unknown argument \"") + c.culprit + "\"", 0), 0u)
+            << p->printed;
+        EXPECT_NE(p->parser->Mode(), int(Tresora::Parse::ModeShred)) << c.culprit;
     }
     // A password written after a space is refused without being shown.
     auto spaced = ParseArgs({"-e", "-p", "my secret", "-folder/x"});

@@ -146,3 +146,63 @@ TEST(SettingsStore, AFailedWriteIsReportedAndChangesNothing) {
     chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(TestSupport::RunAsUnprivileged(WriteIntoReadOnlyStore, &folder), 0);
 }
+
+TEST(SettingsStore, HandEditedFilesKeepWhatTheStoreDoesNotUnderstand) {
+    TestSupport::TempDir dir;
+    SettingsStore store(dir.path());
+    ASSERT_TRUE(store.Write(HKCU, "K", "made", SettingValue::Dword(1)));  // creates the folder
+    // Windows line ends, and lines of every kind the parser rejects, among good ones.
+    const std::string lines[] = {
+        "# edited in Notepad\r",
+        "[HKEY_CURRENT_USER\\Software\\Tresora2Pro]\r",
+        "\"ShredPasses\"=dword:00000003\r",
+        "ShredPasses=4\r",                        // no quotes
+        "\"cipher\"=dword:12\r",                  // not eight digits
+        "\"noteloc\"=\"/home/me/notes\"\r",
+        "\"broken\"=\"no end\r",                  // unterminated text
+        "\r",
+        "[HKEY_USERS\\Other]\r",                  // an unknown root
+        "\"other\"=dword:00000001\r",
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tresora2Pro]\r",
+        "\"shredManager\"=\"-\"\r",
+        "no section at all\r",
+    };
+    std::string original;
+    for (const std::string& l : lines) original += l + "\n";
+    TestSupport::WriteFile(store.FilePath(), original);
+
+    testing::internal::CaptureStderr();
+    SettingValue v;
+    ASSERT_TRUE(store.Read(HKCU, "Software\\Tresora2Pro", "ShredPasses", v));
+    EXPECT_EQ(v, SettingValue::Dword(3));
+    ASSERT_TRUE(store.Read(HKCU, "Software\\Tresora2Pro", "noteloc", v));
+    EXPECT_EQ(v, SettingValue::String("/home/me/notes"));
+    ASSERT_TRUE(store.Read(SettingsRoot::LocalMachine, "Software\\Tresora2Pro", "shredManager", v));
+    EXPECT_EQ(v, SettingValue::String("-"));
+    EXPECT_FALSE(store.Read(HKCU, "Software\\Tresora2Pro", "cipher", v));
+    std::string reported = testing::internal::GetCapturedStderr();
+    for (int number : {4, 5, 7, 9, 10, 13})
+        EXPECT_NE(reported.find("Settings file " + store.FilePath() + ", line " +
+                                std::to_string(number) + ": not understood"),
+                  std::string::npos)
+            << number << "\n" << reported;
+    for (int number : {1, 2, 3, 6, 8, 11, 12})
+        EXPECT_EQ(reported.find(", line " + std::to_string(number) + ":"), std::string::npos)
+            << number << "\n" << reported;
+    EXPECT_EQ(reported.find("/home/me/notes"), std::string::npos) << "no value is shown";
+
+    // A write changes its own line and nothing else; a new value joins its section.
+    ASSERT_TRUE(store.Write(HKCU, "software\\tresora2pro", "shredpasses", SettingValue::Dword(5)));
+    ASSERT_TRUE(store.Write(HKCU, "Software\\Tresora2Pro", "hint", SettingValue::String("h")));
+    ASSERT_TRUE(store.Delete(SettingsRoot::LocalMachine, "Software\\Tresora2Pro", "shredManager"));
+    std::string expected;
+    for (const std::string& l : lines) {
+        if (l == "\"shredManager\"=\"-\"\r") continue;
+        if (l == "\"ShredPasses\"=dword:00000003\r") expected += "\"ShredPasses\"=dword:00000005\r\n";
+        else expected += l + "\n";
+        if (l == "\"broken\"=\"no end\r") expected += "\"hint\"=\"h\"\r\n";
+    }
+    EXPECT_EQ(TestSupport::ReadFile(store.FilePath()), expected);
+    ASSERT_TRUE(store.Read(HKCU, "Software\\Tresora2Pro", "ShredPasses", v));
+    EXPECT_EQ(v, SettingValue::Dword(5));
+}

@@ -58,6 +58,12 @@ TEST(SecureDelete, PassesComeFromTheSettingAndZeroIsStoredAsOne) {
     EXPECT_EQ(three.passes, 3u);
     setting = 7;
     EXPECT_EQ(three.passes, 3u) << "read once, at construction";
+    // A hand-edited value above what the options offer is taken as their highest, and kept.
+    for (unsigned long stored : {16ul, 17ul, 4000000000ul}) {
+        setting = stored;
+        EXPECT_EQ(CSecureDelete().passes, 16u) << stored;
+        EXPECT_EQ(setting.read(), stored);
+    }
     setting = 1;
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -188,6 +190,53 @@ TEST_F(ShredSessions, ResumeCatchesEveryError) {
         EXPECT_FALSE(session.Run(false));
     }
     setenv("XDG_STATE_HOME", saved.c_str(), 1);
+}
+
+TEST_F(ShredSessions, FailuresReachTheErrorSinkWithTheirReason) {
+    // A folder where the lock file belongs: no register operation can take the lock.
+    const std::string list = NewListFile();
+    const std::string lockPath = ShredSessionList::SessionFolder() + "/shredSessions.lock";
+    ASSERT_EQ(mkdir(lockPath.c_str(), 0700), 0);
+    const std::string reason = strerror(EISDIR);
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+    } operations[] = {
+        {"load", [] { return ShredSessionList().Load(true); }},
+        {"save", [] { return ShredSessionList().Save(); }},
+        {"add", [&] { return ShredSessionList().Add(list); }},
+        {"remove", [&] { return ShredSessionList().Remove(list); }},
+        {"resume", [] {
+             ShredSessionList().ResumePending();
+             return false;
+         }},
+    };
+    for (const auto& op : operations) {
+        CapturedErrors errors;
+        EXPECT_FALSE(op.run()) << op.what;
+        EXPECT_TRUE(errors.AnyMentions("An error occured while processing file: " + lockPath + "\n" +
+                                       reason + "\n"))
+            << op.what;
+    }
+    rmdir(lockPath.c_str());
+
+    // A list file that cannot be created says why, with the folder it was meant for.
+    TempDir dir;
+    TestSupport::WriteFile(dir / "not-a-folder", "");
+    std::string saved = getenv("XDG_STATE_HOME");
+    setenv("XDG_STATE_HOME", (dir / "not-a-folder").c_str(), 1);
+    {
+        CapturedErrors errors;
+        CString created;
+        EXPECT_FALSE(ShredSessionList::WriteListFile("T2S", {dir / "x"}, created));
+        EXPECT_TRUE(errors.AnyMentions(strerror(ENOTDIR))) << testing::PrintToString(errors.Messages());
+    }
+    setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    // So does a name that cannot stand on one line of a list.
+    CapturedErrors errors;
+    CString created;
+    EXPECT_FALSE(ShredSessionList::WriteListFile("T2S", {dir / "two\nlines"}, created));
+    EXPECT_TRUE(errors.AnyMentions("line break")) << testing::PrintToString(errors.Messages());
 }
 
 TEST_F(ShredSessions, SessionRegistersAnEmptyListAndTakesNoFiles) {
