@@ -112,8 +112,8 @@ public:
     SfxResult ReadDirectory(const CString& archivePath);
     // Bytes from the first directory record to the end of the file (after ReadDirectory).
     uint64_t GetDirectorySize() const { return directorySize; }
-    // After a ReadDirectory: that archive's hint read afresh, trimmed, "No hint available"
-    // when the file cannot be read. Before any: the hint given to Create.
+    // After a ReadDirectory: that archive's hint read afresh, trimmed; "No hint available"
+    // when the file cannot be read or carries no archive. Before any: the hint given to Create.
     CString GetHint();
 
     // Writes entry index of the archive of the last ReadDirectory (read again first) to a

@@ -159,14 +159,15 @@ CString CSelfExtractor::GetHint() {
     hint = "No hint available";
     CFile archive;
     if (!archive.Open(archivePath, CFile::modeRead | CFile::shareDenyNone)) return hint;
+    // The hint field and the marker after it; a file without the marker has no hint.
     struct stat st;
-    unsigned char field[SfxHintFieldSize];
+    unsigned char field[SfxHintFieldSize + SfxMarkerSize];
     if (::fstat(archive.GetHandle(), &st) != 0 || uint64_t(st.st_size) < kTailSize ||
-        !ReadAt(archive.GetHandle(), uint64_t(st.st_size) - SfxMarkerSize - SfxHintFieldSize,
-                field, sizeof field))
+        !ReadAt(archive.GetHandle(), uint64_t(st.st_size) - sizeof field, field, sizeof field) ||
+        std::memcmp(field + SfxHintFieldSize, SfxMarker, SfxMarkerSize) != 0)
         return hint;
     const char* text = reinterpret_cast<const char*>(field);
-    std::string_view raw(text, strnlen(text, sizeof field));
+    std::string_view raw(text, strnlen(text, SfxHintFieldSize));
     static constexpr std::string_view kWhite = " \t\r\n\v\f";
     hint = Tresora::Platform::TrimLeft(Tresora::Platform::TrimRight(StoredText(raw), kWhite),
                                        kWhite);

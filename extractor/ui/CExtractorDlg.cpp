@@ -95,6 +95,17 @@ void CExtractorDlg::CreateControls() {
         m_steps[i] = new wxStaticText(this, IdStepWelcome + i, steps[i]);
         stepsSizer->Add(m_steps[i], 0, wxBOTTOM, FromDIP(8));
     }
+    // Wide enough for any step in bold, so that the pages never shift.
+    wxFont boldStep = m_steps[0]->GetFont();
+    boldStep.SetWeight(wxFONTWEIGHT_BOLD);
+    int widest = 0;
+    for (wxStaticText* step : m_steps)
+        widest = std::max(widest, step->GetTextExtent(step->GetLabel()).x);
+    wxClientDC measure(this);
+    measure.SetFont(boldStep);
+    for (wxStaticText* step : m_steps)
+        widest = std::max(widest, measure.GetTextExtent(step->GetLabel()).x);
+    stepsSizer->SetMinSize(wxSize(widest + FromDIP(4), -1));
     middle->Add(stepsSizer, 0, wxALL, FromDIP(14));
     middle->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL),
                 0, wxEXPAND);

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/FileEncryptor.h"
-#include "core/settings/CipherSettings.h"
 #include "core/sfx/SelfExtractor.h"
 #include "extractor/ExtractionRun.h"
 #include "extractor/ExtractorPages.h"
-#include "platform/File.h"
+#include "tests/extractor/ArchiveMaker.h"
 #include "tests/support/TempDir.h"
 
 using TestSupport::ReadFile;
@@ -116,40 +114,12 @@ protected:
             static const unsigned char stub[] = "STUB";
             return {stub, 4};
         });
-        fs::create_directory(src);
     }
     void TearDown() override { CSelfExtractor::SetStubProvider(nullptr); }
 
-    // An encrypted form of a file name/content with the password, in the source folder.
-    std::string Encrypted(const std::string& name, const std::string& content,
-                          const std::string& password) {
-        const std::string plain = src + "/" + name;
-        WriteFile(plain, content);
-        Tresora::Security::CipherSettings settings;
-        settings.LoadDefaults();
-        CFile file;
-        Tresora::Security::FileEncryptor encryptor(&file, false, password, settings);
-        CString path = plain, hint;
-        EXPECT_EQ(encryptor.ProcessFile(path, hint, false, ""), 0);
-        fs::remove(plain);
-        return path;
-    }
-    struct Item {
-        std::string name, content, password;
-    };
-    // Packs the items (an empty content: an empty plain file) and reads the archive.
+    using Item = ExtractorTest::ArchiveItem;
     void Pack(const std::vector<Item>& items) {
-        CSelfExtractor writer;
-        for (const Item& i : items) {
-            // The plain file is named after the last part of the stored name.
-            const std::string base = i.name.substr(i.name.find_last_of('\\') + 1);
-            std::string path = i.content.empty() ? src + "/" + base
-                                                 : Encrypted(base, i.content, i.password);
-            if (i.content.empty()) WriteFile(path, "");
-            ASSERT_TRUE(writer.AddFile(path, i.name));
-        }
-        ASSERT_EQ(writer.Create(SfxStubResourceId, archive, "hint"), SfxOk);
-        fs::remove_all(src);
+        ASSERT_TRUE(ExtractorTest::MakeArchive(dir.path(), archive, items, "hint"));
     }
     std::map<std::string, std::string> Tree(const std::string& root) {
         std::map<std::string, std::string> tree;
@@ -159,7 +129,7 @@ protected:
     }
 
     TempDir dir;
-    std::string src = dir / "src", archive = dir / "archive.run", dest = dir / "dest";
+    std::string archive = dir / "archive.run", dest = dir / "dest";
     CSelfExtractor reader;
 };
 
