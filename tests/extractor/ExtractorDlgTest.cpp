@@ -14,7 +14,9 @@
 #include <filesystem>
 
 #include "core/sfx/SelfExtractor.h"
+#include "core/progress/PumpWaitingMessages.h"
 #include "core/ui/CDimEditCtrlLight.h"
+#include "core/ui/GuiMessagePump.h"
 #include "extractor/ExtractorPages.h"
 #include "extractor/ExtractorStub.h"
 #include "extractor/ui/CExtractorDlg.h"
@@ -50,10 +52,12 @@ class ExtractorDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallExtractorStub();
+        Tresora::UI::InstallGuiMessagePump();
         CExtractorDlg::SetFolderOpener([this](const CString& f) { opened.push_back(f); });
     }
     void TearDown() override {
         CExtractorDlg::SetFolderOpener(nullptr);
+        Tresora::SetMessagePump({});
         CSelfExtractor::SetStubProvider(nullptr);
         if (dlg) dlg->Destroy();
         TestSupport::RunPendingEvents();
@@ -103,6 +107,7 @@ TEST_F(ExtractorDlgTest, OneRunThroughTheButtons) {
     ClickButton(W(IdNext));
     ASSERT_EQ(dlg->GetPage(), PagePassword);
     EXPECT_EQ(dynamic_cast<wxButton*>(W(IdNext))->GetLabel(), "Extract");
+    EXPECT_FALSE(Edit(IdPassword)->HasVirtualKeyboardButton());
     EXPECT_EQ(Message(IdHint), "the hint");
     EXPECT_EQ(Message(IdNext), kEmptyPasswordMessage);
     EXPECT_EQ(dlg->GetPage(), PagePassword);
@@ -137,6 +142,38 @@ TEST_F(ExtractorDlgTest, OneRunThroughTheButtons) {
     EXPECT_EQ(ReadFile(dest + "/a.txt"), "alpha");
     EXPECT_EQ(ReadFile(dest + "/c.txt"), "charlie");
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
+}
+
+// Cancel while files are extracted: the run stops after the entry in hand, leaves nothing
+// half-done and the wizard ends. Next and Previous cannot be used meanwhile.
+TEST_F(ExtractorDlgTest, CancelDuringARun) {
+    const std::string archive = dir / "files.run", dest = dir / "out";
+    ASSERT_TRUE(ExtractorTest::MakeArchive(
+        dir.path(), archive,
+        {{"a.txt", "alpha", "pw"}, {"b.txt", "bravo", "pw"}, {"c.txt", "charlie", "pw"}}, ""));
+    fs::create_directory(dest);
+    Open(archive);
+    ClickButton(W(IdNext));
+    Edit(IdDestination)->SetValue(wxString::FromUTF8(dest));
+    ClickButton(W(IdNext));
+    ClickButton(W(IdNext));
+    Edit(IdPassword)->SetValue("pw");
+    bool nextEnabled = true, previousEnabled = true, inputEnabled = true;
+    dlg->CallAfter([&] {
+        nextEnabled = W(IdNext)->IsEnabled();
+        previousEnabled = W(IdPrevious)->IsEnabled();
+        inputEnabled = W(IdPassword)->IsEnabled();
+        ClickButton(W(IdCancel));
+    });
+    ClickButton(W(IdNext));
+    EXPECT_FALSE(nextEnabled);
+    EXPECT_FALSE(previousEnabled);
+    EXPECT_FALSE(inputEnabled);
+    EXPECT_EQ(dlg->GetReturnCode(), wxID_CANCEL);
+    EXPECT_FALSE(dlg->IsShown());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dest)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"c.txt"});
 }
 
 TEST_F(ExtractorDlgTest, AnArchiveWithoutFilesGoesNoFurther) {
