@@ -100,7 +100,13 @@ TEST_F(ExtractorDlgTest, OneRunThroughTheButtons) {
     Edit(IdDestination)->SetValue(wxString::FromUTF8(dir / "plain"));
     EXPECT_EQ(Message(IdNext), kBadDestinationMessage);
     EXPECT_EQ(dlg->GetPage(), PageDestination);
-    Edit(IdDestination)->SetValue(wxString::FromUTF8(dest + "/"));
+    {
+        TestSupport::ScopedFolderPicker picker(dest + "/");
+        ClickButton(W(IdBrowse));
+        ASSERT_EQ(picker.Calls().size(), 1u);
+        EXPECT_EQ(picker.Calls()[0].title, "Select Extraction Directory.");
+    }
+    EXPECT_EQ(Edit(IdDestination)->GetValue(), dest + "/");
     ClickButton(W(IdNext));
     ASSERT_EQ(dlg->GetPage(), PageOptions);
     EXPECT_TRUE(W(IdOverwrite)->IsShown());

@@ -2,9 +2,12 @@
 // independent Python writer read back, and crafted archives refused without reading past the
 // file or writing outside the destination.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,14 +37,27 @@ struct Entry {
     std::string name, data;
 };
 
-// Builds an archive with the Python writer (tests/sfx/sfx_parse.py), names stored as given.
-void PythonWrite(const std::string& out, const std::string& stub, const std::string& hint,
-                 const std::vector<Entry>& entries) {
+struct Archive {
+    std::string path, stub, hint;
+    std::vector<Entry> entries;
+};
+
+// Builds archives with the Python writer (tests/sfx/sfx_parse.py), names stored as given.
+void PythonWrite(const std::vector<Archive>& archives) {
     std::vector<std::string> argv = {"python3", std::string(TRESORA_TEST_DATA) + "/sfx_parse.py",
-                                     "write", out, Hex(stub), Hex(hint)};
-    for (const Entry& e : entries) argv.push_back(Hex(e.name) + ":" + Hex(e.data));
+                                     "write"};
+    for (const Archive& a : archives) {
+        if (argv.size() > 3) argv.push_back("--");
+        argv.insert(argv.end(), {a.path, Hex(a.stub), Hex(a.hint)});
+        for (const Entry& e : a.entries) argv.push_back(Hex(e.name) + ":" + Hex(e.data));
+    }
     std::string output;
     ASSERT_EQ(Tresora::Platform::RunProcess(argv, output), 0) << output;
+}
+
+void PythonWrite(const std::string& out, const std::string& stub, const std::string& hint,
+                 const std::vector<Entry>& entries) {
+    PythonWrite({{out, stub, hint, entries}});
 }
 
 // Every file, folder and link below root (links not followed) with its contents.
@@ -125,8 +141,25 @@ TEST_F(SfxReader, ReadsWhatTheWriterWroteAndExtractsEachEntry) {
                                                          {dest + "/docs/2020", "dir"}}));
 }
 
+TEST_F(SfxReader, LargeEntryIsCopiedWhole) {
+    CSelfExtractor::SetStubProvider([](int) -> std::span<const unsigned char> {
+        static const unsigned char stub[] = "S";
+        return {stub, 1};
+    });
+    const std::string big = Bytes(200001, 6);
+    WriteFile(dir / "big", big);
+    CSelfExtractor writer;
+    ASSERT_TRUE(writer.AddFile(dir / "big", "big"));
+    ASSERT_EQ(writer.Create(SfxStubResourceId, dir / "archive", ""), SfxOk);
+    CSelfExtractor reader;
+    ASSERT_EQ(reader.ReadDirectory(dir / "archive"), SfxOk);
+    CString path;
+    ASSERT_EQ(reader.Extract(0, dir.path(), path), SfxOk);
+    EXPECT_EQ(ReadFile(path), big);
+}
+
 TEST_F(SfxReader, ReadsAnIndependentlyWrittenArchive) {
-    const std::string a = Bytes(30000, 3);  // hexadecimal on the command line
+    const std::string a = Bytes(3000, 3);  // hexadecimal on the command line
     struct Case {
         const char* what;
         std::string storedName, hint;
@@ -141,9 +174,14 @@ TEST_F(SfxReader, ReadsAnIndependentlyWrittenArchive) {
          "caf\xC3\xA9\\\xE2\x82\xAC.t2p", "caf\xC3\xA9/\xE2\x82\xAC.t2p", "\xC3\xA9t\xC3\xA9"},
         {"UTF-8 kept", "\xC3\xA9.t2p", "\xC3\xA9", "\xC3\xA9.t2p", "\xC3\xA9.t2p", "\xC3\xA9"},
     };
+    std::vector<Archive> archives;
+    for (const Case& c : cases)
+        archives.push_back({dir / ("py" + std::to_string(archives.size())), "PYSTUB", c.hint,
+                            {{"first", "1"}, {c.storedName, a}}});
+    PythonWrite(archives);
+    int n = 0;
     for (const Case& c : cases) {
-        const std::string archive = dir / "py";
-        PythonWrite(archive, "PYSTUB", c.hint, {{"first", "1"}, {c.storedName, a}});
+        const std::string archive = dir / ("py" + std::to_string(n++));
         CSelfExtractor reader;
         ASSERT_EQ(reader.ReadDirectory(archive), SfxOk) << c.what;
         ASSERT_EQ(reader.GetEntryCount(), 2);
@@ -273,6 +311,29 @@ TEST_F(SfxReader, ExtractReadsTheArchiveAgain) {
     fs::create_directory(dest);
     CString path;
     EXPECT_EQ(reader.Extract(0, dest, path), SfxMarkerMissing);
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+// A write that fails part way (the file-size limit makes write() fail) leaves no file.
+TEST_F(SfxReader, FailedWriteLeavesNothing) {
+    const std::string archive = dir / "archive", dest = dir / "dest";
+    PythonWrite(archive, "STUB", "", {{"big.t2p", Bytes(50000, 5)}});
+    fs::create_directory(dest);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        CSelfExtractor reader;
+        if (reader.ReadDirectory(archive) != SfxOk) _exit(10);
+        CString path;
+        _exit(reader.Extract(0, dest, path) == SfxOutputFailed && path.empty() ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::is_empty(dest));
 }
 

@@ -2,8 +2,8 @@
 """Reads a self-extracting archive with struct, independently of the writer, and prints it.
 
 Usage: sfx_parse.py ARCHIVE STUB_SIZE
-       sfx_parse.py write OUT STUB_HEX HINT_HEX NAME_HEX:DATA_HEX ...
-("-" stands for no bytes)
+       sfx_parse.py write OUT STUB_HEX HINT_HEX NAME_HEX:DATA_HEX ... [-- OUT ...]
+("-" stands for no bytes; "--" starts the next archive)
 Prints "count N", "hint HEX" (the whole 256-byte field), then per entry in directory order
 "entry OFFSET SIZE NAMEHEX DATAHEX". Exits 1 with a message when the layout does not hold:
 the marker, the records filling exactly the space between the data and the count, and the
@@ -39,11 +39,15 @@ def write(out, stub, hint, entries):
 
 def main():
     if sys.argv[1] == "write":
-        entries = []
-        for spec in sys.argv[5:]:
-            name, content = spec.split(":")
-            entries.append((unhex(name), unhex(content)))
-        write(sys.argv[2], unhex(sys.argv[3]), unhex(sys.argv[4]), entries)
+        args = sys.argv[2:]
+        while args:
+            group = args[:args.index("--")] if "--" in args else args
+            args = args[len(group) + 1:]
+            entries = []
+            for spec in group[3:]:
+                name, content = spec.split(":")
+                entries.append((unhex(name), unhex(content)))
+            write(group[0], unhex(group[1]), unhex(group[2]), entries)
         return
     data = open(sys.argv[1], "rb").read()
     stub_size = int(sys.argv[2])
