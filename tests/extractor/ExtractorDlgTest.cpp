@@ -228,6 +228,18 @@ TEST_F(ExtractorDlgTest, SelfExtractingFileRunsOnItsOwn) {
     ASSERT_GT(stub.size(), 1000u);
     EXPECT_EQ(ReadFile(sfx).substr(0, stub.size()), stub);
 
+    // It needs no other program of the suite and, of wx, only base and core.
+    std::string dynamic;
+    ASSERT_EQ(Tresora::Platform::RunProcess({"readelf", "-d", EXTRACTOR_STUB_FILE}, dynamic), 0);
+    for (const char* unwanted : {"libPortico", "libcurl", "libsqlite3", "libminizip"})
+        EXPECT_EQ(dynamic.find(unwanted), std::string::npos) << unwanted;
+    for (size_t at = dynamic.find("libwx_"); at != std::string::npos;
+         at = dynamic.find("libwx_", at + 1)) {
+        const std::string lib = dynamic.substr(at, dynamic.find(']', at) - at);
+        EXPECT_TRUE(lib.rfind("libwx_baseu-", 0) == 0 || lib.rfind("libwx_gtk3u_core-", 0) == 0)
+            << lib;
+    }
+
     std::string ldd;
     EXPECT_EQ(Tresora::Platform::RunProcess({"ldd", sfx}, ldd), 0);
     EXPECT_EQ(ldd.find("not found"), std::string::npos) << ldd;
