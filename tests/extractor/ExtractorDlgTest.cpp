@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
@@ -20,6 +21,7 @@
 #include "extractor/ExtractorPages.h"
 #include "extractor/ExtractorStub.h"
 #include "extractor/ui/CExtractorDlg.h"
+#include "extractor/ui/CTextProgressCtrl.h"
 #include "platform/Process.h"
 #include "tests/extractor/ArchiveMaker.h"
 #include "tests/support-gui/GuiTest.h"
@@ -269,6 +271,22 @@ TEST_F(ExtractorDlgTest, SelfExtractingFileRunsOnItsOwn) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(shown);
     EXPECT_EQ(std::distance(fs::directory_iterator(alone), fs::directory_iterator()), 1);
+}
+
+// The Extractor's progress bar shows its caption while it has one, else the percentage.
+TEST(ExtractorProgressBar, CaptionInPlaceOfThePercentage) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bar");
+    auto* bar = new CTextProgressCtrl(frame, wxID_ANY);
+    bar->SetRange(0, 4);
+    bar->SetPos(1);
+    EXPECT_EQ(bar->GetDisplayText(), "25%");
+    bar->SetLabel("Copying");
+    EXPECT_EQ(bar->GetLabel(), "Copying");
+    EXPECT_EQ(bar->GetDisplayText(), "Copying");
+    bar->SetLabel("");
+    EXPECT_EQ(bar->GetLabel(), "");
+    EXPECT_EQ(bar->GetDisplayText(), "25%");
+    frame->Destroy();
 }
 
 }  // namespace
