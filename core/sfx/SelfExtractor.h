@@ -23,6 +23,7 @@ enum SfxResult : int32_t {
     SfxArchiveNotOpened = 1000,  // the archive cannot be opened for reading
     SfxMarkerMissing = 1001,     // the last 10 bytes are not the end marker
     SfxOk = 1002,
+    SfxDirectoryDamaged = 1003,  // the directory does not fit the file (reader)
     SfxNoEntries = 1004,       // nothing to write, or a stored count of 0
     SfxOutputFailed = 1005,    // the output cannot be created or written
     SfxInputNotOpened = 1006,  // a source file (or the archive) cannot be opened or read
@@ -98,7 +99,36 @@ public:
 
     int GetEntryCount() const { return entryCount; }
     const SfxFileEntry& GetEntry(int index) const { return *entries.at(size_t(index)); }
-    CString GetHint() const { return hint; }
+
+    // ---- Reading: the Extractor program reads the archive appended to its own file ----
+
+    // The running program's own file, as the target of /proc/self/exe (no length limit).
+    static CString GetModulePath();
+
+    // Replaces the entries and the count with the archive's directory, the archive's last
+    // entry first. Entry names are UTF-8 (names that are not are read as Windows-1252). A
+    // directory that does not fit the file gives SfxDirectoryDamaged; any result but SfxOk
+    // leaves no entries and a count of 0.
+    SfxResult ReadDirectory(const CString& archivePath);
+    // Bytes from the first directory record to the end of the file (after ReadDirectory).
+    uint64_t GetDirectorySize() const { return directorySize; }
+    // After a ReadDirectory: that archive's hint read afresh, trimmed; "No hint available"
+    // when the file cannot be read or carries no archive. Before any: the hint given to Create.
+    CString GetHint();
+
+    // Writes entry index of the archive of the last ReadDirectory (read again first) to a
+    // fresh file in the entry's folder below destination, making the folders one by one
+    // without following links; extractedPath receives that file's path. The entry's own
+    // name is never written here: placing the file is the caller's. SfxOutputFailed for a
+    // name that could reach outside the destination, a link or file in the way of a folder,
+    // or a failed write (nothing is left behind); SfxInputNotOpened when the archive cannot
+    // be read.
+    SfxResult Extract(int index, const CString& destination, CString& extractedPath);
+    // The entry name as a relative path with '/' between its parts, the drive prefix
+    // removed; false when it is not one safe relative path (empty, absolute, an empty, "."
+    // or ".." part, a NUL).
+    static bool RelativeName(const CString& storedName, CString& relative);
+    void ClearEntries();
 
     // The 256-byte hint field for hint: cut to at most 255 bytes (never inside a UTF-8
     // character), then zeros.
@@ -107,7 +137,13 @@ public:
 private:
     bool IsOneOfTheSources(const CString& outputPath) const;
 
+    SfxResult ReadDirectoryFrom(CFile& archive);
+    SfxResult ExtractEntry(CFile& archive, int index, const CString& destination,
+                           CString& extractedPath);
+
     int32_t entryCount = 0;
+    uint64_t directorySize = 0;
     CString hint;
+    CString archivePath;  // of the last ReadDirectory
     std::vector<std::unique_ptr<SfxFileEntry>> entries;
 };

@@ -44,7 +44,7 @@ public:
     bool IsAnimating() const { return m_animating.load(); }
 
     // The text shown for the current position ("37%"), empty when no text is shown.
-    wxString GetDisplayText() const;
+    virtual wxString GetDisplayText() const;
     // The filled width at the last redraw, -1 when unknown.
     int GetBarWidth() const { return m_state.LastBarWidth(); }
 

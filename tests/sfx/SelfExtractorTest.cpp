@@ -15,29 +15,16 @@
 #include "platform/File.h"
 #include "platform/Process.h"
 #include "core/sfx/SelfExtractor.h"
+#include "tests/sfx/SfxTestBytes.h"
 #include "tests/support/TempDir.h"
 
+using SfxTest::Hex;
+using SfxTest::LE;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
 namespace {
-
-std::string LE(uint64_t v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s.push_back(char(v >> (8 * i)));
-    return s;
-}
-
-std::string Hex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-        h.push_back(digits[c >> 4]);
-        h.push_back(digits[c & 15]);
-    }
-    return h.empty() ? "-" : h;
-}
 
 std::string Bytes(size_t n, unsigned seed) {
     std::string s(n, '\0');

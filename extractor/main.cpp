@@ -1,0 +1,46 @@
+// Extractor: the program a self-extracting file runs. It reads the archive appended to its own
+// file and runs the wizard that extracts and decrypts it.
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+
+#include "core/sfx/SelfExtractor.h"
+#include "core/ui/GuiMessagePump.h"
+#include "core/ui/WxPrompt.h"
+#include "extractor/ExtractorPages.h"
+#include "extractor/ui/CExtractorDlg.h"
+
+int main(int argc, char** argv) {
+    const CString self = CSelfExtractor::GetModulePath();
+    wxApp::SetInstance(new wxApp);
+    {
+        // Without a display wx would also log its own complaint: one line says it all.
+        wxLogNull quiet;
+        if (!wxEntryStart(argc, argv)) {
+            std::fprintf(stderr,
+                         "%s: a graphical desktop is needed to extract these files; run it "
+                         "there.\n",
+                         (self.empty() ? CString(argv[0]) : self).c_str());
+            return 1;
+        }
+    }
+    // Message boxes carry the file's own name without its extension.
+    wxTheApp->SetAppDisplayName(wxString::FromUTF8(ExtractorPages::CaptionFor(self)));
+    if (!wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return 1;
+    }
+    wxImage::AddHandler(new wxPNGHandler);
+    Tresora::UI::InstallGuiMessagePump();
+    Tresora::UI::InstallWxPrompt();
+    {
+        CExtractorDlg dialog(nullptr, "/proc/self/exe");
+        dialog.ShowModal();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
