@@ -61,6 +61,8 @@ int Watch(const char* dir, double seconds) {
     }
     puts("ready");
     fflush(stdout);
+    auto* inotify = dynamic_cast<FW::FileWatcherInotify*>(watcher.Impl().get());
+    if (inotify) fprintf(stderr, "watches %zu\n", inotify->FolderWatchCount());
     const double end = Now() + seconds;
     while (Now() < end) {
         watcher.Update();
