@@ -130,12 +130,18 @@ CloudBase* CloudProviderManager::FindProvider(int index) const {
     return it == providers.end() ? nullptr : it->second.get();
 }
 
-void CloudProviderManager::ClearPending() {
+CloudProviderManager::Batch CloudProviderManager::TakePending() {
+    Batch b;
+    b.removed = removedPending;
+    b.added = addedPending;
+    b.prune = pruneNeeded;
+    b.folderScan = folderScanNeeded;
+    b.rescan = rescanNeeded;
+    b.removedPaths.swap(removedPaths);
+    b.addedPaths.swap(addedPaths);
     removedPending = addedPending = pruneNeeded = folderScanNeeded = rescanNeeded = false;
-    removedPaths.clear();
-    addedPaths.clear();
     changePending = false;
-    processing = false;
+    return b;
 }
 
 void CloudProviderManager::AddProviderNode(int index) {
@@ -205,28 +211,28 @@ void CloudProviderManager::AddFolderFiles(const CString& folder, const CString& 
 }
 
 void CloudProviderManager::RefreshAll() {
-    for (const auto& p : providers) RefreshProvider(p.first);
+    if (processing) return;
+    processing = true;
+    Batch batch = TakePending();
+    for (const auto& p : providers) RefreshProvider(p.first, batch);
+    processing = false;
 }
 
 void CloudProviderManager::RefreshExisting() {
     for (const auto& p : providers) RefreshExistingProvider(p.first);
 }
 
-void CloudProviderManager::RefreshProvider(int index) {
-    if (processing) return;
-    processing = true;
+void CloudProviderManager::RefreshProvider(int index, Batch& batch) {
     CloudBase* provider = FindProvider(index);
-    if (provider && provider->IsEnabled()) {
-        if (pruneNeeded) PruneMissingFolders(*provider);
-        if (folderScanNeeded) AddNewFolders(*provider);
-        if (removedPending) ApplyPendingChanges(*provider, true, removedPaths);
-        if (addedPending) ApplyPendingChanges(*provider, false, addedPaths);
-        if (rescanNeeded) {
-            RemoveGoneFiles(*provider);
-            AddNewFiles(*provider);
-        }
+    if (!provider || !provider->IsEnabled()) return;
+    if (batch.prune) PruneMissingFolders(*provider);
+    if (batch.folderScan) AddNewFolders(*provider);
+    if (batch.removed) ApplyPendingChanges(*provider, true, batch.removedPaths);
+    if (batch.added) ApplyPendingChanges(*provider, false, batch.addedPaths);
+    if (batch.rescan) {
+        RemoveGoneFiles(*provider);
+        AddNewFiles(*provider);
     }
-    processing = false;
 }
 
 void CloudProviderManager::RefreshExistingProvider(int index) {
@@ -236,6 +242,8 @@ void CloudProviderManager::RefreshExistingProvider(int index) {
     PruneMissingFolders(*provider);
     AddNewFolders(*provider);
     AddNewFiles(*provider);
+    addedPending = false;
+    addedPaths.clear();
 }
 
 CloudTree::Item CloudProviderManager::FindFolderNode(const CString& path,
@@ -358,8 +366,6 @@ void CloudProviderManager::AddNewFiles(CloudBase& provider) {
         touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
         for (const CString& key : touched) library.UpdateFolderCounts(key);
     }
-    addedPending = false;
-    addedPaths.clear();
 }
 
 void CloudProviderManager::RemoveGoneFiles(CloudBase& provider) {

@@ -34,10 +34,11 @@ public:
     CloudBase* FindProvider(int index) const;
     // Builds the branch of one provider and puts its files in the library.
     void AddProviderNode(int index);
+    // Applies the queued changes for every enabled provider. The queues and flags are taken
+    // out at the start, so changes reported while it runs wait for the next refresh.
     void RefreshAll();
+    // Brings the branches in the tree up to date with the disk (at start-up).
     void RefreshExisting();
-    // Empties the queues and clears every pending flag (after a full refresh).
-    void ClearPending();
 
     // Written by the change listener and the pane.
     bool removedPending = false;
@@ -53,8 +54,14 @@ public:
     bool processing = false;
 
 private:
+    struct Batch {
+        bool removed = false, added = false, prune = false, folderScan = false, rescan = false;
+        std::vector<CString> removedPaths, addedPaths;
+    };
+
     void CreateProviders();
-    void RefreshProvider(int index);
+    Batch TakePending();
+    void RefreshProvider(int index, Batch& batch);
     void RefreshExistingProvider(int index);
     CloudTree::Item AddFolderNode(const CString& path, CloudBase& provider, CloudTree::Item parent);
     void AddSubFolders(const CString& path, CloudBase& provider, CloudTree::Item parent);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/cloud/CloudProviderManager.h"
 #include "tests/cloud/CloudTestSupport.h"
@@ -140,13 +141,13 @@ TEST_F(Manager, PendingChangesReachTreeAndLibrary) {
     EXPECT_EQ(FilesIn(T("sub")), (std::set<CString>{T("sub/b.txt"), T("sub/new.txt")}));
     EXPECT_EQ(FilesIn(T("newdir")), (std::set<CString>{T("newdir/f")}));
     EXPECT_EQ(library.FileCount(), 4u);
-    EXPECT_EQ(manager->removedPaths,
-              (std::vector<CString>{T(".dropbox.cache/deep/x"), T("a.txt"), T("sub/.hidden/c")}));
+    EXPECT_TRUE(manager->removedPaths.empty() && manager->addedPaths.empty());
+    EXPECT_FALSE(manager->removedPending || manager->addedPending || manager->pruneNeeded ||
+                 manager->folderScanNeeded);
     EXPECT_GE(library.saves, 1);
 
     // Nothing to do still writes the library when changes were pending.
     const int saves = library.saves;
-    manager->ClearPending();
     manager->removedPending = true;
     manager->RefreshAll();
     EXPECT_EQ(library.saves, saves + 1);
@@ -157,13 +158,52 @@ TEST_F(Manager, PendingChangesReachTreeAndLibrary) {
     manager->addedPaths = {T("later.txt")};
     provider->enabled = false;
     manager->RefreshAll();
+    EXPECT_EQ(FilesIn(top).count(T("later.txt")), 0u);
     provider->enabled = true;
+    manager->addedPending = true;
+    manager->addedPaths = {T("later.txt")};
     manager->processing = true;
     manager->RefreshAll();
     EXPECT_EQ(FilesIn(top).count(T("later.txt")), 0u);
     manager->processing = false;
     manager->RefreshAll();
     EXPECT_EQ(FilesIn(top).count(T("later.txt")), 1u);
+}
+
+TEST_F(Manager, ChangesReportedDuringARefreshWaitForTheNext) {
+    Start();
+    manager->AddProviderNode(CloudProviderManager::kDropBox);
+    WriteFile(T("first.txt"), "1");
+    WriteFile(T("second.txt"), "2");
+    // The watcher's report arrives while the library takes the first file.
+    struct Reporting : FakeLibrary {
+        using FakeLibrary::FakeLibrary;
+        void AddFileToFolder(const CString& path, const CString& key) override {
+            FakeLibrary::AddFileToFolder(path, key);
+            std::function<void()> once = std::move(onAdd);  // runs for the first file only
+            onAdd = nullptr;
+            if (once) once();
+        }
+        std::function<void()> onAdd;
+    };
+    Reporting reporting(tree);
+    CloudProviderManager::ProviderMap map;
+    map[CloudProviderManager::kDropBox] = std::make_unique<FixedProvider>(top);
+    CloudProviderManager m(tree, reporting, std::move(map));
+    m.addedPending = m.changePending = true;
+    m.addedPaths = {T("first.txt")};
+    reporting.onAdd = [&] {
+        m.addedPending = m.changePending = true;
+        m.addedPaths.push_back(T("second.txt"));
+        m.RefreshAll();  // re-entered through the message pump: returns at once
+    };
+    m.RefreshAll();
+    EXPECT_EQ(reporting.files[provider->GetGuid()], (std::set<CString>{T("first.txt")}));
+    EXPECT_TRUE(m.addedPending && m.changePending);
+    EXPECT_EQ(m.addedPaths, (std::vector<CString>{T("second.txt")}));
+    m.RefreshAll();
+    EXPECT_EQ(reporting.files[provider->GetGuid()],
+              (std::set<CString>{T("first.txt"), T("second.txt")}));
 }
 
 TEST_F(Manager, PruningRemovesOnlyWhatIsGone) {
@@ -186,6 +226,7 @@ TEST_F(Manager, PruningRemovesOnlyWhatIsGone) {
 
     // A sub-folder deleted on disk: its node and those below go, siblings stay.
     std::filesystem::remove_all(T("drop"));
+    manager->pruneNeeded = true;
     manager->RefreshAll();
     EXPECT_EQ(tree.Outline(), "Cloud Providers\n  DropBox\n    keep\n      inner\n");
     EXPECT_EQ(library.deletedKeys.size(), 3u);
