@@ -208,6 +208,10 @@ void Drain(DirectoryWatch& w, std::vector<Pending>& out, bool& rescan) {
                 continue;
             }
             if (ev->len == 0) continue;  // events of a sub-folder itself come from its parent
+            bool movedAway = false;  // inside a folder that left the tree in this batch
+            for (const auto& m : movedFrom)
+                movedAway = movedAway || IsAtOrBelow(it->second.rel, m.second);
+            if (movedAway) continue;
             const CString rel = Join(it->second.rel, ev->name);
             const bool isDir = (ev->mask & IN_ISDIR) != 0;
             if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {

@@ -232,6 +232,7 @@ TEST_F(Watcher, NewFoldersMovedInAndOut) {
 
     // Moved out: its changes are no longer reported, the rest still is.
     Rename(W("x2"), outside + "/x3");
+    Touch(outside + "/x3/y/before");
     EXPECT_EQ(Ours(), (std::vector<Event>{{2, "x2"}}));
     Touch(outside + "/x3/y/r");
     Touch(W("still"));
