@@ -37,6 +37,8 @@ void RegistrySettings::Load() {
     dropboxbusiness = CRegDWORD(K("dropboxbusiness"), 0, force);
     googledrive = CRegDWORD(K("googledrive"), 0, force);
     onedrive = CRegDWORD(K("onedrive"), 0, force);
+    googledrivefolder = CRegString(K("googledrivefolder"), "-", force);
+    onedrivefolder = CRegString(K("onedrivefolder"), "-", force);
     cloudObserve = CRegDWORD(K("cloudObserve"), 0, force);
     showUpdates = CRegDWORD(K("showUpdates"), 0, force);
     noteview = CRegDWORD(K("noteview"), 1, force);

@@ -23,6 +23,9 @@ public:
     CRegDWORD dropboxbusiness;
     CRegDWORD googledrive;
     CRegDWORD onedrive;
+    // Folders of sync tools the suite cannot read (rclone and others); "-" when none.
+    CRegString googledrivefolder;
+    CRegString onedrivefolder;
     CRegDWORD cloudObserve;
     CRegDWORD showUpdates;
     CRegDWORD noteview;
