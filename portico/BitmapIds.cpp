@@ -1,0 +1,42 @@
+#include "portico/BitmapIds.h"
+
+namespace Tresora::UI {
+
+const char* BitmapFileName(int id) {
+    switch (id) {
+        case BmpHelp: return "button-help.png";
+        case BmpHeaderKeyFileSmall: return "header-keyfile.png";
+        case BmpOk: return "button-ok.png";
+        case BmpHeaderChangeLarge: return "header-change-large.png";
+        case BmpHeaderDecryptLarge: return "header-decrypt-large.png";
+        case BmpHeaderEncryptLarge: return "header-encrypt-large.png";
+        case BmpHeaderKeyFileLarge: return "header-keyfile-large.png";
+        case BmpCopy: return "button-copy.png";
+        case BmpNew: return "button-new.png";
+        case BmpWarning: return "warning.png";
+        case BmpRandom: return "button-random.png";
+        case BmpHeaderRandomSmall: return "header-random.png";
+        case BmpHeaderRandomLarge: return "header-random-large.png";
+        case BmpKeyboard: return "button-keyboard.png";
+        case BmpStrengthNone: return "strength-none.png";
+        case BmpStrengthShort: return "strength-short.png";
+        case BmpStrengthWeak: return "strength-weak.png";
+        case BmpStrengthFair: return "strength-fair.png";
+        case BmpStrengthGood: return "strength-good.png";
+        case BmpStrengthStrong: return "strength-strong.png";
+        case BmpStrengthCommon: return "strength-common.png";
+        case BmpShowPassword: return "button-show.png";
+        case BmpHidePassword: return "button-hide.png";
+        case BmpOkEncrypt: return "button-encrypt.png";
+        case BmpOkDecrypt: return "button-decrypt.png";
+        case BmpKeyFile: return "button-keyfile.png";
+        case BmpBrowse: return "button-browse.png";
+        case BmpHeaderEncryptSmall: return "header-encrypt.png";
+        case BmpHeaderDecryptSmall: return "header-decrypt.png";
+        case BmpHeaderChangeSmall: return "header-change.png";
+        case BmpCancel: return "button-cancel.png";
+    }
+    return nullptr;
+}
+
+}  // namespace Tresora::UI
