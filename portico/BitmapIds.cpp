@@ -35,6 +35,14 @@ const char* BitmapFileName(int id) {
         case BmpHeaderDecryptSmall: return "header-decrypt.png";
         case BmpHeaderChangeSmall: return "header-change.png";
         case BmpCancel: return "button-cancel.png";
+        case BmpHeaderEmailSmall:
+        case BmpHeaderEmailLarge: return "kind-email.png";
+        case BmpHeaderSfxSmall:
+        case BmpHeaderSfxLarge: return "kind-sfx.png";
+        case BmpHeaderZipSmall:
+        case BmpHeaderZipLarge: return "kind-zip.png";
+        case BmpHeaderSendDecrypted: return "kind-decrypt.png";
+        case BmpHeaderSendEncrypted: return "kind-encrypt.png";
     }
     return nullptr;
 }

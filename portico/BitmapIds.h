@@ -35,6 +35,14 @@ enum BitmapId : int {
     BmpHeaderDecryptSmall = 10144,
     BmpHeaderChangeSmall = 10188,
     BmpCancel = 60145,
+    BmpHeaderEmailSmall = 6016,
+    BmpHeaderEmailLarge = 1050,
+    BmpHeaderSfxSmall = 10122,
+    BmpHeaderSfxLarge = 1052,
+    BmpHeaderZipSmall = 10155,
+    BmpHeaderZipLarge = 1053,
+    BmpHeaderSendDecrypted = 1043,
+    BmpHeaderSendEncrypted = 1044,
 };
 
 // The embedded picture's name of a bitmap number; null for an unknown number.

@@ -47,6 +47,26 @@ PORTICO_API bool GetChangePasswordDetails(ePasswordChange change, int look, CStr
 PORTICO_API bool GetKeyFromFile(wxWindow* parent, int look, CString& key, CString& hint,
                                 int mode);
 
+// The destination dialogs: where an operation's result goes and, with askPassword, its
+// password. mode: the caller's operation (send-to: 0 encrypted copies, 1 decrypted copies;
+// e-mail 6 or 11, self-extracting 2, zip 4 or 9); in the password part 1 asks the password
+// alone and any other value acts as 0. On OK path is a finished destination: "<folder>/" for
+// send-to (whose folder argument is also its starting folder), "<folder>/<name><extension>"
+// for the others (".run" for e-mail and self-extracting programs, ".zip"). The three-argument
+// forms return no password.
+PORTICO_API bool GetEmail(int mode, bool askPassword, CString& path);
+PORTICO_API bool GetEmail(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
+                          CString& path, CString& password, CString& hint);
+PORTICO_API bool GetSendTo(int mode, bool askPassword, CString& path);
+PORTICO_API bool GetSendTo(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
+                           CString& path, CString& password, CString& hint);
+PORTICO_API bool GetSfx(int mode, bool askPassword, CString& path);
+PORTICO_API bool GetSfx(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
+                        CString& path, CString& password, CString& hint);
+PORTICO_API bool GetZip(int mode, bool askPassword, CString& path);
+PORTICO_API bool GetZip(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
+                        CString& path, CString& password, CString& hint);
+
 }  // namespace Tresora::UI
 
 // The random password generator. closeMode: a stand-alone tool whose "Close" button copies

@@ -5,5 +5,7 @@ namespace Tresora::UI {
 
 // The "&Random" button of the password dialogs.
 inline constexpr int IDC_RANDOM = 14578;  // 34578
+// The location field of the destination dialogs.
+inline constexpr int IDC_LOCATION = 16014;  // 60144
 
 }  // namespace Tresora::UI

@@ -2,8 +2,10 @@
 //   portico_demo                            a window with a button per dialog and a core
 //                                           password edit whose keyboard button loads the
 //                                           library by name
-//   portico_demo --dialog NAME [--mode N]   shows one dialog and ends; NAME is credentials,
-//                                           change, keyfile, generator or keyboard
+//   portico_demo --dialog NAME [--mode N] [--ask 0|1]
+//                                           shows one dialog and ends; NAME is credentials,
+//                                           change, keyfile, generator, keyboard, email, sfx,
+//                                           zip or sendto (--ask 0: destination only)
 // What a dialog returns is printed on standard output; a password only as its length.
 #include <wx/app.h>
 #include <wx/button.h>
@@ -35,7 +37,7 @@ void Report(const char* dialog, bool ok, const CString& password, const CString&
 }
 
 // Runs one dialog by name; false for an unknown name.
-bool RunDialog(const wxString& name, int mode, wxWindow* parent) {
+bool RunDialog(const wxString& name, int mode, wxWindow* parent, bool ask = true) {
     CString password, hint, spare, old;
     bool flag = true;
     if (name == "credentials") {
@@ -59,6 +61,17 @@ bool RunDialog(const wxString& name, int mode, wxWindow* parent) {
         const bool cancelled = std::strcmp(result.data(), "-") == 0;
         Report("keyboard", !cancelled, cancelled ? CString() : CString(result.data()), "");
         Tresora::Platform::SecureWipe(result.data(), result.size());
+    } else if (name == "email" || name == "sfx" || name == "zip" || name == "sendto") {
+        using Six = bool (*)(Tresora::Security::CredentialCache*, int, bool, CString&, CString&,
+                             CString&);
+        const Six run = name == "email" ? Six(&Tresora::UI::GetEmail)
+                        : name == "sfx" ? Six(&Tresora::UI::GetSfx)
+                        : name == "zip" ? Six(&Tresora::UI::GetZip)
+                                        : Six(&Tresora::UI::GetSendTo);
+        CString path;
+        const bool ok = run(nullptr, mode, ask, path, password, hint);
+        Report(name.utf8_str().data(), ok, password, hint);
+        if (ok) std::printf("%s: destination \"%s\"\n", name.utf8_str().data(), path.c_str());
     } else {
         return false;
     }
@@ -83,7 +96,9 @@ public:
             {"Credentials: view", "credentials", 3},    {"Change password", "change", 0},
             {"Key file", "keyfile", 0},                 {"Key file (password only)", "keyfile", 1},
             {"Random password", "generator", 0},        {"Random password tool", "generator", 1},
-            {"On-screen keyboard", "keyboard", 0},
+            {"On-screen keyboard", "keyboard", 0},       {"E-mail attachment", "email", 6},
+            {"Self-extracting file", "sfx", 2},          {"Zip archive", "zip", 4},
+            {"Send encrypted copies", "sendto", 0},      {"Send decrypted copies", "sendto", 1},
         };
         for (const Entry& e : entries) {
             auto* button = new wxButton(panel, wxID_ANY, e.label);
@@ -109,12 +124,15 @@ public:
         wxCmdLineParser parser(argc, argv);
         parser.AddOption("", "dialog", "the dialog to show", wxCMD_LINE_VAL_STRING);
         parser.AddOption("", "mode", "its mode", wxCMD_LINE_VAL_NUMBER);
+        parser.AddOption("", "ask", "destination dialogs: 1 asks the password", wxCMD_LINE_VAL_NUMBER);
         if (parser.Parse() != 0) return false;
         wxString name;
         long mode = 0;
         parser.Found("mode", &mode);
+        long ask = 1;
+        parser.Found("ask", &ask);
         if (parser.Found("dialog", &name)) {
-            if (!RunDialog(name, int(mode), nullptr)) {
+            if (!RunDialog(name, int(mode), nullptr, ask != 0)) {
                 std::fprintf(stderr, "unknown dialog: %s\n", name.utf8_str().data());
                 m_exitCode = 2;
             }

@@ -66,22 +66,8 @@ CChangePasswordDlg::CChangePasswordDlg(wxWindow* parent, int change, int look)
     addRow(6009, "Password hint", m_hint, nullptr);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
-    auto* strengthBox = new wxStaticBox(this, 1056, "Password Strength");
-    auto* strength = new wxStaticBoxSizer(strengthBox, wxHORIZONTAL);
-    auto* picture = new wxStaticBitmap(strengthBox, 1058, LoadPorticoBitmap(BmpStrengthNone));
-    strength->Add(picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    auto* texts = new wxBoxSizer(wxVERTICAL);
-    auto* level = new wxStaticText(strengthBox, 6007, "Enter a password");
-    wxFont levelFont(wxFontInfo(wxSize(0, HeaderFontHeight(dpiClass))).FaceName("Arial"));
-    if (levelFont.IsOk()) level->SetFont(levelFont);
-    auto* advice = new wxStaticText(
-        strengthBox, 1055,
-        "Your password is very short. The longer the password is the more secure it will be");
-    advice->Wrap(340);
-    texts->Add(level, 0, wxBOTTOM, 2);
-    texts->Add(advice, 0);
-    strength->Add(texts, 1, wxALL, 4);
-    top->Add(strength, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    StrengthDisplay strength = MakeStrengthDisplay(this, 1058, 6007, "Enter a password", 340);
+    top->Add(strength.sizer, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* help = MakeImageButton(this, 1014, wxString(), BmpHelp, "View help file", true);
@@ -111,7 +97,7 @@ CChangePasswordDlg::CChangePasswordDlg(wxWindow* parent, int change, int look)
     m_confirmation->SetDimText("Confirm password");
     m_current->SetDimText("Current password");
     for (CDimEditCtrl* e : {m_new, m_confirmation, m_current}) e->ShowVirtualKeyboard(true);
-    m_new->SetFeedbackIndicator2(picture, advice, level);
+    m_new->SetFeedbackIndicator2(strength.picture, strength.advice, strength.level);
     ApplyShowPasswordToAll();
     SetSizerAndFit(top);
     CentreOnParent();

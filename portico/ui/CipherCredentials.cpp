@@ -56,22 +56,8 @@ CipherCredentials::CipherCredentials(wxWindow* parent,
     grid->Add(m_hint, 1, wxEXPAND);
     top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
-    auto* strengthBox = new wxStaticBox(this, 1056, "Password Strength");
-    auto* strength = new wxStaticBoxSizer(strengthBox, wxHORIZONTAL);
-    auto* picture = new wxStaticBitmap(strengthBox, 1054, LoadPorticoBitmap(BmpStrengthNone));
-    strength->Add(picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    auto* texts = new wxBoxSizer(wxVERTICAL);
-    auto* level = new wxStaticText(strengthBox, 6005, "Password ");
-    wxFont levelFont;
-    if (CreateDpiScaledFont(levelFont, 16)) level->SetFont(levelFont);
-    auto* advice = new wxStaticText(
-        strengthBox, 1055,
-        "Your password is very short. The longer the password is the more secure it will be");
-    advice->Wrap(320);
-    texts->Add(level, 0, wxBOTTOM, 2);
-    texts->Add(advice, 0);
-    strength->Add(texts, 1, wxALL, 4);
-    top->Add(strength, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    StrengthDisplay strength = MakeStrengthDisplay(this, 1054, 6005, "Password ", 320);
+    top->Add(strength.sizer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* help = MakeImageButton(this, 1014, wxString(), BmpHelp, "View help file", true);
@@ -103,14 +89,14 @@ CipherCredentials::CipherCredentials(wxWindow* parent,
         hintLabel->Hide();
         m_password->SetMinSize(wxSize(360, -1));
     }
-    strengthBox->Show(m_layout.strengthShown);
-    strength->ShowItems(m_layout.strengthShown);
+    strength.Show(m_layout.strengthShown);
     random->Show(m_layout.randomShown);
 
     m_hint->SetDimText("Optional Hint");
     m_confirmation->SetDimText("Confirm Password");
     m_password->SetDimText("Enter Password");
-    if (m_layout.rateStrength) m_password->SetFeedbackIndicator2(picture, advice, level);
+    if (m_layout.rateStrength)
+        m_password->SetFeedbackIndicator2(strength.picture, strength.advice, strength.level);
 
     if (m_cache &&
         ShouldPrefill(m_cache->HasPassword(), m_cache->AlwaysPrefill(),

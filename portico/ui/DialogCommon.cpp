@@ -4,10 +4,12 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/ui/DialogHelpers.h"
+#include "portico/CredentialsModel.h"
 #include "core/ui/WxPrompt.h"
 #include "platform/Prompt.h"
 #include "portico/BitmapIds.h"
@@ -70,6 +72,31 @@ wxSizer* MakeHeaderRow(wxWindow* parent, int bitmapId, const wxString& title,
     if (picture) *picture = image;
     if (text) *text = label;
     return row;
+}
+
+void StrengthDisplay::Show(bool show) {
+    frame->Show(show);
+    sizer->ShowItems(show);
+}
+
+StrengthDisplay MakeStrengthDisplay(wxWindow* parent, int pictureId, int levelId,
+                                    const char* levelText, int wrap) {
+    auto* box = new wxStaticBox(parent, 1056, "Password Strength");
+    auto* sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
+    auto* picture = new wxStaticBitmap(box, pictureId, LoadPorticoBitmap(BmpStrengthNone));
+    sizer->Add(picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    auto* texts = new wxBoxSizer(wxVERTICAL);
+    auto* level = new wxStaticText(box, levelId, levelText);
+    wxFont font(wxFontInfo(wxSize(0, HeaderFontHeight(GetDpiClass()))).FaceName("Arial"));
+    if (font.IsOk()) level->SetFont(font);
+    auto* advice = new wxStaticText(
+        box, 1055,
+        "Your password is very short. The longer the password is the more secure it will be");
+    advice->Wrap(wrap);
+    texts->Add(level, 0, wxBOTTOM, 2);
+    texts->Add(advice, 0);
+    sizer->Add(texts, 1, wxALL, 4);
+    return {sizer, box, picture, level, advice};
 }
 
 CString FieldText(const wxTextCtrl* field) {

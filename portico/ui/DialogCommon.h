@@ -44,6 +44,19 @@ void SetTitledToolTip(wxWindow* window, const CString& tip);
 wxSizer* MakeHeaderRow(wxWindow* parent, int bitmapId, const wxString& title,
                        wxStaticBitmap** picture = nullptr, wxStaticText** text = nullptr);
 
+// The strength display of a password dialog: a framed group "Password Strength" (id 1056)
+// with the level picture, the level label (Arial of the DPI class's height) and the advice.
+struct StrengthDisplay {
+    wxSizer* sizer;
+    wxWindow* frame;
+    wxStaticBitmap* picture;
+    wxStaticText* level;
+    wxStaticText* advice;
+    void Show(bool show);
+};
+StrengthDisplay MakeStrengthDisplay(wxWindow* parent, int pictureId, int levelId,
+                                    const char* levelText, int wrap);
+
 // The UTF-8 text of a field. wx and GTK keep copies of a typed password in their own buffers,
 // which the suite cannot reach; the copies made here are the caller's to wipe.
 CString FieldText(const wxTextCtrl* field);

@@ -9,6 +9,7 @@
 #include "portico/ui/CipherCredentials.h"
 #include "portico/ui/KeyFileDlg.h"
 #include "portico/ui/PasswordGeneratorDlg.h"
+#include "portico/ui/PasswordWithDestinationDlg.h"
 #include "portico/ui/VirtualKeyboardDlg.h"
 
 namespace {
@@ -48,6 +49,45 @@ bool GetChangePasswordDetails(ePasswordChange change, int look, CString& newPass
 
 bool GetKeyFromFile(wxWindow* parent, int look, CString& key, CString& hint, int mode) {
     return Guarded([&] { return RunKeyFileDialog(parent, look, key, hint, mode); });
+}
+
+namespace {
+
+bool Destination(DestinationKind kind, Tresora::Security::CredentialCache* cache, int mode,
+                 bool askPassword, CString& path, CString* password, CString* hint) {
+    return Guarded(
+        [&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, password, hint); });
+}
+
+}  // namespace
+
+bool GetEmail(int mode, bool askPassword, CString& path) {
+    return Destination(DestinationKind::Email, nullptr, mode, askPassword, path, nullptr, nullptr);
+}
+bool GetEmail(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
+              CString& path, CString& password, CString& hint) {
+    return Destination(DestinationKind::Email, cache, mode, askPassword, path, &password, &hint);
+}
+bool GetSendTo(int mode, bool askPassword, CString& path) {
+    return Destination(DestinationKind::SendTo, nullptr, mode, askPassword, path, nullptr, nullptr);
+}
+bool GetSendTo(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
+               CString& path, CString& password, CString& hint) {
+    return Destination(DestinationKind::SendTo, cache, mode, askPassword, path, &password, &hint);
+}
+bool GetSfx(int mode, bool askPassword, CString& path) {
+    return Destination(DestinationKind::Sfx, nullptr, mode, askPassword, path, nullptr, nullptr);
+}
+bool GetSfx(Tresora::Security::CredentialCache* cache, int mode, bool askPassword, CString& path,
+            CString& password, CString& hint) {
+    return Destination(DestinationKind::Sfx, cache, mode, askPassword, path, &password, &hint);
+}
+bool GetZip(int mode, bool askPassword, CString& path) {
+    return Destination(DestinationKind::Zip, nullptr, mode, askPassword, path, nullptr, nullptr);
+}
+bool GetZip(Tresora::Security::CredentialCache* cache, int mode, bool askPassword, CString& path,
+            CString& password, CString& hint) {
+    return Destination(DestinationKind::Zip, cache, mode, askPassword, path, &password, &hint);
 }
 
 }  // namespace Tresora::UI

@@ -80,7 +80,9 @@ TEST_F(CredentialsDialog, LayoutByMode) {
         EXPECT_TRUE(dialog.PasswordEdit()->GetKeyboardButton()->IsEnabled());
         EXPECT_EQ(dialog.PasswordEdit()->GetDimText(), "Enter Password");
         if (c.mode == 0) encryptHeight = dialog.GetSize().y;
-        if (c.mode == 1) EXPECT_LT(dialog.GetSize().y, encryptHeight);
+        if (c.mode == 1) {
+            EXPECT_LT(dialog.GetSize().y, encryptHeight);
+        }
     }
 }
 
