@@ -43,6 +43,22 @@ const char* BitmapFileName(int id) {
         case BmpHeaderZipLarge: return "kind-zip.png";
         case BmpHeaderSendDecrypted: return "kind-decrypt.png";
         case BmpHeaderSendEncrypted: return "kind-encrypt.png";
+        case 1026: return "header-encrypt.png";
+        case 1030: return "kind-shred.png";
+        case 1027: return "digit-8.png";
+        case 1028: return "digit-5.png";
+        case 1029: return "digit-4.png";
+        case 1031: return "digit-9.png";
+        case 1032: return "digit-1.png";
+        case 1033: return "digit-7.png";
+        case 1034: return "digit-6.png";
+        case 1035: return "digit-3.png";
+        case 1036: return "digit-2.png";
+        case 1037: return "digit-0.png";
+        case 1038: return "example-extension-hidden.png";
+        case 1039: return "example-extension-shown.png";
+        case 1040: return "example-name-hidden.png";
+        case 1041: return "example-name-shown.png";
     }
     return nullptr;
 }

@@ -73,6 +73,10 @@ PORTICO_API bool GetZip(Tresora::Security::CredentialCache* cache, int mode, boo
 // the password to the clipboard.
 PORTICO_API bool CreateRandomPassword(wxWindow* parent, CString& password, bool closeMode);
 
+// The options dialog: cipher, shredding passes, hidden extensions and names, and the
+// file-manager password cache. flag is stored and not used.
+PORTICO_API void CipherOptions(bool flag);
+
 // The on-screen keyboard, found by name with dlopen/dlsym. Opens with initial at (x, y)
 // (both -1: centred) and writes into result (512 bytes) the typed text and a NUL, or "-"
 // when cancelled or not shown.

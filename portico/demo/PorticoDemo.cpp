@@ -5,7 +5,8 @@
 //   portico_demo --dialog NAME [--mode N] [--ask 0|1]
 //                                           shows one dialog and ends; NAME is credentials,
 //                                           change, keyfile, generator, keyboard, email, sfx,
-//                                           zip or sendto (--ask 0: destination only)
+//                                           zip, sendto (--ask 0: destination only) or
+//                                           options
 // What a dialog returns is printed on standard output; a password only as its length.
 #include <wx/app.h>
 #include <wx/button.h>
@@ -61,6 +62,9 @@ bool RunDialog(const wxString& name, int mode, wxWindow* parent, bool ask = true
         const bool cancelled = std::strcmp(result.data(), "-") == 0;
         Report("keyboard", !cancelled, cancelled ? CString() : CString(result.data()), "");
         Tresora::Platform::SecureWipe(result.data(), result.size());
+    } else if (name == "options") {
+        CipherOptions(mode != 0);
+        std::printf("options: closed\n");
     } else if (name == "email" || name == "sfx" || name == "zip" || name == "sendto") {
         using Six = bool (*)(Tresora::Security::CredentialCache*, int, bool, CString&, CString&,
                              CString&);
@@ -99,6 +103,7 @@ public:
             {"On-screen keyboard", "keyboard", 0},       {"E-mail attachment", "email", 6},
             {"Self-extracting file", "sfx", 2},          {"Zip archive", "zip", 4},
             {"Send encrypted copies", "sendto", 0},      {"Send decrypted copies", "sendto", 1},
+            {"Options", "options", 0},
         };
         for (const Entry& e : entries) {
             auto* button = new wxButton(panel, wxID_ANY, e.label);

@@ -167,6 +167,37 @@ def bar(colour, fill):
     return run
 
 
+SEGMENTS = {"0": "abcdef", "1": "bc", "2": "abdeg", "3": "abcdg", "4": "bcfg", "5": "acdfg",
+            "6": "acdefg", "7": "abc", "8": "abcdefg", "9": "abcdfg"}
+
+
+def digit(ch):
+    """A seven-segment digit in the shredding group's green."""
+    def run(c, k):
+        on = SEGMENTS[ch]
+        t = max(2, int(2 * k))
+        x0, x1, y0, ym, y1 = int(3 * k), int(13 * k), int(1 * k), int(8 * k), int(15 * k)
+        bars = {"a": (x0, y0, x1, y0 + t), "g": (x0, ym - t // 2, x1, ym + t - t // 2),
+                "d": (x0, y1 - t, x1, y1), "f": (x0, y0, x0 + t, ym), "b": (x1 - t, y0, x1, ym),
+                "e": (x0, ym, x0 + t, y1), "c": (x1 - t, ym, x1, y1)}
+        for seg, (a, b, cc, d) in bars.items():
+            c.rect(a, b, cc, d, (25, 153, 0, 255) if seg in on else (225, 235, 225, 255))
+    return run
+
+
+def example(hidden_extension, hidden_name):
+    """A document and the name it gets: a tag for the extension, lines for the name."""
+    def run(c, k):
+        c.rect(int(1 * k), int(1 * k), int(9 * k), int(15 * k), LIGHT)
+        c.frame(int(1 * k), int(1 * k), int(9 * k), int(15 * k), DARK, 1)
+        lock(c, k * 0.45)
+        colour = GREY if hidden_name else BLUE
+        c.rect(int(10 * k), int(5 * k), int(15 * k), int(7 * k), colour)
+        if not hidden_extension:
+            c.rect(int(10 * k), int(10 * k), int(15 * k), int(12 * k), GOLD)
+    return run
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else HERE
     small = 16
@@ -192,6 +223,12 @@ def main():
         c = Canvas(48, 16)
         bar(colour, fill)(c, 1.0)
         c.png(os.path.join(out, stem + ".png"))
+    for ch in SEGMENTS:
+        pictures.append(("digit-" + ch, 24, lambda c, k, ch=ch: digit(ch)(c, k)))
+    pictures += [("example-extension-hidden", 48, lambda c, k: example(True, False)(c, k)),
+                 ("example-extension-shown", 48, lambda c, k: example(False, False)(c, k)),
+                 ("example-name-hidden", 48, lambda c, k: example(False, True)(c, k)),
+                 ("example-name-shown", 48, lambda c, k: example(False, False)(c, k))]
     for name, size, fn in pictures:
         c = Canvas(size, size)
         scaled(fn, size)(c)

@@ -8,6 +8,7 @@
 #include "portico/ui/CChangePasswordDlg.h"
 #include "portico/ui/CipherCredentials.h"
 #include "portico/ui/KeyFileDlg.h"
+#include "portico/ui/OptionsDlg.h"
 #include "portico/ui/PasswordGeneratorDlg.h"
 #include "portico/ui/PasswordWithDestinationDlg.h"
 #include "portico/ui/VirtualKeyboardDlg.h"
@@ -95,6 +96,13 @@ bool GetZip(Tresora::Security::CredentialCache* cache, int mode, bool askPasswor
 bool CreateRandomPassword(wxWindow* parent, CString& password, bool closeMode) {
     return Guarded(
         [&] { return Tresora::UI::RunPasswordGenerator(parent, password, closeMode); });
+}
+
+void CipherOptions(bool flag) {
+    Guarded([&] {
+        Tresora::UI::RunOptionsDialog(flag);
+        return true;
+    });
 }
 
 extern "C" void ShowVirtualKeyboardAndGetResult(const char* initial, char* result, int x, int y) {

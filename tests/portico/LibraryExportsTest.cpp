@@ -44,6 +44,7 @@ TEST(LibraryExports, OnlyTheDialogInterfaceIsExported) {
         "Tresora::UI::GetZip(int, bool, ",
         "Tresora::UI::GetZip(Tresora::Security::CredentialCache*, int, bool, ",
         "ShowVirtualKeyboardAndGetResult",
+        "CipherOptions(bool)",
         "CDimEditCtrl::Create(",
         "CDimEditCtrl::SetDimText(",
         "CDimEditCtrl::SetDimColor(unsigned long)",
@@ -69,9 +70,11 @@ TEST(LibraryExports, OnlyTheDialogInterfaceIsExported) {
                             "HelpLauncher", "CheckPasswordStrength", "SecureWipe"};
     for (const std::string& n : names) {
         const bool isInterface = n.rfind("Tresora::UI::Get", 0) == 0;
-        for (const char* h : hidden)
-            if (!isInterface) EXPECT_EQ(n.find(h), std::string::npos) << "exported: " << n;
-        if (n.find("Tresora") != std::string::npos) EXPECT_TRUE(isInterface) << "exported: " << n;
+        if (isInterface) continue;
+        for (const char* h : hidden) {
+            EXPECT_EQ(n.find(h), std::string::npos) << "exported: " << n;
+        }
+        EXPECT_EQ(n.find("Tresora"), std::string::npos) << "exported: " << n;
     }
 }
 
