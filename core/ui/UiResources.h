@@ -15,4 +15,7 @@ wxBitmap LoadUiBitmap(std::string_view name);
 // The picture of PNG bytes; an invalid bitmap when they are none.
 wxBitmap BitmapFromPng(std::string_view bytes);
 
+// A picture from the bytes of a PNG file; an invalid bitmap when they are not one.
+wxBitmap BitmapFromPng(std::string_view bytes);
+
 }  // namespace Tresora::UI

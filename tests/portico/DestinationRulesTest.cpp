@@ -1,0 +1,91 @@
+// The destination dialogs' rules: finished paths, names, folders, layout and pre-fill.
+#include <gtest/gtest.h>
+
+#include "portico/DestinationModel.h"
+#include "tests/support/TempDir.h"
+
+using namespace Tresora::UI;
+
+namespace {
+
+TEST(DestinationRules, FinishedPathsPerDialog) {
+    struct {
+        DestinationKind kind;
+        const char* name;
+        const char* expected;
+    } const cases[] = {
+        {DestinationKind::Zip, "report", "/x/out/report.zip"},
+        {DestinationKind::Email, "report", "/x/out/report.run"},
+        {DestinationKind::Sfx, "report", "/x/out/report.run"},
+        {DestinationKind::SendTo, "", "/x/out/"},
+        {DestinationKind::Zip, "report.zip", "/x/out/report.zip"},
+        {DestinationKind::Zip, "report.ZIP", "/x/out/report.ZIP"},
+        {DestinationKind::Sfx, "report.zip", "/x/out/report.zip.run"},
+    };
+    for (const auto& c : cases) {
+        const DestinationTexts texts = DestinationTextsFor(c.kind, 0, 0);
+        const bool hasName = DestinationLayoutFor(c.kind, true, 0).hasFileName;
+        for (const char* folder : {"/x/out", "/x/out/"})
+            EXPECT_EQ(FinishDestination(folder, c.name, hasName, texts.extension), c.expected)
+                << folder << " " << c.name;
+    }
+    EXPECT_EQ(BrowsedFolder("/x/out"), "/x/out/");
+    EXPECT_EQ(BrowsedFolder("/x/out/"), "/x/out/");
+}
+
+TEST(DestinationRules, NamesAndFolders) {
+    for (const char* good : {"my report-1", "a_b.c", "X"}) EXPECT_TRUE(IsValidDestinationName(good));
+    for (const char* bad : {"a+b", "x/y", "", "\xc3\xa9", "a\nb", "..\\x"})
+        EXPECT_FALSE(IsValidDestinationName(bad)) << bad;
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "file", "x");
+    EXPECT_TRUE(CheckDestination(dir.path(), "report", true).ok);
+    for (const std::string& location : {dir / "file", dir / "missing", std::string("out"), std::string()}) {
+        const DestinationCheck r = CheckDestination(location, "report", true);
+        EXPECT_FALSE(r.ok) << location;
+        EXPECT_STREQ(r.message, "Invaild destination folder");
+        EXPECT_EQ(r.focus, DestinationField::Location);
+    }
+    const DestinationCheck name = CheckDestination(dir.path(), "a+b", true);
+    EXPECT_STREQ(name.message, "Invalid filename");
+    EXPECT_EQ(name.focus, DestinationField::FileName);
+    EXPECT_TRUE(CheckDestination(dir.path(), "", false).ok);  // send-to asks no name
+}
+
+TEST(DestinationRules, LayoutByAskPasswordAndMode) {
+    for (DestinationKind kind : {DestinationKind::Email, DestinationKind::Sfx, DestinationKind::Zip,
+                                 DestinationKind::SendTo}) {
+        const bool named = kind != DestinationKind::SendTo;
+        for (int mode : {0, 1, 2, 4, 6, 9, 11}) {
+            const DestinationLayout off = DestinationLayoutFor(kind, false, mode);
+            EXPECT_FALSE(off.passwordPart);
+            EXPECT_FALSE(off.confirmation);
+            EXPECT_FALSE(off.random);
+            EXPECT_EQ(off.hasFileName, named);
+            const DestinationLayout on = DestinationLayoutFor(kind, true, mode);
+            EXPECT_TRUE(on.passwordPart);
+            EXPECT_EQ(on.confirmation, mode != 1) << mode;
+            EXPECT_EQ(on.random, !(kind == DestinationKind::SendTo && mode == 1)) << mode;
+        }
+    }
+    EXPECT_STREQ(DestinationTextsFor(DestinationKind::SendTo, 1, 0).header,
+                 "Send Decrypted copies of your files to another location.");
+    EXPECT_EQ(DestinationTextsFor(DestinationKind::SendTo, 0, 0).helpTopic, 0);
+    EXPECT_EQ(DestinationTextsFor(DestinationKind::SendTo, 1, 0).headerBitmap, 1043);
+    EXPECT_EQ(DestinationTextsFor(DestinationKind::Zip, 4, 0).headerBitmap, 10155);
+    EXPECT_EQ(DestinationTextsFor(DestinationKind::Zip, 4, 1).headerBitmap, 1053);
+    EXPECT_STREQ(DestinationTextsFor(DestinationKind::Email, 6, 0).okText, "Cr&eate");
+    EXPECT_STREQ(DestinationTextsFor(DestinationKind::Zip, 4, 0).okText, "C&reate");
+}
+
+TEST(DestinationRules, PrefillTruthTableAndStartingFolder) {
+    EXPECT_FALSE(ShouldPrefillDestination(false, true, true, 1));
+    EXPECT_FALSE(ShouldPrefillDestination(true, false, true, 1));
+    EXPECT_FALSE(ShouldPrefillDestination(true, true, false, 0));
+    EXPECT_TRUE(ShouldPrefillDestination(true, true, true, 0));
+    EXPECT_TRUE(ShouldPrefillDestination(true, true, false, 1));
+    EXPECT_FALSE(ShowsInitialFolder("/x"));
+    EXPECT_TRUE(ShowsInitialFolder("/xy"));
+}
+
+}  // namespace
