@@ -12,9 +12,6 @@ std::string_view FindUiResource(std::string_view name);
 
 // The embedded PNG picture with that name; an invalid bitmap when there is none.
 wxBitmap LoadUiBitmap(std::string_view name);
-// The picture of PNG bytes; an invalid bitmap when they are none.
-wxBitmap BitmapFromPng(std::string_view bytes);
-
 // A picture from the bytes of a PNG file; an invalid bitmap when they are not one.
 wxBitmap BitmapFromPng(std::string_view bytes);
 
