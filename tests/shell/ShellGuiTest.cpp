@@ -11,12 +11,15 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "core/settings/CRegValueBase.h"
 #include "app/shell/CommandIds.h"
+#include "app/shell/ShellConstants.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/SignalCloser.h"
 #include "app/shell/ui/SmallControls.h"
+#include "tests/net/TestHttpServer.h"
 #include "tests/shell/RecordingView.h"
 #include "tests/support-gui/GuiTest.h"
 
@@ -173,6 +176,24 @@ TEST_F(FrameTest, SigtermClosesTheWindowNormally) {
     raise(SIGTERM);
     EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return !alive; }));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"tree", "library", "backup"}));
+}
+
+TEST_F(FrameTest, CheckForUpdatesLeavesTheWindowWorkingAndEndsWithIt) {
+    TestHttpServer stalled({200, "", true});
+    CRegString address(SettingsKey + "\\UpdateCheckUrl", CString(), 1);
+    address = stalled.Url("//files//Latest//latest7.txt");
+    CMainFrame* frame = MakeFrame();
+    wxWeakRef<wxFrame> alive(frame);
+    frame->RunCommand(CommandId(60151));
+    // The window keeps handling events while the server does not answer.
+    bool handled = false;
+    frame->CallAfter([&] { handled = true; });
+    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return handled && !stalled.Requests().empty(); }));
+    // Closing ends the check under way; no message comes.
+    frame->Close(false);
+    TestSupport::RunPendingEvents();
+    EXPECT_FALSE(alive);
+    address = CString();
 }
 
 TEST(AboutBox, ShowsVersionAndBuild) {
