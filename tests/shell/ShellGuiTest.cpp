@@ -8,10 +8,13 @@
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
+#include <wx/gauge.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include "core/settings/CRegValueBase.h"
+#include "core/ui/RibbonProgressItem.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/Profile.h"
@@ -130,6 +133,49 @@ TEST_F(FrameTest, PagesPanelsAndMinimumSize) {
     wxUpdateUIEvent again(CommandId(309));
     frame->ProcessWindowEvent(again);
     EXPECT_TRUE(again.GetEnabled());
+    frame->Destroy();
+}
+
+TEST_F(FrameTest, StatusBarItemsShowAndHide) {
+    CMainFrame* frame = MakeFrame();
+    wxStatusBar* bar = frame->m_wndStatusBar;
+    for (int f : {CMainFrame::kFieldTotalLabel, CMainFrame::kFieldTotalBar, CMainFrame::kFieldCancel,
+                  CMainFrame::kFieldFileLabel, CMainFrame::kFieldFileBar})
+        EXPECT_EQ(bar->GetStatusWidth(f), 0) << f;
+    EXPECT_FALSE(frame->m_pTotalProgressBar->IsShown());
+    EXPECT_FALSE(frame->m_pFileProgressBar->IsShown());
+
+    frame->StartBusy("Loading Project...");
+    EXPECT_GT(bar->GetStatusWidth(CMainFrame::kFieldTotalBar), 0);
+    EXPECT_EQ(bar->GetStatusWidth(CMainFrame::kFieldCancel), 0);
+    EXPECT_EQ(bar->GetStatusText(CMainFrame::kFieldTotalLabel), "Loading Project...");
+    EXPECT_TRUE(frame->m_pTotalProgressBar->IsShown());
+    EXPECT_FALSE(frame->GetRibbonBar()->IsEnabled());
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(CMainFrame::kFieldTotalBar, field));
+    EXPECT_TRUE(field.Contains(frame->m_pTotalProgressBar->GetRect().GetTopLeft()));
+    frame->ShowProgress(true, false, true);
+    EXPECT_GT(bar->GetStatusWidth(CMainFrame::kFieldCancel), 0);
+    EXPECT_TRUE(frame->m_pCancelPane->IsShown());
+    frame->StopBusy();
+    EXPECT_EQ(bar->GetStatusWidth(CMainFrame::kFieldTotalBar), 0);
+    EXPECT_EQ(bar->GetStatusWidth(CMainFrame::kFieldCancel), 0);
+    EXPECT_TRUE(frame->GetRibbonBar()->IsEnabled());
+
+    // The core's progress item drives the per-file bar and keeps the other fields.
+    {
+        Tresora::UI::RibbonProgressItem item(frame->m_pFileProgressBar, bar,
+                                             CMainFrame::kFieldFileBar, CMainFrame::kFieldFileLabel);
+        item.Show(1);
+        item.SetLabelText("Current File: a.txt");
+        EXPECT_GT(bar->GetStatusWidth(CMainFrame::kFieldFileBar), 0);
+        EXPECT_TRUE(frame->m_pFileProgressBar->IsShown());
+        EXPECT_EQ(bar->GetStatusText(CMainFrame::kFieldFileLabel), "Current File: a.txt");
+        frame->ShowProgress(true, true, false);  // the busy state leaves the item's fields alone
+        EXPECT_GT(bar->GetStatusWidth(CMainFrame::kFieldFileBar), 0);
+        item.Show(0);
+        EXPECT_EQ(bar->GetStatusWidth(CMainFrame::kFieldFileBar), 0);
+    }
     frame->Destroy();
 }
 

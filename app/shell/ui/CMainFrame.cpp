@@ -363,15 +363,17 @@ void CMainFrame::BuildStatusBar() {
         RunCommand(CommandId(60154), m_pZoomSlider->GetValue());
     });
     m_wndStatusBar->Bind(wxEVT_SIZE, &CMainFrame::OnStatusBarSize, this);
+    m_pFileProgressBar->Hide();
     ApplyBusyState();
 }
 
 void CMainFrame::ApplyBusyState() {
     if (!m_wndStatusBar) return;
     int widths[kFieldTotal] = {-1, FromDIP(160), 0, 0, 0, 0, 0, FromDIP(180)};
-    // Fields that a progress item has opened keep their width.
-    for (int f : {kFieldFileLabel, kFieldFileBar})
-        if (m_wndStatusBar->GetFieldsCount() == kFieldTotal) widths[f] = m_wndStatusBar->GetStatusWidth(f);
+    // Fields that a progress item has opened keep their width (hidden at first).
+    if (m_statusBarLaidOut)
+        for (int f : {kFieldFileLabel, kFieldFileBar}) widths[f] = m_wndStatusBar->GetStatusWidth(f);
+    m_statusBarLaidOut = true;
     widths[kFieldTotalLabel] = m_busy.IsLabelShown() ? FromDIP(240) : 0;
     widths[kFieldTotalBar] = m_busy.IsBarShown() ? FromDIP(210) : 0;
     widths[kFieldCancel] = m_busy.IsCancelShown() ? FromDIP(70) : 0;
@@ -396,17 +398,20 @@ void CMainFrame::ApplyBusyState() {
 
 void CMainFrame::LayoutStatusBar() {
     wxRect r;
-    if (m_wndStatusBar->GetFieldRect(kFieldTotalBar, r)) m_pTotalProgressBar->SetSize(r.Deflate(1));
-    if (m_wndStatusBar->GetFieldRect(kFieldFileBar, r)) m_pFileProgressBar->SetSize(r.Deflate(1));
-    if (m_wndStatusBar->GetFieldRect(kFieldCancel, r)) m_pCancelPane->SetSize(r.Deflate(1));
+    // A hidden field has no width: its control keeps its last place and stays hidden.
+    auto place = [&](int field, wxWindow* control) {
+        if (m_wndStatusBar->GetFieldRect(field, r) && r.width > 2 && r.height > 2)
+            control->SetSize(r.Deflate(1));
+    };
+    place(kFieldTotalBar, m_pTotalProgressBar);
+    place(kFieldFileBar, m_pFileProgressBar);
+    place(kFieldCancel, m_pCancelPane);
     if (m_wndStatusBar->GetFieldRect(kFieldZoom, r)) {
         const int button = std::min(r.height, FromDIP(22));
         m_zoomOut->SetSize(r.x, r.y, button, r.height);
         m_zoomIn->SetSize(r.GetRight() - button + 1, r.y, button, r.height);
         m_pZoomSlider->SetSize(r.x + button, r.y, std::max(r.width - 2 * button, 10), r.height);
     }
-    m_pFileProgressBar->Show(m_wndStatusBar->GetStatusWidth(kFieldFileBar) != 0 &&
-                             m_pFileProgressBar->IsShown());
 }
 
 void CMainFrame::OnStatusBarSize(wxSizeEvent& event) {

@@ -175,6 +175,7 @@ private:
     std::atomic<bool> m_updateRunning{false};
     int m_look = 217;
     bool m_closing = false;
+    bool m_statusBarLaidOut = false;
 };
 
 // The main window of the application, when it is a CMainFrame.
