@@ -83,6 +83,11 @@ CMainFrame* GetMainFrame() {
     return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
 }
 
+Tresora::Shell::MainView* GetMainView() {
+    CMainFrame* frame = GetMainFrame();
+    return frame && !frame->IsBeingDeleted() ? frame->GetMainView() : nullptr;
+}
+
 std::function<void(wxWindow*, unsigned)>& CMainFrame::SecurityOptionsSeam() {
     static std::function<void(wxWindow*, unsigned)> seam;
     return seam;

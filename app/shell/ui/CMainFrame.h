@@ -180,5 +180,8 @@ private:
 
 // The main window of the application, when it is a CMainFrame.
 CMainFrame* GetMainFrame();
+// The main window's library view; null while there is none (the window is being built or
+// closed).
+Tresora::Shell::MainView* GetMainView();
 
 }  // namespace Tresora::UI
