@@ -72,12 +72,11 @@ CString CResizingDialog::GetProfileSection() const {
     return section;
 }
 
-void CResizingDialog::AddAnchor(int controlId, uint32_t flags) {
-    m_anchors.push_back(MakeAnchor(controlId, flags));
-}
+void CResizingDialog::AddAnchor(int controlId, uint32_t flags) { m_layout.Add(controlId, flags); }
 
 void CResizingDialog::RestoreSize() {
-    m_lastClient = GetClientSize();
+    const wxSize client = GetClientSize();
+    m_layout.Start(client.x, client.y);
     if (!m_rememberSize) return;
     int cx = int(Profile::GetInt(GetProfileSection(), "CX", 0));
     int cy = int(Profile::GetInt(GetProfileSection(), "CY", 0));
@@ -86,34 +85,28 @@ void CResizingDialog::RestoreSize() {
 
 void CResizingDialog::OnSize(wxSizeEvent& event) {
     event.Skip();
-    if (IsIconized()) return;  // the minimised size moves nothing
     const wxSize client = GetClientSize();
-    if (m_lastClient.x != 0) {
-        const int dx = client.x - m_lastClient.x;
-        const int dy = client.y - m_lastClient.y;
-        if (dx == 0 && dy == 0) return;
-        m_resized = true;
-        for (uint32_t entry : m_anchors) {
-            const uint32_t flags = AnchorFlagsOf(entry);
-            wxWindow* control = flags ? FindWindow(AnchorControl(entry)) : nullptr;
-            if (!control) continue;
-            const wxRect r = control->GetRect();
-            AnchorRect moved = ApplyAnchors({r.x, r.y, r.width, r.height}, flags, dx, dy);
-            control->SetSize(moved.x, moved.y, moved.width, moved.height);
-            control->Refresh();
-        }
+    auto moves = m_layout.Resize(client.x, client.y, IsIconized(), [this](int id, AnchorRect& rect) {
+        wxWindow* control = FindWindow(id);
+        if (!control) return false;
+        const wxRect r = control->GetRect();
+        rect = {r.x, r.y, r.width, r.height};
+        return true;
+    });
+    for (const AnchorLayout::Move& m : moves) {
+        wxWindow* control = FindWindow(m.controlId);
+        control->SetSize(m.rect.x, m.rect.y, m.rect.width, m.rect.height);
+        control->Refresh();
     }
-    m_lastClient = client;
 }
 
 void CResizingDialog::SaveSize() {
     if (m_saved) return;
     m_saved = true;
-    if (m_rememberSize && m_resized && m_lastClient.x != 0) {
+    if (m_rememberSize && m_layout.WasResized() && m_layout.LastWidth() != 0) {
         const wxSize outer = GetSize();
         Profile::WriteInt(GetProfileSection(), "CX", unsigned(outer.x));
         Profile::WriteInt(GetProfileSection(), "CY", unsigned(outer.y));
     }
-    m_lastClient = wxSize();
-    m_resized = false;
+    m_layout.Reset();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "app/shell/ResizeAnchors.h"
 
 class wxAnyButton;
 
@@ -70,7 +71,7 @@ public:
     // An anchor: the control and its flags (AnchorFlags).
     void AddAnchor(int controlId, uint32_t flags);
     void SetRememberSize(bool remember) { m_rememberSize = remember; }
-    bool WasResized() const { return m_resized; }
+    bool WasResized() const { return m_layout.WasResized(); }
 
 protected:
     void OnSize(wxSizeEvent& event);
@@ -79,8 +80,6 @@ protected:
 private:
     bool m_rememberSize = true;
     wxSize m_minimum;
-    wxSize m_lastClient;
-    bool m_resized = false;
-    std::vector<uint32_t> m_anchors;
+    Tresora::Shell::AnchorLayout m_layout;
     bool m_saved = false;
 };
