@@ -59,6 +59,11 @@ bool Canonical(const CString& address, CString& canonical) {
 
 }  // namespace
 
+int AbortWhenFlagSet(void* flag, long long, long long, long long, long long) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(flag);
+    return abort && abort->load() ? 1 : 0;
+}
+
 void CUpdateCheck::SetTimeouts(std::chrono::milliseconds connect,
                                std::chrono::milliseconds total) {
     m_connectTimeout = connect;
@@ -116,6 +121,12 @@ bool CUpdateCheck::Check(const CString& address) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_totalTimeout.count()));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+    if (m_abort) {
+        if (m_abort->load()) return false;
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, AbortWhenFlagSet);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_abort));
+    }
 
     CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && answer.full)) return false;

@@ -1,0 +1,145 @@
+#include "app/shell/DesktopIntegration.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+#include "platform/Process.h"
+#include "app/shell/ShellResources.h"
+
+namespace Tresora::Shell {
+
+namespace {
+
+bool ReadWhole(const CString& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+}  // namespace
+
+DesktopIntegration::DesktopIntegration(CString dataHome, CString program, Runner runner)
+    : m_dataHome(std::move(dataHome)), m_program(std::move(program)), m_runner(std::move(runner)) {
+    if (!m_runner)
+        m_runner = [](const std::vector<CString>& argv, CString& output) {
+            return Tresora::Platform::RunProcess(argv, output);
+        };
+}
+
+bool DesktopIntegration::QuoteExecArgument(const CString& path, CString& out) {
+    CString quoted = "\"";
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7f) return false;
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += char(c);
+    }
+    quoted += '"';
+    // The entry's string escapes come on top of the quoting: a backslash is written twice.
+    out.clear();
+    for (char c : quoted) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return true;
+}
+
+CString DesktopIntegration::EntryText(const CString& quotedProgram) {
+    return CString("[Desktop Entry]\n"
+                   "Type=Application\n"
+                   "Name=Tresora 2 Professional\n"
+                   "GenericName=File Encryption\n"
+                   "Comment=Encrypt and decrypt your files and keep a library of them\n"
+                   "Exec=") +
+           quotedProgram +
+           " %f\n"
+           "Icon=tresora2pro\n"
+           "Terminal=false\n"
+           "Categories=Utility;\n"
+           "MimeType=application/x-tresora-encrypted;application/x-tresora-document;\n";
+}
+
+CString DesktopIntegration::MimePackageText() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+           "  <mime-type type=\"application/x-tresora-encrypted\">\n"
+           "    <comment>Tresora encrypted file</comment>\n"
+           "    <icon name=\"application-x-tresora-encrypted\"/>\n"
+           "    <glob pattern=\"*.t2p\"/>\n"
+           "  </mime-type>\n"
+           "  <mime-type type=\"application/x-tresora-document\">\n"
+           "    <comment>Tresora project file</comment>\n"
+           "    <icon name=\"application-x-tresora-document\"/>\n"
+           "    <glob pattern=\"*.tvf\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+bool DesktopIntegration::WriteIfDifferent(const CString& path, std::string_view contents,
+                                          bool& changed) {
+    std::string old;
+    if (ReadWhole(path, old) && old == contents) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    try {
+        Tresora::Platform::WriteFileAtomically(path, contents.data(), contents.size(), 0644);
+    } catch (const CFileException&) {
+        return false;
+    }
+    changed = true;
+    return true;
+}
+
+bool DesktopIntegration::Install(std::vector<CString>* written) {
+    CString quoted;
+    if (m_dataHome.empty() || !QuoteExecArgument(m_program, quoted)) return false;
+    const CString mimeFolder = m_dataHome + "/mime";
+    const CString appsFolder = m_dataHome + "/applications";
+    const CString icons = m_dataHome + "/icons/hicolor/48x48";
+    struct Item {
+        CString path;
+        std::string contents;
+        bool mime;
+        bool entry;
+    } items[] = {
+        {mimeFolder + "/packages/tresora2pro.xml", MimePackageText(), true, false},
+        {appsFolder + "/" + kEntryName, EntryText(quoted), false, true},
+        {icons + "/apps/tresora2pro.png", std::string(FindShellResource("icon-app-48.png")),
+         false, false},
+        {icons + "/mimetypes/application-x-tresora-encrypted.png",
+         std::string(FindShellResource("icon-encrypted-48.png")), true, false},
+        {icons + "/mimetypes/application-x-tresora-document.png",
+         std::string(FindShellResource("icon-document-48.png")), true, false},
+    };
+    bool ok = true, mimeChanged = false, entryChanged = false;
+    for (const Item& item : items) {
+        bool changed = false;
+        if (!WriteIfDifferent(item.path, item.contents, changed)) {
+            ok = false;
+            continue;
+        }
+        if (!changed) continue;
+        if (written) written->push_back(item.path);
+        mimeChanged |= item.mime;
+        entryChanged |= item.entry;
+    }
+    CString output;
+    if (mimeChanged) m_runner({"update-mime-database", mimeFolder}, output);
+    if (entryChanged) m_runner({"update-desktop-database", appsFolder}, output);
+    for (const char* type : {kEncryptedType, kDocumentType}) {
+        output.clear();
+        if (m_runner({"xdg-mime", "query", "default", type}, output) != 0) continue;
+        // Any answer, even another program's entry, is the user's choice and stays.
+        if (output.find_first_not_of(" \t\r\n") != CString::npos) continue;
+        m_runner({"xdg-mime", "default", kEntryName, type}, output);
+    }
+    return ok;
+}
+
+}  // namespace Tresora::Shell

@@ -1,0 +1,48 @@
+#pragma once
+// The program's place on the user's desktop, written at each start into the user's data
+// folder ($XDG_DATA_HOME): a shared-mime-info package naming the encrypted files (*.t2p) and
+// the old project files (*.tvf), a desktop entry that opens such a file with this program,
+// and the icons. A file is written (atomically) only when its contents differ; the desktop's
+// caches are rebuilt only after a change; the program becomes a type's default application
+// only where the user has none.
+#include <functional>
+#include <vector>
+
+#include "platform/CString.h"
+
+namespace Tresora::Shell {
+
+class DesktopIntegration {
+public:
+    // Runs a helper program: its exit code (-1 when it could not run), with its standard
+    // output in output.
+    using Runner = std::function<int(const std::vector<CString>& argv, CString& output)>;
+
+    // dataHome: the user's data folder; program: the path that the entry starts.
+    DesktopIntegration(CString dataHome, CString program, Runner runner = Runner());
+
+    // Writes what differs, then runs the helpers. The files written (empty when nothing
+    // changed); false when the entry could not be made (a program path that cannot be put
+    // into an entry, or a folder that takes no file).
+    bool Install(std::vector<CString>* written = nullptr);
+
+    // The program path as one argument of an entry's Exec key: quoted, with the characters
+    // that the desktop-entry rules reserve escaped. False for a path with a control
+    // character, which no entry can carry.
+    static bool QuoteExecArgument(const CString& path, CString& out);
+    static CString EntryText(const CString& quotedProgram);
+    static CString MimePackageText();
+
+    static constexpr const char* kEntryName = "tresora2pro.desktop";
+    static constexpr const char* kEncryptedType = "application/x-tresora-encrypted";
+    static constexpr const char* kDocumentType = "application/x-tresora-document";
+
+private:
+    bool WriteIfDifferent(const CString& path, std::string_view contents, bool& changed);
+
+    CString m_dataHome;
+    CString m_program;
+    Runner m_runner;
+};
+
+}  // namespace Tresora::Shell

@@ -1,0 +1,45 @@
+#pragma once
+// The main program's named constants: its own file names, two of its settings, the fixed
+// folders of the library tree, its title and the update address. Paths inside a folder are
+// joined with "/".
+#include "platform/CString.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/ui/WxPrompt.h"
+
+namespace Tresora::Shell {
+
+inline const CString EncryptedFileExtension = Tresora::Security::kEncryptedExtension;
+inline const CString ZipFileExtension = ".zip";
+inline const CString AccountFolderName = "Tresora2Professional";
+inline const CString AccountFileName = "T2PID0x1001.dat";
+inline const CString EncryptedAccountFileName = AccountFileName + EncryptedFileExtension;
+inline const CString LibraryFileName = "Tresora2Professional.t2L";
+inline const CString FolderTreeFileName = "Tresora2Professional.t2f";
+inline const CString NotesFileName = "T2_SecureNotes.t2n";
+inline const CString EncryptedNotesFileName = NotesFileName + EncryptedFileExtension;
+inline const CString NotesTempFileName = "T2_SecureNotes.t2nt" + EncryptedFileExtension;
+
+inline const CString QuickStartRegistryValue = "Software\\Tresora2Pro\\QuickV7";
+inline const CString UpdateFlagRegistryValue = "Software\\Tresora2Pro\\Update";
+
+inline const CString HomeFolderKey = "91997F05-B0EA-4284-8FC6-61712AC5BC4D";
+inline const CString FavouritesFolderKey = "B072A8EC-24E6-4D70-8D3F-97FA18DB6002";
+inline const CString DocumentsFolderKey = "BA52CFCB-129E-4572-A149-85029FCDC71C";
+inline const CString CloudProvidersFolderKey = "2A662750-8D56-43B7-A552-9C0EDE26A6E9";
+
+inline const CString ProductTitle = Tresora::UI::kProductTitle;
+
+// The address of the version text: the setting "UpdateCheckUrl", for example
+// "http://host//files//Latest//latest7.txt" (the doubled slashes are sent as they stand).
+// Empty (the default): no check is made.
+CString UpdateCheckUrl();
+
+// A file of a folder: folder + "/" + name.
+CString JoinPath(const CString& folder, const CString& name);
+
+// The framework profile's key (window and pane state, look, recent files, dialog sizes).
+inline const CString ProfileKey = "Software\\Tresora2Software";
+// The user's settings key shared by every program of the suite.
+inline const CString SettingsKey = "Software\\Tresora2Pro";
+
+}  // namespace Tresora::Shell

@@ -1,0 +1,187 @@
+#pragma once
+// The main window: the ribbon (drawn from the ribbon model) with the application button at
+// its left, the status bar with its progress items, Cancel button and zoom slider, the docked
+// library pane at the left and the library view in the middle. It answers the commands of
+// the command table and the window's own events (drop, close, timers, page change); the view
+// and the pane are reached only through their interfaces.
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "app/shell/BusyState.h"
+#include "app/shell/CommandTable.h"
+#include "app/shell/LibraryPane.h"
+#include "app/shell/MainView.h"
+#include "app/shell/RibbonModel.h"
+#include "app/shell/StartupWorker.h"
+
+class wxBitmapButton;
+class wxButton;
+class wxGauge;
+class wxRibbonBar;
+class wxRibbonButtonBar;
+class wxRibbonButtonBarEvent;
+class wxRibbonBarEvent;
+class wxRibbonPage;
+class wxSlider;
+class wxStatusBar;
+
+namespace Tresora::UI {
+
+class CMainFrame : public wxFrame, public Tresora::Shell::FrameActions {
+public:
+    struct Options {
+        bool unitTest = false;  // "-UnitTest" was the first argument
+        // Makes the view in the frame's client area; empty: the empty stand-in.
+        std::function<Tresora::Shell::MainView*(wxWindow* parent, wxWindow*& window)> makeView;
+        // Makes the library pane; empty: the empty stand-in.
+        std::function<Tresora::Shell::LibraryPane*(wxWindow* parent, wxWindow*& window)> makePane;
+        bool startWorker = true;  // the start-up timer starts the worker
+    };
+
+    // Status-bar fields.
+    enum Field {
+        kFieldCount = 0,
+        kFieldSize,
+        kFieldTotalLabel,
+        kFieldTotalBar,
+        kFieldCancel,
+        kFieldFileLabel,
+        kFieldFileBar,
+        kFieldZoom,
+        kFieldTotal
+    };
+
+    explicit CMainFrame(const Options& options);
+    ~CMainFrame() override;
+
+    Tresora::Shell::MainView* GetMainView() const { return m_view; }
+    Tresora::Shell::LibraryPane* GetLibraryPane() const { return m_pane; }
+
+    // The busy state and the progress items' elements.
+    void StartBusy(const CString& label);
+    void StopBusy();
+    void ShowProgress(bool show, bool animate, bool showCancel);
+    void EnableInterface();
+    const Tresora::Shell::BusyState& GetBusyState() const { return m_busy; }
+    wxGauge* m_pTotalProgressBar = nullptr;
+    wxGauge* m_pFileProgressBar = nullptr;
+    wxButton* m_pCancelPane = nullptr;
+    wxSlider* m_pZoomSlider = nullptr;
+    wxStatusBar* m_wndStatusBar = nullptr;
+
+    CString GetSelectedFolderKey() const;
+    bool IsCloudFolder(const CString& key) const;
+    CString SetFolderCount(const CString& key, int count);
+    void ShowChangePasswordButton(bool show);
+    void ShowNewVersionButton();
+
+    wxRibbonBar* GetRibbonBar() const { return m_ribbon; }
+    wxRibbonPage* GetLibraryPage() const { return m_libraryPage; }
+    wxRibbonPage* GetNotesPage() const { return m_notesPage; }
+    const Tresora::Shell::RibbonModel& GetRibbonModel() const { return m_model; }
+    wxAuiManager& GetAuiManager() { return m_aui; }
+
+    // Runs a command as its control would.
+    void RunCommand(int id, int argument = 0);
+    // Brings the ribbon buttons up to date with the command table now.
+    void UpdateRibbonButtons();
+    // Hands dropped paths to the view.
+    void DropFiles(const std::vector<CString>& paths);
+
+    // FrameActions.
+    void ApplyLook(int lookId) override;
+    int GetLook() const override { return m_look; }
+    void ToggleStatusBar() override;
+    bool IsStatusBarVisible() const override;
+    void OpenRecentFile(int index) override;
+    void ClearRecentFiles() override;
+    void ShowCloudProviders() override;
+    CString GetCloudFolder(int provider) override;
+    void SetPaneZoom(int zoom) override;
+    void StoreZoom(int zoom) override;
+    void ShowSecurityOptions() override;
+    void ShowAbout() override;
+    void ShowHelpTopic(int topic) override;
+    void OpenLicence() override;
+    void CheckForUpdates() override;
+    void OpenLatestVersionPage() override;
+
+    // Seams for the dialogs that other parts of the suite provide.
+    static std::function<void(wxWindow* owner, unsigned look)>& SecurityOptionsSeam();
+
+    static constexpr int kMinWidth = 900;
+    static constexpr int kMinHeight = 400;
+
+private:
+    void BuildRibbon();
+    void FillPage(wxRibbonPage* page, const Tresora::Shell::RibbonPage& model);
+    wxBitmap ElementBitmap(const Tresora::Shell::RibbonElement& e, bool large) const;
+    void RebuildLibraryPage();
+    void FitRibbon();
+    void BuildStatusBar();
+    void LayoutStatusBar();
+    void ApplyBusyState();
+    void ShowApplicationMenu();
+    wxMenu* MakeMenu(const std::vector<Tresora::Shell::RibbonElement>& items) const;
+    const Tresora::Shell::RibbonElement* FindElement(int id) const;
+    void SaveWindowState();
+    void RestoreWindowState();
+
+    void OnRibbonClick(wxRibbonButtonBarEvent& event);
+    void OnRibbonDropdown(wxRibbonButtonBarEvent& event);
+    void OnPageChanged(wxRibbonBarEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnUpdateUI(wxUpdateUIEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+    void OnStatusBarSize(wxSizeEvent& event);
+
+    Options m_options;
+    wxAuiManager m_aui;
+    wxWindow* m_ribbonHost = nullptr;  // the application button and the ribbon
+    wxWindow* m_auiHost = nullptr;     // the docking area below the ribbon
+    wxRibbonBar* m_ribbon = nullptr;
+    wxBitmapButton* m_appButton = nullptr;
+    wxRibbonPage* m_libraryPage = nullptr;
+    wxRibbonPage* m_notesPage = nullptr;
+    struct BarIds {
+        wxRibbonPage* page;
+        wxRibbonButtonBar* bar;
+        std::vector<int> ids;
+    };
+    std::vector<BarIds> m_buttonBars;
+    wxButton* m_zoomOut = nullptr;
+    wxButton* m_zoomIn = nullptr;
+    Tresora::Shell::RibbonModel m_model;
+    Tresora::Shell::BusyState m_busy;
+    Tresora::Shell::MainView* m_view = nullptr;
+    wxWindow* m_viewWindow = nullptr;
+    Tresora::Shell::LibraryPane* m_pane = nullptr;
+    wxWindow* m_paneWindow = nullptr;
+    wxTimer m_busyTimer;
+    wxTimer m_startupTimer;
+    Tresora::Shell::StartupWorker m_worker;
+    std::thread m_updateThread;
+    std::atomic<bool> m_updateAbort{false};
+    std::atomic<bool> m_updateRunning{false};
+    int m_look = 217;
+    bool m_closing = false;
+    bool m_statusBarLaidOut = false;
+};
+
+// The main window of the application, when it is a CMainFrame.
+CMainFrame* GetMainFrame();
+// The main window's library view; null while there is none (the window is being built or
+// closed).
+Tresora::Shell::MainView* GetMainView();
+
+}  // namespace Tresora::UI

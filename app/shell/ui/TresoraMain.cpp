@@ -1,0 +1,128 @@
+// The main program Tresora2Pro: the start-up decides between the windowed run (behind the
+// logon, one per user) and one encrypted file opened for editing, then shows the main window.
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "platform/NamedMutex.h"
+#include "platform/Prompt.h"
+#include "platform/XdgFolders.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/net/HelpLauncher.h"
+#include "core/ui/WxPrompt.h"
+#include "app/shell/DesktopIntegration.h"
+#include "app/shell/ShellConstants.h"
+#include "app/shell/StartupController.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/SignalCloser.h"
+
+using namespace Tresora::Shell;
+
+namespace {
+
+// The seams of the start-up as this program fills them today. The logon gate and the
+// dialog that opens one encrypted file are stand-ins until those dialogs are part of the
+// program.
+class ProgramSeams : public StartupSeams {
+public:
+    bool AcquireInstanceLock() override { return m_instance.TryLock(); }
+    bool RunLogonGate() override {
+        wxMessageDialog gate(nullptr,
+                             "The logon with your master password is not part of this build "
+                             "yet.\n\nOpen the library window?",
+                             wxString::FromUTF8(ProductTitle), wxYES_NO | wxICON_QUESTION);
+        gate.SetYesNoLabels("&Open", "&Cancel");
+        return gate.ShowModal() == wxID_YES;
+    }
+    bool IsFileLocked(const CString& path) override { return Tresora::Security::IsFileLocked(path); }
+    bool IsEncryptedFile(const CString& path) override {
+        return Tresora::Security::IsEncryptedFile(path, false);
+    }
+    void OpenEncryptedFile(const CString& path) override {
+        Tresora::Platform::ShowPrompt(
+            "Opening an encrypted file for editing is not part of this build yet:\n" + path,
+            ProductTitle, Tresora::Platform::PromptIcon::Information);
+    }
+    void ShowHelpTopic(int topic) override { HelpLauncher().ShowHelpTopic(topic); }
+
+private:
+    Tresora::Platform::NamedMutex m_instance{"Tresora2Pro.window"};
+};
+
+class TresoraApp : public wxApp {
+public:
+    bool OnInit() override {
+        // The command line is read by the start-up itself; wx's parser stays off.
+        SetAppName("Tresora2Pro");
+        wxInitAllImageHandlers();
+        Tresora::UI::InstallWxPrompt();
+        StartDesktopIntegration();
+
+        std::vector<CString> args;
+        for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].utf8_str()));
+        StartupController startup(m_seams);
+        if (startup.Run(args) != StartupOutcome::RunMainWindow) return false;
+
+        Tresora::UI::CMainFrame::Options options;
+        options.unitTest = startup.GetCommandLine().unitTest;
+        auto* frame = new Tresora::UI::CMainFrame(options);
+        SetTopWindow(frame);
+        frame->Show();
+        if (MainView* view = frame->GetMainView()) {
+            view->ReloadLibrary();
+            view->RefreshList();
+        }
+        if (LibraryPane* pane = frame->GetLibraryPane()) pane->RefreshCloudFolders(true);
+        m_signals = std::make_unique<Tresora::UI::SignalCloser>();
+        return true;
+    }
+
+    int OnExit() override {
+        m_signals.reset();
+        return wxApp::OnExit();
+    }
+
+    ~TresoraApp() override {
+        if (m_desktop.joinable()) m_desktop.join();
+    }
+
+    bool OnExceptionInMainLoop() override {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            Tresora::Platform::ShowPrompt(CString("An error occured: ") + e.what(), ProductTitle,
+                                          Tresora::Platform::PromptIcon::Error);
+        }
+        return true;  // the program goes on
+    }
+
+private:
+    // The desktop entry, MIME package and icons, refreshed beside the start-up.
+    void StartDesktopIntegration() {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return;
+        CString dataHome;
+        try {
+            dataHome = Tresora::Platform::XdgDataHome();
+        } catch (...) {
+            return;
+        }
+        m_desktop = std::thread([dataHome, program = self.string()] {
+            DesktopIntegration(dataHome, program).Install();
+        });
+    }
+
+    ProgramSeams m_seams;
+    std::thread m_desktop;
+    std::unique_ptr<Tresora::UI::SignalCloser> m_signals;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(TresoraApp);

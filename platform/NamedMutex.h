@@ -1,0 +1,31 @@
+#pragma once
+// A mutex between processes of the same user, found by its name: an flock on a lock file in
+// the private runtime folder. The lock goes with the holder: when the holding process ends,
+// however it ends, the next one can take it.
+#include "platform/CString.h"
+
+namespace Tresora::Platform {
+
+class NamedMutex {
+public:
+    // Nothing is taken yet. The name becomes the lock file's name; a '/' in it is replaced.
+    explicit NamedMutex(CString name);
+    ~NamedMutex();
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // Takes the mutex without waiting: true when this object holds it now (also when it
+    // held it already), false when another holder has it or the lock file cannot be made.
+    bool TryLock();
+    bool IsOwner() const { return m_fd >= 0; }
+    void Unlock();
+
+    const CString& LockFilePath() const { return m_path; }
+
+private:
+    CString m_name;
+    CString m_path;
+    int m_fd = -1;
+};
+
+}  // namespace Tresora::Platform

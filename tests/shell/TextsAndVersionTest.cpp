@@ -1,0 +1,140 @@
+// The dialog text table, the version information and the resize anchors.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/shell/DialogTextTable.h"
+#include "app/shell/ResizeAnchors.h"
+#include "app/shell/ShellConstants.h"
+#include "app/shell/VersionInfo.h"
+
+using namespace Tresora::Shell;
+
+namespace {
+
+std::string Hex(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : s) {
+        h += digits[c >> 4];
+        h += digits[c & 15];
+    }
+    return h;
+}
+
+TEST(DialogTextTable, TextsAsTheDialogsShowThem) {
+    const DialogTextTable& t = DialogTextTable::Instance();
+    // Byte-exact UTF-8 of the accented and typographic characters.
+    EXPECT_EQ(Hex(t.GetText(1, 3)), Hex("Contrase\xc3\xb1" "a"));
+    EXPECT_EQ(Hex(t.GetText(1, 12)), Hex("\xc2\xbf" "C\xc3\xb3mo le gustar\xc3\xad" "a a cifrar sus archivos?"));
+    EXPECT_EQ(Hex(t.GetText(3, 10)), Hex("As senhas n\xc3\xa3o coincidem"));
+    const std::string intro = t.GetText(0, 2);
+    EXPECT_NE(intro.find("your \xe2\x80\x98master\xe2\x80\x99 password"), std::string::npos);
+    EXPECT_EQ(intro.rfind("Please enter a password and password hint.\n\nThe password", 0), 0u);
+    // Kept as they stand: misspellings, "??", blanks before full stops.
+    EXPECT_EQ(t.GetText(0, 6), "Comfirm password");
+    EXPECT_NE(t.GetText(3, 16).find("indecifr\xc3\xa1veis ??e perdeu."), std::string::npos);
+    EXPECT_NE(t.GetText(1, 16).find("biblioteca . Por razones"), std::string::npos);
+    EXPECT_EQ(t.GetText(0, 19).find("password.  Please"), 33u);
+    // Borrowed texts.
+    EXPECT_EQ(t.GetText(3, 13), "Next");
+    EXPECT_EQ(t.GetText(3, 8), t.GetText(1, 8));
+    EXPECT_EQ(t.GetText(2, 3), "Password");
+    // Fallbacks.
+    EXPECT_EQ(t.GetText(4, 3), "error");
+    EXPECT_EQ(t.GetText(-1, 3), "error");
+    EXPECT_EQ(t.GetText(0, 5), "error");
+    EXPECT_EQ(t.GetText(0, 9), "error");
+    for (int lang = 0; lang < 4; ++lang)
+        for (int key : {0, 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
+            EXPECT_NE(t.GetText(lang, key), "error") << lang << "/" << key;
+}
+
+TEST(VersionInfo, TheProgramsTableAndItsPaths) {
+    EXPECT_EQ(VersionInfo::ValuePath(0x0409, 0x04E4, "ProductVersion"),
+              "\\StringFileInfo\\040904e4\\ProductVersion");
+    VersionInfo v;
+    EXPECT_EQ(v.GetProductVersion(), TRESORA_FILE_VERSION);
+    EXPECT_EQ(v.GetFileVersion(), TRESORA_FILE_VERSION);
+    EXPECT_EQ(v.GetValue("NoSuchValue"), "");
+
+    // A first translation without a string table gives empty values.
+    VersionResource other = VersionInfo::ProgramResource();
+    other.translations.insert(other.translations.begin(), {0x0407, 0x04E4});
+    EXPECT_EQ(VersionInfo(other).GetProductVersion(), "");
+    VersionResource none;
+    try {
+        VersionInfo broken(none);
+        FAIL() << "no translation must throw";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Requested localized version information not available");
+    }
+}
+
+TEST(Constants, NamesAreFormedByAppending) {
+    EXPECT_EQ(EncryptedAccountFileName, "T2PID0x1001.dat.t2p");
+    EXPECT_EQ(EncryptedNotesFileName, "T2_SecureNotes.t2n.t2p");
+    EXPECT_EQ(NotesTempFileName, "T2_SecureNotes.t2nt.t2p");
+    EXPECT_EQ(ProductTitle, "Tresora 2 Professional");
+    EXPECT_EQ(JoinPath("/home/u/Documents/Tresora2Professional", LibraryFileName),
+              "/home/u/Documents/Tresora2Professional/Tresora2Professional.t2L");
+    EXPECT_EQ(UpdateCheckUrl(), "");  // nothing is asked until the address is set
+}
+
+TEST(ResizeAnchors, FlagsMoveAndStretch) {
+    const AnchorRect r{10, 20, 100, 50};
+    struct Case {
+        uint32_t flags;
+        AnchorRect expected;
+    } cases[] = {
+        {0, {10, 20, 100, 50}},
+        {kAnchorMoveRight, {40, 20, 100, 50}},
+        {kAnchorMoveDown, {10, 15, 100, 50}},
+        {kAnchorMoveRight | kAnchorMoveDown, {40, 15, 100, 50}},
+        {kAnchorStretchRight | kAnchorMoveRight, {10, 20, 130, 50}},
+        {kAnchorStretchDown | kAnchorMoveDown, {10, 20, 100, 45}},
+        {15, {10, 20, 130, 45}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ApplyAnchors(r, c.flags, 30, -5), c.expected) << c.flags;
+    const uint32_t entry = MakeAnchor(1001, 15);
+    EXPECT_EQ(AnchorControl(entry), 1001);
+    EXPECT_EQ(AnchorFlagsOf(entry), 15u);
+}
+
+TEST(AnchorLayout, MovesOnceAndIgnoresTheMinimisedSize) {
+    AnchorLayout layout;
+    layout.Add(1001, kAnchorMoveRight | kAnchorMoveDown);
+    layout.Add(1002, 15);
+    layout.Add(1003, 0);     // no flags: ignored
+    layout.Add(1234, 15);    // no such control: skipped
+    std::map<int, AnchorRect> controls = {
+        {1001, {300, 250, 80, 30}}, {1002, {10, 10, 200, 100}}, {1003, {5, 5, 5, 5}}};
+    auto rectOf = [&](int id, AnchorRect& r) {
+        auto it = controls.find(id);
+        if (it == controls.end()) return false;
+        r = it->second;
+        return true;
+    };
+    auto apply = [&](const std::vector<AnchorLayout::Move>& moves) {
+        for (const auto& m : moves) controls[m.controlId] = m.rect;
+        return moves.size();
+    };
+    // Before the layout started nothing moves.
+    EXPECT_EQ(apply(layout.Resize(400, 300, false, rectOf)), 0u);
+    layout.Start(400, 300);
+    EXPECT_EQ(apply(layout.Resize(400, 300, false, rectOf)), 0u);
+    EXPECT_FALSE(layout.WasResized());
+    EXPECT_EQ(apply(layout.Resize(460, 340, false, rectOf)), 2u);
+    EXPECT_EQ(controls[1001], (AnchorRect{360, 290, 80, 30}));
+    EXPECT_EQ(controls[1002], (AnchorRect{10, 10, 260, 140}));
+    EXPECT_EQ(controls[1003], (AnchorRect{5, 5, 5, 5}));
+    EXPECT_TRUE(layout.WasResized());
+    // Minimised and restored: the controls stay where they are.
+    EXPECT_EQ(apply(layout.Resize(0, 0, true, rectOf)), 0u);
+    EXPECT_EQ(apply(layout.Resize(460, 340, false, rectOf)), 0u);
+    EXPECT_EQ(controls[1001], (AnchorRect{360, 290, 80, 30}));
+    layout.Reset();
+    EXPECT_FALSE(layout.WasResized());
+}
+
+}  // namespace
