@@ -39,24 +39,6 @@ int CodePageOfCharset(int charset, int documentCodePage) {
     }
 }
 
-void AppendCodePoint(CString& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // Bytes of a Windows code page as UTF-8; a byte that does not convert becomes '?'.
 CString FromCodePage(const CString& bytes, int codePage) {
     if (codePage == 1252 || codePage == 0) return Platform::Windows1252ToUtf8(bytes);
@@ -166,7 +148,7 @@ void Reader::AddCodePoint(char32_t cp) {
     }
     m_highSurrogate = 0;
     CString s;
-    AppendCodePoint(s, cp);
+    Platform::AppendUtf8(s, cp);
     AddText(s);
 }
 
@@ -235,7 +217,7 @@ void Reader::ControlWord(const CString& w, bool hasParam, long p) {
             m_fontEntry.charset = int(p);
         } else if (w == "u") {
             FlushFontName();
-            AppendCodePoint(m_fontEntry.face, char32_t(p < 0 ? p + 65536 : p) & 0xFFFF);
+            Platform::AppendUtf8(m_fontEntry.face, char32_t(p < 0 ? p + 65536 : p) & 0xFFFF);
             m_skip = m_state.skipCount;
         } else if (w != "fnil" && w != "froman" && w != "fswiss" && w != "fmodern" &&
                    w != "fscript" && w != "fdecor" && w != "ftech" && w != "fbidi" &&
@@ -284,7 +266,7 @@ void Reader::ControlWord(const CString& w, bool hasParam, long p) {
     else if (w == "line") AddText("\v");
     else if (w == "tab") AddText("\t");
     else if (w == "u") {
-        AddCodePoint(char32_t(p < 0 ? p + 65536 : p) & 0x1FFFFF);
+        AddCodePoint(p < -32768 || p > 65535 ? 0xFFFD : char32_t(p < 0 ? p + 65536 : p));
         m_skip = m_state.skipCount;
     } else if (w == "uc") m_state.skipCount = p < 0 ? 0 : int(std::min(p, 16L));
     else if (w == "b") f.bold = on;
@@ -431,22 +413,16 @@ void WriteText(CString& out, const CString& text) {
             ++i;
         } else {
             // One UTF-8 sequence; a byte that starts none is taken as Windows-1252.
-            int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-            char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-            bool ok = len > 0 && i + size_t(len) <= text.size();
-            for (int k = 1; ok && k < len; ++k) {
-                unsigned char d = (unsigned char)text[i + size_t(k)];
-                if ((d & 0xC0) != 0x80) ok = false;
-                cp = (cp << 6) | (d & 0x3F);
-            }
-            if (!ok) {
+            char32_t cp = 0;
+            const size_t len = Platform::DecodeUtf8(text, i, cp);
+            if (len == 0) {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "\\'%02x", c);
                 out += hex;
                 ++i;
                 continue;
             }
-            i += size_t(len);
+            i += len;
             auto unit = [&out](char32_t u) { out += "\\u" + std::to_string(int16_t(uint16_t(u))) + "?"; };
             if (cp >= 0x10000) {
                 unit(0xD800 + ((cp - 0x10000) >> 10));

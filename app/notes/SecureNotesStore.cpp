@@ -35,22 +35,10 @@ std::wstring Decode(const CString& s) {
     std::wstring out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = (unsigned char)s[i];
-        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        char32_t cp = n == 0 ? c : n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
-        bool ok = n >= 0 && i + size_t(n) < s.size() + (n == 0 ? 1 : 0);
-        for (int k = 1; ok && k <= n; ++k) {
-            unsigned char d = (unsigned char)s[i + size_t(k)];
-            if ((d & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (d & 0x3F);
-        }
-        if (!ok) {
-            out += wchar_t(0xDC00 + c);
-            ++i;
-        } else {
-            out += wchar_t(cp);
-            i += size_t(n) + 1;
-        }
+        char32_t cp = 0;
+        size_t n = Platform::DecodeUtf8(s, i, cp);
+        out += n ? wchar_t(cp) : wchar_t(0xDC00 + (unsigned char)s[i]);
+        i += n ? n : 1;
     }
     return out;
 }
