@@ -14,6 +14,10 @@
 #include "app/notes/ui/RichTextAdapter.h"
 #include "app/notes/ui/SecureNoteDlg.h"
 #include "app/notes/ui/SecureNotesListDlg.h"
+#include "app/notes/ui/SecureNotesLocationDlg.h"
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "platform/Prompt.h"
@@ -242,6 +246,61 @@ TEST_F(NotesGuiTest, EditingAFoundNoteEditsThatNote) {
     EXPECT_EQ(store.FindNote(3)->title, "edited");
     SecureNotesListDlg::SetNoteDialogRunner(previous);
     frame.Destroy();
+}
+
+TEST_F(NotesGuiTest, LocationDialogChoosesTheFolder) {
+    using Tresora::UI::SecureNotesLocationDlg;
+    RegistrySettings::Instance().noteloc = "-";
+    account.folder = dir / "account";
+    SecureNotesLocationDlg dlg(nullptr, account);
+    dlg.Show();
+    EXPECT_EQ(Text(dlg.GetTitle()), "Secure Notes");
+    EXPECT_TRUE(dlg.GetModeBox(0)->GetValue());
+    EXPECT_FALSE(dlg.GetFolderBox()->IsEnabled());
+    EXPECT_FALSE(dlg.GetFileButton()->IsEnabled());
+    dlg.GetModeBox(1)->SetValue(true);
+    wxCommandEvent check(wxEVT_CHECKBOX, dlg.GetModeBox(1)->GetId());
+    check.SetEventObject(dlg.GetModeBox(1));
+    dlg.GetModeBox(1)->GetEventHandler()->ProcessEvent(check);
+    EXPECT_FALSE(dlg.GetModeBox(0)->GetValue());
+    EXPECT_TRUE(dlg.GetFolderBox()->IsEnabled());
+    EXPECT_FALSE(dlg.GetFileBox()->IsEnabled());
+
+    dlg.GetFolderBox()->SetValue(wxString::FromUTF8((dir / "missing").c_str()));
+    TestSupport::ClickButton(dlg.GetOkButton());
+    ASSERT_EQ(prompt->Count(), 1u);
+    EXPECT_EQ(prompt->Requests()[0].text, "Invalid destination folder");
+    EXPECT_TRUE(dlg.IsShown());
+    EXPECT_EQ(RegistrySettings::Instance().GetNoteLocation(), "-");
+    {
+        TestSupport::ScopedFolderPicker picker(dir.path());
+        TestSupport::ClickButton(dlg.GetFolderButton());
+        ASSERT_EQ(picker.Calls().size(), 1u);
+        EXPECT_EQ(picker.Calls()[0].title, "Choose your Secure Note destination folder");
+    }
+    TestSupport::ClickButton(dlg.GetOkButton());
+    EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(RegistrySettings::Instance().GetNoteLocation(), dir.path() + "/");
+}
+
+TEST_F(NotesGuiTest, OptionsDialogMovesTheStore) {
+    using Tresora::UI::SecureNotesOptions;
+    store.allNotes = {Note(1, "kept")};
+    ASSERT_TRUE(store.Save());
+    std::filesystem::create_directories(dir / "Moved");
+    SecureNotesOptions dlg(nullptr, store);
+    dlg.Show();
+    EXPECT_EQ(Text(dlg.GetLocationBox()->GetValue()), dir.path() + "/");
+    EXPECT_TRUE(dlg.GetMoveButton()->GetValue());
+    TestSupport::ClickButton(dlg.GetOkButton());  // the same folder
+    ASSERT_EQ(prompt->Count(), 1u);
+    EXPECT_EQ(prompt->Requests()[0].text, "Please enter a new location for your Secure Notes file");
+    dlg.GetLocationBox()->SetValue(wxString::FromUTF8((dir / "Moved").c_str()));
+    TestSupport::ClickButton(dlg.GetOkButton());
+    EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    EXPECT_TRUE(std::filesystem::exists(dir / "Moved/T2_SecureNotes.t2n.t2p"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "T2_SecureNotes.t2n.t2p"));
+    EXPECT_EQ(Describe(store.allNotes), "1\t4\tkept\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Shows the notes' windows with sample notes, to look at them:
-//   notes_ui_demo list|icons|empty|note|new
+//   notes_ui_demo list|icons|empty|note|new|location|options
 // Nothing is saved: the store has no folder.
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -8,6 +8,7 @@
 #include "app/notes/SecureNotesStore.h"
 #include "app/notes/ui/SecureNoteDlg.h"
 #include "app/notes/ui/SecureNotesListDlg.h"
+#include "app/notes/ui/SecureNotesLocationDlg.h"
 
 namespace {
 
@@ -42,6 +43,14 @@ public:
         m_store.allNotes[0]->detailsRTF = Tresora::WriteRtf(doc);
         m_store.allNotes[0]->details = doc.PlainText();
         if (what == "empty") m_store.allNotes.clear();
+        if (what == "location") {
+            (new Tresora::UI::SecureNotesLocationDlg(nullptr, m_account))->Show();
+            return true;
+        }
+        if (what == "options") {
+            (new Tresora::UI::SecureNotesOptions(nullptr, m_store))->Show();
+            return true;
+        }
         if (what == "note" || what == "new") {
             auto* dlg = what == "note" ? new Tresora::UI::SecureNoteDlg(nullptr, m_store, 1)
                                        : new Tresora::UI::SecureNoteDlg(nullptr, m_store);

@@ -6,7 +6,7 @@ namespace Tresora::UI {
 
 RTFControl::RTFControl(wxWindow* parent, wxWindowID id)
     : wxRichTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                     wxRE_MULTILINE | wxVSCROLL | wxWANTS_CHARS | wxBORDER_THEME) {
+                     wxRE_MULTILINE | wxVSCROLL | wxWANTS_CHARS | wxBORDER_SIMPLE) {
     Bind(wxEVT_KEY_DOWN, &RTFControl::OnKeyDown, this);
 }
 
