@@ -117,6 +117,19 @@ TEST_F(NotesGuiTest, CtrlBPicturesAndTab) {
     // The shortcut is in the dialog's accelerator table.
     wxAcceleratorTable* keys = dlg.GetAcceleratorTable();
     ASSERT_TRUE(keys && keys->IsOk());
+    const struct {
+        char key;
+        int command;
+    } shortcuts[] = {{'B', SecureNoteDlg::CmdBold},   {'I', SecureNoteDlg::CmdItalic},
+                     {'U', SecureNoteDlg::CmdUnderline}, {'L', SecureNoteDlg::CmdLeft},
+                     {'E', SecureNoteDlg::CmdCentre}, {'R', SecureNoteDlg::CmdRight},
+                     {'J', SecureNoteDlg::CmdJustify}, {'F', SecureNoteDlg::CmdFont}};
+    for (const auto& s : shortcuts) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = s.key;
+        key.SetControlDown(true);
+        EXPECT_EQ(keys->GetCommand(key), s.command) << s.key;
+    }
 
     Tresora::UI::RTFControl* editor = dlg.GetEditor();
     editor->SetFocus();
@@ -128,6 +141,16 @@ TEST_F(NotesGuiTest, CtrlBPicturesAndTab) {
     EXPECT_EQ(Text(editor->GetValue()), "a\tb");
     TestSupport::RunPendingEvents();
     EXPECT_EQ(wxWindow::FindFocus(), editor);
+    // Ctrl+E centres the selected paragraphs, Ctrl+J justifies them.
+    for (auto [command, alignment] : {std::pair{SecureNoteDlg::CmdCentre, wxTEXT_ALIGNMENT_CENTRE},
+                                      std::pair{SecureNoteDlg::CmdJustify, wxTEXT_ALIGNMENT_JUSTIFIED}}) {
+        editor->SelectAll();
+        wxCommandEvent align(wxEVT_MENU, command);
+        dlg.GetEventHandler()->ProcessEvent(align);
+        wxRichTextAttr attr;
+        ASSERT_TRUE(editor->GetStyle(1, attr));
+        EXPECT_EQ(attr.GetAlignment(), alignment);
+    }
     // The category's colour: "Other" shows the colour of "Legal Document".
     dlg.SetCategoryColour(2);
     wxColour legal = dlg.GetColourStrip()->GetBackgroundColour();

@@ -187,8 +187,16 @@ void SecureNoteDlg::OnSave() {
     }
     const int category = m_category->GetSelection();
     RtfDocument doc = SaveRichText(*m_editor);
-    const CString rich = WriteRtf(doc);
-    const CString plain = doc.PlainText();
+    CString rich = WriteRtf(doc);
+    CString plain = doc.PlainText();
+    for (RtfParagraph& p : doc.paragraphs)
+        for (RtfRun& r : p.runs) Platform::SecureWipe(r.text);
+    // The copies made here are wiped however the dialog ends.
+    struct Wipe {
+        CString& a;
+        CString& b;
+        ~Wipe() { Platform::SecureWipe(a), Platform::SecureWipe(b); }
+    } wipe{rich, plain};
     if (m_editing) {
         if (!m_store.FindNote(m_noteId)) {
             // The note went meanwhile: nothing to change.
