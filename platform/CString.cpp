@@ -13,8 +13,8 @@ const char32_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 }  // namespace
+
 
 void AppendUtf8(CString& out, char32_t cp) {
     if (cp < 0x80) {
@@ -34,9 +34,6 @@ void AppendUtf8(CString& out, char32_t cp) {
     }
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at s[i]; returns its length, 0 when malformed.
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     unsigned char c = (unsigned char)s[i];
     size_t len;
@@ -55,8 +52,6 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
-}  // namespace
-
 CString ToLowerAscii(std::string_view s) {
     CString r(s);
     for (char& c : r) c = LowerAscii(c);

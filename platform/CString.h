@@ -25,6 +25,10 @@ CString Windows1252ToUtf8(std::string_view s);
 // The Windows-1252 form of a UTF-8 text; false when a character has no such form.
 bool Utf8ToWindows1252(std::string_view s, CString& out);
 bool HasNonAscii(std::string_view s);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(CString& out, char32_t cp);
+// Decodes the UTF-8 sequence at s[i] into cp; returns its length, 0 when it is malformed.
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 
 // Overwrites a buffer that held a secret; the compiler may not drop it.
 void SecureWipe(void* p, size_t n);

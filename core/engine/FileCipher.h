@@ -115,6 +115,9 @@ protected:
     // Gives the path the exact mode it had; errors are swallowed.
     static void RestoreMode(const CString& path, mode_t mode);
     void ReportStage(Stage stage, CFile* output);
+    // Where ProcessContents writes: the staged output; an engine working in memory gives
+    // its own file.
+    virtual CFile& OutputFile() { return destination.File(); }
     // The result code of a file-layer failure to create an output or to write it: -17 access
     // denied, -19 disk full, otherResult for anything else.
     static int ResultFromCause(const CFileException& e, int otherResult);

@@ -84,7 +84,7 @@ bool FileDecryptor::TryLegacyPassword(const CFileHeader& header) {
 }
 
 int FileDecryptor::ProcessContents(CString& hint) {
-    CFile& out = destination.File();
+    CFile& out = OutputFile();
     int result = -5;
     try {
         CFileHeader header;

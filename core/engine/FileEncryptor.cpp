@@ -145,7 +145,7 @@ int FileEncryptor::ProcessContents(CString& hint) {
     source->SeekToBegin();
     const int32_t pad = length % 16 ? int32_t(16 - length % 16) : 0;
     mode->SetProgressItem(progress);
-    CFile& out = destination.File();
+    CFile& out = OutputFile();
     int result = 0;
     if (!mode->EncryptFile(*cipher, uint64_t(length), pad, *source, out, iv) || SourceChanged() ||
         out.GetLength() != length + pad) {
