@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/progress/PumpWaitingMessages.h"
@@ -122,6 +124,113 @@ bool CSADirRead::moveFileToNewLibrary(CString fromKey, CString toKey, CString pa
         if (it != list->end()) it->folderKey = toKey;
     }
     return true;
+}
+
+namespace {
+
+// Paths with how many of their first matches a batch still has to take.
+using PathCounts = std::unordered_map<std::string_view, size_t>;
+
+// Calls take(entry) for the first count[path] entries of list with each path, in list order.
+template <typename Take>
+void ForFirstMatches(FileList& list, PathCounts counts, Take take) {
+    if (counts.empty()) return;
+    for (auto& e : list) {
+        auto it = counts.find(e.path);
+        if (it == counts.end() || it->second == 0) continue;
+        --it->second;
+        take(e);
+    }
+}
+
+// Erases the first count[path] entries of list with each path, keeping the order of the rest.
+// Returns the erased entries' total size.
+uint64_t EraseFirstMatches(FileList& list, PathCounts counts) {
+    if (counts.empty()) return 0;
+    uint64_t size = 0;
+    std::erase_if(list, [&](const CSADirRead::CSAFileEntry& e) {
+        auto it = counts.find(e.path);
+        if (it == counts.end() || it->second == 0) return false;
+        --it->second;
+        size += e.size;
+        return true;
+    });
+    return size;
+}
+
+}  // namespace
+
+size_t CSADirRead::removeLibraryFiles(const PathKeyList& pathsAndKeys) {
+    // Per folder the paths asked for. An entry leaves its folder for each request that finds
+    // one there; each departure takes the path's first remaining match from the other lists.
+    std::map<std::string_view, PathCounts> byKey;
+    for (const auto& [path, key] : pathsAndKeys) ++byKey[key][path];
+    PathCounts removed;
+    size_t count = 0;
+    for (auto& [key, wanted] : byKey) {
+        FileList* folder = FindFolder(m_library, CString(key));
+        if (!folder) continue;
+        std::erase_if(*folder, [&](const CSAFileEntry& e) {
+            auto it = wanted.find(e.path);
+            if (it == wanted.end() || it->second == 0) return false;
+            --it->second;
+            ++removed[it->first];
+            ++count;
+            return true;
+        });
+    }
+    uint64_t size = EraseFirstMatches(m_files, removed);
+    m_projectSize -= std::min(m_projectSize, size);
+    EraseFirstMatches(m_favourites, removed);
+    EraseFirstMatches(m_libraryWithFilter, removed);
+    return count;
+}
+
+void CSADirRead::moveFilesToNewLibrary(const PathKeyList& fromKeysAndPaths, const CString& toKey) {
+    // Per source folder the paths asked for; the entries found leave it in one pass and join
+    // the target in the order of the requests.
+    std::map<std::string_view, PathCounts> byKey;
+    for (const auto& [key, path] : fromKeysAndPaths) ++byKey[key][path];
+    std::map<std::string_view, std::unordered_map<std::string_view, std::vector<CSAFileEntry>>>
+        taken;
+    for (auto& [key, wanted] : byKey) {
+        FileList* folder = FindFolder(m_library, CString(key));
+        if (!folder) continue;
+        auto& out = taken[key];
+        FileList kept;
+        kept.reserve(folder->size());
+        for (auto& e : *folder) {
+            auto it = wanted.find(e.path);
+            if (it != wanted.end() && it->second > 0) {
+                --it->second;
+                out[it->first].push_back(std::move(e));
+            } else {
+                kept.push_back(std::move(e));
+            }
+        }
+        *folder = std::move(kept);
+    }
+    // Keys and paths in the maps view the caller's strings, which outlive this call.
+    std::vector<CSAFileEntry> arriving;
+    for (const auto& [key, path] : fromKeysAndPaths) {
+        auto k = taken.find(key);
+        if (k == taken.end()) continue;
+        auto p = k->second.find(path);
+        if (p == k->second.end() || p->second.empty()) continue;
+        arriving.push_back(std::move(p->second.front()));
+        p->second.erase(p->second.begin());
+    }
+    FileList& target = m_library[toKey];
+    for (auto& e : arriving) {
+        e.folderKey = toKey;
+        target.push_back(std::move(e));
+    }
+    // Every request retargets the first match of its path in the other lists.
+    PathCounts all;
+    for (const auto& [key, path] : fromKeysAndPaths) ++all[path];
+    for (FileList* list : {&m_favourites, &m_libraryWithFilter, &m_files}) {
+        ForFirstMatches(*list, all, [&](CSAFileEntry& e) { e.folderKey = toKey; });
+    }
 }
 
 bool CSADirRead::toggleFavourite(CString folderKey, CString path) {
@@ -268,7 +377,27 @@ uint32_t AttributesOf(const CString& name, const struct stat& st) {
     return a;
 }
 
+CSADirRead::CSAFileEntry EntryOf(const CString& path, const CString& name, const struct stat& st) {
+    const bool isDir = S_ISDIR(st.st_mode);
+    CSADirRead::CSAFileEntry e;
+    e.path = path;
+    e.isDirectory = isDir;
+    e.attributes = AttributesOf(name, st);
+    e.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    e.encrypted = Tresora::Security::IsEncryptedFile(path, true);
+    e.typeName = isDir ? CString() : GetShellTypeName(path);
+    return e;
+}
+
 }  // namespace
+
+bool CSADirRead::FileEntryOf(const CString& path, CSAFileEntry& entry) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size_t slash = path.rfind('/');
+    entry = EntryOf(path, slash == CString::npos ? path : path.substr(slash + 1), st);
+    return true;
+}
 
 CString CSADirRead::TrimTrailingSeparators(const CString& path) {
     CString p = path;
@@ -369,13 +498,7 @@ bool CSADirRead::ReadDirectory(const CString& directory, const CString& mask, bo
                 m_basicFiles.push_back(CBasicFileEntry{path, CString()});
                 continue;
             }
-            CSAFileEntry e;
-            e.path = path;
-            e.isDirectory = isDir;
-            e.attributes = AttributesOf(item.name, item.st);
-            e.size = isFile ? uint64_t(item.st.st_size) : 0;
-            e.encrypted = Tresora::Security::IsEncryptedFile(path, true);
-            e.typeName = isDir ? CString() : GetShellTypeName(path);
+            CSAFileEntry e = EntryOf(path, item.name, item.st);
             m_projectSize += e.size;
             m_files.push_back(std::move(e));
         }
