@@ -490,7 +490,7 @@ bool LibraryController::AddFileToFolder(const CString& path, const CString& key,
     return AddFileUnder(path, key, refreshCounts);
 }
 
-bool LibraryController::AddFileUnder(const CString& path, const CString& key, bool refreshCounts) {
+bool LibraryController::AddFileUnder(const CString& path, CString key, bool refreshCounts) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         BusyScope busy(*this);
@@ -527,7 +527,7 @@ void LibraryController::AddFolderPath(const CString& path) {
     m_modified = true;
 }
 
-void LibraryController::AddFolderContents(const CString& root, const CString& key) {
+void LibraryController::AddFolderContents(const CString& root, CString key) {
     m_s.list->Freeze(true);
     BusyDisplayOn("Checking files...");
     CSADirRead scan;

@@ -191,8 +191,9 @@ private:
     void RunSelfExtractingKind(int kind);
 
     const CSADirRead::FileList& FolderEntries(const CString& key);
-    bool AddFileUnder(const CString& path, const CString& key, bool refreshCounts);
-    void AddFolderContents(const CString& root, const CString& key);
+    // key by value: the target stays fixed while the current folder changes under a pump.
+    bool AddFileUnder(const CString& path, CString key, bool refreshCounts);
+    void AddFolderContents(const CString& root, CString key);
     void RemoveRows(const std::vector<std::pair<CString, CString>>& pairs);
     void StartShredResume();
     void JoinShredResume();

@@ -225,9 +225,9 @@ void CSADirRead::moveFilesToNewLibrary(const PathKeyList& fromKeysAndPaths, cons
         e.folderKey = toKey;
         target.push_back(std::move(e));
     }
-    // Every request retargets the first match of its path in the other lists.
+    // Each path retargets its first match in the other lists, however often it was asked for.
     PathCounts all;
-    for (const auto& [key, path] : fromKeysAndPaths) ++all[path];
+    for (const auto& [key, path] : fromKeysAndPaths) all[path] = 1;
     for (FileList* list : {&m_favourites, &m_libraryWithFilter, &m_files}) {
         ForFirstMatches(*list, all, [&](CSAFileEntry& e) { e.folderKey = toKey; });
     }
