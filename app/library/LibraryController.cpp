@@ -120,7 +120,7 @@ LibraryController::~LibraryController() { JoinShredResume(); }
 void LibraryController::Attach(const Seams& seams) { m_s = seams; }
 
 void LibraryController::Message(const CString& text) {
-    ShowPrompt(text, kProductTitle, PromptIcon::Information, PromptButtons::Ok);
+    ShowPrompt(text, kMessageTitle, PromptIcon::Information, PromptButtons::Ok);
 }
 
 // ---- Rows ----
@@ -157,14 +157,14 @@ CString LibraryController::GetItemKey(long row) {
 }
 
 CString LibraryController::GetSelectedFilePath() {
-    auto rows = m_s.list->GetSelectedRows();
+    auto rows = m_s.list->SelectedRows();
     return rows.empty() ? CString() : GetItemPath(rows.front());
 }
 
 std::vector<LibraryItem> LibraryController::ItemSnapshot(bool selectedOnly) {
     std::vector<long> rows;
     if (selectedOnly) {
-        rows = m_s.list->GetSelectedRows();
+        rows = m_s.list->SelectedRows();
     } else {
         rows.resize(ShownList().size());
         for (size_t i = 0; i < rows.size(); ++i) rows[i] = long(i);
@@ -183,7 +183,7 @@ std::vector<LibraryItem> LibraryController::ItemSnapshot(bool selectedOnly) {
 
 void LibraryController::UpdateItemCount(const CString& key) {
     const bool filter = m_s.header->FilterActive();
-    m_s.list->SetItemCount(filter ? m_model.LibraryWithFilter().size() : FolderEntries(key).size());
+    m_s.list->SetRowCount(filter ? m_model.LibraryWithFilter().size() : FolderEntries(key).size());
 }
 
 void LibraryController::RefreshList() {
@@ -225,8 +225,8 @@ void LibraryController::UpdateListBackground() {
 void LibraryController::RunOperation(int kind, bool selectedOnly, const CString& destination,
                                      bool refreshCloud) {
     if (IsBusy()) return;
-    if (m_s.list->GetItemCount() == 0 && kind == OpChangePassword) return;
-    if (selectedOnly && m_s.list->GetSelectedCount() == 0) {
+    if (m_s.list->RowCount() == 0 && kind == OpChangePassword) return;
+    if (selectedOnly && m_s.list->SelectedRowCount() == 0) {
         Message("No files selected.\n\nPlease select the files you would like to " +
                 OperationWord(kind) + " and try again.");
         return;
@@ -272,7 +272,7 @@ void LibraryController::DecryptToFolder(const CString& folder) {
 
 uint64_t LibraryController::GetSelectionSize() {
     uint64_t total = 0;
-    for (long row : m_s.list->GetSelectedRows()) {
+    for (long row : m_s.list->SelectedRows()) {
         struct stat st;
         CString path = GetItemPath(row);
         if (!path.empty() && ::stat(path.c_str(), &st) == 0) total += uint64_t(st.st_size);
@@ -292,7 +292,7 @@ void LibraryController::RunSelfExtractingKind(int kind) {
                "cannot be larger than 4 gigabytes (current size: " + FormatFileSize(size) +
                ").\n\nHint: You can work around this issue by splitting your data into several "
                "Self-extracting files.",
-               kProductTitle, PromptIcon::Exclamation, PromptButtons::Ok);
+               kMessageTitle, PromptIcon::Exclamation, PromptButtons::Ok);
 }
 
 void LibraryController::EmailSelectedFiles() { RunSelfExtractingKind(OpEmail); }
@@ -306,7 +306,7 @@ void LibraryController::ChangeLibraryPassword() {
 
 void LibraryController::CancelOperation() {
     if (m_cancel) return;
-    if (ShowPrompt("Are you sure you want to cancel?", kProductTitle, PromptIcon::Question,
+    if (ShowPrompt("Are you sure you want to cancel?", kMessageTitle, PromptIcon::Question,
                    PromptButtons::YesNo) == PromptAnswer::Yes)
         m_cancel = true;
 }
@@ -318,7 +318,7 @@ bool LibraryController::IsSelectedFileEncrypted() {
 
 void LibraryController::OpenSelectedFile() {
     if (IsBusy()) return;
-    auto rows = m_s.list->GetSelectedRows();
+    auto rows = m_s.list->SelectedRows();
     if (rows.empty()) return;
     const auto* e = ShownEntry(rows.front());
     if (!e) return;
@@ -390,7 +390,7 @@ void LibraryController::ReloadLibrary() {
 
 void LibraryController::ClearLibrary() {
     m_librarySize = 0;
-    m_s.list->SetItemCount(0);
+    m_s.list->SetRowCount(0);
     m_model.ClearDirs();
     m_model.ClearFiles();
     m_model.ClearLibrary();
@@ -403,7 +403,7 @@ void LibraryController::ReadLibrary(const CString& path) {
     m_s.frame->ShowProgress(true, false, false);
     ClearLibrary();
     m_s.frame->SetProgressPos(0);
-    m_s.list->Freeze(true);
+    m_s.list->FreezeRows(true);
     m_s.frame->SetStatusLabel("Loading Project...");
     LibraryPersistence::LoadResult result = m_s.store->Load(path, m_model);
     m_saveBlocked = result.status == LibraryPersistence::LoadStatus::Unreadable;
@@ -415,12 +415,12 @@ void LibraryController::ReadLibrary(const CString& path) {
     m_currentKey = key;
     UpdateAllFolderCounts();
     ShowCurrentFolder();
-    m_s.list->Freeze(false);
+    m_s.list->FreezeRows(false);
     RefreshList();
     m_modified = false;
 
     if (!result.message.empty())
-        ShowPrompt(result.message, kProductTitle, PromptIcon::Error, PromptButtons::Ok);
+        ShowPrompt(result.message, kMessageTitle, PromptIcon::Error, PromptButtons::Ok);
     if (result.status == LibraryPersistence::LoadStatus::Loaded ||
         result.status == LibraryPersistence::LoadStatus::Damaged) {
         if (!result.missing.empty()) {
@@ -443,7 +443,7 @@ bool LibraryController::SaveLibrary(const CString& path) {
     // A library that could not be read is never overwritten by what this session holds.
     if (m_saveBlocked) return false;
     if (!m_s.store->Save(path, m_model)) {
-        ShowPrompt("Failed to save project", kProductTitle, PromptIcon::Error, PromptButtons::Ok);
+        ShowPrompt("Failed to save project", kMessageTitle, PromptIcon::Error, PromptButtons::Ok);
         return false;
     }
     m_modified = false;
@@ -528,7 +528,7 @@ void LibraryController::AddFolderPath(const CString& path) {
 }
 
 void LibraryController::AddFolderContents(const CString& root, CString key) {
-    m_s.list->Freeze(true);
+    m_s.list->FreezeRows(true);
     BusyDisplayOn("Checking files...");
     CSADirRead scan;
     scan.GetDirs(root.c_str(), true);
@@ -566,7 +566,7 @@ void LibraryController::AddFolderContents(const CString& root, CString key) {
     }
     UpdateFolderCounts(key, EqualsNoCase(key, m_currentKey));
     UpdateItemCount(m_currentKey);
-    m_s.list->Freeze(false);
+    m_s.list->FreezeRows(false);
     RefreshList();
     m_s.frame->ShowProgress(false, false, false);
 }
@@ -574,7 +574,7 @@ void LibraryController::AddFolderContents(const CString& root, CString key) {
 void LibraryController::RemoveSelectedFiles() {
     if (IsBusy()) return;
     if (m_s.frame->IsCloudFolder(m_currentKey)) return Message(kCantDeleteCloud);
-    std::vector<long> rows = m_s.list->GetSelectedRows();
+    std::vector<long> rows = m_s.list->SelectedRows();
     if (rows.empty()) return Message("No items were selected.");
 
     BusyScope busy(*this);
@@ -582,7 +582,7 @@ void LibraryController::RemoveSelectedFiles() {
     pairs.reserve(rows.size());
     for (long row : rows)
         if (const auto* e = ShownEntry(row)) pairs.emplace_back(e->path, e->folderKey);
-    m_s.list->Freeze(true);
+    m_s.list->FreezeRows(true);
     const long first = rows.front() - 1;
     m_s.frame->SetStatusLabel("Removing Files...");
     m_s.frame->ShowProgress(true, false, false);
@@ -593,7 +593,7 @@ void LibraryController::RemoveSelectedFiles() {
     UpdateItemCount(m_currentKey);
     m_s.frame->ShowProgress(false, false, false);
     m_s.list->SelectOnly(first);
-    m_s.list->Freeze(false);
+    m_s.list->FreezeRows(false);
 
     if (IsSpecialFolderKey(m_currentKey)) {
         std::vector<CString> keys;
@@ -617,7 +617,7 @@ void LibraryController::RemoveLibraryFile(const CString& path, const CString& ke
 
 void LibraryController::ShredSelectedFiles() {
     if (IsBusy()) return;
-    std::vector<long> rows = m_s.list->GetSelectedRows();
+    std::vector<long> rows = m_s.list->SelectedRows();
     if (rows.empty()) {
         Message("No files selected. Please select the files you would like to " +
                 OperationWord(OpShred) + " and try again.");
@@ -632,7 +632,7 @@ void LibraryController::ShredSelectedFiles() {
                      "sure you would like to continue?";
     for (;;) {
         PromptAnswer answer =
-            ShowPrompt(question, kProductTitle, PromptIcon::Warning, PromptButtons::YesNoHelp);
+            ShowPrompt(question, kMessageTitle, PromptIcon::Warning, PromptButtons::YesNoHelp);
         if (answer == PromptAnswer::Help) {
             m_s.shell->ShowHelpTopic(kShredHelpTopic);
             continue;
@@ -714,7 +714,7 @@ void LibraryController::SelectFolder(const CString& key) {
 }
 
 void LibraryController::ShowCurrentFolder() {
-    m_s.list->SetItemCount(0);
+    m_s.list->SetRowCount(0);
     m_s.list->SelectOnly(-1);
     if (m_s.header->FilterActive()) m_s.header->ReapplySearch(FolderEntries(m_currentKey));
     UpdateFolderCounts(m_currentKey, true);
@@ -828,7 +828,7 @@ void LibraryController::ToggleFavourite(long row) {
 
 void LibraryController::OnListDblClk() {
     if (IsBusy()) return;
-    if (m_s.list->GetSelectedCount() == 1) OpenSelectedFile();
+    if (m_s.list->SelectedRowCount() == 1) OpenSelectedFile();
 }
 
 void LibraryController::OnSearchChanged() {
@@ -858,7 +858,7 @@ bool LibraryController::BeginDrag() {
     if (IsBusy() || IsKey(m_currentKey, kFavouritesFolderKey) ||
         m_s.frame->IsCloudFolder(m_currentKey))
         return false;
-    for (long row : m_s.list->GetSelectedRows())
+    for (long row : m_s.list->SelectedRows())
         if (const auto* e = ShownEntry(row)) m_dragged.emplace_back(e->path, e->folderKey);
     return !m_dragged.empty();
 }

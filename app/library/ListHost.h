@@ -10,16 +10,16 @@ class ListHost {
 public:
     virtual ~ListHost() = default;
 
-    virtual size_t GetItemCount() const = 0;
+    virtual size_t RowCount() const = 0;
     // Sets the row count without scrolling the list.
-    virtual void SetItemCount(size_t count) = 0;
+    virtual void SetRowCount(size_t count) = 0;
     // The selected rows, ascending.
-    virtual std::vector<long> GetSelectedRows() const = 0;
-    virtual size_t GetSelectedCount() const = 0;
+    virtual std::vector<long> SelectedRows() const = 0;
+    virtual size_t SelectedRowCount() const = 0;
     // Clears the whole selection, then selects row (nothing when row is -1).
     virtual void SelectOnly(long row) = 0;
     // Stops (true) or resumes (false) redrawing; calls nest.
-    virtual void Freeze(bool freeze) = 0;
+    virtual void FreezeRows(bool freeze) = 0;
     // Redraws the visible rows.
     virtual void RefreshRows() = 0;
     // The background picture shown over an empty list (0: none) and whether grid lines show.

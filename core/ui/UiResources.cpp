@@ -6,8 +6,9 @@
 
 namespace Tresora::UI {
 
-wxBitmap LoadUiBitmap(std::string_view name) {
-    std::string_view bytes = FindUiResource(name);
+wxBitmap LoadUiBitmap(std::string_view name) { return LoadPngBitmap(FindUiResource(name)); }
+
+wxBitmap LoadPngBitmap(std::string_view bytes) {
     if (bytes.empty()) return wxBitmap();
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     wxMemoryInputStream in(bytes.data(), bytes.size());

@@ -12,5 +12,7 @@ std::string_view FindUiResource(std::string_view name);
 
 // The embedded PNG picture with that name; an invalid bitmap when there is none.
 wxBitmap LoadUiBitmap(std::string_view name);
+// A bitmap from the bytes of a PNG file; an invalid bitmap when they are not one.
+wxBitmap LoadPngBitmap(std::string_view bytes);
 
 }  // namespace Tresora::UI

@@ -75,23 +75,23 @@ public:
 
 class FakeList : public ListHost {
 public:
-    size_t GetItemCount() const override { return count; }
-    void SetItemCount(size_t n) override {
+    size_t RowCount() const override { return count; }
+    void SetRowCount(size_t n) override {
         count = n;
         ++setCountCalls;
         // A virtual list forgets the selection of rows that no longer exist.
         for (auto it = selected.begin(); it != selected.end();)
             it = size_t(*it) >= n ? selected.erase(it) : std::next(it);
     }
-    std::vector<long> GetSelectedRows() const override {
+    std::vector<long> SelectedRows() const override {
         return std::vector<long>(selected.begin(), selected.end());
     }
-    size_t GetSelectedCount() const override { return selected.size(); }
+    size_t SelectedRowCount() const override { return selected.size(); }
     void SelectOnly(long row) override {
         selected.clear();
         if (row >= 0) selected.insert(row);
     }
-    void Freeze(bool f) override { frozen += f ? 1 : -1; }
+    void FreezeRows(bool f) override { frozen += f ? 1 : -1; }
     void RefreshRows() override {}
     void SetBackground(int p, bool grid) override {
         picture = p;
