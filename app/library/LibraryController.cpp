@@ -19,7 +19,6 @@
 
 namespace Tresora::UI {
 
-using Tresora::Platform::CompareNoCase;
 using Tresora::Platform::EqualsNoCase;
 using Tresora::Platform::PromptAnswer;
 using Tresora::Platform::PromptButtons;
@@ -755,24 +754,34 @@ void LibraryController::UpdateAllFolderCounts() {
 void LibraryController::SortList(bool ascending, int column) {
     if (IsBusy() || column < 0 || column > 4) return;
     auto& shown = const_cast<CSADirRead::FileList&>(ShownList());
-    // Sort positions by their keys, then move the entries once into that order.
+    // Sort positions by their keys, then move the entries once into that order. Text keys
+    // are lowered once, so each comparison is a plain one.
     std::vector<size_t> order(shown.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto less = [&](size_t a, size_t b) {
-        const auto& x = shown[a];
-        const auto& y = shown[b];
-        switch (column) {
-            case 0: return x.favourite > y.favourite;
-            case 1: return CompareNoCase(x.path, y.path) < 0;
-            case 2: return x.encrypted > y.encrypted;
-            case 3: return CompareNoCase(x.typeName, y.typeName) < 0;
-            default: return CompareNoCase(x.name, y.name) < 0;
+    if (column == 0 || column == 2) {
+        auto flag = [&](size_t i) { return column == 0 ? shown[i].favourite : shown[i].encrypted; };
+        // Flagged entries first when ascending.
+        auto less = [&](size_t a, size_t b) { return flag(a) > flag(b); };
+        if (ascending)
+            std::sort(order.begin(), order.end(), less);
+        else
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
+    } else {
+        std::vector<std::pair<CString, size_t>> keys(shown.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const auto& e = shown[i];
+            keys[i] = {Tresora::Platform::ToLowerAscii(column == 1   ? e.path
+                                                       : column == 3 ? e.typeName
+                                                                     : e.name),
+                       i};
         }
-    };
-    if (ascending)
-        std::sort(order.begin(), order.end(), less);
-    else
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
+        auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (ascending)
+            std::sort(keys.begin(), keys.end(), less);
+        else
+            std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return less(b, a); });
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
+    }
     CSADirRead::FileList sorted;
     sorted.reserve(shown.size());
     for (size_t i : order) sorted.push_back(std::move(shown[i]));

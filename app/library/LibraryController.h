@@ -33,7 +33,6 @@ inline constexpr const char* kHomeFolderKey = "91997F05-B0EA-4284-8FC6-61712AC5B
 inline constexpr const char* kFavouritesFolderKey = "B072A8EC-24E6-4D70-8D3F-97FA18DB6002";
 inline constexpr const char* kDocumentsFolderKey = "BA52CFCB-129E-4572-A149-85029FCDC71C";
 inline constexpr const char* kCloudProvidersFolderKey = "2A662750-8D56-43B7-A552-9C0EDE26A6E9";
-inline constexpr const char* kLibraryFileName = "Tresora2Professional.t2L";
 // The title of every message box of the view.
 inline constexpr const char* kMessageTitle = "Tresora 2 Professional";
 

@@ -133,8 +133,9 @@ using PathCounts = std::unordered_map<std::string_view, size_t>;
 
 // Calls take(entry) for the first count[path] entries of list with each path, in list order.
 template <typename Take>
-void ForFirstMatches(FileList& list, PathCounts counts, Take take) {
-    if (counts.empty()) return;
+void ForFirstMatches(FileList& list, const PathCounts& wanted, Take take) {
+    if (wanted.empty() || list.empty()) return;
+    PathCounts counts = wanted;
     for (auto& e : list) {
         auto it = counts.find(e.path);
         if (it == counts.end() || it->second == 0) continue;
@@ -145,8 +146,9 @@ void ForFirstMatches(FileList& list, PathCounts counts, Take take) {
 
 // Erases the first count[path] entries of list with each path, keeping the order of the rest.
 // Returns the erased entries' total size.
-uint64_t EraseFirstMatches(FileList& list, PathCounts counts) {
-    if (counts.empty()) return 0;
+uint64_t EraseFirstMatches(FileList& list, const PathCounts& wanted) {
+    if (wanted.empty() || list.empty()) return 0;
+    PathCounts counts = wanted;
     uint64_t size = 0;
     std::erase_if(list, [&](const CSADirRead::CSAFileEntry& e) {
         auto it = counts.find(e.path);
@@ -166,6 +168,7 @@ size_t CSADirRead::removeLibraryFiles(const PathKeyList& pathsAndKeys) {
     std::map<std::string_view, PathCounts> byKey;
     for (const auto& [path, key] : pathsAndKeys) ++byKey[key][path];
     PathCounts removed;
+    removed.reserve(pathsAndKeys.size());
     size_t count = 0;
     for (auto& [key, wanted] : byKey) {
         FileList* folder = FindFolder(m_library, CString(key));
