@@ -1,4 +1,7 @@
 // Folders, sorting, favourites, row drags and files dropped on the window; loading and saving.
+#include <unistd.h>
+
+#include "core/shred/ShredSessionList.h"
 #include "tests/main-view/ViewFakes.h"
 
 namespace ViewTest {
@@ -6,7 +9,10 @@ namespace {
 
 using Tresora::Platform::PromptAnswer;
 
-class Navigation : public ViewFixture {};
+class Navigation : public ViewFixture {
+protected:
+    FakeList list_;
+};
 
 TEST_F(Navigation, SortingEachColumnBothWays) {
     // Two files of one name in different folders; names, types and flags differ.
@@ -208,6 +214,30 @@ TEST_F(Navigation, AnUnreadableLibraryIsNeverOverwrittenAndAbsentOneLeavesSearch
     view.SaveOnExit();
     EXPECT_EQ(store.saves, saves);
     EXPECT_EQ(store.backups, 1);
+}
+
+TEST_F(Navigation, AReloadFinishesUnfinishedShredSessionsOnAWorker) {
+    CString left = MakeFile("left-over.txt", "plaintext");
+    CString list;
+    ASSERT_TRUE(ShredSessionList::WriteListFile("T2S", {left}, list));
+    ASSERT_TRUE(ShredSessionList().Add(list));
+    {
+        LibraryController second(dir / "other.t2L");
+        LibraryController::Seams s;
+        s.frame = &frame;
+        s.list = &list_;
+        s.header = &header;
+        s.timer = &timer;
+        s.store = &store;
+        s.shell = &shell;
+        second.Attach(s);
+        second.ReloadLibrary();
+        second.ReloadLibrary();  // the first worker is joined before the next starts
+    }  // and the last one at the end
+    EXPECT_NE(::access(left.c_str(), F_OK), 0);
+    ShredSessionList after;
+    ASSERT_TRUE(after.Load(true));
+    EXPECT_TRUE(after.GetEntries().empty());
 }
 
 TEST_F(Navigation, AFailedSaveSaysSoAndStaysModified) {
