@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <string_view>
 #include <unordered_set>
@@ -68,6 +69,21 @@ CString FormatOpenedTime(std::chrono::system_clock::time_point when) {
 CString Plural(int n) { return n >= 2 ? "s" : ""; }
 
 bool IsKey(const CString& key, const char* special) { return EqualsNoCase(key, special); }
+
+// a before b, ignoring ASCII case; without allocating, as sorting calls it a million times.
+bool LessNoCase(std::string_view a, std::string_view b) {
+    static const auto fold = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[size_t(c)] = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return t;
+    }();
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = fold[(unsigned char)a[i]], y = fold[(unsigned char)b[i]];
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
 
 }  // namespace
 
@@ -754,8 +770,7 @@ void LibraryController::UpdateAllFolderCounts() {
 void LibraryController::SortList(bool ascending, int column) {
     if (IsBusy() || column < 0 || column > 4) return;
     auto& shown = const_cast<CSADirRead::FileList&>(ShownList());
-    // Sort positions by their keys, then move the entries once into that order. Text keys
-    // are lowered once, so each comparison is a plain one.
+    // Sort positions by their keys, then move the entries once into that order.
     std::vector<size_t> order(shown.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (column == 0 || column == 2) {
@@ -767,20 +782,15 @@ void LibraryController::SortList(bool ascending, int column) {
         else
             std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
     } else {
-        std::vector<std::pair<CString, size_t>> keys(shown.size());
-        for (size_t i = 0; i < shown.size(); ++i) {
+        auto key = [&](size_t i) -> const CString& {
             const auto& e = shown[i];
-            keys[i] = {Tresora::Platform::ToLowerAscii(column == 1   ? e.path
-                                                       : column == 3 ? e.typeName
-                                                                     : e.name),
-                       i};
-        }
-        auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+            return column == 1 ? e.path : column == 3 ? e.typeName : e.name;
+        };
+        auto less = [&](size_t a, size_t b) { return LessNoCase(key(a), key(b)); };
         if (ascending)
-            std::sort(keys.begin(), keys.end(), less);
+            std::sort(order.begin(), order.end(), less);
         else
-            std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return less(b, a); });
-        for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
     }
     CSADirRead::FileList sorted;
     sorted.reserve(shown.size());

@@ -45,6 +45,14 @@ double Millis(const std::function<void()>& fn) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The median of three runs, each after its own set-up (not timed): the machine's other load
+// moves single runs a lot.
+double Median3(const std::function<double()>& run) {
+    double t[3] = {run(), run(), run()};
+    std::sort(t, t + 3);
+    return t[1];
+}
+
 struct Bench {
     NullSeams seams;
     BenchList list;
@@ -65,7 +73,10 @@ int main() {
     Bench base(n);
     std::vector<CString> paths;
     for (const auto& e : base.view.Model().Files()) paths.push_back(e.path);
-    const double sortMs = Millis([&] { std::sort(paths.begin(), paths.end()); });
+    const double sortMs = Median3([&] {
+        std::vector<CString> copy = paths;
+        return Millis([&] { std::sort(copy.begin(), copy.end()); });
+    });
     printf("peer: std::sort of %zu paths: %.1f ms\n", n, sortMs);
     auto report = [&](const char* what, double ms) {
         printf("%-40s %8.1f ms  %5.2fx  %s\n", what, ms, ms / sortMs, ms <= 10 * sortMs ? "ok" : "OVER 10x");
@@ -74,21 +85,24 @@ int main() {
     for (int column = 0; column <= 4; ++column) {
         char label[64];
         snprintf(label, sizeof label, "sort column %d (Home, %zu rows)", column, n);
-        report(label, Millis([&] { base.view.SortList(true, column); }));
-    }
-    {
-        Bench b(n);
-        b.list.SelectFirst(n);
-        report("remove all selected (Home)", Millis([&] { b.view.RemoveSelectedFiles(); }));
-    }
-    {
-        Bench b(n);
-        b.list.SelectFirst(n / 2);
-        report("drag 50,000 rows to a folder", Millis([&] {
-                   b.view.BeginDrag();
-                   b.view.DropOnFolder("target", false, true);
+        report(label, Median3([&] {
+                   base.view.SortList(false, 1 + column % 4);  // another order first
+                   return Millis([&] { base.view.SortList(true, column); });
                }));
     }
+    report("remove all selected (Home)", Median3([&] {
+               Bench b(n);
+               b.list.SelectFirst(n);
+               return Millis([&] { b.view.RemoveSelectedFiles(); });
+           }));
+    report("drag 50,000 rows to a folder", Median3([&] {
+               Bench b(n);
+               b.list.SelectFirst(n / 2);
+               return Millis([&] {
+                   b.view.BeginDrag();
+                   b.view.DropOnFolder("target", false, true);
+               });
+           }));
     {
         Bench b(n);
         std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
@@ -102,7 +116,7 @@ int main() {
     {
         Bench b(n);
         b.header.SetSearchText("file1");
-        report("search keystroke (Home)", Millis([&] { b.view.OnSearchChanged(); }));
+        report("search keystroke (Home)", Median3([&] { return Millis([&] { b.view.OnSearchChanged(); }); }));
         printf("  (%zu matches)\n", b.view.Model().LibraryWithFilter().size());
     }
     return 0;

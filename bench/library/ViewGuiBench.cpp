@@ -5,7 +5,9 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 
 #include "app/library/ui/CTresoraView.h"
@@ -42,11 +44,15 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
     ShowHome(100);  // warm up the toolkit
-    double small = 1e9, large = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        small = std::min(small, ShowHome(100));
-        large = std::min(large, ShowHome(100000));
+    // Alternating runs; the median of each, so that one slow paint does not decide.
+    std::vector<double> smalls, larges;
+    for (int i = 0; i < 7; ++i) {
+        smalls.push_back(ShowHome(100));
+        larges.push_back(ShowHome(100000));
     }
+    std::sort(smalls.begin(), smalls.end());
+    std::sort(larges.begin(), larges.end());
+    const double small = smalls[smalls.size() / 2], large = larges[larges.size() / 2];
     printf("Home with 100 entries:     %7.2f ms\n", small);
     printf("Home with 100,000 entries: %7.2f ms  %5.2fx  %s\n", large, large / small,
            large <= 2 * small ? "ok" : "OVER 2x");

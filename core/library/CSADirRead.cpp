@@ -131,34 +131,31 @@ namespace {
 // Paths with how many of their first matches a batch still has to take.
 using PathCounts = std::unordered_map<std::string_view, size_t>;
 
-// Calls take(entry) for the first count[path] entries of list with each path, in list order.
-template <typename Take>
-void ForFirstMatches(FileList& list, const PathCounts& wanted, Take take) {
-    if (wanted.empty() || list.empty()) return;
-    PathCounts counts = wanted;
-    for (auto& e : list) {
-        auto it = counts.find(e.path);
-        if (it == counts.end() || it->second == 0) continue;
-        --it->second;
-        take(e);
-    }
-}
+// Paths each with a count, kept as a vector so that every list of a batch can take a cheap copy
+// of the counts.
+struct PathTally {
+    std::unordered_map<std::string_view, size_t> index;
+    std::vector<size_t> counts;
 
-// Erases the first count[path] entries of list with each path, keeping the order of the rest.
-// Returns the erased entries' total size.
-uint64_t EraseFirstMatches(FileList& list, const PathCounts& wanted) {
-    if (wanted.empty() || list.empty()) return 0;
-    PathCounts counts = wanted;
-    uint64_t size = 0;
-    std::erase_if(list, [&](const CSADirRead::CSAFileEntry& e) {
-        auto it = counts.find(e.path);
-        if (it == counts.end() || it->second == 0) return false;
-        --it->second;
-        size += e.size;
-        return true;
-    });
-    return size;
-}
+    void Add(std::string_view path, size_t n = 1) {
+        auto [it, fresh] = index.try_emplace(path, counts.size());
+        if (fresh) counts.push_back(0);
+        counts[it->second] += n;
+    }
+    // Calls take(entry) for the first counts[path] entries of list with each path; take
+    // returns whether the entry goes. Keeps the order of what stays.
+    template <typename Take>
+    void Walk(FileList& list, Take take) const {
+        if (counts.empty() || list.empty()) return;
+        std::vector<size_t> left = counts;
+        std::erase_if(list, [&](CSADirRead::CSAFileEntry& e) {
+            auto it = index.find(e.path);
+            if (it == index.end() || left[it->second] == 0) return false;
+            --left[it->second];
+            return take(e);
+        });
+    }
+};
 
 }  // namespace
 
@@ -167,8 +164,8 @@ size_t CSADirRead::removeLibraryFiles(const PathKeyList& pathsAndKeys) {
     // one there; each departure takes the path's first remaining match from the other lists.
     std::map<std::string_view, PathCounts> byKey;
     for (const auto& [path, key] : pathsAndKeys) ++byKey[key][path];
-    PathCounts removed;
-    removed.reserve(pathsAndKeys.size());
+    PathTally removed;
+    removed.index.reserve(pathsAndKeys.size());
     size_t count = 0;
     for (auto& [key, wanted] : byKey) {
         FileList* folder = FindFolder(m_library, CString(key));
@@ -177,15 +174,20 @@ size_t CSADirRead::removeLibraryFiles(const PathKeyList& pathsAndKeys) {
             auto it = wanted.find(e.path);
             if (it == wanted.end() || it->second == 0) return false;
             --it->second;
-            ++removed[it->first];
+            removed.Add(it->first);
             ++count;
             return true;
         });
     }
-    uint64_t size = EraseFirstMatches(m_files, removed);
+    uint64_t size = 0;
+    removed.Walk(m_files, [&](const CSAFileEntry& e) {
+        size += e.size;
+        return true;
+    });
     m_projectSize -= std::min(m_projectSize, size);
-    EraseFirstMatches(m_favourites, removed);
-    EraseFirstMatches(m_libraryWithFilter, removed);
+    auto erase = [](const CSAFileEntry&) { return true; };
+    removed.Walk(m_favourites, erase);
+    removed.Walk(m_libraryWithFilter, erase);
     return count;
 }
 
@@ -229,10 +231,14 @@ void CSADirRead::moveFilesToNewLibrary(const PathKeyList& fromKeysAndPaths, cons
         target.push_back(std::move(e));
     }
     // Each path retargets its first match in the other lists, however often it was asked for.
-    PathCounts all;
-    for (const auto& [key, path] : fromKeysAndPaths) all[path] = 1;
+    PathTally all;
+    for (const auto& [key, path] : fromKeysAndPaths)
+        if (!all.index.count(path)) all.Add(path);
     for (FileList* list : {&m_favourites, &m_libraryWithFilter, &m_files}) {
-        ForFirstMatches(*list, all, [&](CSAFileEntry& e) { e.folderKey = toKey; });
+        all.Walk(*list, [&](CSAFileEntry& e) {
+            e.folderKey = toKey;
+            return false;
+        });
     }
 }
 
