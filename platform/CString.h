@@ -18,8 +18,6 @@ CString TrimLeft(std::string_view s, std::string_view chars);
 CString TrimRight(std::string_view s, std::string_view chars);
 
 bool IsValidUtf8(std::string_view s);
-// Appends the UTF-8 form of one code point.
-void AppendUtf8(CString& out, char32_t cp);
 // Reads bytes as Windows-1252 and returns their UTF-8 form (files made on Windows).
 CString Windows1252ToUtf8(std::string_view s);
 // The Windows-1252 form of a UTF-8 text; false when a character has no such form.

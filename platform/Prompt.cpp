@@ -54,6 +54,7 @@ PromptAnswer ConsolePrompt::Show(const PromptRequest& r) {
         case PromptButtons::YesNo: choices = "[y]es/[n]o"; break;
         case PromptButtons::YesNoCancel: choices = "[y]es/[n]o/[c]ancel"; break;
         case PromptButtons::RetryCancel: choices = "[r]etry/[c]ancel"; break;
+        case PromptButtons::YesNoHelp: choices = "[y]es/[n]o/[h]elp"; break;
         default: break;
     }
     for (;;) {
@@ -72,6 +73,11 @@ PromptAnswer ConsolePrompt::Show(const PromptRequest& r) {
                 if (c == 'y') return PromptAnswer::Yes;
                 if (c == 'n') return PromptAnswer::No;
                 if (c == 'c' && r.buttons == PromptButtons::YesNoCancel) return PromptAnswer::Cancel;
+                break;
+            case PromptButtons::YesNoHelp:
+                if (c == 'y') return PromptAnswer::Yes;
+                if (c == 'n') return PromptAnswer::No;
+                if (c == 'h') return PromptAnswer::Help;
                 break;
             case PromptButtons::RetryCancel:
                 if (c == 'r') return PromptAnswer::Retry;

@@ -11,8 +11,9 @@
 namespace Tresora::Platform {
 
 enum class PromptIcon { None, Information, Warning, Exclamation, Error, Question };
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
-enum class PromptAnswer { Ok, Cancel, Yes, No, Retry };
+// YesNoHelp: a Help button beside Yes and No; Help answers that the user asked for help.
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoHelp };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Retry, Help };
 
 struct PromptRequest {
     CString text;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/progress/PumpWaitingMessages.h"
@@ -122,6 +124,122 @@ bool CSADirRead::moveFileToNewLibrary(CString fromKey, CString toKey, CString pa
         if (it != list->end()) it->folderKey = toKey;
     }
     return true;
+}
+
+namespace {
+
+// Paths with how many of their first matches a batch still has to take.
+using PathCounts = std::unordered_map<std::string_view, size_t>;
+
+// Paths each with a count, kept as a vector so that every list of a batch can take a cheap copy
+// of the counts.
+struct PathTally {
+    std::unordered_map<std::string_view, size_t> index;
+    std::vector<size_t> counts;
+
+    void Add(std::string_view path, size_t n = 1) {
+        auto [it, fresh] = index.try_emplace(path, counts.size());
+        if (fresh) counts.push_back(0);
+        counts[it->second] += n;
+    }
+    // Calls take(entry) for the first counts[path] entries of list with each path; take
+    // returns whether the entry goes. Keeps the order of what stays.
+    template <typename Take>
+    void Walk(FileList& list, Take take) const {
+        if (counts.empty() || list.empty()) return;
+        std::vector<size_t> left = counts;
+        std::erase_if(list, [&](CSADirRead::CSAFileEntry& e) {
+            auto it = index.find(e.path);
+            if (it == index.end() || left[it->second] == 0) return false;
+            --left[it->second];
+            return take(e);
+        });
+    }
+};
+
+}  // namespace
+
+size_t CSADirRead::removeLibraryFiles(const PathKeyList& pathsAndKeys) {
+    // Per folder the paths asked for. An entry leaves its folder for each request that finds
+    // one there; each departure takes the path's first remaining match from the other lists.
+    std::map<std::string_view, PathCounts> byKey;
+    for (const auto& [path, key] : pathsAndKeys) ++byKey[key][path];
+    PathTally removed;
+    removed.index.reserve(pathsAndKeys.size());
+    size_t count = 0;
+    for (auto& [key, wanted] : byKey) {
+        FileList* folder = FindFolder(m_library, CString(key));
+        if (!folder) continue;
+        std::erase_if(*folder, [&](const CSAFileEntry& e) {
+            auto it = wanted.find(e.path);
+            if (it == wanted.end() || it->second == 0) return false;
+            --it->second;
+            removed.Add(it->first);
+            ++count;
+            return true;
+        });
+    }
+    uint64_t size = 0;
+    removed.Walk(m_files, [&](const CSAFileEntry& e) {
+        size += e.size;
+        return true;
+    });
+    m_projectSize -= std::min(m_projectSize, size);
+    auto erase = [](const CSAFileEntry&) { return true; };
+    removed.Walk(m_favourites, erase);
+    removed.Walk(m_libraryWithFilter, erase);
+    return count;
+}
+
+void CSADirRead::moveFilesToNewLibrary(const PathKeyList& fromKeysAndPaths, const CString& toKey) {
+    // Per source folder the paths asked for; the entries found leave it in one pass and join
+    // the target in the order of the requests.
+    std::map<std::string_view, PathCounts> byKey;
+    for (const auto& [key, path] : fromKeysAndPaths) ++byKey[key][path];
+    std::map<std::string_view, std::unordered_map<std::string_view, std::vector<CSAFileEntry>>>
+        taken;
+    for (auto& [key, wanted] : byKey) {
+        FileList* folder = FindFolder(m_library, CString(key));
+        if (!folder) continue;
+        auto& out = taken[key];
+        FileList kept;
+        kept.reserve(folder->size());
+        for (auto& e : *folder) {
+            auto it = wanted.find(e.path);
+            if (it != wanted.end() && it->second > 0) {
+                --it->second;
+                out[it->first].push_back(std::move(e));
+            } else {
+                kept.push_back(std::move(e));
+            }
+        }
+        *folder = std::move(kept);
+    }
+    // Keys and paths in the maps view the caller's strings, which outlive this call.
+    std::vector<CSAFileEntry> arriving;
+    for (const auto& [key, path] : fromKeysAndPaths) {
+        auto k = taken.find(key);
+        if (k == taken.end()) continue;
+        auto p = k->second.find(path);
+        if (p == k->second.end() || p->second.empty()) continue;
+        arriving.push_back(std::move(p->second.front()));
+        p->second.erase(p->second.begin());
+    }
+    FileList& target = m_library[toKey];
+    for (auto& e : arriving) {
+        e.folderKey = toKey;
+        target.push_back(std::move(e));
+    }
+    // Each path retargets its first match in the other lists, however often it was asked for.
+    PathTally all;
+    for (const auto& [key, path] : fromKeysAndPaths)
+        if (!all.index.count(path)) all.Add(path);
+    for (FileList* list : {&m_favourites, &m_libraryWithFilter, &m_files}) {
+        all.Walk(*list, [&](CSAFileEntry& e) {
+            e.folderKey = toKey;
+            return false;
+        });
+    }
 }
 
 bool CSADirRead::toggleFavourite(CString folderKey, CString path) {
@@ -268,7 +386,27 @@ uint32_t AttributesOf(const CString& name, const struct stat& st) {
     return a;
 }
 
+CSADirRead::CSAFileEntry EntryOf(const CString& path, const CString& name, const struct stat& st) {
+    const bool isDir = S_ISDIR(st.st_mode);
+    CSADirRead::CSAFileEntry e;
+    e.path = path;
+    e.isDirectory = isDir;
+    e.attributes = AttributesOf(name, st);
+    e.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    e.encrypted = Tresora::Security::IsEncryptedFile(path, true);
+    e.typeName = isDir ? CString() : GetShellTypeName(path);
+    return e;
+}
+
 }  // namespace
+
+bool CSADirRead::FileEntryOf(const CString& path, CSAFileEntry& entry) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size_t slash = path.rfind('/');
+    entry = EntryOf(path, slash == CString::npos ? path : path.substr(slash + 1), st);
+    return true;
+}
 
 CString CSADirRead::TrimTrailingSeparators(const CString& path) {
     CString p = path;
@@ -369,13 +507,7 @@ bool CSADirRead::ReadDirectory(const CString& directory, const CString& mask, bo
                 m_basicFiles.push_back(CBasicFileEntry{path, CString()});
                 continue;
             }
-            CSAFileEntry e;
-            e.path = path;
-            e.isDirectory = isDir;
-            e.attributes = AttributesOf(item.name, item.st);
-            e.size = isFile ? uint64_t(item.st.st_size) : 0;
-            e.encrypted = Tresora::Security::IsEncryptedFile(path, true);
-            e.typeName = isDir ? CString() : GetShellTypeName(path);
+            CSAFileEntry e = EntryOf(path, item.name, item.st);
             m_projectSize += e.size;
             m_files.push_back(std::move(e));
         }

@@ -8,6 +8,7 @@
 // a folder key that is not in the library never creates it.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/CString.h"
@@ -107,6 +108,13 @@ public:
     bool removeLibrary(CString folderKey);
 
     bool moveFileToNewLibrary(CString fromKey, CString toKey, CString path);
+
+    // Many entries at once, each list walked once: the same result as removeLibraryFile for
+    // each (path, folder key) pair in turn, and as moveFileToNewLibrary for each (from key,
+    // path) pair. removeLibraryFiles returns how many entries left their folders.
+    using PathKeyList = std::vector<std::pair<CString, CString>>;
+    size_t removeLibraryFiles(const PathKeyList& pathsAndKeys);
+    void moveFilesToNewLibrary(const PathKeyList& fromKeysAndPaths, const CString& toKey);
     bool toggleFavourite(CString folderKey, CString path);
     void UpdateFavourites();
     void UpdateLibraryItem(CString oldPath, CString newPath, CString folderKey);
@@ -119,6 +127,10 @@ public:
     bool GetFiles(const char* mask, bool includeFiles, bool includeDirectories);
     bool GetFiles(const char* mask, CString directory, bool includeFiles, bool includeDirectories);
     void buildWorkDirectorys(const CString& root);
+
+    // The entry the scanner would list for the regular file at path (not through a symbolic
+    // link): name empty, no folder key. False when path is not such a file.
+    static bool FileEntryOf(const CString& path, CSAFileEntry& entry);
 
     // A path without its trailing '/' characters; a lone "/" stays.
     static CString TrimTrailingSeparators(const CString& path);

@@ -43,6 +43,7 @@ long ButtonStyle(PromptButtons b) {
         case PromptButtons::RetryCancel: return wxOK | wxCANCEL;
         case PromptButtons::YesNo: return wxYES_NO;
         case PromptButtons::YesNoCancel: return wxYES_NO | wxCANCEL;
+        case PromptButtons::YesNoHelp: return wxYES_NO | wxHELP;
     }
     return wxOK;
 }
@@ -57,6 +58,7 @@ PromptAnswer ShowOnGuiThread(const PromptRequest& r) {
             return r.buttons == PromptButtons::RetryCancel ? PromptAnswer::Retry : PromptAnswer::Ok;
         case wxID_YES: return PromptAnswer::Yes;
         case wxID_NO: return PromptAnswer::No;
+        case wxID_HELP: return PromptAnswer::Help;
         default: return NegativeAnswer(r.buttons);
     }
 }

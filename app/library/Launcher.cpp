@@ -1,0 +1,39 @@
+#include "app/library/Launcher.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/Process.h"
+
+namespace Tresora::UI {
+
+CString ProcessLauncher::GetLauncherPath() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return CString();
+    CString self(buf, size_t(n));
+    size_t slash = self.rfind('/');
+    if (slash == CString::npos) return CString();
+    CString launcher = self.substr(0, slash) + "/T2Launcher";
+    struct stat st;
+    if (::stat(launcher.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CString();
+    return launcher;
+}
+
+bool ProcessLauncher::Start(const CString& launcherPath, const CString& file,
+                            const CString& password) {
+    Tresora::Platform::CProcess process;
+    Tresora::Platform::CProcess::Options options;
+    options.pipeStdin = true;
+    if (!process.Start({launcherPath, file}, options)) return false;
+    // A launcher that ends early closes its end: the write fails quietly (no SIGPIPE), and
+    // the launcher reports its own failure.
+    process.WriteStdin(password.data(), password.size());
+    process.CloseStdin();
+    process.Detach();
+    return true;
+}
+
+}  // namespace Tresora::UI

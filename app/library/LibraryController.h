@@ -1,0 +1,217 @@
+#pragma once
+// The library view without its window: the library model, the folder shown, the busy, modified
+// and loaded states, the cancel flag and the files opened for editing, and every command the
+// view runs on the listed files. The window (CTresoraView) draws rows from it and forwards
+// what the user does; everything else it reaches through the seams below.
+//
+// Every operation that pumps messages while it runs holds a BusyScope: the ribbon and tree
+// pane are disabled, the inactivity timer is stopped, and the commands a user could start
+// from the list (favourite click, removal, drag, another operation) are refused until it ends.
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/CString.h"
+#include "core/library/CSADirRead.h"
+#include "app/library/Desktop.h"
+#include "app/library/HeaderBar.h"
+#include "app/library/InactivityTimer.h"
+#include "app/library/Launcher.h"
+#include "app/library/LibraryClock.h"
+#include "app/library/LibraryFrame.h"
+#include "app/library/LibraryPersistence.h"
+#include "app/library/ListHost.h"
+#include "app/library/OpenFileList.h"
+#include "app/library/OperationRunner.h"
+#include "app/library/ProjectOperation.h"
+#include "app/library/ShellServices.h"
+
+namespace Tresora::UI {
+
+inline constexpr const char* kHomeFolderKey = "91997F05-B0EA-4284-8FC6-61712AC5BC4D";
+inline constexpr const char* kFavouritesFolderKey = "B072A8EC-24E6-4D70-8D3F-97FA18DB6002";
+inline constexpr const char* kDocumentsFolderKey = "BA52CFCB-129E-4572-A149-85029FCDC71C";
+inline constexpr const char* kCloudProvidersFolderKey = "2A662750-8D56-43B7-A552-9C0EDE26A6E9";
+// The title of every message box of the view.
+inline constexpr const char* kMessageTitle = "Tresora 2 Professional";
+
+// Background pictures of the list.
+enum ListPicture {
+    PictureNone = 0,
+    PictureEmptyFolder = 358,
+    PictureFavourites = 395,
+    PictureHome = 396,
+    PictureSearch = 435,
+    PictureCloudProviders = 466,
+};
+
+class LibraryController;
+
+// Marks the library view busy for its lifetime; scopes nest. The outermost one sets Busy,
+// disables the ribbon and tree pane and stops the inactivity timer, and its end undoes that.
+class BusyScope {
+public:
+    explicit BusyScope(LibraryController& controller);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    LibraryController& m_controller;
+};
+
+class LibraryController {
+public:
+    struct Seams {
+        LibraryFrame* frame = nullptr;
+        ListHost* list = nullptr;
+        HeaderBar* header = nullptr;
+        OperationRunner* runner = nullptr;
+        Desktop* desktop = nullptr;
+        ShellServices* shell = nullptr;
+        InactivityTimer* timer = nullptr;
+        LibraryClock* clock = nullptr;
+        Launcher* launcher = nullptr;
+        LibraryPersistence* store = nullptr;
+    };
+
+    // libraryPath: the library file. The seams are attached before first use.
+    explicit LibraryController(CString libraryPath);
+    // Joins the shred-resume worker.
+    ~LibraryController();
+    LibraryController(const LibraryController&) = delete;
+    LibraryController& operator=(const LibraryController&) = delete;
+
+    void Attach(const Seams& seams);
+
+    // State.
+    CSADirRead& Model() { return m_model; }
+    const CString& LibraryPath() const { return m_libraryPath; }
+    const CString& CurrentFolderKey() const { return m_currentKey; }
+    bool IsModified() const { return m_modified; }
+    bool IsBusy() const { return m_busyDepth > 0; }
+    bool LibraryLoaded() const { return m_libraryLoaded; }
+    bool CancelRequested() const { return m_cancel.load(); }
+    OpenFileList& OpenFiles() { return m_openFiles; }
+    uint64_t LibrarySize() const { return m_librarySize; }
+    // Set from the start-up worker's thread; read by the one-shot notice timer.
+    void SetNewVersionAvailable(bool available) { m_newVersion.store(available); }
+    bool NewVersionAvailable() const { return m_newVersion.load(); }
+
+    // Rows: the entries the list shows (the search result while searching, all entries for
+    // Home, the favourites, else the current folder's entries).
+    const CSADirRead::FileList& ShownList();
+    const CSADirRead::CSAFileEntry* ShownEntry(long row);
+    CString GetItemPath(long row);
+    CString GetItemKey(long row);
+    CString GetSelectedFilePath();
+    // The items an operation works on: the selected rows, or every row, in list order.
+    std::vector<LibraryItem> ItemSnapshot(bool selectedOnly);
+    static bool IsSpecialFolderKey(const CString& key);
+
+    // Display.
+    void RefreshList();
+    void UpdateItemCount(const CString& key);
+    void UpdateListBackground();
+    // The picture UpdateListBackground chooses for the folder shown.
+    int BackgroundPicture(bool* gridLines = nullptr);
+
+    // Dispatcher and commands on the selection.
+    void RunOperation(int kind, bool selectedOnly, const CString& destination, bool refreshCloud);
+    void EncryptToFolder(const CString& folder);
+    void DecryptToFolder(const CString& folder);
+    void EmailSelectedFiles();
+    void CreateSelfExtractor();
+    void ChangeLibraryPassword();
+    uint64_t GetSelectionSize();
+    void CancelOperation();
+    void OpenSelectedFile();
+    bool IsSelectedFileEncrypted();
+    void ShowOriginalFilename();
+    void ShowFileProperties();
+
+    // Library file.
+    void ReloadLibrary();
+    void ReadLibrary(const CString& path);
+    bool SaveLibrary(const CString& path);
+    void SaveLibraryFile() { SaveLibrary(m_libraryPath); }
+    void ClearLibrary();
+    // What closing the main window does for the library: save it, then the automatic backup.
+    void SaveOnExit();
+
+    // Adding and removing.
+    void AddFiles();
+    void AddFolder();
+    bool AddFile(const CString& path, bool refreshCounts);
+    bool AddFileToFolder(const CString& path, const CString& key, bool refreshCounts);
+    bool AddEntryToLibrary(CSADirRead::CSAFileEntry entry, const CString& key);
+    void AddFolderPath(const CString& path);
+    void RemoveSelectedFiles();
+    void RemoveLibraryFile(const CString& path, const CString& key);
+
+    // Shredding.
+    void ShredSelectedFiles();
+
+    // Navigation, list events, drag and drop.
+    void SelectFolder(const CString& key);
+    void ShowCurrentFolder();
+    void UpdateFolderCounts(const CString& key, bool updateHeader);
+    void RefreshFolderCount(const CString& key);
+    void UpdateAllFolderCounts();
+    void SortList(bool ascending, int column);
+    void AddDroppedFiles(std::vector<CString> paths);
+    void UpdateLibraryItem(const CString& oldPath, const CString& newPath, const CString& key);
+    // A click on the favourite mark (column 0) of row.
+    void ToggleFavourite(long row);
+    // A double click.
+    void OnListDblClk();
+    // The search text changed, or the search button was pressed.
+    void OnSearchChanged();
+    void OnSearchButton();
+    // The one-shot notice timer.
+    void OnNoticeTimer();
+
+    // Starts a row drag: false (nothing collected) when none may start here.
+    bool BeginDrag();
+    const std::vector<std::pair<CString, CString>>& DraggedFiles() const { return m_dragged; }
+    // The drag ended over a tree node (targetKey) or over no node (targetKey empty).
+    void DropOnFolder(const CString& targetKey, bool targetIsCloud, bool overNode);
+    void MoveDraggedFiles(const CString& target);
+
+    static CString FormatFileSize(uint64_t size);
+
+private:
+    friend class BusyScope;
+    void EnterBusy();
+    void LeaveBusy();
+    void BusyDisplayOn(const CString& label);
+    void BusyDisplayOff();
+    void Message(const CString& text);
+    void RunSelfExtractingKind(int kind);
+
+    const CSADirRead::FileList& FolderEntries(const CString& key);
+    // key by value: the target stays fixed while the current folder changes under a pump.
+    bool AddFileUnder(const CString& path, CString key, bool refreshCounts);
+    void AddFolderContents(const CString& root, CString key);
+    void RemoveRows(const std::vector<std::pair<CString, CString>>& pairs);
+    void StartShredResume();
+    void JoinShredResume();
+
+    CSADirRead m_model;
+    CString m_libraryPath;
+    CString m_currentKey = kDocumentsFolderKey;
+    bool m_modified = false;
+    int m_busyDepth = 0;
+    bool m_libraryLoaded = false;
+    bool m_saveBlocked = false;  // the library file could not be read
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_newVersion{false};
+    uint64_t m_librarySize = 0;
+    OpenFileList m_openFiles;
+    std::vector<std::pair<CString, CString>> m_dragged;  // (path, folder key)
+    std::thread m_shredResume;
+    Seams m_s;
+};
+
+}  // namespace Tresora::UI
