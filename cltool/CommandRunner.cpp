@@ -6,6 +6,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <functional>
 #include <unordered_set>
 
 #include "core/library/CSADirRead.h"
@@ -15,10 +20,16 @@
 #include "core/util/ElapsedTime.h"
 #include "platform/File.h"
 #include "core/engine/FileDecryptor.h"
+#include "core/engine/EngineFileOps.h"
 #include "core/engine/FileEncryptor.h"
+#include "core/engine/StagedOutputFile.h"
+#include "platform/Prompt.h"
+#include "platform/XdgFolders.h"
 #include "core/shred/ShredUtils.h"
 #include "core/util/TresoraResult.h"
 
+using Tresora::Security::EngineFileOps::FileNameOf;
+using Tresora::Security::EngineFileOps::FolderOf;
 using Tresora::Utils::CTresoraResult;
 
 namespace {
@@ -68,8 +79,10 @@ int ResultFromException(const CFileException& e, int fallback) {
 // default, on its own lines) and the reason of the last one is kept for the file's summary line.
 class ShredReasons {
 public:
-    ShredReasons() {
-        m_previous = CSecureDelete::SetErrorSink([this](const CString& message) {
+    // shown turns the paths the work went through into the ones the user named.
+    explicit ShredReasons(std::function<CString(const CString&)> shown) {
+        m_previous = CSecureDelete::SetErrorSink([this, shown](const CString& original) {
+            const CString message = shown(original);
             if (m_previous) {
                 m_previous(message);
             } else {
@@ -94,6 +107,53 @@ private:
     CSecureDelete::ErrorSink m_previous;
     CString m_last;
 };
+
+// The prompt in force, shown paths the user knows instead of the ones the work went through.
+class ShownPrompt : public Tresora::Platform::Prompt {
+public:
+    ShownPrompt(std::shared_ptr<Prompt> inner, std::function<CString(const CString&)> shown)
+        : m_inner(std::move(inner)), m_shown(std::move(shown)) {}
+    Tresora::Platform::PromptAnswer Show(const Tresora::Platform::PromptRequest& request) override {
+        Tresora::Platform::PromptRequest mine = request;
+        mine.text = m_shown(request.text);
+        return m_inner->Show(mine);
+    }
+
+private:
+    std::shared_ptr<Prompt> m_inner;
+    std::function<CString(const CString&)> m_shown;
+};
+
+// Installs a ShownPrompt over the prompt in force for the life of a scope.
+class ShownPromptScope {
+public:
+    explicit ShownPromptScope(std::function<CString(const CString&)> shown) {
+        m_previous = Tresora::Platform::SetPrompt(nullptr);
+        Tresora::Platform::SetPrompt(std::make_shared<ShownPrompt>(m_previous, std::move(shown)));
+    }
+    ~ShownPromptScope() { Tresora::Platform::SetPrompt(m_previous); }
+    ShownPromptScope(const ShownPromptScope&) = delete;
+    ShownPromptScope& operator=(const ShownPromptScope&) = delete;
+
+private:
+    std::shared_ptr<Tresora::Platform::Prompt> m_previous;
+};
+
+// The result of a folder that could not be reached again without a link on the way.
+int ResultFromFolderError(int err) {
+    switch (err) {
+        case ELOOP:
+        case ENOTDIR: return -7;
+        case EACCES: return -17;
+        default: return -10;
+    }
+}
+
+// The real path of a folder, or empty.
+CString RealFolder(const CString& folder) {
+    char buf[PATH_MAX];
+    return ::realpath(folder.c_str(), buf) ? CString(buf) : CString();
+}
 
 const char* StarLine() {
     return "*************************************************************************";
@@ -202,9 +262,11 @@ bool CommandRunner::Validate() {
 
 void CommandRunner::CollectFiles() {
     std::unordered_set<CString> seen;
-    auto add = [&](const CString& path) {
+    auto add = [&](const CString& path, Origin origin) {
         // Overlapping folders or a file named twice: every file is handled once.
-        if (seen.insert(path).second) m_files.push_back(path);
+        if (!seen.insert(path).second) return;
+        m_files.push_back(path);
+        m_origins.push_back(std::move(origin));
     };
     CSADirRead reader;
     for (const CString& folder : m_options.folders) {
@@ -212,7 +274,19 @@ void CommandRunner::CollectFiles() {
         reader.ClearFiles();
         bool complete = reader.GetFiles("*.*", true, false);
         reader.buildWorkDirectorys(folder);
-        for (const auto& entry : reader.Files()) add(entry.path);
+        const CString root = CSADirRead::TrimTrailingSeparators(folder);
+        const CString prefix = root == "/" ? root : root + "/";
+        for (const auto& entry : reader.Files()) {
+            const CString dir = FolderOf(entry.path);
+            if (!KeepScanned(entry.path, dir)) continue;
+            Origin origin;
+            if (entry.path.compare(0, prefix.size(), prefix) == 0) {
+                origin.root = root;
+                origin.folder = dir.size() > prefix.size() ? dir.substr(prefix.size()) : CString();
+                origin.scanned = true;
+            }
+            add(entry.path, std::move(origin));
+        }
         for (const auto& s : reader.Skipped()) {
             if (s.reason == CSADirRead::CSkippedEntry::Unreadable) {
                 m_folderProblem = true;
@@ -240,7 +314,78 @@ void CommandRunner::CollectFiles() {
     }
     // Every named file counts, however short its name ("a.c" is a real path).
     for (const CString& file : m_options.files)
-        if (!file.empty()) add(file);
+        if (!file.empty()) add(file, Origin());
+}
+
+bool CommandRunner::KeepScanned(const CString& path, const CString& folder) {
+    using Tresora::Security::StagedOutputFile;
+    if (StagedOutputFile::IsStagedName(FileNameOf(path))) {
+        // Half an output of a run that was killed: never the user's file.
+        if (StagedOutputFile::RemoveLeftover(path)) {
+            CString text = "Removed: " + path + " (left by an interrupted run)";
+            Print(text);
+            Log("Warning : " + text);
+        }
+        return false;
+    }
+    if (m_ownFolders.empty()) {
+        // The suite's settings, state (log, shred sessions) and runtime folders.
+        const char* tmp = getenv("TMPDIR");
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        std::vector<CString> own = {
+            Tresora::Platform::XdgConfigHome() + "/tresora2pro",
+            Tresora::Platform::XdgStateHome() + "/tresora2pro",
+            CString(tmp && *tmp ? tmp : "/tmp") + "/Tresora2Pro-" + std::to_string(::getuid()),
+        };
+        if (runtime && *runtime) own.push_back(CString(runtime) + "/Tresora2Pro");
+        for (const CString& f : own) {
+            CString real = RealFolder(f);
+            if (!real.empty()) m_ownFolders.push_back(real);
+        }
+        // Never empty again: looked for once.
+        m_ownFolders.push_back(CString());
+    }
+    const CString real = RealFolder(folder);
+    for (const CString& own : m_ownFolders) {
+        if (own.empty() || real.empty()) continue;
+        if (real == own || real.compare(0, own.size() + 1, own + "/") == 0) {
+            CString text = Format("Skipped: %s (%s)", path.c_str(), "a file of Tresora itself");
+            Print(text);
+            Log("Warning : " + text);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandRunner::WorkPath(size_t i, CString& work) {
+    const CString& path = m_files[i];
+    const Origin& origin = m_origins[i];
+    m_folderShown.clear();
+    if (!origin.scanned || !Tresora::Security::VerifiedFolder::Usable()) {
+        work = path;
+        return true;
+    }
+    const CString key = origin.root + CString(1, '\0') + origin.folder;
+    if (key != m_folderKey || !m_folder.IsOpen()) {
+        m_folderKey.clear();
+        if (!m_folder.Open(origin.root, origin.folder)) return false;
+        m_folderKey = key;
+    }
+    const CString folder = FolderOf(path);
+    m_folderShown = folder == "/" ? folder : folder + "/";
+    work = m_folder.Entry(FileNameOf(path));
+    return true;
+}
+
+CString CommandRunner::Shown(const CString& text) const {
+    if (m_folderShown.empty() || !m_folder.IsOpen()) return text;
+    const CString prefix = m_folder.Prefix();
+    CString out;
+    size_t start = 0;
+    for (size_t at; (at = text.find(prefix, start)) != CString::npos; start = at + prefix.size())
+        out += text.substr(start, at - start) + m_folderShown;
+    return out + text.substr(start);
 }
 
 namespace {
@@ -285,11 +430,17 @@ void CommandRunner::EncryptFiles() {
     int done = 0;
     {
         Tresora::Security::FileEncryptor encryptor(&source, hideNames, m_options.password, settings);
-        ShredReasons shredReasons;
-        for (const CString& path : m_files) {
+        encryptor.stageHook = stageHook;
+        auto shown = [this](const CString& text) { return Shown(text); };
+        ShredReasons shredReasons(shown);
+        ShownPromptScope prompts(shown);
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            const CString& path = m_files[i];
             Announce("Encrypting: ", "Encrypting file: %s", path);
+            CString work;
             CString encrypted;
-            int result = ProcessOne(path, -15, [&](CString& working) {
+            int result = !WorkPath(i, work) ? ResultFromFolderError(errno)
+                                            : ProcessOne(work, -15, [&](CString& working) {
                 CString hint = m_options.hint;
                 int r = encryptor.ProcessFile(working, hint, false, CString());
                 encrypted = working;
@@ -300,13 +451,15 @@ void CommandRunner::EncryptFiles() {
                 continue;
             }
             // The plaintext goes only once its encrypted file is safely written.
+            // Only the file that was encrypted goes: not one written or saved over since.
             shredReasons.Clear();
-            if (!Tresora::ShredUtils::ShredFile(m_shredder.get(), path)) {
+            const auto expected = CSecureDelete::Expected::Of(encryptor.OpenedSourceStatus());
+            if (!Tresora::ShredUtils::ShredFile(m_shredder.get(), work, &expected)) {
                 // The file is encrypted: the user must not take it for a failed encryption
                 // and make a second encrypted copy by running the tool again.
                 CString reason = shredReasons.Last().empty() ? CString(CTresoraResult::getStringResult(-23))
                                                               : shredReasons.Last();
-                Fail("Encrypted to " + encrypted + ", but the original could not be shredded: " + reason,
+                Fail("Encrypted to " + Shown(encrypted) + ", but the original could not be shredded: " + reason,
                      "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
                 continue;
             }
@@ -322,9 +475,14 @@ void CommandRunner::DecryptFiles() {
     int done = 0;
     {
         Tresora::Security::FileDecryptor decryptor(&source, hideNames, m_options.password);
-        for (const CString& path : m_files) {
+        decryptor.stageHook = stageHook;
+        ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            const CString& path = m_files[i];
             Announce("Decrypting: ", "Decrypting file: %s", path);
-            int result = ProcessOne(path, -16, [&](CString& working) {
+            CString work;
+            int result = !WorkPath(i, work) ? ResultFromFolderError(errno)
+                                            : ProcessOne(work, -16, [&](CString& working) {
                 CString hint;
                 return decryptor.ProcessFile(working, hint, false, CString());
             });
@@ -339,14 +497,21 @@ void CommandRunner::DecryptFiles() {
 
 void CommandRunner::ShredFiles() {
     int done = 0;
-    for (const CString& path : m_files) {
+    ShredReasons shredReasons([this](const CString& text) { return Shown(text); });
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const CString& path = m_files[i];
         Announce("Shredding: ", "Shredding file: %s", path);
         bool gone = false;
-        try {
-            // Refuses links, folders and special files, leaving them as they are.
-            gone = m_shredder->DeleteFileSecurely(path);
-        } catch (const std::exception&) {
-            gone = false;
+        CString work;
+        if (!WorkPath(i, work)) {
+            CSecureDelete::ReportError(errno, path);
+        } else {
+            try {
+                // Refuses links, folders and special files, leaving them as they are.
+                gone = m_shredder->DeleteFileSecurely(work);
+            } catch (const std::exception& e) {
+                CSecureDelete::ReportError(e.what(), path);
+            }
         }
         if (gone) ++done;
         else Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cltool/CommandOptions.h"
+#include "core/engine/FileCipher.h"
+#include "core/engine/VerifiedFolder.h"
 #include "platform/CString.h"
 
 class CSecureDelete;
@@ -31,7 +33,27 @@ public:
 
     const std::vector<CString>& FileList() const { return m_files; }
 
+    // Handed to every engine the runner makes (for tests of what happens around a file).
+    Tresora::Security::FileCipher::StageHook stageHook;
+
 private:
+    // Where a file of the list came from: a folder scan (below root, in the folder relative
+    // to it) or a name given on the command line.
+    struct Origin {
+        CString root;
+        CString folder;
+        bool scanned = false;
+    };
+    // The path through which file i is worked on: inside a folder reached again from its
+    // root without following a link (see VerifiedFolder), or its own path when it was named.
+    // False (with errno) when that folder cannot be reached that way any more.
+    bool WorkPath(size_t i, CString& work);
+    // What a scan must not list: stand-ins left by a killed run (removed here) and the
+    // suite's own files. True when the file is to be processed.
+    bool KeepScanned(const CString& path, const CString& folder);
+    // The text of work paths made by WorkPath, with the path the user knows in their place.
+    CString Shown(const CString& text) const;
+
     void Print(const CString& text);
     void Log(const CString& text);
     // A file the run failed on: its reason on standard error and, with logging on, in the log.
@@ -45,6 +67,11 @@ private:
 
     CommandOptions& m_options;
     std::vector<CString> m_files;
+    std::vector<Origin> m_origins;
+    Tresora::Security::VerifiedFolder m_folder;
+    CString m_folderKey;
+    CString m_folderShown;
+    std::vector<CString> m_ownFolders;
     std::unique_ptr<CSecureDelete> m_shredder;
     bool m_logging;
     CommandLog* m_log;

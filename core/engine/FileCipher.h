@@ -86,6 +86,11 @@ public:
                             const CString& destinationFolder) = 0;
     virtual int ProcessContents(CString& hint) = 0;
 
+    // The source as it was right after the last ProcessFile opened it (device, inode, size,
+    // times, owner). A caller that shreds the plaintext afterwards shreds it only while it is
+    // still that file, unchanged.
+    const struct stat& OpenedSourceStatus() const { return openedStatus; }
+
     // Makes cipher, mode, key and key check for settings and the stored password.
     void SetupKeys(const CipherSettings& settings);
     // Whether the open source ends in "<tkk>".

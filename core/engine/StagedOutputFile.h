@@ -36,6 +36,15 @@ public:
     // zeros first. Safe to call more than once.
     void Discard(bool wipe) noexcept;
 
+    // True when name (a file name, no folder) has the shape of a named stand-in: "." + at
+    // most 32 bytes + "." + 16 lower-case hexadecimal digits + ".tmp" or ".cdf", or "." + 16
+    // digits + ".tmp". Such a file is never a user's file.
+    static bool IsStagedName(const CString& name);
+    // Removes a stand-in that a killed run left: a decrypted one (".cdf", plaintext) has its
+    // contents overwritten with zeros first. A stand-in that a running program still holds
+    // (each holds a lock on its own) is left alone. True when it is gone.
+    static bool RemoveLeftover(const CString& path);
+
     // Test seam: false makes every later Create use a named stand-in. Not thread-safe.
     static void UseUnnamedFiles(bool use);
 

@@ -115,6 +115,33 @@ int CSecureDelete::Io::RenameNoReplace(int dirFd, const char* from, const char* 
 
 int CSecureDelete::Io::Unlink(int dirFd, const char* name) { return ::unlinkat(dirFd, name, 0); }
 
+int CSecureDelete::Io::SyncData(int fd) { return ::fdatasync(fd); }
+
+int CSecureDelete::Io::SyncFolder(int dirFd) {
+    if (::fsync(dirFd) == 0) return 0;
+    // File systems that cannot sync a folder have nothing to sync.
+    return errno == EINVAL || errno == EROFS ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- Expected
+
+const char* const CSecureDelete::kChangedText =
+    "The file changed after it was encrypted; it was not shredded.";
+
+CSecureDelete::Expected CSecureDelete::Expected::Of(const struct stat& st) {
+    Expected e;
+    e.device = st.st_dev;
+    e.inode = st.st_ino;
+    e.size = st.st_size;
+    e.lastWrite = st.st_mtim;
+    return e;
+}
+
+bool CSecureDelete::Expected::Matches(const struct stat& st) const {
+    return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           st.st_mtim.tv_sec == lastWrite.tv_sec && st.st_mtim.tv_nsec == lastWrite.tv_nsec;
+}
+
 // ---------------------------------------------------------------- CSecureDelete
 
 CSecureDelete::CSecureDelete() : io(&RealIo()) {
@@ -157,31 +184,26 @@ CString CSecureDelete::FillerName(const CString& path) {
 }
 
 bool CSecureDelete::OverwriteRange(int fd, int64_t offset, size_t n, int& error) {
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-        size_t done = 0;
-        while (done < n) {
-            size_t chunk = std::min(n - done, kPieceSize);
-            ssize_t w = io->WriteAt(fd, kZeros, chunk, offset + int64_t(done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                error = errno;
-                return false;
-            }
-            if (w == 0) {
-                error = ENOSPC;
-                return false;
-            }
-            done += size_t(w);
+    size_t done = 0;
+    while (done < n) {
+        size_t chunk = std::min(n - done, kPieceSize);
+        ssize_t w = io->WriteAt(fd, kZeros, chunk, offset + int64_t(done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
         }
+        if (w == 0) {
+            error = ENOSPC;
+            return false;
+        }
+        done += size_t(w);
     }
     return true;
 }
 
 bool CSecureDelete::OverwriteFile(int fd, int64_t size, int& error) {
-    // The last byte first, so that the file's length is never extended by what follows.
-    if (!OverwriteRange(fd, size - 1, 1, error)) return false;
     const int64_t rest = size - 1;
-
     ShownProgress shown(progress && rest > kProgressThreshold ? progress : nullptr);
     const int upper = int(rest / 1048576);
     if (shown.Item()) {
@@ -191,22 +213,40 @@ bool CSecureDelete::OverwriteFile(int fd, int64_t size, int& error) {
         progress->SetStep(1);
         progress->Show(1);
     }
-    // One step per MiB (every fourth piece), so that the bar's range in MiB is filled.
-    const int piecesPerStep = int(1048576 / kPieceSize);
-    int pieces = 0;
-    for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
-        size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
-        if (!OverwriteRange(fd, offset, n, error)) return false;
-        if (shown.Item() && ++pieces % piecesPerStep == 0) {
-            progress->StepIt();
-            Tresora::PumpWaitingMessages();
+    // The bar counts the MiB of one pass; every pass moves it by its share.
+    const int64_t stepBytes = int64_t(1048576) * passes;
+    int64_t written = 0;
+    int steps = 0;
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        // The last byte first, so that the file's length is never extended by what follows;
+        // then the rest front to back in large writes, and the pass onto the disk.
+        if (!OverwriteRange(fd, size - 1, 1, error)) return false;
+        for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
+            size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
+            if (!OverwriteRange(fd, offset, n, error)) return false;
+            written += int64_t(n);
+            while (shown.Item() && steps < upper && written / stepBytes > steps) {
+                ++steps;
+                progress->StepIt();
+                Tresora::PumpWaitingMessages();
+            }
+        }
+        if (io->SyncData(fd) != 0) {
+            error = errno;
+            return false;
         }
     }
     if (shown.Item()) progress->SetPos(upper);
     return true;
 }
 
-bool CSecureDelete::DeleteFileSecurely(const CString& path) {
+bool CSecureDelete::DeleteFileSecurely(const CString& path) { return Shred(path, nullptr); }
+
+bool CSecureDelete::DeleteFileSecurely(const CString& path, const Expected& expected) {
+    return Shred(path, &expected);
+}
+
+bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
     ShredPath target;
     if (!target.Examine(path)) {
         ReportError(target.Error(), path);
@@ -221,9 +261,12 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
     CFile file;
     RestoredMode mode(target.FolderFd(), name, target.Status().st_mode & 07777);
 
-    // Never through a link, never blocking on a pipe swapped in, and every write reaching
-    // the disk before it returns.
-    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_DSYNC;
+    if (expected && !expected->Matches(target.Status())) {
+        ReportError(kChangedText, path);
+        return false;
+    }
+    // Never through a link, never blocking on a pipe swapped in. Each pass is synced whole.
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::openat(target.FolderFd(), name, flags);
     if (fd < 0 && errno == EACCES && !(target.Status().st_mode & S_IWUSR)) {
         // A read-only file: its owner may give itself write permission back.
@@ -255,6 +298,10 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
     int error = 0;
     if (::fstat(fd, &now) != 0) {
         error = errno;
+    } else if (expected && !expected->Matches(now)) {
+        // Written or saved over since it was read: what it holds now was never encrypted.
+        ReportError(kChangedText, path);
+        return false;
     } else if (now.st_nlink > 1 && now.st_size > 0) {
         // Another name (a hard link, perhaps outside the folder being worked on) shares these
         // contents: overwriting them would destroy that file too.
@@ -273,14 +320,25 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
     // The file stays open (and locked) until it is deleted: while it is open its inode cannot
     // be freed and handed to another file, so the checks below cannot mistake a newcomer for it.
 
+    const char* const replacedText =
+        "The file was replaced while it was being shredded; it was not deleted.";
+    // Another file that took the name meanwhile is neither renamed nor deleted.
+    if (!target.StillRefersTo(name)) {
+        ReportError(replacedText, path);
+        return false;
+    }
     const CString filler = FillerName(target.Name());
     bool renamed = io->RenameNoReplace(target.FolderFd(), name, filler.c_str()) == 0;
-    if (renamed) target.SyncFolder();
     const char* current = renamed ? filler.c_str() : name;
 
     // Remove the name only while it still refers to the file just overwritten.
     if (!target.StillRefersTo(current)) {
-        ReportError("The file was replaced while it was being shredded; it was not deleted.", path);
+        // While the overwritten file still has a name somewhere, what the rename moved was
+        // another file that took the name in the meantime: it goes back.
+        struct stat own;
+        if (renamed && ::fstat(fd, &own) == 0 && own.st_nlink > 0)
+            io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
+        ReportError(replacedText, path);
         return false;
     }
     if (io->Unlink(target.FolderFd(), current) != 0) {
@@ -290,6 +348,6 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
         return false;
     }
     mode.Dismiss();
-    target.SyncFolder();
+    io->SyncFolder(target.FolderFd());
     return true;
 }
