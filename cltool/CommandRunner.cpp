@@ -10,7 +10,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "core/library/CSADirRead.h"
@@ -20,6 +24,7 @@
 #include "core/util/ElapsedTime.h"
 #include "platform/File.h"
 #include "core/engine/FileDecryptor.h"
+#include "core/engine/DurableBatch.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/FileEncryptor.h"
 #include "core/engine/StagedOutputFile.h"
@@ -75,39 +80,6 @@ int ResultFromException(const CFileException& e, int fallback) {
     }
 }
 
-// While it lives, every shredder message goes on where it went before (standard error by
-// default, on its own lines) and the reason of the last one is kept for the file's summary line.
-class ShredReasons {
-public:
-    // shown turns the paths the work went through into the ones the user named.
-    explicit ShredReasons(std::function<CString(const CString&)> shown) {
-        m_previous = CSecureDelete::SetErrorSink([this, shown](const CString& original) {
-            const CString message = shown(original);
-            if (m_previous) {
-                m_previous(message);
-            } else {
-                fputs(message.c_str(), stderr);
-                fflush(stderr);
-            }
-            // "An error occured while processing file: <path>\n<reason>\n"
-            size_t start = message.find('\n');
-            CString reason = start == CString::npos ? message : message.substr(start + 1);
-            while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-            m_last = reason;
-        });
-    }
-    ~ShredReasons() { CSecureDelete::SetErrorSink(std::move(m_previous)); }
-    ShredReasons(const ShredReasons&) = delete;
-    ShredReasons& operator=(const ShredReasons&) = delete;
-
-    void Clear() { m_last.clear(); }
-    const CString& Last() const { return m_last; }
-
-private:
-    CSecureDelete::ErrorSink m_previous;
-    CString m_last;
-};
-
 // The prompt in force, shown paths the user knows instead of the ones the work went through.
 class ShownPrompt : public Tresora::Platform::Prompt {
 public:
@@ -146,6 +118,19 @@ int ResultFromFolderError(int err) {
         case ENOTDIR: return -7;
         case EACCES: return -17;
         default: return -10;
+    }
+}
+
+// The result of an output that could not take its place, as the engine gives it.
+int ResultFromPlacementError(int err) {
+    switch (err) {
+        case EEXIST:
+        case ENAMETOOLONG: return -11;
+        case EACCES:
+        case EPERM: return -17;
+        case ENOSPC:
+        case EDQUOT: return -19;
+        default: return -15;
     }
 }
 
@@ -361,31 +346,51 @@ bool CommandRunner::KeepScanned(const CString& path, const CString& folder) {
 bool CommandRunner::WorkPath(size_t i, CString& work) {
     const CString& path = m_files[i];
     const Origin& origin = m_origins[i];
-    m_folderShown.clear();
     if (!origin.scanned || !Tresora::Security::VerifiedFolder::Usable()) {
         work = path;
         return true;
     }
     const CString key = origin.root + CString(1, '\0') + origin.folder;
-    if (key != m_folderKey || !m_folder.IsOpen()) {
-        m_folderKey.clear();
-        if (!m_folder.Open(origin.root, origin.folder)) return false;
-        m_folderKey = key;
+    auto it = m_openFolders.find(key);
+    if (it == m_openFolders.end()) {
+        auto folder = std::make_unique<Tresora::Security::VerifiedFolder>();
+        if (!folder->Open(origin.root, origin.folder)) return false;
+        const CString shown = FolderOf(path);
+        it = m_openFolders.emplace(key, OpenFolder{std::move(folder), shown == "/" ? shown : shown + "/"}).first;
     }
-    const CString folder = FolderOf(path);
-    m_folderShown = folder == "/" ? folder : folder + "/";
-    work = m_folder.Entry(FileNameOf(path));
+    work = it->second.folder->Entry(FileNameOf(path));
     return true;
 }
 
+void CommandRunner::ReleaseFolders() { m_openFolders.clear(); }
+
+std::vector<CString> CommandRunner::ShredTargets(const std::vector<CSecureDelete::Target>& targets) {
+    try {
+        return m_shredder->DeleteFilesSecurely(targets);
+    } catch (const std::exception& e) {
+        return std::vector<CString>(targets.size(), CString(e.what()));
+    }
+}
+
+size_t CommandRunner::BatchLimit() {
+    struct rlimit limit;
+    size_t files = Tresora::Security::DurableBatch::kMaxFiles;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        files = std::min<size_t>(files, limit.rlim_cur > 96 ? (limit.rlim_cur - 64) / 3 : 1);
+    return std::max<size_t>(files, 1);
+}
+
 CString CommandRunner::Shown(const CString& text) const {
-    if (m_folderShown.empty() || !m_folder.IsOpen()) return text;
-    const CString prefix = m_folder.Prefix();
-    CString out;
-    size_t start = 0;
-    for (size_t at; (at = text.find(prefix, start)) != CString::npos; start = at + prefix.size())
-        out += text.substr(start, at - start) + m_folderShown;
-    return out + text.substr(start);
+    CString out = text;
+    for (const auto& [key, open] : m_openFolders) {
+        const CString prefix = open.folder->Prefix();
+        CString mapped;
+        size_t start = 0;
+        for (size_t at; (at = out.find(prefix, start)) != CString::npos; start = at + prefix.size())
+            mapped += out.substr(start, at - start) + open.shown;
+        out = mapped + out.substr(start);
+    }
+    return out;
 }
 
 namespace {
@@ -431,40 +436,78 @@ void CommandRunner::EncryptFiles() {
     {
         Tresora::Security::FileEncryptor encryptor(&source, hideNames, m_options.password, settings);
         encryptor.stageHook = stageHook;
-        auto shown = [this](const CString& text) { return Shown(text); };
-        ShredReasons shredReasons(shown);
-        ShownPromptScope prompts(shown);
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            const CString& path = m_files[i];
-            Announce("Encrypting: ", "Encrypting file: %s", path);
+        // Outputs are made durable together, a batch at a time, before any plaintext goes.
+        Tresora::Security::DurableBatch batch;
+        encryptor.durableBatch = &batch;
+        ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
+        struct Item {
+            size_t index = 0;
             CString work;
+            int result = 0;
             CString encrypted;
-            int result = !WorkPath(i, work) ? ResultFromFolderError(errno)
-                                            : ProcessOne(work, -15, [&](CString& working) {
+            std::optional<CSecureDelete::Expected> expected;
+            size_t held = SIZE_MAX;
+            CString shredFailure;
+        };
+        std::vector<Item> items;
+        auto counts = [](int result) { return result == 0 || result == -6 || result == -14; };
+        auto finish = [&] {
+            std::vector<Tresora::Security::DurableBatch::Placement> placed = batch.PlaceAll();
+            std::vector<CSecureDelete::Target> targets;
+            std::vector<Item*> shredding;
+            for (Item& item : items) {
+                if (item.held != SIZE_MAX) {
+                    const auto& p = placed[item.held];
+                    if (p.error == 0) item.encrypted = p.path;
+                    else item.result = ResultFromPlacementError(p.error);
+                }
+                // The plaintext goes only once its encrypted file is durable in place, and
+                // only as it was encrypted: not one written or saved over since.
+                if (counts(item.result)) {
+                    targets.push_back({item.work, item.expected});
+                    shredding.push_back(&item);
+                }
+            }
+            std::vector<CString> reasons = ShredTargets(targets);
+            for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
+            for (const Item& item : items) {
+                const CString& path = m_files[item.index];
+                Announce("Encrypting: ", "Encrypting file: %s", path);
+                if (!counts(item.result)) {
+                    Fail("Encryption failed : %s", CTresoraResult::getStringResult(item.result));
+                } else if (!item.shredFailure.empty()) {
+                    // The file is encrypted: the user must not take it for a failed encryption
+                    // and make a second encrypted copy by running the tool again.
+                    CSecureDelete::ReportError(item.shredFailure, path);
+                    Fail("Encrypted to " + Shown(item.encrypted) +
+                             ", but the original could not be shredded: " + item.shredFailure,
+                         "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
+                } else {
+                    ++done;
+                }
+            }
+            items.clear();
+            ReleaseFolders();
+        };
+        const size_t limit = BatchLimit();
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            Item item;
+            item.index = i;
+            item.result = !WorkPath(i, item.work) ? ResultFromFolderError(errno)
+                                                  : ProcessOne(item.work, -15, [&](CString& working) {
                 CString hint = m_options.hint;
+                const size_t before = batch.Size();
                 int r = encryptor.ProcessFile(working, hint, false, CString());
-                encrypted = working;
+                if (batch.Size() > before) item.held = batch.Size() - 1;
+                item.encrypted = working;
                 return r;
             });
-            if (result != 0 && result != -6 && result != -14) {
-                Fail("Encryption failed : %s", CTresoraResult::getStringResult(result));
-                continue;
-            }
-            // The plaintext goes only once its encrypted file is safely written.
-            // Only the file that was encrypted goes: not one written or saved over since.
-            shredReasons.Clear();
-            const auto expected = CSecureDelete::Expected::Of(encryptor.OpenedSourceStatus());
-            if (!Tresora::ShredUtils::ShredFile(m_shredder.get(), work, &expected)) {
-                // The file is encrypted: the user must not take it for a failed encryption
-                // and make a second encrypted copy by running the tool again.
-                CString reason = shredReasons.Last().empty() ? CString(CTresoraResult::getStringResult(-23))
-                                                              : shredReasons.Last();
-                Fail("Encrypted to " + Shown(encrypted) + ", but the original could not be shredded: " + reason,
-                     "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
-                continue;
-            }
-            ++done;
+            if (counts(item.result))
+                item.expected = CSecureDelete::Expected::Of(encryptor.OpenedSourceStatus());
+            items.push_back(std::move(item));
+            if (batch.Full() || items.size() >= limit) finish();
         }
+        finish();
     }
     Summarise("%d files encrypted, %d Failed", done, false);
 }
@@ -490,6 +533,7 @@ void CommandRunner::DecryptFiles() {
             // encrypted file is gone by then, so the file is done.
             if (result == 0 || result == -6 || result == -14) ++done;
             else Fail("Decryption failed : %s", CTresoraResult::getStringResult(result));
+            if (m_openFolders.size() >= BatchLimit()) ReleaseFolders();
         }
     }
     Summarise("%d files decrypted, %d Failed", done, true);
@@ -497,24 +541,44 @@ void CommandRunner::DecryptFiles() {
 
 void CommandRunner::ShredFiles() {
     int done = 0;
-    ShredReasons shredReasons([this](const CString& text) { return Shown(text); });
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        const CString& path = m_files[i];
-        Announce("Shredding: ", "Shredding file: %s", path);
-        bool gone = false;
+    struct Item {
+        size_t index = 0;
         CString work;
-        if (!WorkPath(i, work)) {
-            CSecureDelete::ReportError(errno, path);
-        } else {
-            try {
-                // Refuses links, folders and special files, leaving them as they are.
-                gone = m_shredder->DeleteFileSecurely(work);
-            } catch (const std::exception& e) {
-                CSecureDelete::ReportError(e.what(), path);
-            }
+        int error = 0;  // the folder could not be reached again
+        CString failure;
+    };
+    std::vector<Item> items;
+    // A batch at a time: every pass over all its files, one sync per pass.
+    auto finish = [&] {
+        std::vector<CSecureDelete::Target> targets;
+        std::vector<Item*> shredding;
+        for (Item& item : items) {
+            if (item.error != 0) continue;
+            // Refuses links, folders and special files, leaving them as they are.
+            targets.push_back({item.work, std::nullopt});
+            shredding.push_back(&item);
         }
-        if (gone) ++done;
-        else Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));
+        std::vector<CString> reasons = ShredTargets(targets);
+        for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->failure = reasons[k];
+        for (const Item& item : items) {
+            const CString& path = m_files[item.index];
+            Announce("Shredding: ", "Shredding file: %s", path);
+            if (item.error != 0) CSecureDelete::ReportError(item.error, path);
+            else if (!item.failure.empty()) CSecureDelete::ReportError(item.failure, path);
+            if (item.error == 0 && item.failure.empty()) ++done;
+            else Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));
+        }
+        items.clear();
+        ReleaseFolders();
+    };
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        Item item;
+        item.index = i;
+        if (!WorkPath(i, item.work)) item.error = errno ? errno : ENOENT;
+        items.push_back(std::move(item));
+        if (items.size() >= limit) finish();
     }
+    finish();
     Summarise("%d files shredded, %d Failed", done, true);
 }

@@ -27,6 +27,8 @@
 
 namespace Tresora::Security {
 
+class DurableBatch;
+
 // Attribute bits of a file as the engine judges it.
 enum FileAttribute : uint8_t {
     AttributeReadOnly = 0x01,  // the owner's write bit is clear
@@ -105,6 +107,10 @@ public:
     Tresora::UI::ProgressItem* progress = nullptr;
     // Called at each stage of a file; empty: nothing.
     StageHook stageHook;
+    // Not owned. When set, the encryptor hands each finished output to the batch instead of
+    // placing it: ProcessFile returns 0 with the name the output is to get, and the batch
+    // places it (reporting OutputInPlace then). Null: every output is placed at once.
+    DurableBatch* durableBatch = nullptr;
 
 protected:
     // Opens the source (read lock, never through a link), asking through the prompt whether

@@ -141,6 +141,29 @@ int StagedOutputFile::Commit(const CString& finalPath, bool replace) {
     return 0;
 }
 
+int StagedOutputFile::Place(const CString& finalPath, bool replace) {
+    if (m_done || !m_file.IsOpen()) return EBADF;
+    int err = replace ? Replace(finalPath) : Link(finalPath);
+    if (err) return err;
+    m_done = true;
+    m_tempPath.clear();
+    m_file.Abort();
+    return 0;
+}
+
+std::unique_ptr<StagedOutputFile> StagedOutputFile::TakeOver() {
+    auto other = std::make_unique<StagedOutputFile>();
+    other->m_folder = m_folder;
+    other->m_tempPath = std::move(m_tempPath);
+    other->m_file = std::move(m_file);
+    other->m_unnamed = m_unnamed;
+    other->m_synced = m_synced;
+    other->m_done = m_done;
+    m_tempPath.clear();
+    m_done = true;
+    return other;
+}
+
 void StagedOutputFile::Discard(bool wipe) noexcept {
     if (m_done) return;
     m_done = true;

@@ -4,6 +4,8 @@
 // files), reaches the disk, and only then takes its final name: linked without ever replacing
 // an existing file, or renamed over the one it replaces in a single step. A process that dies
 // before that leaves no file under a final name; an unnamed file leaves nothing at all.
+#include <memory>
+
 #include "platform/CString.h"
 #include "platform/File.h"
 
@@ -31,6 +33,14 @@ public:
     // failure the staged file stays for another try or Discard. On success the file is closed
     // and its folder synced.
     int Commit(const CString& finalPath, bool replace);
+
+    // For a batch that made the data durable itself (one sync for many files): the final
+    // name as Commit gives it, without a sync of the file or of its folder; the caller syncs
+    // each folder once. 0 or an errno value, as Commit.
+    int Place(const CString& finalPath, bool replace);
+
+    // Moves the staged file into a new object that a batch keeps; this one is left empty.
+    std::unique_ptr<StagedOutputFile> TakeOver();
 
     // Removes a file that was not committed; with wipe its contents are overwritten with
     // zeros first. Safe to call more than once.

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "core/settings/CRegValueBase.h"
 #include "platform/File.h"
@@ -117,6 +120,8 @@ int CSecureDelete::Io::Unlink(int dirFd, const char* name) { return ::unlinkat(d
 
 int CSecureDelete::Io::SyncData(int fd) { return ::fdatasync(fd); }
 
+int CSecureDelete::Io::SyncFileSystem(int fd) { return ::syncfs(fd); }
+
 int CSecureDelete::Io::SyncFolder(int dirFd) {
     if (::fsync(dirFd) == 0) return 0;
     // File systems that cannot sync a folder have nothing to sync.
@@ -168,11 +173,7 @@ void CSecureDelete::ReportError(const CString& reason, const CString& path) {
     Deliver("An error occured while processing file: " + path + "\n" + reason + "\n");
 }
 
-void CSecureDelete::ReportError(int error, const CString& path) {
-    char buf[256];
-    // The GNU strerror_r returns the text, which need not be in buf.
-    ReportError(CString(strerror_r(error, buf, sizeof buf)), path);
-}
+void CSecureDelete::ReportError(int error, const CString& path) { ReportError(ErrorText(error), path); }
 
 CString CSecureDelete::FillerName(const CString& path) {
     size_t start = path.rfind('/');
@@ -246,23 +247,43 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path, const Expected& expe
     return Shred(path, &expected);
 }
 
-bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
+// One file between its look and its deletion: the folder, the open and locked file, the mode
+// to give back, and why it stopped when it did.
+struct CSecureDelete::Job {
     ShredPath target;
+    // Declared before the guard, so that the mode goes back before the file is closed.
+    CFile file;
+    std::optional<RestoredMode> mode;
+    struct stat now = {};
+    CString path;
+    CString reason;  // empty while all is well
+
+    void Fail(const CString& why) { reason = why; }
+    void Fail(int error) { reason = ErrorText(error); }
+};
+
+CString CSecureDelete::ErrorText(int error) {
+    char buf[256];
+    // The GNU strerror_r returns the text, which need not be in buf.
+    return CString(strerror_r(error, buf, sizeof buf));
+}
+
+bool CSecureDelete::Open(Job& job, const Expected* expected) {
+    const CString& path = job.path;
+    ShredPath& target = job.target;
     if (!target.Examine(path)) {
-        ReportError(target.Error(), path);
+        job.Fail(target.Error());
         return false;
     }
     if (!target.IsRegularFile()) {
-        ReportError(kNotRegularFileText, path);
+        job.Fail(kNotRegularFileText);
         return false;
     }
     const char* name = target.Name().c_str();
-    // Declared before the guard, so that the mode goes back before the file is closed.
-    CFile file;
-    RestoredMode mode(target.FolderFd(), name, target.Status().st_mode & 07777);
+    RestoredMode& mode = job.mode.emplace(target.FolderFd(), name, target.Status().st_mode & 07777);
 
     if (expected && !expected->Matches(target.Status())) {
-        ReportError(kChangedText, path);
+        job.Fail(kChangedText);
         return false;
     }
     // Never through a link, never blocking on a pipe swapped in. Each pass is synced whole.
@@ -276,55 +297,52 @@ bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
     if (fd < 0) {
         int err = errno;
         // ELOOP: a link took the name after the look.
-        if (err == ELOOP) ReportError(kNotRegularFileText, path);
-        else ReportError(err, path);
+        if (err == ELOOP) job.Fail(kNotRegularFileText);
+        else job.Fail(err);
         return false;
     }
-    file.Attach(fd, path);
+    job.file.Attach(fd, path);
 
     if (!target.IsSameFile(fd)) {
         // Something else took the name between the look and the open: leave it alone.
         mode.Dismiss();
-        ReportError("The file was replaced while it was being opened; it was not shredded.", path);
+        job.Fail("The file was replaced while it was being opened; it was not shredded.");
         return false;
     }
     mode.Through(fd);
     if (!Tresora::Platform::TryLockWhole(fd, true)) {
-        ReportError("The file is in use by another program.", path);
+        job.Fail("The file is in use by another program.");
         return false;
     }
-
-    struct stat now;
-    int error = 0;
-    if (::fstat(fd, &now) != 0) {
-        error = errno;
-    } else if (expected && !expected->Matches(now)) {
-        // Written or saved over since it was read: what it holds now was never encrypted.
-        ReportError(kChangedText, path);
+    if (::fstat(fd, &job.now) != 0) {
+        job.Fail(errno);
         return false;
-    } else if (now.st_nlink > 1 && now.st_size > 0) {
+    }
+    if (expected && !expected->Matches(job.now)) {
+        // Written or saved over since it was read: what it holds now was never encrypted.
+        job.Fail(kChangedText);
+        return false;
+    }
+    if (job.now.st_nlink > 1 && job.now.st_size > 0) {
         // Another name (a hard link, perhaps outside the folder being worked on) shares these
         // contents: overwriting them would destroy that file too.
-        ReportError("The file has other names (hard links) whose contents would be destroyed "
-                    "too; it was not shredded.",
-                    path);
-        return false;
-    } else if (now.st_size > 0) {
-        OverwriteFile(fd, now.st_size, error);
-    }
-    if (error != 0) {
-        // The file keeps its name; what was written so far stays overwritten.
-        ReportError(error, path);
+        job.Fail("The file has other names (hard links) whose contents would be destroyed "
+                 "too; it was not shredded.");
         return false;
     }
+    return true;
+}
+
+bool CSecureDelete::Remove(Job& job) {
     // The file stays open (and locked) until it is deleted: while it is open its inode cannot
     // be freed and handed to another file, so the checks below cannot mistake a newcomer for it.
-
+    ShredPath& target = job.target;
+    const char* name = target.Name().c_str();
     const char* const replacedText =
         "The file was replaced while it was being shredded; it was not deleted.";
     // Another file that took the name meanwhile is neither renamed nor deleted.
     if (!target.StillRefersTo(name)) {
-        ReportError(replacedText, path);
+        job.Fail(replacedText);
         return false;
     }
     const CString filler = FillerName(target.Name());
@@ -336,18 +354,77 @@ bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
         // While the overwritten file still has a name somewhere, what the rename moved was
         // another file that took the name in the meantime: it goes back.
         struct stat own;
-        if (renamed && ::fstat(fd, &own) == 0 && own.st_nlink > 0)
+        if (renamed && ::fstat(job.file.GetHandle(), &own) == 0 && own.st_nlink > 0)
             io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
-        ReportError(replacedText, path);
+        job.Fail(replacedText);
         return false;
     }
     if (io->Unlink(target.FolderFd(), current) != 0) {
         int err = errno;
         if (renamed) io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
-        ReportError(err, path);
+        job.Fail(err);
         return false;
     }
-    mode.Dismiss();
-    io->SyncFolder(target.FolderFd());
+    job.mode->Dismiss();
     return true;
+}
+
+bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
+    Job job;
+    job.path = path;
+    bool gone = false;
+    if (Open(job, expected)) {
+        int error = 0;
+        if (job.now.st_size > 0 && !OverwriteFile(job.file.GetHandle(), job.now.st_size, error)) {
+            // The file keeps its name; what was written so far stays overwritten.
+            job.Fail(error);
+        } else if (Remove(job)) {
+            io->SyncFolder(job.target.FolderFd());
+            gone = true;
+        }
+    }
+    if (!gone) ReportError(job.reason, path);
+    return gone;
+}
+
+std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target>& targets) {
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (const Target& t : targets) {
+        auto job = std::make_unique<Job>();
+        job->path = t.path;
+        Open(*job, t.expected ? &*t.expected : nullptr);
+        jobs.push_back(std::move(job));
+    }
+    auto working = [](const Job& j) { return j.reason.empty(); };
+    // Pass after pass over every file; each pass reaches the disk, with one sync for each
+    // file system, before the next starts.
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        std::map<dev_t, int> fileSystems;
+        for (auto& job : jobs) {
+            if (!working(*job) || job->now.st_size == 0) continue;
+            int error = 0;
+            const int fd = job->file.GetHandle();
+            if (!OverwriteRange(fd, job->now.st_size - 1, 1, error) ||
+                !OverwriteRange(fd, 0, size_t(job->now.st_size - 1), error))
+                job->Fail(error);
+            else fileSystems.emplace(job->now.st_dev, fd);
+        }
+        for (const auto& [device, fd] : fileSystems) {
+            if (io->SyncFileSystem(fd) == 0) continue;
+            int error = errno;
+            for (auto& job : jobs)
+                if (working(*job) && job->now.st_dev == device) job->Fail(error);
+        }
+    }
+    std::map<std::pair<dev_t, ino_t>, int> folders;
+    for (auto& job : jobs) {
+        if (!working(*job) || !Remove(*job)) continue;
+        struct stat st;
+        if (::fstat(job->target.FolderFd(), &st) == 0)
+            folders.emplace(std::make_pair(st.st_dev, st.st_ino), job->target.FolderFd());
+    }
+    for (const auto& entry : folders) io->SyncFolder(entry.second);
+    std::vector<CString> reasons;
+    for (auto& job : jobs) reasons.push_back(job->reason);
+    return reasons;
 }

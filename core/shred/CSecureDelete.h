@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/CString.h"
 #include "core/progress/ProgressItem.h"
@@ -34,6 +36,9 @@ public:
         virtual int SyncData(int fd);
         // A folder's entries on the disk.
         virtual int SyncFolder(int dirFd);
+        // Everything written on the file system that holds fd reaches the disk (syncfs): the
+        // end of a pass over many files.
+        virtual int SyncFileSystem(int fd);
     };
 
     // What a file must still be to be shredded: the one that was read (same device and
@@ -70,6 +75,18 @@ public:
     // or replaced meanwhile is left as it is and reported.
     bool DeleteFileSecurely(const CString& path, const Expected& expected);
 
+    // One file of a list to shred, and what it must still be.
+    struct Target {
+        CString path;
+        std::optional<Expected> expected;  // none: whatever regular file the path names
+    };
+    // Shreds a list as DeleteFileSecurely(path, expected) shreds each file, but pass after
+    // pass over all of them with one sync per pass (one per file system), the renames and
+    // deletions after the last pass, and one sync of each folder at the end. Without a
+    // progress item. Returns, in order, why each file was not shredded (empty when it is
+    // gone); nothing goes to the error sink, so that the caller reports each where it belongs.
+    std::vector<CString> DeleteFilesSecurely(const std::vector<Target>& targets);
+
     // Replaces the file-system calls of this shredder (nullptr: the real ones). Not owned.
     void SetIo(Io* io);
 
@@ -90,7 +107,15 @@ public:
     // shredder to set it up, and then brought to the end of its range and hidden again.
     Tresora::UI::ProgressItem* progress = nullptr;
 
+    // The system's text for an errno value.
+    static CString ErrorText(int error);
+
 private:
+    struct Job;
+    // The look, the checks, the open and the lock; false with the job's reason set.
+    bool Open(Job& job, const Expected* expected);
+    // The filler name and the deletion, without the folder's sync.
+    bool Remove(Job& job);
     bool Shred(const CString& path, const Expected* expected);
     bool OverwriteRange(int fd, int64_t offset, size_t n, int& error);
     bool OverwriteFile(int fd, int64_t size, int& error);

@@ -1,0 +1,110 @@
+#include "core/engine/DurableBatch.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "core/engine/EngineFileOps.h"
+
+namespace Tresora::Security {
+
+int DurableBatch::Io::SyncFileSystem(int fd) { return ::syncfs(fd); }
+
+int DurableBatch::Io::SyncFolder(const CString& folder) {
+    return EngineFileOps::SyncFolder(folder) ? 0 : -1;
+}
+
+void DurableBatch::Io::Placed(const CString&) {}
+
+DurableBatch::~DurableBatch() { DiscardAll(); }
+
+void DurableBatch::SetIo(Io* io) { m_io = io; }
+
+DurableBatch::Io& DurableBatch::Steps() {
+    static Io real;
+    return m_io ? *m_io : real;
+}
+
+size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bool replace,
+                          std::function<CString()> chooseAgain, std::function<void()> placed) {
+    Held h;
+    h.output = output.TakeOver();
+    struct stat st;
+    if (::fstat(h.output->File().GetHandle(), &st) == 0) m_bytes += st.st_size;
+    h.finalName = finalName;
+    h.replace = replace;
+    h.chooseAgain = std::move(chooseAgain);
+    h.placed = std::move(placed);
+    m_held.push_back(std::move(h));
+    return m_held.size() - 1;
+}
+
+bool DurableBatch::Full() const { return m_held.size() >= kMaxFiles || m_bytes >= kMaxBytes; }
+
+std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
+    std::vector<Placement> out(m_held.size());
+    Io& io = Steps();
+    // 1. The contents of every output on the disk: one sync for each file system.
+    std::set<dev_t> synced;
+    std::set<dev_t> failed;
+    for (Held& h : m_held) {
+        struct stat st;
+        int fd = h.output->File().GetHandle();
+        if (::fstat(fd, &st) != 0 || synced.count(st.st_dev) || failed.count(st.st_dev)) continue;
+        if (io.SyncFileSystem(fd) == 0) synced.insert(st.st_dev);
+        else failed.insert(st.st_dev);
+    }
+    // 2. Each output under its final name; a name taken meanwhile means another one.
+    std::set<CString> folders;
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        Held& h = m_held[i];
+        struct stat st;
+        if (::fstat(h.output->File().GetHandle(), &st) != 0 || !synced.count(st.st_dev)) {
+            out[i].error = EIO;
+            h.output->Discard(false);
+            continue;
+        }
+        CString name = h.finalName;
+        int err = h.output->Place(name, h.replace);
+        for (int attempt = 0; err == EEXIST && !h.replace && h.chooseAgain && attempt < 100; ++attempt) {
+            name = h.chooseAgain();
+            if (name.empty()) break;
+            err = h.output->Place(name, false);
+        }
+        if (err != 0) {
+            out[i].error = err;
+            h.output->Discard(false);
+            continue;
+        }
+        out[i].path = name;
+        io.Placed(name);
+        folders.insert(EngineFileOps::FolderOf(name));
+    }
+    // 3. Each folder's new names on the disk, once.
+    std::set<CString> unsynced;
+    for (const CString& folder : folders)
+        if (io.SyncFolder(folder) != 0) unsynced.insert(folder);
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        if (out[i].error != 0) continue;
+        if (unsynced.count(EngineFileOps::FolderOf(out[i].path))) {
+            // Not known to be on the disk: the name goes again unless it replaced a file.
+            out[i].error = errno ? errno : EIO;
+            if (!m_held[i].replace) ::unlink(out[i].path.c_str());
+            continue;
+        }
+        if (m_held[i].placed) m_held[i].placed();
+    }
+    m_held.clear();
+    m_bytes = 0;
+    return out;
+}
+
+void DurableBatch::DiscardAll() noexcept {
+    for (Held& h : m_held) h.output->Discard(false);
+    m_held.clear();
+    m_bytes = 0;
+}
+
+}  // namespace Tresora::Security
