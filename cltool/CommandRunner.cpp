@@ -330,7 +330,12 @@ bool CommandRunner::KeepScanned(const CString& path, const CString& folder) {
         // Never empty again: looked for once.
         m_ownFolders.push_back(CString());
     }
-    const CString real = RealFolder(folder);
+    // The files of one folder come together: its real path is looked up once.
+    if (folder != m_lastFolder) {
+        m_lastFolder = folder;
+        m_lastFolderReal = RealFolder(folder);
+    }
+    const CString& real = m_lastFolderReal;
     for (const CString& own : m_ownFolders) {
         if (own.empty() || real.empty()) continue;
         if (real == own || real.compare(0, own.size() + 1, own + "/") == 0) {

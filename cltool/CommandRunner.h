@@ -82,6 +82,8 @@ private:
     };
     std::map<CString, OpenFolder> m_openFolders;
     std::vector<CString> m_ownFolders;
+    CString m_lastFolder;
+    CString m_lastFolderReal;
     std::unique_ptr<CSecureDelete> m_shredder;
     bool m_logging;
     CommandLog* m_log;
