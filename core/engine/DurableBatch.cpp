@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <map>
 #include <set>
 
 #include "core/engine/EngineFileOps.h"
@@ -82,10 +85,25 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
         io.Placed(name);
         folders.insert(EngineFileOps::FolderOf(name));
     }
-    // 3. Each folder's new names on the disk, once.
+    // 3. The new names on the disk: one sync for each file system again (one folder alone
+    //    is synced by itself).
     std::set<CString> unsynced;
-    for (const CString& folder : folders)
-        if (io.SyncFolder(folder) != 0) unsynced.insert(folder);
+    if (folders.size() == 1) {
+        if (io.SyncFolder(*folders.begin()) != 0) unsynced = folders;
+    } else {
+        std::map<dev_t, std::vector<CString>> byDevice;
+        for (const CString& folder : folders) {
+            struct stat st;
+            if (::stat(folder.c_str(), &st) == 0) byDevice[st.st_dev].push_back(folder);
+            else unsynced.insert(folder);
+        }
+        for (const auto& [device, list] : byDevice) {
+            int fd = ::open(list.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            bool ok = fd >= 0 && io.SyncFileSystem(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!ok) unsynced.insert(list.begin(), list.end());
+        }
+    }
     for (size_t i = 0; i < m_held.size(); ++i) {
         if (out[i].error != 0) continue;
         if (unsynced.count(EngineFileOps::FolderOf(out[i].path))) {

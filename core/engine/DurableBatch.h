@@ -1,7 +1,8 @@
 #pragma once
 // Durability paid once for many files. The engine stages each output without a sync and hands
 // it here (FileCipher::durableBatch); PlaceAll then makes all of them durable together (one
-// syncfs per file system), gives each its final name and syncs each folder touched once. Only
+// syncfs per file system), gives each its final name and makes the names durable with one
+// more sync (of the folder when there is one, else of each file system). Only
 // after that may the caller give up the sources (CSecureDelete::DeleteFilesSecurely shreds a
 // list the same way: each pass over every file, one sync per pass).
 //

@@ -416,6 +416,7 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
                 if (working(*job) && job->now.st_dev == device) job->Fail(error);
         }
     }
+    // The deletions on the disk: the folder when there is one, else each file system once.
     std::map<std::pair<dev_t, ino_t>, int> folders;
     for (auto& job : jobs) {
         if (!working(*job) || !Remove(*job)) continue;
@@ -423,7 +424,13 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
         if (::fstat(job->target.FolderFd(), &st) == 0)
             folders.emplace(std::make_pair(st.st_dev, st.st_ino), job->target.FolderFd());
     }
-    for (const auto& entry : folders) io->SyncFolder(entry.second);
+    if (folders.size() == 1) {
+        io->SyncFolder(folders.begin()->second);
+    } else {
+        std::map<dev_t, int> fileSystems;
+        for (const auto& [id, fd] : folders) fileSystems.emplace(id.first, fd);
+        for (const auto& [device, fd] : fileSystems) io->SyncFileSystem(fd);
+    }
     std::vector<CString> reasons;
     for (auto& job : jobs) reasons.push_back(job->reason);
     return reasons;

@@ -82,7 +82,8 @@ public:
     };
     // Shreds a list as DeleteFileSecurely(path, expected) shreds each file, but pass after
     // pass over all of them with one sync per pass (one per file system), the renames and
-    // deletions after the last pass, and one sync of each folder at the end. Without a
+    // deletions after the last pass, and one more sync at the end (of the folder when there is
+    // one, else of each file system). Without a
     // progress item. Returns, in order, why each file was not shredded (empty when it is
     // gone); nothing goes to the error sink, so that the caller reports each where it belongs.
     std::vector<CString> DeleteFilesSecurely(const std::vector<Target>& targets);

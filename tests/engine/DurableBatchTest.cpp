@@ -154,13 +154,19 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
 
     const auto& e = recorder.events;
     const std::string log = testing::PrintToString(e);
-    // One sync for the outputs, then the names, then each folder once, then the sources.
-    EXPECT_EQ(std::count(e.begin(), e.end(), "batch sync"), 1) << log;
+    // One sync for the outputs, then the names, then one sync for the names (two folders:
+    // of their file system), and only then the sources.
+    EXPECT_EQ(std::count(e.begin(), e.end(), "batch sync"), 2) << log;
     EXPECT_LT(recorder.First("batch sync"), recorder.First("placed ")) << log;
-    EXPECT_EQ(std::count(e.begin(), e.end(), "batch sync folder a"), 1) << log;
-    EXPECT_EQ(std::count(e.begin(), e.end(), "batch sync folder b"), 1) << log;
-    const size_t lastFolderSync = std::max(recorder.First("batch sync folder a"), recorder.First("batch sync folder b"));
-    EXPECT_LT(recorder.First("placed "), lastFolderSync);
+    size_t namesSync = SIZE_MAX;
+    for (size_t i = e.size(); i-- > 0;)
+        if (e[i] == "batch sync") {
+            namesSync = i;
+            break;
+        }
+    for (size_t i = 0; i < e.size(); ++i)
+        if (e[i].rfind("placed ", 0) == 0) EXPECT_LT(i, namesSync) << e[i];
+    const size_t lastFolderSync = namesSync;
     for (const char* touch : {"write ", "rename ", "unlink ", "shred sync"})
         EXPECT_GT(recorder.First(touch), lastFolderSync) << touch << "\n" << log;
     // Pass after pass over the whole batch, one sync each; names go after the last.
@@ -179,8 +185,7 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
         expected.push_back(std::string("rename ") + name);
         expected.push_back("unlink " + std::string(CSecureDelete::FillerName(name)));
     }
-    expected.push_back("shred sync folder");
-    expected.push_back("shred sync folder");
+    expected.push_back("shred sync");  // the deletions in both folders
     EXPECT_EQ(shredPart, expected);
 
     // The outcome on disk: every source gone, each output complete, the failure untouched.
