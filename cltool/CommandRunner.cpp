@@ -524,22 +524,47 @@ void CommandRunner::DecryptFiles() {
     {
         Tresora::Security::FileDecryptor decryptor(&source, hideNames, m_options.password);
         decryptor.stageHook = stageHook;
+        // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
+        Tresora::Security::DurableBatch batch;
+        decryptor.durableBatch = &batch;
         ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
+        struct Item {
+            size_t index = 0;
+            int result = 0;
+            size_t held = SIZE_MAX;
+        };
+        std::vector<Item> items;
+        auto finish = [&] {
+            std::vector<Tresora::Security::DurableBatch::Placement> placed = batch.PlaceAll();
+            for (Item& item : items) {
+                if (item.held != SIZE_MAX && placed[item.held].error != 0)
+                    item.result = placed[item.held].error == ENAMETOOLONG ? -28 : 99;
+                Announce("Decrypting: ", "Decrypting file: %s", m_files[item.index]);
+                // -14: saved under a numbered name because the original name was taken; the
+                // encrypted file is gone by then, so the file is done.
+                if (item.result == 0 || item.result == -6 || item.result == -14) ++done;
+                else Fail("Decryption failed : %s", CTresoraResult::getStringResult(item.result));
+            }
+            items.clear();
+            ReleaseFolders();
+        };
+        const size_t limit = BatchLimit();
         for (size_t i = 0; i < m_files.size(); ++i) {
-            const CString& path = m_files[i];
-            Announce("Decrypting: ", "Decrypting file: %s", path);
+            Item item;
+            item.index = i;
             CString work;
-            int result = !WorkPath(i, work) ? ResultFromFolderError(errno)
-                                            : ProcessOne(work, -16, [&](CString& working) {
+            item.result = !WorkPath(i, work) ? ResultFromFolderError(errno)
+                                             : ProcessOne(work, -16, [&](CString& working) {
                 CString hint;
-                return decryptor.ProcessFile(working, hint, false, CString());
+                const size_t before = batch.Size();
+                int r = decryptor.ProcessFile(working, hint, false, CString());
+                if (batch.Size() > before) item.held = batch.Size() - 1;
+                return r;
             });
-            // -14: saved under a numbered name because the original name was taken; the
-            // encrypted file is gone by then, so the file is done.
-            if (result == 0 || result == -6 || result == -14) ++done;
-            else Fail("Decryption failed : %s", CTresoraResult::getStringResult(result));
-            if (m_openFolders.size() >= BatchLimit()) ReleaseFolders();
+            items.push_back(item);
+            if (batch.Full() || items.size() >= limit) finish();
         }
+        finish();
     }
     Summarise("%d files decrypted, %d Failed", done, true);
 }

@@ -64,9 +64,10 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     for (size_t i = 0; i < m_held.size(); ++i) {
         Held& h = m_held[i];
         struct stat st;
+        // An output that cannot be placed is wiped as it goes: it may be a plaintext.
         if (::fstat(h.output->File().GetHandle(), &st) != 0 || !synced.count(st.st_dev)) {
             out[i].error = EIO;
-            h.output->Discard(false);
+            h.output->Discard(true);
             continue;
         }
         CString name = h.finalName;
@@ -78,7 +79,7 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
         }
         if (err != 0) {
             out[i].error = err;
-            h.output->Discard(false);
+            h.output->Discard(true);
             continue;
         }
         out[i].path = name;
@@ -120,7 +121,7 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
 }
 
 void DurableBatch::DiscardAll() noexcept {
-    for (Held& h : m_held) h.output->Discard(false);
+    for (Held& h : m_held) h.output->Discard(true);
     m_held.clear();
     m_bytes = 0;
 }

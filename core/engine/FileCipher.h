@@ -109,7 +109,9 @@ public:
     StageHook stageHook;
     // Not owned. When set, the encryptor hands each finished output to the batch instead of
     // placing it: ProcessFile returns 0 with the name the output is to get, and the batch
-    // places it (reporting OutputInPlace then). Null: every output is placed at once.
+    // places it (reporting OutputInPlace then). The decryptor does the same for an in-place
+    // output whose name is free, and removes the encrypted file once the batch has placed it.
+    // Null: every output is placed at once.
     DurableBatch* durableBatch = nullptr;
 
 protected:
