@@ -6,6 +6,15 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "core/library/CSADirRead.h"
@@ -15,10 +24,17 @@
 #include "core/util/ElapsedTime.h"
 #include "platform/File.h"
 #include "core/engine/FileDecryptor.h"
+#include "core/engine/DurableBatch.h"
+#include "core/engine/EngineFileOps.h"
 #include "core/engine/FileEncryptor.h"
+#include "core/engine/StagedOutputFile.h"
+#include "platform/Prompt.h"
+#include "platform/XdgFolders.h"
 #include "core/shred/ShredUtils.h"
 #include "core/util/TresoraResult.h"
 
+using Tresora::Security::EngineFileOps::FileNameOf;
+using Tresora::Security::EngineFileOps::FolderOf;
 using Tresora::Utils::CTresoraResult;
 
 namespace {
@@ -64,36 +80,65 @@ int ResultFromException(const CFileException& e, int fallback) {
     }
 }
 
-// While it lives, every shredder message goes on where it went before (standard error by
-// default, on its own lines) and the reason of the last one is kept for the file's summary line.
-class ShredReasons {
+// The prompt in force, shown paths the user knows instead of the ones the work went through.
+class ShownPrompt : public Tresora::Platform::Prompt {
 public:
-    ShredReasons() {
-        m_previous = CSecureDelete::SetErrorSink([this](const CString& message) {
-            if (m_previous) {
-                m_previous(message);
-            } else {
-                fputs(message.c_str(), stderr);
-                fflush(stderr);
-            }
-            // "An error occured while processing file: <path>\n<reason>\n"
-            size_t start = message.find('\n');
-            CString reason = start == CString::npos ? message : message.substr(start + 1);
-            while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-            m_last = reason;
-        });
+    ShownPrompt(std::shared_ptr<Prompt> inner, std::function<CString(const CString&)> shown)
+        : m_inner(std::move(inner)), m_shown(std::move(shown)) {}
+    Tresora::Platform::PromptAnswer Show(const Tresora::Platform::PromptRequest& request) override {
+        Tresora::Platform::PromptRequest mine = request;
+        mine.text = m_shown(request.text);
+        return m_inner->Show(mine);
     }
-    ~ShredReasons() { CSecureDelete::SetErrorSink(std::move(m_previous)); }
-    ShredReasons(const ShredReasons&) = delete;
-    ShredReasons& operator=(const ShredReasons&) = delete;
-
-    void Clear() { m_last.clear(); }
-    const CString& Last() const { return m_last; }
 
 private:
-    CSecureDelete::ErrorSink m_previous;
-    CString m_last;
+    std::shared_ptr<Prompt> m_inner;
+    std::function<CString(const CString&)> m_shown;
 };
+
+// Installs a ShownPrompt over the prompt in force for the life of a scope.
+class ShownPromptScope {
+public:
+    explicit ShownPromptScope(std::function<CString(const CString&)> shown) {
+        m_previous = Tresora::Platform::SetPrompt(nullptr);
+        Tresora::Platform::SetPrompt(std::make_shared<ShownPrompt>(m_previous, std::move(shown)));
+    }
+    ~ShownPromptScope() { Tresora::Platform::SetPrompt(m_previous); }
+    ShownPromptScope(const ShownPromptScope&) = delete;
+    ShownPromptScope& operator=(const ShownPromptScope&) = delete;
+
+private:
+    std::shared_ptr<Tresora::Platform::Prompt> m_previous;
+};
+
+// The result of a folder that could not be reached again without a link on the way.
+int ResultFromFolderError(int err) {
+    switch (err) {
+        case ELOOP:
+        case ENOTDIR: return -7;
+        case EACCES: return -17;
+        default: return -10;
+    }
+}
+
+// The result of an output that could not take its place, as the engine gives it.
+int ResultFromPlacementError(int err) {
+    switch (err) {
+        case EEXIST:
+        case ENAMETOOLONG: return -11;
+        case EACCES:
+        case EPERM: return -17;
+        case ENOSPC:
+        case EDQUOT: return -19;
+        default: return -15;
+    }
+}
+
+// The real path of a folder, or empty.
+CString RealFolder(const CString& folder) {
+    char buf[PATH_MAX];
+    return ::realpath(folder.c_str(), buf) ? CString(buf) : CString();
+}
 
 const char* StarLine() {
     return "*************************************************************************";
@@ -202,9 +247,11 @@ bool CommandRunner::Validate() {
 
 void CommandRunner::CollectFiles() {
     std::unordered_set<CString> seen;
-    auto add = [&](const CString& path) {
+    auto add = [&](const CString& path, Origin origin) {
         // Overlapping folders or a file named twice: every file is handled once.
-        if (seen.insert(path).second) m_files.push_back(path);
+        if (!seen.insert(path).second) return;
+        m_files.push_back(path);
+        m_origins.push_back(std::move(origin));
     };
     CSADirRead reader;
     for (const CString& folder : m_options.folders) {
@@ -212,7 +259,19 @@ void CommandRunner::CollectFiles() {
         reader.ClearFiles();
         bool complete = reader.GetFiles("*.*", true, false);
         reader.buildWorkDirectorys(folder);
-        for (const auto& entry : reader.Files()) add(entry.path);
+        const CString root = CSADirRead::TrimTrailingSeparators(folder);
+        const CString prefix = root == "/" ? root : root + "/";
+        for (const auto& entry : reader.Files()) {
+            const CString dir = FolderOf(entry.path);
+            if (!KeepScanned(entry.path, dir)) continue;
+            Origin origin;
+            if (entry.path.compare(0, prefix.size(), prefix) == 0) {
+                origin.root = root;
+                origin.folder = dir.size() > prefix.size() ? dir.substr(prefix.size()) : CString();
+                origin.scanned = true;
+            }
+            add(entry.path, std::move(origin));
+        }
         for (const auto& s : reader.Skipped()) {
             if (s.reason == CSADirRead::CSkippedEntry::Unreadable) {
                 m_folderProblem = true;
@@ -240,7 +299,103 @@ void CommandRunner::CollectFiles() {
     }
     // Every named file counts, however short its name ("a.c" is a real path).
     for (const CString& file : m_options.files)
-        if (!file.empty()) add(file);
+        if (!file.empty()) add(file, Origin());
+}
+
+bool CommandRunner::KeepScanned(const CString& path, const CString& folder) {
+    using Tresora::Security::StagedOutputFile;
+    if (StagedOutputFile::IsStagedName(FileNameOf(path))) {
+        // Half an output of a run that was killed: never the user's file.
+        if (StagedOutputFile::RemoveLeftover(path)) {
+            CString text = "Removed: " + path + " (left by an interrupted run)";
+            Print(text);
+            Log("Warning : " + text);
+        }
+        return false;
+    }
+    if (m_ownFolders.empty()) {
+        // The suite's settings, state (log, shred sessions) and runtime folders.
+        const char* tmp = getenv("TMPDIR");
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        std::vector<CString> own = {
+            Tresora::Platform::XdgConfigHome() + "/tresora2pro",
+            Tresora::Platform::XdgStateHome() + "/tresora2pro",
+            CString(tmp && *tmp ? tmp : "/tmp") + "/Tresora2Pro-" + std::to_string(::getuid()),
+        };
+        if (runtime && *runtime) own.push_back(CString(runtime) + "/Tresora2Pro");
+        for (const CString& f : own) {
+            CString real = RealFolder(f);
+            if (!real.empty()) m_ownFolders.push_back(real);
+        }
+        // Never empty again: looked for once.
+        m_ownFolders.push_back(CString());
+    }
+    // The files of one folder come together: its real path is looked up once.
+    if (folder != m_lastFolder) {
+        m_lastFolder = folder;
+        m_lastFolderReal = RealFolder(folder);
+    }
+    const CString& real = m_lastFolderReal;
+    for (const CString& own : m_ownFolders) {
+        if (own.empty() || real.empty()) continue;
+        if (real == own || real.compare(0, own.size() + 1, own + "/") == 0) {
+            CString text = Format("Skipped: %s (%s)", path.c_str(), "a file of Tresora itself");
+            Print(text);
+            Log("Warning : " + text);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandRunner::WorkPath(size_t i, CString& work) {
+    const CString& path = m_files[i];
+    const Origin& origin = m_origins[i];
+    if (!origin.scanned || !Tresora::Security::VerifiedFolder::Usable()) {
+        work = path;
+        return true;
+    }
+    const CString key = origin.root + CString(1, '\0') + origin.folder;
+    auto it = m_openFolders.find(key);
+    if (it == m_openFolders.end()) {
+        auto folder = std::make_unique<Tresora::Security::VerifiedFolder>();
+        if (!folder->Open(origin.root, origin.folder)) return false;
+        const CString shown = FolderOf(path);
+        it = m_openFolders.emplace(key, OpenFolder{std::move(folder), shown == "/" ? shown : shown + "/"}).first;
+    }
+    work = it->second.folder->Entry(FileNameOf(path));
+    return true;
+}
+
+void CommandRunner::ReleaseFolders() { m_openFolders.clear(); }
+
+std::vector<CString> CommandRunner::ShredTargets(const std::vector<CSecureDelete::Target>& targets) {
+    try {
+        return m_shredder->DeleteFilesSecurely(targets);
+    } catch (const std::exception& e) {
+        return std::vector<CString>(targets.size(), CString(e.what()));
+    }
+}
+
+size_t CommandRunner::BatchLimit() {
+    struct rlimit limit;
+    size_t files = Tresora::Security::DurableBatch::kMaxFiles;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        files = std::min<size_t>(files, limit.rlim_cur > 96 ? (limit.rlim_cur - 64) / 3 : 1);
+    return std::max<size_t>(files, 1);
+}
+
+CString CommandRunner::Shown(const CString& text) const {
+    CString out = text;
+    for (const auto& [key, open] : m_openFolders) {
+        const CString prefix = open.folder->Prefix();
+        CString mapped;
+        size_t start = 0;
+        for (size_t at; (at = out.find(prefix, start)) != CString::npos; start = at + prefix.size())
+            mapped += out.substr(start, at - start) + open.shown;
+        out = mapped + out.substr(start);
+    }
+    return out;
 }
 
 namespace {
@@ -285,33 +440,79 @@ void CommandRunner::EncryptFiles() {
     int done = 0;
     {
         Tresora::Security::FileEncryptor encryptor(&source, hideNames, m_options.password, settings);
-        ShredReasons shredReasons;
-        for (const CString& path : m_files) {
-            Announce("Encrypting: ", "Encrypting file: %s", path);
+        encryptor.stageHook = stageHook;
+        // Outputs are made durable together, a batch at a time, before any plaintext goes.
+        Tresora::Security::DurableBatch batch;
+        encryptor.durableBatch = &batch;
+        ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
+        struct Item {
+            size_t index = 0;
+            CString work;
+            int result = 0;
             CString encrypted;
-            int result = ProcessOne(path, -15, [&](CString& working) {
+            std::optional<CSecureDelete::Expected> expected;
+            size_t held = SIZE_MAX;
+            CString shredFailure;
+        };
+        std::vector<Item> items;
+        auto counts = [](int result) { return result == 0 || result == -6 || result == -14; };
+        auto finish = [&] {
+            std::vector<Tresora::Security::DurableBatch::Placement> placed = batch.PlaceAll();
+            std::vector<CSecureDelete::Target> targets;
+            std::vector<Item*> shredding;
+            for (Item& item : items) {
+                if (item.held != SIZE_MAX) {
+                    const auto& p = placed[item.held];
+                    if (p.error == 0) item.encrypted = p.path;
+                    else item.result = ResultFromPlacementError(p.error);
+                }
+                // The plaintext goes only once its encrypted file is durable in place, and
+                // only as it was encrypted: not one written or saved over since.
+                if (counts(item.result)) {
+                    targets.push_back({item.work, item.expected});
+                    shredding.push_back(&item);
+                }
+            }
+            std::vector<CString> reasons = ShredTargets(targets);
+            for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
+            for (const Item& item : items) {
+                const CString& path = m_files[item.index];
+                Announce("Encrypting: ", "Encrypting file: %s", path);
+                if (!counts(item.result)) {
+                    Fail("Encryption failed : %s", CTresoraResult::getStringResult(item.result));
+                } else if (!item.shredFailure.empty()) {
+                    // The file is encrypted: the user must not take it for a failed encryption
+                    // and make a second encrypted copy by running the tool again.
+                    CSecureDelete::ReportError(item.shredFailure, path);
+                    Fail("Encrypted to " + Shown(item.encrypted) +
+                             ", but the original could not be shredded: " + item.shredFailure,
+                         "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
+                } else {
+                    ++done;
+                }
+            }
+            items.clear();
+            ReleaseFolders();
+        };
+        const size_t limit = BatchLimit();
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            Item item;
+            item.index = i;
+            item.result = !WorkPath(i, item.work) ? ResultFromFolderError(errno)
+                                                  : ProcessOne(item.work, -15, [&](CString& working) {
                 CString hint = m_options.hint;
+                const size_t before = batch.Size();
                 int r = encryptor.ProcessFile(working, hint, false, CString());
-                encrypted = working;
+                if (batch.Size() > before) item.held = batch.Size() - 1;
+                item.encrypted = working;
                 return r;
             });
-            if (result != 0 && result != -6 && result != -14) {
-                Fail("Encryption failed : %s", CTresoraResult::getStringResult(result));
-                continue;
-            }
-            // The plaintext goes only once its encrypted file is safely written.
-            shredReasons.Clear();
-            if (!Tresora::ShredUtils::ShredFile(m_shredder.get(), path)) {
-                // The file is encrypted: the user must not take it for a failed encryption
-                // and make a second encrypted copy by running the tool again.
-                CString reason = shredReasons.Last().empty() ? CString(CTresoraResult::getStringResult(-23))
-                                                              : shredReasons.Last();
-                Fail("Encrypted to " + encrypted + ", but the original could not be shredded: " + reason,
-                     "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
-                continue;
-            }
-            ++done;
+            if (counts(item.result))
+                item.expected = CSecureDelete::Expected::Of(encryptor.OpenedSourceStatus());
+            items.push_back(std::move(item));
+            if (batch.Full() || items.size() >= limit) finish();
         }
+        finish();
     }
     Summarise("%d files encrypted, %d Failed", done, false);
 }
@@ -322,34 +523,92 @@ void CommandRunner::DecryptFiles() {
     int done = 0;
     {
         Tresora::Security::FileDecryptor decryptor(&source, hideNames, m_options.password);
-        for (const CString& path : m_files) {
-            Announce("Decrypting: ", "Decrypting file: %s", path);
-            int result = ProcessOne(path, -16, [&](CString& working) {
+        decryptor.stageHook = stageHook;
+        // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
+        Tresora::Security::DurableBatch batch;
+        decryptor.durableBatch = &batch;
+        ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
+        struct Item {
+            size_t index = 0;
+            int result = 0;
+            size_t held = SIZE_MAX;
+        };
+        std::vector<Item> items;
+        auto finish = [&] {
+            std::vector<Tresora::Security::DurableBatch::Placement> placed = batch.PlaceAll();
+            for (Item& item : items) {
+                if (item.held != SIZE_MAX && placed[item.held].error != 0)
+                    item.result = placed[item.held].error == ENAMETOOLONG ? -28 : 99;
+                Announce("Decrypting: ", "Decrypting file: %s", m_files[item.index]);
+                // -14: saved under a numbered name because the original name was taken; the
+                // encrypted file is gone by then, so the file is done.
+                if (item.result == 0 || item.result == -6 || item.result == -14) ++done;
+                else Fail("Decryption failed : %s", CTresoraResult::getStringResult(item.result));
+            }
+            items.clear();
+            ReleaseFolders();
+        };
+        const size_t limit = BatchLimit();
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            Item item;
+            item.index = i;
+            CString work;
+            item.result = !WorkPath(i, work) ? ResultFromFolderError(errno)
+                                             : ProcessOne(work, -16, [&](CString& working) {
                 CString hint;
-                return decryptor.ProcessFile(working, hint, false, CString());
+                const size_t before = batch.Size();
+                int r = decryptor.ProcessFile(working, hint, false, CString());
+                if (batch.Size() > before) item.held = batch.Size() - 1;
+                return r;
             });
-            // -14: saved under a numbered name because the original name was taken; the
-            // encrypted file is gone by then, so the file is done.
-            if (result == 0 || result == -6 || result == -14) ++done;
-            else Fail("Decryption failed : %s", CTresoraResult::getStringResult(result));
+            items.push_back(item);
+            if (batch.Full() || items.size() >= limit) finish();
         }
+        finish();
     }
     Summarise("%d files decrypted, %d Failed", done, true);
 }
 
 void CommandRunner::ShredFiles() {
     int done = 0;
-    for (const CString& path : m_files) {
-        Announce("Shredding: ", "Shredding file: %s", path);
-        bool gone = false;
-        try {
+    struct Item {
+        size_t index = 0;
+        CString work;
+        int error = 0;  // the folder could not be reached again
+        CString failure;
+    };
+    std::vector<Item> items;
+    // A batch at a time: every pass over all its files, one sync per pass.
+    auto finish = [&] {
+        std::vector<CSecureDelete::Target> targets;
+        std::vector<Item*> shredding;
+        for (Item& item : items) {
+            if (item.error != 0) continue;
             // Refuses links, folders and special files, leaving them as they are.
-            gone = m_shredder->DeleteFileSecurely(path);
-        } catch (const std::exception&) {
-            gone = false;
+            targets.push_back({item.work, std::nullopt});
+            shredding.push_back(&item);
         }
-        if (gone) ++done;
-        else Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));
+        std::vector<CString> reasons = ShredTargets(targets);
+        for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->failure = reasons[k];
+        for (const Item& item : items) {
+            const CString& path = m_files[item.index];
+            Announce("Shredding: ", "Shredding file: %s", path);
+            if (item.error != 0) CSecureDelete::ReportError(item.error, path);
+            else if (!item.failure.empty()) CSecureDelete::ReportError(item.failure, path);
+            if (item.error == 0 && item.failure.empty()) ++done;
+            else Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));
+        }
+        items.clear();
+        ReleaseFolders();
+    };
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        Item item;
+        item.index = i;
+        if (!WorkPath(i, item.work)) item.error = errno ? errno : ENOENT;
+        items.push_back(std::move(item));
+        if (items.size() >= limit) finish();
     }
+    finish();
     Summarise("%d files shredded, %d Failed", done, true);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // One run of Tresora2CL: validates the parsed switches, expands folders into files, encrypts,
 // decrypts or shreds every file, and tells the story on standard output and in the log.
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "cltool/CommandOptions.h"
+#include "core/engine/FileCipher.h"
+#include "core/engine/VerifiedFolder.h"
+#include "core/shred/CSecureDelete.h"
 #include "platform/CString.h"
 
-class CSecureDelete;
 class CommandLog;
 
 class CommandRunner {
@@ -31,7 +34,34 @@ public:
 
     const std::vector<CString>& FileList() const { return m_files; }
 
+    // Handed to every engine the runner makes (for tests of what happens around a file).
+    Tresora::Security::FileCipher::StageHook stageHook;
+
 private:
+    // Where a file of the list came from: a folder scan (below root, in the folder relative
+    // to it) or a name given on the command line.
+    struct Origin {
+        CString root;
+        CString folder;
+        bool scanned = false;
+    };
+    // The path through which file i is worked on: inside a folder reached again from its
+    // root without following a link (see VerifiedFolder), or its own path when it was named.
+    // False (with errno) when that folder cannot be reached that way any more. The folder
+    // stays open until ReleaseFolders.
+    bool WorkPath(size_t i, CString& work);
+    void ReleaseFolders();
+    // Shreds a batch of files; per file, in order, why it was not shredded (empty: gone).
+    std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
+    // How many files one batch may hold: its bound, and three descriptors a file (folder,
+    // output, source) within the process's limit.
+    static size_t BatchLimit();
+    // What a scan must not list: stand-ins left by a killed run (removed here) and the
+    // suite's own files. True when the file is to be processed.
+    bool KeepScanned(const CString& path, const CString& folder);
+    // The text of work paths made by WorkPath, with the path the user knows in their place.
+    CString Shown(const CString& text) const;
+
     void Print(const CString& text);
     void Log(const CString& text);
     // A file the run failed on: its reason on standard error and, with logging on, in the log.
@@ -45,6 +75,15 @@ private:
 
     CommandOptions& m_options;
     std::vector<CString> m_files;
+    std::vector<Origin> m_origins;
+    struct OpenFolder {
+        std::unique_ptr<Tresora::Security::VerifiedFolder> folder;
+        CString shown;  // the folder's path as the user knows it, with a trailing '/'
+    };
+    std::map<CString, OpenFolder> m_openFolders;
+    std::vector<CString> m_ownFolders;
+    CString m_lastFolder;
+    CString m_lastFolderReal;
     std::unique_ptr<CSecureDelete> m_shredder;
     bool m_logging;
     CommandLog* m_log;

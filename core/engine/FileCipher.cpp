@@ -145,6 +145,13 @@ bool FileCipher::SourceChanged() const {
 void FileCipher::ApplySourceStatus(CFile& output, const FileStatus& status, bool readOnly) {
     const int fd = output.GetHandle();
     if (!toDestination) {
+        // In place the output belongs to whoever owned the source: run by root on a user's
+        // file, the user keeps access to it. Before the mode, which a change of owner clears.
+        // Where that is not allowed (not root), the output stays the runner's.
+        if (openedStatus.st_uid != ::geteuid() || openedStatus.st_gid != ::getegid()) {
+            int refused = ::fchown(fd, openedStatus.st_uid, openedStatus.st_gid);
+            (void)refused;
+        }
         ::fchmod(fd, status.mode & 0777);
         struct timespec ts[2] = {status.times.lastAccess, status.times.lastWrite};
         ::futimens(fd, ts);

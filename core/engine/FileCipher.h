@@ -27,6 +27,8 @@
 
 namespace Tresora::Security {
 
+class DurableBatch;
+
 // Attribute bits of a file as the engine judges it.
 enum FileAttribute : uint8_t {
     AttributeReadOnly = 0x01,  // the owner's write bit is clear
@@ -86,6 +88,11 @@ public:
                             const CString& destinationFolder) = 0;
     virtual int ProcessContents(CString& hint) = 0;
 
+    // The source as it was right after the last ProcessFile opened it (device, inode, size,
+    // times, owner). A caller that shreds the plaintext afterwards shreds it only while it is
+    // still that file, unchanged.
+    const struct stat& OpenedSourceStatus() const { return openedStatus; }
+
     // Makes cipher, mode, key and key check for settings and the stored password.
     void SetupKeys(const CipherSettings& settings);
     // Whether the open source ends in "<tkk>".
@@ -100,6 +107,12 @@ public:
     Tresora::UI::ProgressItem* progress = nullptr;
     // Called at each stage of a file; empty: nothing.
     StageHook stageHook;
+    // Not owned. When set, the encryptor hands each finished output to the batch instead of
+    // placing it: ProcessFile returns 0 with the name the output is to get, and the batch
+    // places it (reporting OutputInPlace then). The decryptor does the same for an in-place
+    // output whose name is free, and removes the encrypted file once the batch has placed it.
+    // Null: every output is placed at once.
+    DurableBatch* durableBatch = nullptr;
 
 protected:
     // Opens the source (read lock, never through a link), asking through the prompt whether

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <new>
 
+#include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "platform/Prompt.h"
@@ -234,10 +235,31 @@ int FileDecryptor::ProcessFile(CString& path, CString& hint, bool overwrite,
     }
     nameText = name;
     ApplySourceStatus(destination.File(), sourceStatus, wasReadOnly);
+    const CString finalPath = outputPath + (outputPath == "/" ? "" : "/") + name;
+    int taken = 0;
+    if (durableBatch && !toDestination && !overwrite && !NameExists(finalPath, taken) &&
+        taken == ENOENT) {
+        // Placed with the rest of the batch, after one sync for them all; the encrypted file
+        // goes only then, and the folder gets its times back.
+        const struct stat opened = openedStatus;
+        const FileTimes times = folderTimes;
+        durableBatch->Hold(destination, finalPath, false, nullptr,
+                           [this, sourcePath, opened, folder, times] {
+                               ReportStage(Stage::OutputInPlace, nullptr);
+                               struct stat now;
+                               if (::lstat(sourcePath.c_str(), &now) == 0 &&
+                                   now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+                                   ::unlink(sourcePath.c_str()) == 0)
+                                   ReportStage(Stage::SourceRemoved, nullptr);
+                               SetFileTimes(folder, times);
+                           });
+        path = finalPath;
+        return 0;
+    }
     CString placed;
     int m;
     try {
-        m = MoveIntoPlace(outputPath + (outputPath == "/" ? "" : "/") + name, placed, overwrite);
+        m = MoveIntoPlace(finalPath, placed, overwrite);
     } catch (...) {
         destination.Discard(true);
         throw;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/engine/CFileHeader.h"
+#include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/settings/RegistrySettings.h"
@@ -123,6 +124,24 @@ int FileEncryptor::ProcessFile(CString& path, CString& hint, bool /*overwrite*/,
         return c == -25 ? -15 : c;
     }
     ApplySourceStatus(destination.File(), sourceStatus, false);
+    if (durableBatch) {
+        // Placed with the rest of the batch, after one sync for them all; the folder gets its
+        // times back once the output is in it.
+        const FileTimes times = folderTimes;
+        durableBatch->Hold(
+            destination, finalName, replace,
+            [this, base] {
+                bool again = false;
+                return ChooseOutputName(base, again);
+            },
+            [this, folder, times] {
+                ReportStage(Stage::OutputInPlace, nullptr);
+                SetFileTimes(folder, times);
+            });
+        path = finalName;
+        outputPath = finalName;
+        return 0;
+    }
     int err = PlaceOutput(base, finalName, replace);
     if (err != 0) {
         destination.Discard(false);

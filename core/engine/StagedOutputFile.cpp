@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,24 @@ bool UnnamedFilesUsable() {
 }
 
 CString ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+const size_t kStagedHexChars = 16;
+const size_t kStagedHintBytes = 32;
+
+// Overwrites the whole file with zeros and syncs it; errors end the attempt.
+void WipeContents(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
+    std::vector<char> zeros(1 << 20, 0);
+    off_t done = 0;
+    while (done < st.st_size) {
+        size_t n = size_t(std::min<off_t>(st.st_size - done, off_t(zeros.size())));
+        ssize_t w = ::pwrite(fd, zeros.data(), n, done);
+        if (w <= 0) break;
+        done += w;
+    }
+    ::fdatasync(fd);
+}
 
 }  // namespace
 
@@ -53,8 +72,11 @@ void StagedOutputFile::Create(const CString& folder, const CString& nameHint,
         if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL)
             throw CFileException(CFileException::CauseFromErrno(err), err, m_folder);
     }
-    CString hint = nameHint.substr(0, 32);
-    m_file = Platform::CreateUniqueFile(m_folder, "." + hint + ".", 16, suffix, m_tempPath, 0600);
+    CString hint = nameHint.substr(0, kStagedHintBytes);
+    m_file = Platform::CreateUniqueFile(m_folder, "." + hint + ".", kStagedHexChars, suffix,
+                                        m_tempPath, 0600);
+    // Held while it lives, so that a later run can tell it from one a killed run left.
+    ::flock(m_file.GetHandle(), LOCK_EX | LOCK_NB);
     m_done = false;
 }
 
@@ -84,7 +106,7 @@ int StagedOutputFile::Replace(const CString& finalPath) {
     if (!m_unnamed) return ::rename(m_tempPath.c_str(), finalPath.c_str()) == 0 ? 0 : errno;
     // An unnamed file first takes a fresh name of its own, then renames over the old file.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        CString name = m_folder + "/." + Platform::RandomHex(16) + ".tmp";
+        CString name = m_folder + "/." + Platform::RandomHex(kStagedHexChars) + ".tmp";
         int err = 0;
         if (::linkat(AT_FDCWD, ProcPath(m_file.GetHandle()).c_str(), AT_FDCWD, name.c_str(),
                      AT_SYMLINK_FOLLOW) != 0)
@@ -119,27 +141,72 @@ int StagedOutputFile::Commit(const CString& finalPath, bool replace) {
     return 0;
 }
 
+int StagedOutputFile::Place(const CString& finalPath, bool replace) {
+    if (m_done || !m_file.IsOpen()) return EBADF;
+    int err = replace ? Replace(finalPath) : Link(finalPath);
+    if (err) return err;
+    m_done = true;
+    m_tempPath.clear();
+    m_file.Abort();
+    return 0;
+}
+
+std::unique_ptr<StagedOutputFile> StagedOutputFile::TakeOver() {
+    auto other = std::make_unique<StagedOutputFile>();
+    other->m_folder = m_folder;
+    other->m_tempPath = std::move(m_tempPath);
+    other->m_file = std::move(m_file);
+    other->m_unnamed = m_unnamed;
+    other->m_synced = m_synced;
+    other->m_done = m_done;
+    m_tempPath.clear();
+    m_done = true;
+    return other;
+}
+
 void StagedOutputFile::Discard(bool wipe) noexcept {
     if (m_done) return;
     m_done = true;
     int fd = m_file.GetHandle();
-    if (wipe && fd >= 0) {
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            std::vector<char> zeros(1 << 20, 0);
-            off_t done = 0;
-            while (done < st.st_size) {
-                size_t n = size_t(std::min<off_t>(st.st_size - done, off_t(zeros.size())));
-                ssize_t w = ::pwrite(fd, zeros.data(), n, done);
-                if (w <= 0) break;
-                done += w;
-            }
-            ::fdatasync(fd);
-        }
-    }
+    if (wipe && fd >= 0) WipeContents(fd);
     m_file.Abort();
     if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
     m_tempPath.clear();
+}
+
+bool StagedOutputFile::IsStagedName(const CString& name) {
+    const bool plain = name.size() > 4 && name.compare(name.size() - 4, 4, ".cdf") == 0;
+    const bool cipher = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    if ((!plain && !cipher) || name[0] != '.') return false;
+    const size_t stem = name.size() - 4;  // before the suffix
+    if (stem < kStagedHexChars + 1) return false;
+    const size_t hexStart = stem - kStagedHexChars;
+    for (size_t i = hexStart; i < stem; ++i) {
+        char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    // "." + digits + ".tmp": the fresh name an unnamed file takes before it replaces a file.
+    if (hexStart == 1) return cipher;
+    return name[hexStart - 1] == '.' && hexStart - 2 <= kStagedHintBytes;
+}
+
+bool StagedOutputFile::RemoveLeftover(const CString& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st;
+    bool gone = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const CString name = EngineFileOps::FileNameOf(path);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cdf") == 0) WipeContents(fd);
+        // Only while the name still holds the file that was locked.
+        struct stat now;
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            gone = ::unlink(path.c_str()) == 0;
+        if (gone) EngineFileOps::SyncFolder(EngineFileOps::FolderOf(path));
+    }
+    ::close(fd);
+    return gone;
 }
 
 }  // namespace Tresora::Security

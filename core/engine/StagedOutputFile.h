@@ -4,6 +4,8 @@
 // files), reaches the disk, and only then takes its final name: linked without ever replacing
 // an existing file, or renamed over the one it replaces in a single step. A process that dies
 // before that leaves no file under a final name; an unnamed file leaves nothing at all.
+#include <memory>
+
 #include "platform/CString.h"
 #include "platform/File.h"
 
@@ -32,9 +34,26 @@ public:
     // and its folder synced.
     int Commit(const CString& finalPath, bool replace);
 
+    // For a batch that made the data durable itself (one sync for many files): the final
+    // name as Commit gives it, without a sync of the file or of its folder; the caller syncs
+    // each folder once. 0 or an errno value, as Commit.
+    int Place(const CString& finalPath, bool replace);
+
+    // Moves the staged file into a new object that a batch keeps; this one is left empty.
+    std::unique_ptr<StagedOutputFile> TakeOver();
+
     // Removes a file that was not committed; with wipe its contents are overwritten with
     // zeros first. Safe to call more than once.
     void Discard(bool wipe) noexcept;
+
+    // True when name (a file name, no folder) has the shape of a named stand-in: "." + at
+    // most 32 bytes + "." + 16 lower-case hexadecimal digits + ".tmp" or ".cdf", or "." + 16
+    // digits + ".tmp". Such a file is never a user's file.
+    static bool IsStagedName(const CString& name);
+    // Removes a stand-in that a killed run left: a decrypted one (".cdf", plaintext) has its
+    // contents overwritten with zeros first. A stand-in that a running program still holds
+    // (each holds a lock on its own) is left alone. True when it is gone.
+    static bool RemoveLeftover(const CString& path);
 
     // Test seam: false makes every later Create use a named stand-in. Not thread-safe.
     static void UseUnnamedFiles(bool use);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "core/settings/CRegValueBase.h"
 #include "platform/File.h"
@@ -115,6 +118,35 @@ int CSecureDelete::Io::RenameNoReplace(int dirFd, const char* from, const char* 
 
 int CSecureDelete::Io::Unlink(int dirFd, const char* name) { return ::unlinkat(dirFd, name, 0); }
 
+int CSecureDelete::Io::SyncData(int fd) { return ::fdatasync(fd); }
+
+int CSecureDelete::Io::SyncFileSystem(int fd) { return ::syncfs(fd); }
+
+int CSecureDelete::Io::SyncFolder(int dirFd) {
+    if (::fsync(dirFd) == 0) return 0;
+    // File systems that cannot sync a folder have nothing to sync.
+    return errno == EINVAL || errno == EROFS ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- Expected
+
+const char* const CSecureDelete::kChangedText =
+    "The file changed after it was encrypted; it was not shredded.";
+
+CSecureDelete::Expected CSecureDelete::Expected::Of(const struct stat& st) {
+    Expected e;
+    e.device = st.st_dev;
+    e.inode = st.st_ino;
+    e.size = st.st_size;
+    e.lastWrite = st.st_mtim;
+    return e;
+}
+
+bool CSecureDelete::Expected::Matches(const struct stat& st) const {
+    return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           st.st_mtim.tv_sec == lastWrite.tv_sec && st.st_mtim.tv_nsec == lastWrite.tv_nsec;
+}
+
 // ---------------------------------------------------------------- CSecureDelete
 
 CSecureDelete::CSecureDelete() : io(&RealIo()) {
@@ -141,11 +173,7 @@ void CSecureDelete::ReportError(const CString& reason, const CString& path) {
     Deliver("An error occured while processing file: " + path + "\n" + reason + "\n");
 }
 
-void CSecureDelete::ReportError(int error, const CString& path) {
-    char buf[256];
-    // The GNU strerror_r returns the text, which need not be in buf.
-    ReportError(CString(strerror_r(error, buf, sizeof buf)), path);
-}
+void CSecureDelete::ReportError(int error, const CString& path) { ReportError(ErrorText(error), path); }
 
 CString CSecureDelete::FillerName(const CString& path) {
     size_t start = path.rfind('/');
@@ -157,31 +185,26 @@ CString CSecureDelete::FillerName(const CString& path) {
 }
 
 bool CSecureDelete::OverwriteRange(int fd, int64_t offset, size_t n, int& error) {
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-        size_t done = 0;
-        while (done < n) {
-            size_t chunk = std::min(n - done, kPieceSize);
-            ssize_t w = io->WriteAt(fd, kZeros, chunk, offset + int64_t(done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                error = errno;
-                return false;
-            }
-            if (w == 0) {
-                error = ENOSPC;
-                return false;
-            }
-            done += size_t(w);
+    size_t done = 0;
+    while (done < n) {
+        size_t chunk = std::min(n - done, kPieceSize);
+        ssize_t w = io->WriteAt(fd, kZeros, chunk, offset + int64_t(done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
         }
+        if (w == 0) {
+            error = ENOSPC;
+            return false;
+        }
+        done += size_t(w);
     }
     return true;
 }
 
 bool CSecureDelete::OverwriteFile(int fd, int64_t size, int& error) {
-    // The last byte first, so that the file's length is never extended by what follows.
-    if (!OverwriteRange(fd, size - 1, 1, error)) return false;
     const int64_t rest = size - 1;
-
     ShownProgress shown(progress && rest > kProgressThreshold ? progress : nullptr);
     const int upper = int(rest / 1048576);
     if (shown.Item()) {
@@ -191,39 +214,80 @@ bool CSecureDelete::OverwriteFile(int fd, int64_t size, int& error) {
         progress->SetStep(1);
         progress->Show(1);
     }
-    // One step per MiB (every fourth piece), so that the bar's range in MiB is filled.
-    const int piecesPerStep = int(1048576 / kPieceSize);
-    int pieces = 0;
-    for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
-        size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
-        if (!OverwriteRange(fd, offset, n, error)) return false;
-        if (shown.Item() && ++pieces % piecesPerStep == 0) {
-            progress->StepIt();
-            Tresora::PumpWaitingMessages();
+    // The bar counts the MiB of one pass; every pass moves it by its share.
+    const int64_t stepBytes = int64_t(1048576) * passes;
+    int64_t written = 0;
+    int steps = 0;
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        // The last byte first, so that the file's length is never extended by what follows;
+        // then the rest front to back in large writes, and the pass onto the disk.
+        if (!OverwriteRange(fd, size - 1, 1, error)) return false;
+        for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
+            size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
+            if (!OverwriteRange(fd, offset, n, error)) return false;
+            written += int64_t(n);
+            while (shown.Item() && steps < upper && written / stepBytes > steps) {
+                ++steps;
+                progress->StepIt();
+                Tresora::PumpWaitingMessages();
+            }
+        }
+        if (io->SyncData(fd) != 0) {
+            error = errno;
+            return false;
         }
     }
     if (shown.Item()) progress->SetPos(upper);
     return true;
 }
 
-bool CSecureDelete::DeleteFileSecurely(const CString& path) {
+bool CSecureDelete::DeleteFileSecurely(const CString& path) { return Shred(path, nullptr); }
+
+bool CSecureDelete::DeleteFileSecurely(const CString& path, const Expected& expected) {
+    return Shred(path, &expected);
+}
+
+// One file between its look and its deletion: the folder, the open and locked file, the mode
+// to give back, and why it stopped when it did.
+struct CSecureDelete::Job {
     ShredPath target;
+    // Declared before the guard, so that the mode goes back before the file is closed.
+    CFile file;
+    std::optional<RestoredMode> mode;
+    struct stat now = {};
+    CString path;
+    CString reason;  // empty while all is well
+
+    void Fail(const CString& why) { reason = why; }
+    void Fail(int error) { reason = ErrorText(error); }
+};
+
+CString CSecureDelete::ErrorText(int error) {
+    char buf[256];
+    // The GNU strerror_r returns the text, which need not be in buf.
+    return CString(strerror_r(error, buf, sizeof buf));
+}
+
+bool CSecureDelete::Open(Job& job, const Expected* expected) {
+    const CString& path = job.path;
+    ShredPath& target = job.target;
     if (!target.Examine(path)) {
-        ReportError(target.Error(), path);
+        job.Fail(target.Error());
         return false;
     }
     if (!target.IsRegularFile()) {
-        ReportError(kNotRegularFileText, path);
+        job.Fail(kNotRegularFileText);
         return false;
     }
     const char* name = target.Name().c_str();
-    // Declared before the guard, so that the mode goes back before the file is closed.
-    CFile file;
-    RestoredMode mode(target.FolderFd(), name, target.Status().st_mode & 07777);
+    RestoredMode& mode = job.mode.emplace(target.FolderFd(), name, target.Status().st_mode & 07777);
 
-    // Never through a link, never blocking on a pipe swapped in, and every write reaching
-    // the disk before it returns.
-    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_DSYNC;
+    if (expected && !expected->Matches(target.Status())) {
+        job.Fail(kChangedText);
+        return false;
+    }
+    // Never through a link, never blocking on a pipe swapped in. Each pass is synced whole.
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::openat(target.FolderFd(), name, flags);
     if (fd < 0 && errno == EACCES && !(target.Status().st_mode & S_IWUSR)) {
         // A read-only file: its owner may give itself write permission back.
@@ -233,63 +297,141 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path) {
     if (fd < 0) {
         int err = errno;
         // ELOOP: a link took the name after the look.
-        if (err == ELOOP) ReportError(kNotRegularFileText, path);
-        else ReportError(err, path);
+        if (err == ELOOP) job.Fail(kNotRegularFileText);
+        else job.Fail(err);
         return false;
     }
-    file.Attach(fd, path);
+    job.file.Attach(fd, path);
 
     if (!target.IsSameFile(fd)) {
         // Something else took the name between the look and the open: leave it alone.
         mode.Dismiss();
-        ReportError("The file was replaced while it was being opened; it was not shredded.", path);
+        job.Fail("The file was replaced while it was being opened; it was not shredded.");
         return false;
     }
     mode.Through(fd);
     if (!Tresora::Platform::TryLockWhole(fd, true)) {
-        ReportError("The file is in use by another program.", path);
+        job.Fail("The file is in use by another program.");
         return false;
     }
-
-    struct stat now;
-    int error = 0;
-    if (::fstat(fd, &now) != 0) {
-        error = errno;
-    } else if (now.st_nlink > 1 && now.st_size > 0) {
+    if (::fstat(fd, &job.now) != 0) {
+        job.Fail(errno);
+        return false;
+    }
+    if (expected && !expected->Matches(job.now)) {
+        // Written or saved over since it was read: what it holds now was never encrypted.
+        job.Fail(kChangedText);
+        return false;
+    }
+    if (job.now.st_nlink > 1 && job.now.st_size > 0) {
         // Another name (a hard link, perhaps outside the folder being worked on) shares these
         // contents: overwriting them would destroy that file too.
-        ReportError("The file has other names (hard links) whose contents would be destroyed "
-                    "too; it was not shredded.",
-                    path);
-        return false;
-    } else if (now.st_size > 0) {
-        OverwriteFile(fd, now.st_size, error);
-    }
-    if (error != 0) {
-        // The file keeps its name; what was written so far stays overwritten.
-        ReportError(error, path);
+        job.Fail("The file has other names (hard links) whose contents would be destroyed "
+                 "too; it was not shredded.");
         return false;
     }
+    return true;
+}
+
+bool CSecureDelete::Remove(Job& job) {
     // The file stays open (and locked) until it is deleted: while it is open its inode cannot
     // be freed and handed to another file, so the checks below cannot mistake a newcomer for it.
-
+    ShredPath& target = job.target;
+    const char* name = target.Name().c_str();
+    const char* const replacedText =
+        "The file was replaced while it was being shredded; it was not deleted.";
+    // Another file that took the name meanwhile is neither renamed nor deleted.
+    if (!target.StillRefersTo(name)) {
+        job.Fail(replacedText);
+        return false;
+    }
     const CString filler = FillerName(target.Name());
     bool renamed = io->RenameNoReplace(target.FolderFd(), name, filler.c_str()) == 0;
-    if (renamed) target.SyncFolder();
     const char* current = renamed ? filler.c_str() : name;
 
     // Remove the name only while it still refers to the file just overwritten.
     if (!target.StillRefersTo(current)) {
-        ReportError("The file was replaced while it was being shredded; it was not deleted.", path);
+        // While the overwritten file still has a name somewhere, what the rename moved was
+        // another file that took the name in the meantime: it goes back.
+        struct stat own;
+        if (renamed && ::fstat(job.file.GetHandle(), &own) == 0 && own.st_nlink > 0)
+            io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
+        job.Fail(replacedText);
         return false;
     }
     if (io->Unlink(target.FolderFd(), current) != 0) {
         int err = errno;
         if (renamed) io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
-        ReportError(err, path);
+        job.Fail(err);
         return false;
     }
-    mode.Dismiss();
-    target.SyncFolder();
+    job.mode->Dismiss();
     return true;
+}
+
+bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
+    Job job;
+    job.path = path;
+    bool gone = false;
+    if (Open(job, expected)) {
+        int error = 0;
+        if (job.now.st_size > 0 && !OverwriteFile(job.file.GetHandle(), job.now.st_size, error)) {
+            // The file keeps its name; what was written so far stays overwritten.
+            job.Fail(error);
+        } else if (Remove(job)) {
+            io->SyncFolder(job.target.FolderFd());
+            gone = true;
+        }
+    }
+    if (!gone) ReportError(job.reason, path);
+    return gone;
+}
+
+std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target>& targets) {
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (const Target& t : targets) {
+        auto job = std::make_unique<Job>();
+        job->path = t.path;
+        Open(*job, t.expected ? &*t.expected : nullptr);
+        jobs.push_back(std::move(job));
+    }
+    auto working = [](const Job& j) { return j.reason.empty(); };
+    // Pass after pass over every file; each pass reaches the disk, with one sync for each
+    // file system, before the next starts.
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        std::map<dev_t, int> fileSystems;
+        for (auto& job : jobs) {
+            if (!working(*job) || job->now.st_size == 0) continue;
+            int error = 0;
+            const int fd = job->file.GetHandle();
+            if (!OverwriteRange(fd, job->now.st_size - 1, 1, error) ||
+                !OverwriteRange(fd, 0, size_t(job->now.st_size - 1), error))
+                job->Fail(error);
+            else fileSystems.emplace(job->now.st_dev, fd);
+        }
+        for (const auto& [device, fd] : fileSystems) {
+            if (io->SyncFileSystem(fd) == 0) continue;
+            int error = errno;
+            for (auto& job : jobs)
+                if (working(*job) && job->now.st_dev == device) job->Fail(error);
+        }
+    }
+    // The deletions on the disk: the folder when there is one, else each file system once.
+    std::map<std::pair<dev_t, ino_t>, int> folders;
+    for (auto& job : jobs) {
+        if (!working(*job) || !Remove(*job)) continue;
+        struct stat st;
+        if (::fstat(job->target.FolderFd(), &st) == 0)
+            folders.emplace(std::make_pair(st.st_dev, st.st_ino), job->target.FolderFd());
+    }
+    if (folders.size() == 1) {
+        io->SyncFolder(folders.begin()->second);
+    } else {
+        std::map<dev_t, int> fileSystems;
+        for (const auto& [id, fd] : folders) fileSystems.emplace(id.first, fd);
+        for (const auto& [device, fd] : fileSystems) io->SyncFileSystem(fd);
+    }
+    std::vector<CString> reasons;
+    for (auto& job : jobs) reasons.push_back(job->reason);
+    return reasons;
 }

@@ -1,20 +1,24 @@
 #pragma once
 // Shredding of one file: every byte is overwritten with zeros as many times as the
-// "ShredPasses" setting says, each write reaching the disk before the next, then the file takes
-// a meaningless name of the same length and is deleted.
+// "ShredPasses" setting says, pass after pass over the whole file, each pass reaching the disk
+// before the next starts; then the file takes a meaningless name of the same length and is
+// deleted.
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/CString.h"
 #include "core/progress/ProgressItem.h"
 
 class CSecureDelete {
 public:
-    // Files are overwritten in pieces of this size; every pass over a piece is done before the
-    // next piece is touched.
-    static constexpr size_t kPieceSize = 262144;
+    // Files are overwritten in writes of this size, front to back, after the last byte.
+    static constexpr size_t kPieceSize = 1048576;
     // A progress item is set up only for files with more than this many bytes to overwrite
     // after the last one.
     static constexpr int64_t kProgressThreshold = 5 * 1048576;
@@ -28,7 +32,27 @@ public:
         // Moves from to to inside one folder; never replaces a name that exists (EEXIST).
         virtual int RenameNoReplace(int dirFd, const char* from, const char* to);
         virtual int Unlink(int dirFd, const char* name);
+        // The end of a pass: the file's data on the disk.
+        virtual int SyncData(int fd);
+        // A folder's entries on the disk.
+        virtual int SyncFolder(int dirFd);
+        // Everything written on the file system that holds fd reaches the disk (syncfs): the
+        // end of a pass over many files.
+        virtual int SyncFileSystem(int fd);
     };
+
+    // What a file must still be to be shredded: the one that was read (same device and
+    // inode), unchanged since (same size and modification time).
+    struct Expected {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int64_t size = 0;
+        struct timespec lastWrite = {0, 0};
+        static Expected Of(const struct stat& status);
+        bool Matches(const struct stat& status) const;
+    };
+    // The reason given for a file that no longer matches what was expected of it.
+    static const char* const kChangedText;
 
     // Where failures are told: a log, or a hand-over to the user-interface thread. Never a
     // window of its own, since shredding also runs on worker threads. The default writes to
@@ -47,6 +71,22 @@ public:
     // and sockets are refused and left as they are; a link's target is never touched. So is a
     // non-empty file with other names (hard links), whose contents those names share.
     bool DeleteFileSecurely(const CString& path);
+    // The same, but only while the file is still the one expected: a file saved over, written
+    // or replaced meanwhile is left as it is and reported.
+    bool DeleteFileSecurely(const CString& path, const Expected& expected);
+
+    // One file of a list to shred, and what it must still be.
+    struct Target {
+        CString path;
+        std::optional<Expected> expected;  // none: whatever regular file the path names
+    };
+    // Shreds a list as DeleteFileSecurely(path, expected) shreds each file, but pass after
+    // pass over all of them with one sync per pass (one per file system), the renames and
+    // deletions after the last pass, and one more sync at the end (of the folder when there is
+    // one, else of each file system). Without a
+    // progress item. Returns, in order, why each file was not shredded (empty when it is
+    // gone); nothing goes to the error sink, so that the caller reports each where it belongs.
+    std::vector<CString> DeleteFilesSecurely(const std::vector<Target>& targets);
 
     // Replaces the file-system calls of this shredder (nullptr: the real ones). Not owned.
     void SetIo(Io* io);
@@ -68,7 +108,16 @@ public:
     // shredder to set it up, and then brought to the end of its range and hidden again.
     Tresora::UI::ProgressItem* progress = nullptr;
 
+    // The system's text for an errno value.
+    static CString ErrorText(int error);
+
 private:
+    struct Job;
+    // The look, the checks, the open and the lock; false with the job's reason set.
+    bool Open(Job& job, const Expected* expected);
+    // The filler name and the deletion, without the folder's sync.
+    bool Remove(Job& job);
+    bool Shred(const CString& path, const Expected* expected);
     bool OverwriteRange(int fd, int64_t offset, size_t n, int& error);
     bool OverwriteFile(int fd, int64_t size, int& error);
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "core/shred/CleanerProcess.h"
 #include "core/shred/ShredPath.h"
 #include "core/shred/ShredSessionList.h"
@@ -38,7 +40,9 @@ bool DeleteEmptyFile(const ShredPath& target, const CString& path) {
 
 }  // namespace
 
-bool ShredFile(CSecureDelete* shredder, const CString& path) {
+bool ShredFile(CSecureDelete* shredder, const CString& path) { return ShredFile(shredder, path, nullptr); }
+
+bool ShredFile(CSecureDelete* shredder, const CString& path, const CSecureDelete::Expected* expected) {
     try {
         ShredPath target;
         if (!target.Examine(path)) {
@@ -49,10 +53,14 @@ bool ShredFile(CSecureDelete* shredder, const CString& path) {
             CSecureDelete::ReportError(Detail::kNotRegularFileText, path);
             return false;
         }
+        if (expected && !expected->Matches(target.Status())) {
+            CSecureDelete::ReportError(CSecureDelete::kChangedText, path);
+            return false;
+        }
         if (target.Status().st_size == 0) return DeleteEmptyFile(target, path);
-        if (shredder) return shredder->DeleteFileSecurely(path);
-        CSecureDelete own;
-        return own.DeleteFileSecurely(path);
+        std::optional<CSecureDelete> own;
+        if (!shredder) shredder = &own.emplace();
+        return expected ? shredder->DeleteFileSecurely(path, *expected) : shredder->DeleteFileSecurely(path);
     } catch (const std::exception& e) {
         CSecureDelete::ReportError(e.what(), path);
         return false;

@@ -13,6 +13,9 @@ namespace Tresora::ShredUtils {
 // when it is missing, is not a regular file, or could not be overwritten and deleted, so that
 // a caller can tell the user that the file was not shredded. Throws nothing.
 bool ShredFile(CSecureDelete* shredder, const CString& path);
+// The same, but only while the file is still the one expected (see CSecureDelete::Expected);
+// null expects nothing.
+bool ShredFile(CSecureDelete* shredder, const CString& path, const CSecureDelete::Expected* expected);
 
 // Shreds a list in process with a fresh shredder without a progress item. A path that does
 // not exist counts as done. True when every path was dealt with (an empty list gives true).

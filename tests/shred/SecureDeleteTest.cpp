@@ -9,7 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "core/settings/CRegValueBase.h"
 #include "platform/File.h"
@@ -28,17 +31,23 @@ class SecureDeleteWithIo : public WatchedShredder {};
 constexpr size_t kPiece = CSecureDelete::kPieceSize;
 constexpr size_t kMiB = 1048576;
 
-// The writes a shred of a file of size bytes must make: the last byte, then every piece front
-// to back, each written passes times before the next is touched.
-std::vector<WriteCall> ExpectedWrites(size_t size, unsigned passes) {
-    std::vector<WriteCall> w;
-    if (size == 0) return w;
-    for (unsigned p = 0; p < passes; ++p) w.push_back({int64_t(size - 1), 1});
-    for (size_t off = 0; off < size - 1; off += kPiece) {
-        size_t n = std::min(kPiece, size - 1 - off);
-        for (unsigned p = 0; p < passes; ++p) w.push_back({int64_t(off), n});
+// The calls a shred of a file of size bytes named "plain.txt" must make: every pass writes
+// the last byte, then the rest front to back in pieces, and reaches the disk before the next
+// pass starts; then the filler name, the deletion and one sync of the folder.
+std::vector<std::string> ExpectedEvents(size_t size, unsigned passes) {
+    std::vector<std::string> e;
+    auto write = [&](size_t offset, size_t n) {
+        e.push_back("write " + std::to_string(offset) + " " + std::to_string(n));
+    };
+    for (unsigned p = 0; size > 0 && p < passes; ++p) {
+        write(size - 1, 1);
+        for (size_t off = 0; off < size - 1; off += kPiece) write(off, std::min(kPiece, size - 1 - off));
+        e.push_back("sync");
     }
-    return w;
+    e.push_back("rename plain.txt AAAAA.AAA");
+    e.push_back("unlink AAAAA.AAA");
+    e.push_back("sync folder");
+    return e;
 }
 
 }  // namespace
@@ -67,7 +76,7 @@ TEST(SecureDelete, PassesComeFromTheSettingAndZeroIsStoredAsOne) {
     setting = 1;
 }
 
-TEST(SecureDelete, OverwritesPieceByPieceWithEveryPassReachingTheDisk) {
+TEST(SecureDelete, OverwritesPassByPassWithEveryPassReachingTheDisk) {
     struct Case { size_t size; unsigned passes; };
     const Case cases[] = {
         {1, 1}, {1, 3}, {2, 2}, {kPiece, 1}, {kPiece + 1, 3}, {kPiece + 2, 3},
@@ -86,8 +95,7 @@ TEST(SecureDelete, OverwritesPieceByPieceWithEveryPassReachingTheDisk) {
         shredder.SetIo(&io);
 
         EXPECT_TRUE(shredder.DeleteFileSecurely(path));
-        EXPECT_EQ(io.writes, ExpectedWrites(c.size, c.passes));
-        EXPECT_EQ(io.writesWithoutSync, 0) << "every write is synchronous (O_DSYNC)";
+        EXPECT_EQ(io.events, ExpectedEvents(c.size, c.passes));
         EXPECT_EQ(onDiskAtRename.size(), c.size) << "the length never changes";
         EXPECT_TRUE(AllZero(onDiskAtRename)) << "zeros on disk before the rename";
         ASSERT_EQ(io.renames.size(), 1u);
@@ -166,6 +174,87 @@ TEST_F(SecureDeleteWithIo, NameTakenOverAfterTheRenameIsNotDeleted) {
     EXPECT_EQ(ReadFile(dir / "A.A"), "new file");
     EXPECT_TRUE(io.unlinks.empty());
     EXPECT_EQ(errors.Count(), 1u);
+}
+
+TEST_F(SecureDeleteWithIo, ANameTakenDuringTheShredKeepsTheFileThatTookIt) {
+    // Another file takes the name while the shred runs: before the shredder looks again, and
+    // between its look and its rename. Neither newcomer is renamed, hidden or deleted.
+    for (bool duringRename : {false, true}) {
+        SCOPED_TRACE(duringRename ? "during the rename" : "before the rename");
+        std::string path = dir / "a.b";
+        MakeFile(path, 5000);
+        auto takeName = [&] {
+            rename(path.c_str(), (dir / "moved away").c_str());
+            TestSupport::WriteFile(path, "newcomer");
+        };
+        io.renames.clear();
+        io.beforeRename = nullptr;
+        io.onWrite = nullptr;
+        bool taken = false;
+        if (duringRename) io.beforeRename = [&](const char*, const char*) {
+            if (!taken) takeName();
+            taken = true;
+        };
+        else io.onWrite = [&](int, const void*, size_t, int64_t offset) -> ssize_t {
+            if (offset == 0) takeName();
+            return RecordingIo::kPassOn;
+        };
+        CapturedErrors errors;
+        EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+        EXPECT_EQ(ReadFile(path), "newcomer");
+        EXPECT_FALSE(Exists(dir / "A.A")) << "nothing is left under the filler name";
+        EXPECT_TRUE(errors.AnyMentions("replaced while it was being shredded"));
+        EXPECT_TRUE(AllZero(ReadFile(dir / "moved away"))) << "the shredded file was overwritten";
+        unlink((dir / "moved away").c_str());
+        unlink(path.c_str());
+    }
+}
+
+TEST(SecureDelete, AFileChangedSinceItWasReadIsNotShredded) {
+    // Appended to, saved over by a new file, or touched: not the file that was read.
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+    } changes[] = {
+        {"appended", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; }},
+        {"saved over", [](const std::string& p) {
+             TestSupport::WriteFile(p + ".new", std::string(1000, 'n'));
+             rename((p + ".new").c_str(), p.c_str());
+         }},
+        {"rewritten in place", [](const std::string& p) {
+             struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+             utimensat(AT_FDCWD, p.c_str(), later, 0);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string path = dir / "plain.txt";
+        MakeFile(path, 1000);
+        struct stat read;
+        ASSERT_EQ(stat(path.c_str(), &read), 0);
+        const auto expected = CSecureDelete::Expected::Of(read);
+        c.change(path);
+        const std::string now = ReadFile(path);
+        CapturedErrors errors;
+        CSecureDelete shredder;
+        EXPECT_FALSE(shredder.DeleteFileSecurely(path, expected));
+        EXPECT_FALSE(Tresora::ShredUtils::ShredFile(&shredder, path, &expected));
+        EXPECT_EQ(ReadFile(path), now);
+        EXPECT_TRUE(errors.AnyMentions(CSecureDelete::kChangedText));
+    }
+    // Unchanged, it goes.
+    TempDir dir;
+    for (size_t size : {size_t(0), size_t(1000)}) {
+        std::string path = dir / ("same" + std::to_string(size));
+        MakeFile(path, size);
+        struct stat read;
+        ASSERT_EQ(stat(path.c_str(), &read), 0);
+        const auto expected = CSecureDelete::Expected::Of(read);
+        CSecureDelete shredder;
+        EXPECT_TRUE(Tresora::ShredUtils::ShredFile(&shredder, path, &expected)) << size;
+        EXPECT_FALSE(Exists(path));
+    }
 }
 
 TEST_F(SecureDeleteWithIo, FailedDeletionMovesTheFileBackToItsName) {
@@ -353,7 +442,8 @@ TEST(SecureDelete, ProgressItemIsSetUpOnlyForLargeFilesAndEndsAtItsEnd) {
 TEST_F(SecureDeleteWithIo, ProgressItemIsHiddenWhenAWriteFails) {
     std::string path = dir / "f";
     MakeFile(path, 6 * kMiB);
-    io.FailWritesAfter(9, ENOSPC);
+    // The bar is up after the last byte and the first MiB.
+    io.FailWritesAfter(2 * kMiB / kPiece + 1, ENOSPC);
     RecordingProgress item;
     CapturedErrors errors;
     shredder.progress = &item;

@@ -57,7 +57,7 @@ class RecordingIo : public CSecureDelete::Io {
 public:
     ssize_t WriteAt(int fd, const void* data, size_t size, int64_t offset) override {
         writes.push_back({offset, size});
-        if (!(fcntl(fd, F_GETFL) & O_DSYNC)) writesWithoutSync++;
+        events.push_back("write " + std::to_string(offset) + " " + std::to_string(size));
         if (onWrite) {
             ssize_t r = onWrite(fd, data, size, offset);
             if (r != kPassOn) return r;
@@ -66,6 +66,7 @@ public:
     }
     int RenameNoReplace(int dirFd, const char* from, const char* to) override {
         renames.push_back({from, to});
+        events.push_back(std::string("rename ") + from + " " + to);
         if (beforeRename) beforeRename(from, to);
         int r = CSecureDelete::Io::RenameNoReplace(dirFd, from, to);
         if (afterRename) afterRename(from, to);
@@ -73,11 +74,21 @@ public:
     }
     int Unlink(int dirFd, const char* name) override {
         unlinks.push_back(name);
+        events.push_back(std::string("unlink ") + name);
         if (onUnlink) {
             int r = onUnlink(name);
             if (r != 0) return r;
         }
         return CSecureDelete::Io::Unlink(dirFd, name);
+    }
+
+    int SyncData(int fd) override {
+        events.push_back("sync");
+        return CSecureDelete::Io::SyncData(fd);
+    }
+    int SyncFolder(int dirFd) override {
+        events.push_back("sync folder");
+        return CSecureDelete::Io::SyncFolder(dirFd);
     }
 
     // Lets the first n writes through and fails every later one with err.
@@ -91,9 +102,11 @@ public:
 
     static constexpr ssize_t kPassOn = -1000;
     std::vector<WriteCall> writes;
-    int writesWithoutSync = 0;
     std::vector<std::pair<std::string, std::string>> renames;
     std::vector<std::string> unlinks;
+    // Every call in order: "write <offset> <size>", "sync", "rename <from> <to>",
+    // "unlink <name>", "sync folder".
+    std::vector<std::string> events;
     // Returns kPassOn to let the real write happen.
     std::function<ssize_t(int, const void*, size_t, int64_t)> onWrite;
     std::function<void(const char*, const char*)> beforeRename;

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Durable work per file and per batch: Tresora2CL builds against the peers that do the same
+durable work, interleaved round by round in one run, medians printed with ratios.
+
+1. 2,000 files of 4 KiB in 20 folders, encrypted in place: "Tresora2CL -e -folder" against
+   "ccrypt -e -r" followed by one "sync".
+2. One 256 MiB file encrypted in place: against the disk's floor for the same durable work,
+   "cp" + "sync" + "shred -n 0 -z -u" of the original.
+3. That file decrypted in place: against "cp" + "sync" + "rm" of the copy's source.
+4. Shredding one 256 MiB file: "Tresora2CL -s" against "shred -n 0 -z -u".
+
+Usage: bench/cltool/batches.py TOOL [TOOL...] [--rounds N] [--dir FOLDER] [--only NAME...]
+Each TOOL may be given as label=path, e.g. before=/tmp/old/Tresora2CL after=build/bin/Tresora2CL.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PASSWORD = "benchmark password"
+
+
+def run(cmd, env=None):
+    subprocess.run(cmd, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def timed(fn):
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
+
+
+def make_file(path, size, source=None):
+    if source:
+        shutil.copyfile(source, path)
+    else:
+        chunk = os.urandom(1 << 20)
+        with open(path, "wb") as f:
+            for _ in range(size >> 20):
+                f.write(chunk)
+    fd = os.open(path, os.O_RDONLY)
+    os.fsync(fd)
+    os.close(fd)
+
+
+def make_tree(root):
+    block = os.urandom(4096)
+    for i in range(2000):
+        d = os.path.join(root, f"d{i // 100:02d}")
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, f"f{i:04d}.dat"), "wb") as f:
+            f.write(block)
+    run(["sync"])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("tools", nargs="+")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--dir", default=None, help="folder for the test files (a real disk)")
+    ap.add_argument("--only", nargs="*", default=["tree", "encrypt", "decrypt", "shred"])
+    args = ap.parse_args()
+    tools = []
+    for t in args.tools:
+        label, _, path = t.rpartition("=")
+        tools.append((label or os.path.basename(os.path.dirname(os.path.abspath(path))),
+                      os.path.abspath(path)))
+    for prog in ("ccrypt", "shred", "cp", "sync"):
+        if not shutil.which(prog):
+            sys.exit(f"{prog} is not installed")
+
+    work = tempfile.mkdtemp(prefix="tresora-bench-", dir=args.dir)
+    env = dict(os.environ)
+    # The tool's settings and log go to the scratch folder, never the real home.
+    for var, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
+                     ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
+        os.makedirs(os.path.join(work, sub), mode=0o700)
+        env[var] = os.path.join(work, sub)
+    times = {}
+
+    def note(key, t):
+        times.setdefault(key, []).append(t)
+
+    try:
+        master = os.path.join(work, "master.bin")
+        if {"encrypt", "decrypt", "shred"} & set(args.only):
+            make_file(master, 256 << 20)
+        for _ in range(args.rounds):
+            if "tree" in args.only:
+                for label, tool in tools:
+                    root = os.path.join(work, "tree")
+                    make_tree(root)
+                    note(("tree", label), timed(lambda: run(
+                        [tool, "-p" + PASSWORD, "-e", "-folder" + root, "-log:false"], env)))
+                    shutil.rmtree(root)
+                root = os.path.join(work, "tree")
+                make_tree(root)
+                note(("tree", "peer"), timed(lambda: (
+                    run(["ccrypt", "-e", "-f", "-q", "-K", PASSWORD, "-r", root]), run(["sync"]))))
+                shutil.rmtree(root)
+            if "encrypt" in args.only or "decrypt" in args.only:
+                for label, tool in tools:
+                    plain = os.path.join(work, "plain.bin")
+                    make_file(plain, 0, master)
+                    note(("encrypt", label), timed(lambda: run(
+                        [tool, "-p" + PASSWORD, "-e", "-file" + plain, "-log:false"], env)))
+                    assert not os.path.exists(plain)
+                    run(["sync"])
+                    note(("decrypt", label), timed(lambda: run(
+                        [tool, "-p" + PASSWORD, "-d", "-file" + plain + ".t2p", "-log:false"], env)))
+                    assert os.path.exists(plain) and not os.path.exists(plain + ".t2p")
+                    os.remove(plain)
+                src = os.path.join(work, "src.bin")
+                make_file(src, 0, master)
+                dst = os.path.join(work, "dst.bin")
+                note(("encrypt", "peer"), timed(lambda: (
+                    run(["cp", src, dst]), run(["sync"]), run(["shred", "-n", "0", "-z", "-u", src]))))
+                run(["sync"])
+                src2 = os.path.join(work, "dst2.bin")
+                note(("decrypt", "peer"), timed(lambda: (
+                    run(["cp", dst, src2]), run(["sync"]), os.remove(dst))))
+                os.remove(src2)
+            if "shred" in args.only:
+                for label, tool in tools:
+                    victim = os.path.join(work, "victim.bin")
+                    make_file(victim, 0, master)
+                    note(("shred", label), timed(lambda: run(
+                        [tool, "-s", "-file" + victim, "-log:false"], env)))
+                    assert not os.path.exists(victim)
+                victim = os.path.join(work, "victim.bin")
+                make_file(victim, 0, master)
+                note(("shred", "peer"), timed(lambda: run(["shred", "-n", "0", "-z", "-u", victim])))
+        peers = {
+            "tree": "ccrypt -e -r + sync",
+            "encrypt": "cp + sync + shred -n 0 -z -u",
+            "decrypt": "cp + sync + rm",
+            "shred": "shred -n 0 -z -u",
+        }
+        titles = {
+            "tree": "2,000 files of 4 KiB, encrypted in place",
+            "encrypt": "256 MiB file, encrypted in place",
+            "decrypt": "256 MiB file, decrypted in place",
+            "shred": "256 MiB file, shredded",
+        }
+        for what in ("tree", "encrypt", "decrypt", "shred"):
+            if ("peer" not in [k[1] for k in times if k[0] == what]):
+                continue
+            peer = statistics.median(times[(what, "peer")])
+            print(f"{titles[what]}, medians of {args.rounds}:")
+            print(f"  {peers[what]:<32} {peer:8.3f} s")
+            for label, _ in tools:
+                m = statistics.median(times[(what, label)])
+                print(f"  Tresora2CL {label:<21} {m:8.3f} s  {m / peer:6.2f}x")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,129 @@
+#include "core/engine/DurableBatch.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <map>
+#include <set>
+
+#include "core/engine/EngineFileOps.h"
+
+namespace Tresora::Security {
+
+int DurableBatch::Io::SyncFileSystem(int fd) { return ::syncfs(fd); }
+
+int DurableBatch::Io::SyncFolder(const CString& folder) {
+    return EngineFileOps::SyncFolder(folder) ? 0 : -1;
+}
+
+void DurableBatch::Io::Placed(const CString&) {}
+
+DurableBatch::~DurableBatch() { DiscardAll(); }
+
+void DurableBatch::SetIo(Io* io) { m_io = io; }
+
+DurableBatch::Io& DurableBatch::Steps() {
+    static Io real;
+    return m_io ? *m_io : real;
+}
+
+size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bool replace,
+                          std::function<CString()> chooseAgain, std::function<void()> placed) {
+    Held h;
+    h.output = output.TakeOver();
+    struct stat st;
+    if (::fstat(h.output->File().GetHandle(), &st) == 0) m_bytes += st.st_size;
+    h.finalName = finalName;
+    h.replace = replace;
+    h.chooseAgain = std::move(chooseAgain);
+    h.placed = std::move(placed);
+    m_held.push_back(std::move(h));
+    return m_held.size() - 1;
+}
+
+bool DurableBatch::Full() const { return m_held.size() >= kMaxFiles || m_bytes >= kMaxBytes; }
+
+std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
+    std::vector<Placement> out(m_held.size());
+    Io& io = Steps();
+    // 1. The contents of every output on the disk: one sync for each file system.
+    std::set<dev_t> synced;
+    std::set<dev_t> failed;
+    for (Held& h : m_held) {
+        struct stat st;
+        int fd = h.output->File().GetHandle();
+        if (::fstat(fd, &st) != 0 || synced.count(st.st_dev) || failed.count(st.st_dev)) continue;
+        if (io.SyncFileSystem(fd) == 0) synced.insert(st.st_dev);
+        else failed.insert(st.st_dev);
+    }
+    // 2. Each output under its final name; a name taken meanwhile means another one.
+    std::set<CString> folders;
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        Held& h = m_held[i];
+        struct stat st;
+        // An output that cannot be placed is wiped as it goes: it may be a plaintext.
+        if (::fstat(h.output->File().GetHandle(), &st) != 0 || !synced.count(st.st_dev)) {
+            out[i].error = EIO;
+            h.output->Discard(true);
+            continue;
+        }
+        CString name = h.finalName;
+        int err = h.output->Place(name, h.replace);
+        for (int attempt = 0; err == EEXIST && !h.replace && h.chooseAgain && attempt < 100; ++attempt) {
+            name = h.chooseAgain();
+            if (name.empty()) break;
+            err = h.output->Place(name, false);
+        }
+        if (err != 0) {
+            out[i].error = err;
+            h.output->Discard(true);
+            continue;
+        }
+        out[i].path = name;
+        io.Placed(name);
+        folders.insert(EngineFileOps::FolderOf(name));
+    }
+    // 3. The new names on the disk: one sync for each file system again (one folder alone
+    //    is synced by itself).
+    std::set<CString> unsynced;
+    if (folders.size() == 1) {
+        if (io.SyncFolder(*folders.begin()) != 0) unsynced = folders;
+    } else {
+        std::map<dev_t, std::vector<CString>> byDevice;
+        for (const CString& folder : folders) {
+            struct stat st;
+            if (::stat(folder.c_str(), &st) == 0) byDevice[st.st_dev].push_back(folder);
+            else unsynced.insert(folder);
+        }
+        for (const auto& [device, list] : byDevice) {
+            int fd = ::open(list.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            bool ok = fd >= 0 && io.SyncFileSystem(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!ok) unsynced.insert(list.begin(), list.end());
+        }
+    }
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        if (out[i].error != 0) continue;
+        if (unsynced.count(EngineFileOps::FolderOf(out[i].path))) {
+            // Not known to be on the disk: the name goes again unless it replaced a file.
+            out[i].error = errno ? errno : EIO;
+            if (!m_held[i].replace) ::unlink(out[i].path.c_str());
+            continue;
+        }
+        if (m_held[i].placed) m_held[i].placed();
+    }
+    m_held.clear();
+    m_bytes = 0;
+    return out;
+}
+
+void DurableBatch::DiscardAll() noexcept {
+    for (Held& h : m_held) h.output->Discard(true);
+    m_held.clear();
+    m_bytes = 0;
+}
+
+}  // namespace Tresora::Security

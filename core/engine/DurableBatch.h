@@ -1,0 +1,91 @@
+#pragma once
+// Durability paid once for many files. The engine stages each output without a sync and hands
+// it here (FileCipher::durableBatch); PlaceAll then makes all of them durable together (one
+// syncfs per file system), gives each its final name and makes the names durable with one
+// more sync (of the folder when there is one, else of each file system). Only
+// after that may the caller give up the sources (CSecureDelete::DeleteFilesSecurely shreds a
+// list the same way: each pass over every file, one sync per pass).
+//
+// A batch is bounded (kMaxFiles outputs or kMaxBytes of output, whichever comes first); the
+// caller places it when Full() says so, and a file larger than the bound goes alone.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/engine/StagedOutputFile.h"
+#include "platform/CString.h"
+
+namespace Tresora::Security {
+
+class DurableBatch {
+public:
+    static constexpr size_t kMaxFiles = 256;
+    static constexpr int64_t kMaxBytes = 64 * 1048576;
+
+    // The steps of the batch that make things durable, replaceable so that a test can record
+    // their order against the shredder's.
+    class Io {
+    public:
+        virtual ~Io() = default;
+        // Everything written on the file system that holds fd reaches the disk (syncfs).
+        virtual int SyncFileSystem(int fd);
+        // A folder's entries on the disk.
+        virtual int SyncFolder(const CString& folder);
+        // An output has just taken its final name.
+        virtual void Placed(const CString& finalPath);
+    };
+
+    // What became of one held output.
+    struct Placement {
+        int error = 0;   // 0, or the errno value of the step that failed (output removed)
+        CString path;    // its final path
+    };
+
+    DurableBatch() = default;
+    ~DurableBatch();
+    DurableBatch(const DurableBatch&) = delete;
+    DurableBatch& operator=(const DurableBatch&) = delete;
+
+    // Replaces the steps above (nullptr: the real ones). Not owned.
+    void SetIo(Io* io);
+
+    // Takes a staged output whose contents are written (not synced). finalName is where it
+    // goes; chooseAgain gives another name when that one is taken by the time it is placed
+    // (empty: none left); placed runs once it is in place and its folder synced (times and
+    // modes of the folder the engine keeps). Returns the output's index in the batch.
+    size_t Hold(StagedOutputFile& output, const CString& finalName, bool replace,
+                std::function<CString()> chooseAgain, std::function<void()> placed);
+
+    size_t Size() const { return m_held.size(); }
+    bool Empty() const { return m_held.empty(); }
+    // The bounds are reached: place the batch before holding more.
+    bool Full() const;
+    // Whether an output of this many bytes is to be held at all (or go alone, as today).
+    static bool Takes(int64_t bytes) { return bytes <= kMaxBytes; }
+
+    // Makes every held output durable, places it and syncs its folder; one Placement per held
+    // output, in the order held. Empties the batch.
+    std::vector<Placement> PlaceAll();
+    // Removes every held output without placing it.
+    void DiscardAll() noexcept;
+
+private:
+    struct Held {
+        std::unique_ptr<StagedOutputFile> output;
+        CString finalName;
+        bool replace = false;
+        std::function<CString()> chooseAgain;
+        std::function<void()> placed;
+    };
+
+    Io& Steps();
+
+    std::vector<Held> m_held;
+    int64_t m_bytes = 0;
+    Io* m_io = nullptr;
+};
+
+}  // namespace Tresora::Security
