@@ -259,16 +259,16 @@ bool MatchFrom(const char* name, const char* mask) {
     return *mask == '\0';
 }
 
-uint32_t AttributesOf(const CString& name, const struct stat& st) {
+}  // namespace
+
+uint32_t CSADirRead::AttributesOf(const CString& name, const struct stat& st) {
     uint32_t a = 0;
-    if (S_ISDIR(st.st_mode)) a |= CSADirRead::AttrDirectory;
-    if (!(st.st_mode & S_IWUSR)) a |= CSADirRead::AttrReadOnly;
-    if (!name.empty() && name[0] == '.') a |= CSADirRead::AttrHidden;
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) a |= CSADirRead::AttrSystem;
+    if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
+    if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
+    if (!name.empty() && name[0] == '.') a |= AttrHidden;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) a |= AttrSystem;
     return a;
 }
-
-}  // namespace
 
 CString CSADirRead::TrimTrailingSeparators(const CString& path) {
     CString p = path;

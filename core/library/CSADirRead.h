@@ -12,6 +12,8 @@
 
 #include "platform/CString.h"
 
+struct stat;
+
 class CSADirRead {
 public:
     // Attribute bits of a found item, as the suite has always stored them.
@@ -125,6 +127,8 @@ public:
     // Wildcard test of a file name: '*' any run, '?' one character, letters compare ignoring
     // ASCII case; "*" and "*.*" match every name and "name.*" matches "name" as well.
     static bool MatchesMask(const CString& name, const CString& mask);
+    // Attribute bits of an item from its lstat data and its file name.
+    static uint32_t AttributesOf(const CString& name, const struct stat& st);
 
 private:
     bool CollectDirs(const CString& directory, bool recurse);
