@@ -1,5 +1,7 @@
 #include "app/library/ArchiveWriter.h"
 
+#include <cstring>
+
 void ArchiveWriter::WriteU16(uint16_t v) {
     m_out.push_back(static_cast<uint8_t>(v));
     m_out.push_back(static_cast<uint8_t>(v >> 8));
@@ -35,5 +37,14 @@ void ArchiveWriter::WriteString(std::string_view s) {
         WriteU32(0xFFFFFFFFu);
         WriteU64(n);
     }
-    m_out.insert(m_out.end(), s.begin(), s.end());
+    const size_t at = m_out.size();
+    m_out.resize(at + s.size());
+    if (!s.empty()) std::memcpy(m_out.data() + at, s.data(), s.size());
+}
+
+size_t ArchiveWriter::StringSize(size_t n) {
+    if (n < 0xFF) return 1 + n;
+    if (n < 0xFFFE) return 3 + n;
+    if (n < 0xFFFFFFFFu) return 7 + n;
+    return 15 + n;
 }

@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "app/library/ArchiveReader.h"
 #include "app/library/ArchiveWriter.h"
@@ -46,6 +50,29 @@ int LibraryEnv::Lstat(const CString& path, struct stat& st) const {
     return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// Files a found entry under its folder (what addFileToLibrary does, with the folder's list
+// looked up by the caller: a load looks each folder up once).
+void AddFound(CSADirRead& model, CSADirRead::FileList& folder, LibraryRecord&& record,
+              const struct stat& st) {
+    CSADirRead::CSAFileEntry e;
+    e.path = std::move(record.path);
+    e.name = std::move(record.name);
+    e.isDirectory = S_ISDIR(st.st_mode);
+    e.attributes =
+        CSADirRead::AttributesOf(std::string_view(e.path).substr(e.path.rfind('/') + 1), st);
+    e.size = static_cast<uint64_t>(st.st_size);
+    e.folderKey = record.folderKey;
+    e.favourite = record.favourite;
+    e.encrypted = record.encrypted;
+    e.typeName = std::move(record.typeName);
+    folder.push_back(e);
+    model.addFile(std::move(e));
+}
+
+}  // namespace
+
 LibraryStore::AddResult LibraryStore::AddLibraryEntry(CSADirRead& model,
                                                       const LibraryRecord& record,
                                                       const LibraryEnv& env) {
@@ -55,23 +82,65 @@ LibraryStore::AddResult LibraryStore::AddLibraryEntry(CSADirRead& model,
     if (!usable || env.Lstat(path, st) != 0)
         return usable && IsInCloudFolder(path, env.cloudFolders) ? AddResult::InCloudFolder
                                                                   : AddResult::Missing;
-    CSADirRead::CSAFileEntry e;
-    e.path = path;
-    e.name = record.name;
-    e.isDirectory = S_ISDIR(st.st_mode);
-    e.attributes = CSADirRead::AttributesOf(path.substr(path.rfind('/') + 1), st);
-    e.size = static_cast<uint64_t>(st.st_size);
-    e.folderKey = record.folderKey;
-    e.favourite = record.favourite;
-    e.encrypted = record.encrypted;
-    e.typeName = record.typeName;
-    model.addFileToLibrary(std::move(e), record.folderKey);
+    AddFound(model, model.Library()[record.folderKey], LibraryRecord(record), st);
     return AddResult::Added;
 }
 
 LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model) {
     return Load(path, model, LibraryEnv{});
 }
+
+namespace {
+
+// A record as read, with what lstat said of its path.
+struct ReadRecordState {
+    LibraryRecord record;
+    bool notUtf8 = false;
+    int error = ENOENT;  // of lstat; 0 when the file is there
+    struct stat st {};
+};
+
+bool UsablePath(const CString& path) {
+    return !path.empty() && path[0] == '/' && path.find('\0') == CString::npos;
+}
+
+// Looks at the paths of records [begin, end): an 8-bit path that is not UTF-8 is either a
+// Linux file name in other bytes or a path written on Windows, so the bytes as they stand
+// when such a file exists, else their Windows-1252 reading.
+void StatRecords(std::vector<ReadRecordState>& records, size_t begin, size_t end,
+                 const LibraryEnv& env) {
+    for (size_t i = begin; i < end; ++i) {
+        ReadRecordState& r = records[i];
+        if (UsablePath(r.record.path)) r.error = env.Lstat(r.record.path, r.st);
+        if (r.error != 0 && r.notUtf8) {
+            r.record.path = Tresora::Platform::Windows1252ToUtf8(r.record.path);
+            if (UsablePath(r.record.path)) r.error = env.Lstat(r.record.path, r.st);
+        }
+    }
+}
+
+// Large libraries are looked at by a few threads at once: on a cold cache or a network
+// folder each lstat waits for the disk.
+void StatAll(std::vector<ReadRecordState>& records, const LibraryEnv& env) {
+    constexpr size_t kPerThread = 4096;
+    const size_t n = records.size();
+    const size_t threads =
+        std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / kPerThread});
+    if (threads < 2) {
+        StatRecords(records, 0, n, env);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const size_t per = (n + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&records, &env, t, per, n] {
+            StatRecords(records, std::min(n, t * per), std::min(n, (t + 1) * per), env);
+        });
+    StatRecords(records, 0, std::min(n, per), env);
+    for (auto& w : workers) w.join();
+}
+
+}  // namespace
 
 LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
                                      const LibraryEnv& env, const Progress& progress) {
@@ -97,36 +166,23 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
         return result;
     }
 
+    // Every whole record first.
     ArchiveReader in(data.data(), err == EFBIG ? 0 : data.size());
     int32_t count = 0;
     bool whole = err == 0 && in.ReadI32(count) && count >= 0;
     const size_t expected = whole ? static_cast<size_t>(count) : 0;
-    if (progress) progress(0, expected);
-
-    LibraryRecord record;
+    std::vector<ReadRecordState> records;
+    // A record takes at least 6 bytes: a wrong Count cannot reserve more than the file holds.
+    records.reserve(std::min<size_t>(expected, data.size() / 6));
     auto readOne = [&]() {
-        bool notUtf8 = false;
-        if (!ReadRecord(in, record, notUtf8)) return false;
-        if (notUtf8) {
-            // Either a Linux file name in other bytes or a path written on Windows: the bytes
-            // as they stand when such a file exists, else Windows-1252.
-            struct stat st {};
-            if (env.Lstat(record.path, st) != 0)
-                record.path = Tresora::Platform::Windows1252ToUtf8(record.path);
-        }
-        ++result.records;
-        switch (AddLibraryEntry(model, record, env)) {
-            case AddResult::Added: ++result.added; break;
-            case AddResult::InCloudFolder: ++result.droppedInCloud; break;
-            case AddResult::Missing: result.missing.push_back(record.path); break;
-        }
-        if (progress && result.records % 40 == 0 && result.records < expected)
-            progress(result.records, expected);
+        ReadRecordState r;
+        if (!ReadRecord(in, r.record, r.notUtf8)) return false;
+        records.push_back(std::move(r));
         return true;
     };
     bool cut = in.Position() < 4;
     if (whole) {
-        while (result.records < expected) {
+        while (records.size() < expected) {
             if (!readOne()) {
                 whole = false;
                 cut = true;
@@ -140,6 +196,33 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
     if (!whole && !cut)
         while (!in.AtEnd() && readOne()) {
         }
+    CString().swap(data);
+    result.records = records.size();
+
+    StatAll(records, env);
+
+    // Then the model, folder by folder as the records come.
+    if (progress) progress(0, records.size());
+    model.Files().reserve(records.size());
+    CString folderKey;
+    CSADirRead::FileList* folder = nullptr;
+    for (size_t i = 0; i < records.size(); ++i) {
+        ReadRecordState& r = records[i];
+        if (r.error != 0) {
+            if (UsablePath(r.record.path) && IsInCloudFolder(r.record.path, env.cloudFolders))
+                ++result.droppedInCloud;
+            else
+                result.missing.push_back(std::move(r.record.path));
+        } else {
+            if (!folder || r.record.folderKey != folderKey) {
+                folderKey = r.record.folderKey;
+                folder = &model.Library()[folderKey];
+            }
+            AddFound(model, *folder, std::move(r.record), r.st);
+            ++result.added;
+        }
+        if (progress && (i + 1) % 40 == 0 && i + 1 < records.size()) progress(i + 1, records.size());
+    }
     model.UpdateFavourites();
 
     if (whole) {
@@ -153,10 +236,21 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
     return result;
 }
 
-std::vector<uint8_t> LibraryStore::Serialize(CSADirRead& model) {
-    ArchiveWriter out;
-    out.WriteI32(0);
+namespace {
+
+size_t RecordBytes(const CString& key, const CSADirRead::CSAFileEntry& e) {
+    return ArchiveWriter::StringSize(e.path.size()) + ArchiveWriter::StringSize(key.size()) + 2 +
+           ArchiveWriter::StringSize(e.name.size()) + ArchiveWriter::StringSize(e.typeName.size());
+}
+
+// Writes Count and the records, handing the bytes to sink a piece at a time.
+template <typename Sink>
+void WriteLibrary(CSADirRead& model, size_t pieceBytes, Sink&& sink) {
     size_t records = 0;
+    for (const auto& [key, entries] : model.Library()) records += entries.size();
+    ArchiveWriter out;
+    out.Reserve(pieceBytes + 4096);
+    out.WriteI32(static_cast<int32_t>(std::min<size_t>(records, std::numeric_limits<int32_t>::max())));
     for (const auto& [key, entries] : model.Library()) {
         for (const auto& e : entries) {
             out.WriteString(e.path);
@@ -165,18 +259,37 @@ std::vector<uint8_t> LibraryStore::Serialize(CSADirRead& model) {
             out.WriteByte(e.encrypted ? 1 : 0);
             out.WriteString(e.name);
             out.WriteString(e.typeName);
-            ++records;
+            if (out.Bytes().size() >= pieceBytes) {
+                sink(out.Bytes());
+                out.Bytes().clear();
+            }
         }
     }
-    out.PatchI32(0, static_cast<int32_t>(std::min<size_t>(records, std::numeric_limits<int32_t>::max())));
-    return std::move(out.Bytes());
+    if (!out.Bytes().empty()) sink(out.Bytes());
+}
+
+}  // namespace
+
+std::vector<uint8_t> LibraryStore::Serialize(CSADirRead& model) {
+    size_t bytes = 4;
+    for (const auto& [key, entries] : model.Library())
+        for (const auto& e : entries) bytes += RecordBytes(key, e);
+    std::vector<uint8_t> all;
+    all.reserve(bytes);
+    WriteLibrary(model, size_t{1} << 20, [&all](const std::vector<uint8_t>& piece) {
+        all.insert(all.end(), piece.begin(), piece.end());
+    });
+    return all;
 }
 
 int LibraryStore::Save(const CString& path, CSADirRead& model) {
     if (!m_saveAllowed) return ECANCELED;
-    const std::vector<uint8_t> bytes = Serialize(model);
     try {
-        Tresora::Platform::WriteFileAtomically(path, bytes.data(), bytes.size(), 0600);
+        Tresora::Platform::AtomicFileWriter out(path, 0600);
+        WriteLibrary(model, size_t{256} << 10, [&out](const std::vector<uint8_t>& piece) {
+            out.File().Write(piece.data(), piece.size());
+        });
+        out.Commit();
     } catch (const CFileException& e) {
         return e.m_lOsError != 0 ? e.m_lOsError : EIO;
     }

@@ -42,7 +42,8 @@ struct LibraryRecord {
 class LibraryEnv {
 public:
     virtual ~LibraryEnv() = default;
-    // 0 and st filled, or errno.
+    // 0 and st filled, or errno. A load of a large library calls it from a few threads at
+    // once.
     virtual int Lstat(const CString& path, struct stat& st) const;
 
     std::vector<CString> cloudFolders;

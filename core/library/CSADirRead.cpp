@@ -261,7 +261,7 @@ bool MatchFrom(const char* name, const char* mask) {
 
 }  // namespace
 
-uint32_t CSADirRead::AttributesOf(const CString& name, const struct stat& st) {
+uint32_t CSADirRead::AttributesOf(std::string_view name, const struct stat& st) {
     uint32_t a = 0;
     if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
     if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;

@@ -8,6 +8,7 @@
 // a folder key that is not in the library never creates it.
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/CString.h"
@@ -128,7 +129,7 @@ public:
     // ASCII case; "*" and "*.*" match every name and "name.*" matches "name" as well.
     static bool MatchesMask(const CString& name, const CString& mask);
     // Attribute bits of an item from its lstat data and its file name.
-    static uint32_t AttributesOf(const CString& name, const struct stat& st);
+    static uint32_t AttributesOf(std::string_view name, const struct stat& st);
 
 private:
     bool CollectDirs(const CString& directory, bool recurse);
