@@ -357,6 +357,14 @@ CString FolderTreeModel::ToXml() {
     return out;
 }
 
+CString FolderTreeModel::DamagedMessage(const TreeLoadResult& result) {
+    CString text = "The library's folder list was damaged, so the default folders are shown";
+    if (!result.damagedPath.empty())
+        return text + "; the damaged file was kept as \"" + result.damagedPath + "\".";
+    return text + ". The damaged file could not be set aside (" + std::strerror(result.error) +
+           "), so the folder list will not be saved until it loads again.";
+}
+
 int FolderTreeModel::SaveTree(const CString& path) {
     if (!m_saveAllowed) return ECANCELED;
     const CString xml = ToXml();

@@ -108,6 +108,8 @@ public:
     // False after an unreadable tree file or a damaged one that could not be set aside; true
     // again after a load that succeeds.
     bool SaveAllowed() const { return m_saveAllowed; }
+    // The text telling the user that a damaged folder-tree file was set aside.
+    static CString DamagedMessage(const TreeLoadResult& result);
     // "Home (All)" with "Favourites" and "Documents" appended; Home expanded, Documents
     // selected.
     void BuildDefaultTree();

@@ -194,6 +194,7 @@ TEST(FolderTree, DamagedFilesAreSetAsideAndNothingLoads) {
         ASSERT_FALSE(r.damagedPath.empty());
         EXPECT_FALSE(fs::exists(path));
         EXPECT_TRUE(ReadFile(r.damagedPath) == bytes);
+        EXPECT_NE(FolderTreeModel::DamagedMessage(r).find(r.damagedPath), std::string::npos);
         fs::remove(r.damagedPath);
         EXPECT_TRUE(model.SaveAllowed());
     }

@@ -66,8 +66,9 @@ bool LoadAll(const Options& o, FolderTreeModel& tree, CSADirRead& model, Library
         tree.BuildDefaultTree();
         if (tr.status != TreeLoadResult::Status::Unreadable) tree.SaveTree(In(o, kTreeFileName));
     }
-    std::printf("tree: %s%s%s\n", TreeStatusText(tr.status),
-                tr.damagedPath.empty() ? "" : ", set aside as ", tr.damagedPath.c_str());
+    std::printf("tree: %s\n", TreeStatusText(tr.status));
+    if (tr.status == TreeLoadResult::Status::Damaged)
+        std::printf("  %s\n", FolderTreeModel::DamagedMessage(tr).c_str());
     const LibraryLoadResult r = store.Load(In(o, kLibraryFileName), model, LibraryEnv{});
     std::printf("library: %s, %zu records, %zu entries\n", StatusText(r.status), r.records,
                 model.Files().size());
