@@ -377,21 +377,25 @@ bool MatchFrom(const char* name, const char* mask) {
     return *mask == '\0';
 }
 
-uint32_t AttributesOf(const CString& name, const struct stat& st) {
+}  // namespace
+
+uint32_t CSADirRead::AttributesOf(std::string_view name, const struct stat& st) {
     uint32_t a = 0;
-    if (S_ISDIR(st.st_mode)) a |= CSADirRead::AttrDirectory;
-    if (!(st.st_mode & S_IWUSR)) a |= CSADirRead::AttrReadOnly;
-    if (!name.empty() && name[0] == '.') a |= CSADirRead::AttrHidden;
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) a |= CSADirRead::AttrSystem;
+    if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
+    if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
+    if (!name.empty() && name[0] == '.') a |= AttrHidden;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) a |= AttrSystem;
     return a;
 }
+
+namespace {
 
 CSADirRead::CSAFileEntry EntryOf(const CString& path, const CString& name, const struct stat& st) {
     const bool isDir = S_ISDIR(st.st_mode);
     CSADirRead::CSAFileEntry e;
     e.path = path;
     e.isDirectory = isDir;
-    e.attributes = AttributesOf(name, st);
+    e.attributes = CSADirRead::AttributesOf(name, st);
     e.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     e.encrypted = Tresora::Security::IsEncryptedFile(path, true);
     e.typeName = isDir ? CString() : GetShellTypeName(path);

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "platform/CString.h"
+
+struct stat;
 
 class CSADirRead {
 public:
@@ -137,6 +140,8 @@ public:
     // Wildcard test of a file name: '*' any run, '?' one character, letters compare ignoring
     // ASCII case; "*" and "*.*" match every name and "name.*" matches "name" as well.
     static bool MatchesMask(const CString& name, const CString& mask);
+    // Attribute bits of an item from its lstat data and its file name.
+    static uint32_t AttributesOf(std::string_view name, const struct stat& st);
 
 private:
     bool CollectDirs(const CString& directory, bool recurse);

@@ -12,7 +12,8 @@ CString FormatCurrentDateTime() {
     struct tm local;
     localtime_r(&now, &local);
     char buf[128];
-    size_t n = strftime(buf, sizeof buf, "%m/%d/%Y %X", &local);
+    // Numeric fields only, so the text is the same in every locale.
+    size_t n = strftime(buf, sizeof buf, "%m/%d/%Y %H:%M:%S", &local);
     return CString(buf, n);
 }
 

@@ -42,5 +42,5 @@ private:
     void Load();
 };
 
-// The current local time as "%m/%d/%Y %X".
+// The current local time as "%m/%d/%Y %H:%M:%S", whatever the locale.
 CString FormatCurrentDateTime();

@@ -1,0 +1,211 @@
+#include "core/engine/FileRekeyer.h"
+
+#include <errno.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "core/engine/CFileHeader.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/EngineFileOps.h"
+#include "platform/CString.h"
+
+namespace Tresora::Security {
+
+using EngineFileOps::FileNameOf;
+using EngineFileOps::FolderOf;
+
+namespace {
+
+const char kLockedText[] =
+    " is locked for editing by another process or person.\n\nTo continue changing the password "
+    "of this file you must unlock it then try again.\nWould you like to try and open this file "
+    "again?\n\n note: If you choose No then the password of this file will not be changed. ";
+const char kOtherText[] =
+    "\n\nThe file may be in use by another process.\nTo continue changing the password of this "
+    "file you must unlock it then try again.\nWould you like to try and open this file "
+    "again?\n\n note: If you choose No then the password of this file will not be changed.";
+
+// A buffer that is wiped when it goes.
+struct WipedBuffer {
+    explicit WipedBuffer(size_t n) : bytes(n) {}
+    ~WipedBuffer() { Platform::SecureWipe(bytes.data(), bytes.size()); }
+    std::vector<unsigned char> bytes;
+};
+
+}  // namespace
+
+// One password's cipher, key and key check for one set of cipher settings.
+class FileRekeyer::Keys : public FileCipher {
+public:
+    Keys(const CString& password, const CipherSettings& s) : FileCipher(nullptr, false, password) {
+        SetupKeys(s);
+    }
+    int ProcessFile(CString&, CString&, bool, const CString&) override { return -1; }
+    int ProcessContents(CString&) override { return -1; }
+
+    bool Usable() const { return keysUsable; }
+    bool Opens(const CFileHeader& header) {
+        if (!keysUsable) return false;
+        std::vector<unsigned char> check;
+        header.DecryptKeyCheck(*cipher, check);
+        const bool equal = KeysEqual(check.data(), key.data(), settings);
+        Platform::SecureWipe(check.data(), check.size());
+        return equal;
+    }
+    IBlockCipher& Cipher() { return *cipher; }
+    ICipherMode& Mode() { return *mode; }
+    const std::vector<unsigned char>& KeyCheck() const { return keyCheck; }
+    const CipherSettings& Settings() const { return settings; }
+};
+
+FileRekeyer::FileRekeyer(const CString& oldPassword, const CString& newPassword,
+                         const CString& newHint, const CipherSettings& newSettings)
+    : FileCipher(&m_source, false, oldPassword),
+      m_newHint(newHint),
+      m_new(std::make_unique<Keys>(newPassword, newSettings)) {}
+
+FileRekeyer::~FileRekeyer() { Platform::SecureWipe(m_newHint); }
+
+int FileRekeyer::ProcessFile(CString& path, CString&, bool, const CString&) { return Rekey(path); }
+
+FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
+                                         const CipherSettings& fileSettings) {
+    if (!m_old || !m_old->Settings().Equals(fileSettings))
+        m_old = std::make_unique<Keys>(password, fileSettings);
+    if (m_old->Opens(header)) return m_old.get();
+    PasswordFormList forms = PasswordForms(password);
+    if (forms.size() < 2) return nullptr;
+    if (!m_oldLegacy || !m_oldLegacy->Settings().Equals(fileSettings))
+        m_oldLegacy = std::make_unique<Keys>(forms[1], fileSettings);
+    return m_oldLegacy->Opens(header) ? m_oldLegacy.get() : nullptr;
+}
+
+int FileRekeyer::Rekey(CString& path) {
+    if (!m_new->Usable()) return -15;
+    if (!GetFileStatus(path, sourceStatus))
+        return errno == ENAMETOOLONG ? -28 : errno == EACCES ? -17 : -10;
+    int r = ResultFromAttributes(sourceStatus);
+    ModeGuard readOnly;
+    if (r == 8) {
+        // Opening for update needs the write bit; the old mode comes back either way.
+        if (!SetReadOnly(path, sourceStatus.mode, false)) return -17;
+        readOnly.Arm(path, sourceStatus.mode);
+        r = 0;
+    }
+    if (r != 0) return r;
+    const CString folder = FolderOf(path);
+    GetFileTimes(folder, folderTimes);
+
+    r = OpenSource(path, kLockedText, kOtherText);
+    if (r != 0) return r;
+    SourceCloser closer(m_source);
+    ReportStage(Stage::SourceOpened, nullptr);
+    if (!SourceHasTrailerTag()) return -4;
+
+    try {
+        destination.Create(folder, FileNameOf(path), ".tmp");
+    } catch (const CFileException& e) {
+        return ResultFromCause(e, -15);
+    }
+    int c;
+    try {
+        ReportStage(Stage::OutputCreated, &destination.File());
+        c = ProcessContents(m_newHint);
+    } catch (const CFileException& e) {
+        c = ResultFromCause(e, -15);
+    } catch (const std::bad_alloc&) {
+        c = -15;
+    }
+    if (c == 0) {
+        ApplySourceStatus(destination.File(), sourceStatus, false);
+        try {
+            ReportStage(Stage::OutputInPlace, &destination.File());
+            const int err = destination.Commit(path, true);
+            if (err != 0) c = ResultFromErrno(err, -15);
+        } catch (const CFileException& e) {
+            c = ResultFromCause(e, -15);
+        }
+    }
+    if (c != 0) {
+        destination.Discard(false);
+        return c;
+    }
+    SetFileTimes(folder, folderTimes);
+    return 0;
+}
+
+int FileRekeyer::ProcessContents(CString& hint) {
+    CFileHeader header;
+    if (!header.Read(m_source)) return -16;
+    const CipherSettings fileSettings = ReadCipherSettings(m_source);
+    if (fileSettings.GetVersion() > CipherSettings::kCurrentVersion) return -21;
+    Keys* old = OpenKeys(header, fileSettings);
+    if (!old) return -5;
+
+    const int64_t body = m_source.GetLength() - header.GetTrailerLength();
+    const int64_t size = header.GetOriginalSize();
+    const int32_t oldPad = header.GetPadCount();
+    const size_t oldBlock = size_t(old->Cipher().GetBlockSize());
+    if (body < 0 || body % int64_t(oldBlock) != 0 || size < 0 || oldPad < 0 || oldPad > 16 ||
+        size > body || body - size != oldPad)
+        return -29;
+    const bool oldChained = fileSettings.GetVersion() >= 3;
+
+    InitVector oldIv;
+    oldIv.SetFromHex(header.GetIV());
+    InitVector newIv;
+    newIv.Generate();
+    const int32_t newPad = size % 16 ? int32_t(16 - size % 16) : 0;
+    const size_t newBlock = size_t(m_new->Cipher().GetBlockSize());
+
+    const size_t chunk = std::max<size_t>(16, chunkSize / 16 * 16);
+    WipedBuffer in(chunk), plain(chunk + 16), out(chunk + 16);
+    WipedBuffer oldChain(oldBlock), newChain(newBlock);
+    std::copy_n(oldIv.GetBytes(), oldBlock, oldChain.bytes.begin());
+    std::copy_n(newIv.GetBytes(), newBlock, newChain.bytes.begin());
+
+    if (progress) {
+        progress->SetRange(0, 100);
+        progress->SetPos(0);
+    }
+    m_source.SeekToBegin();
+    CFile& dest = destination.File();
+    for (int64_t offset = 0; offset < body;) {
+        const size_t n = size_t(std::min<int64_t>(int64_t(chunk), body - offset));
+        m_source.ReadExact(in.bytes.data(), n);
+        if (oldChained)
+            old->Cipher().DecryptCBC(in.bytes.data(), plain.bytes.data(), n, oldChain.bytes.data());
+        else
+            old->Cipher().Decrypt(in.bytes.data(), plain.bytes.data(), uint32_t(n));
+        // The plaintext part of this chunk; the old padding is dropped, the new one added.
+        size_t keep = size_t(std::clamp<int64_t>(size - offset, 0, int64_t(n)));
+        offset += int64_t(n);
+        if (offset >= body) {
+            std::fill_n(plain.bytes.begin() + keep, newPad, static_cast<unsigned char>(newPad));
+            keep += size_t(newPad);
+        }
+        m_new->Cipher().EncryptCBC(plain.bytes.data(), out.bytes.data(), keep, newChain.bytes.data());
+        dest.Write(out.bytes.data(), keep);
+        Platform::SecureWipe(plain.bytes.data(), plain.bytes.size());
+        if (progress) progress->SetPos(int(offset * 100 / std::max<int64_t>(body, 1)));
+    }
+    if (SourceChanged() || dest.GetLength() != size + newPad) return -15;
+
+    // The original name, moved from the old key to the new one.
+    const CString name = old->Mode().DecryptString(header.GetEncryptedName(), old->Cipher(), oldIv);
+    CString encryptedName = m_new->Mode().EncryptString(name, m_new->Cipher(), newIv);
+    const CipherSettings& s = m_new->Settings();
+    CFileHeader trailer(hint, m_new->KeyCheck().data(), encryptedName, size, newPad, s.GetVersion(),
+                        s.GetCipherId(), s.GetHashId(), s.GetKeyLength(), newIv.GetHex());
+    const CString text = BytesToHex(m_new->KeyCheck().data(), m_new->KeyCheck().size()) +
+                         trailer.BuildTrailer();
+    if (text.size() > size_t(CFileHeader::kMaxTrailerLength)) return -15;
+    dest.Write(text.data(), text.size());
+    m_source.Abort();
+    ReportStage(Stage::ContentsWritten, &dest);
+    return HasTrailerTagOpen(dest) ? 0 : -15;
+}
+
+}  // namespace Tresora::Security

@@ -1,0 +1,51 @@
+#pragma once
+// Re-encrypts an encrypted file under another password without its plaintext ever reaching
+// a disk: the old ".t2p" is read in chunks, each chunk deciphered with the old key and
+// enciphered with the new one in memory (the buffers wiped after each), into a staged output
+// in the file's folder that replaces the old file in one rename once it is complete and on the
+// disk. A failure at any point keeps the old file as it was and leaves nothing behind.
+//
+// The new file gets a fresh vector, the given cipher settings, hint and password; its
+// original name, size, mode and times are those of the old file, and it keeps its path.
+#include <memory>
+
+#include "core/engine/CFileHeader.h"
+#include "core/engine/FileCipher.h"
+
+namespace Tresora::Security {
+
+class FileRekeyer : public FileCipher {
+public:
+    // oldPassword opens the files (its Windows-1252 form is tried too, for files made on
+    // Windows); newPassword and newHint are what they get, with newSettings.
+    FileRekeyer(const CString& oldPassword, const CString& newPassword, const CString& newHint,
+                const CipherSettings& newSettings);
+    ~FileRekeyer() override;
+
+    // Re-encrypts the file at path. 0, or a result code: -4 not an encrypted file, -5 the old
+    // password does not open it, -16 damaged, -21 a newer format, -15 the new file could not
+    // be written (-17 access denied, -19 disk full), -10 not found, -7/-9 not a regular file.
+    int Rekey(CString& path);
+
+    // Rekey; hint and the other arguments are not used.
+    int ProcessFile(CString& path, CString& hint, bool overwrite,
+                    const CString& destinationFolder) override;
+    int ProcessContents(CString& hint) override;
+
+    // Bytes per chunk (a multiple of 16). Tests make it small.
+    size_t chunkSize = size_t{1} << 20;
+
+    class Keys;
+
+private:
+    // Keys for the file's settings that open its key check, or null.
+    Keys* OpenKeys(const CFileHeader& header, const CipherSettings& fileSettings);
+
+    CFile m_source;
+    CString m_newHint;
+    std::unique_ptr<Keys> m_old;
+    std::unique_ptr<Keys> m_oldLegacy;
+    std::unique_ptr<Keys> m_new;
+};
+
+}  // namespace Tresora::Security
