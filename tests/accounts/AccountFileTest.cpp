@@ -22,6 +22,7 @@
 #include "platform/XdgFolders.h"
 #include "tests/accounts/AccountTestSupport.h"
 #include "tests/crypto/CryptoOracle.h"
+#include "tests/engine/LegacyFileWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace A = Tresora::Accounts;
@@ -123,6 +124,34 @@ TEST_F(AccountFileTest, FormatSizeNameFieldAndCipher) {
     ASSERT_EQ(A::WriteAccountFile(folder, kOld, ""), 0);
     EXPECT_EQ(Split(TestSupport::ReadFile(Account()).substr(64), ',')[7], "0");
     EXPECT_TRUE(Opens(Account(), kOld));
+}
+
+// The name field of the account file's trailer deciphered with OpenSSL under the key the
+// password derives; starts with the 2-byte length and the name when the key is right.
+std::string NameFieldWith(const std::string& accountFile, const std::string& password) {
+    const auto fields = Split(TestSupport::ReadFile(accountFile).substr(64), ',');
+    if (fields.size() < 4) return std::string();
+    TestSupport::TempDir work;
+    std::string binary;
+    for (size_t i = 0; i + 1 < fields[3].size(); i += 2)
+        binary += char(std::stoi(fields[3].substr(i, 2), nullptr, 16));
+    TestSupport::WriteFile(work / "name.bin", binary);
+    const std::string key = CryptoTest::ToHex(CryptoTest::ReferenceStrengthenedSha256(password));
+    return Shell("openssl enc -d -aes-256-cbc -nopad -K " + key + " -iv " + fields[1] +
+                 " -in " + work / "name.bin");
+}
+
+TEST_F(AccountFileTest, WindowsMadeFileOpensAndIsRewrittenInUtf8) {
+    EngineTest::LegacyFile legacy;
+    legacy.password = "\xE4pfel-Kuchen";  // Windows-1252
+    legacy.name = "T2PID0x1001.dat";
+    legacy.hint = "Obst";
+    fs::create_directories(folder);
+    TestSupport::WriteFile(Account(), EngineTest::BuildEncryptedFile(legacy));
+    CString path = Account(), hint;
+    ASSERT_EQ(A::VerifyAccountPassword(path, "\xC3\xA4pfel-Kuchen", hint), 0);
+    EXPECT_EQ(hint, "Obst");
+    EXPECT_EQ(NameFieldWith(Account(), "\xC3\xA4pfel-Kuchen").substr(2, 15), "T2PID0x1001.dat");
 }
 
 TEST_F(AccountFileTest, LifecycleOnTheRealEngine) {

@@ -225,3 +225,21 @@ TEST(ModelsTest, PropertiesOfFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelsTest, AccountFolderFollowsTheDocumentsFolder) {
+    const std::string home = getenv("HOME");
+    const std::string dirs = std::string(getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs";
+    EXPECT_EQ(A::DefaultAccountFolder(), home + "/Documents/Tresora2Professional");
+    TestSupport::WriteFile(dirs, "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
+    EXPECT_EQ(A::DefaultAccountFolder(), home + "/Papiere/Tresora2Professional");
+    TestSupport::WriteFile(dirs, "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n");
+    EXPECT_EQ(A::DefaultAccountFolder(), "/srv/docs/Tresora2Professional");
+    fs::remove(dirs);
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(A::DefaultAccountFolder(), "");  // never a folder below "/"
+    setenv("HOME", home.c_str(), 1);
+}
+
+}  // namespace

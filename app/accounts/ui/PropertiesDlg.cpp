@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
+#include <wx/propgrid/manager.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 #include <wx/settings.h>
@@ -22,9 +23,13 @@ PropertiesDlg::PropertiesDlg(wxWindow* parent, Tresora::Security::CredentialCach
       m_properties(Tresora::Accounts::ComputeProperties(m_path)) {
     const auto& p = m_properties;
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_grid = new wxPropertyGrid(this, wxID_ANY, wxDefaultPosition, wxSize(360, 420),
-                                wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED | wxTAB_TRAVERSAL |
-                                    wxBORDER_THEME);
+    // The manager adds the description area under the grid.
+    auto* manager = new wxPropertyGridManager(
+        this, wxID_ANY, wxDefaultPosition, wxSize(360, 460),
+        wxPG_DESCRIPTION | wxPG_BOLD_MODIFIED | wxTAB_TRAVERSAL |
+            wxBORDER_THEME);
+    manager->AddPage();
+    m_grid = manager->GetGrid();
     m_grid->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     auto text = [&](const char* label, const CString& value, const char* help) {
         wxPGProperty* prop = m_grid->Append(new wxStringProperty(label, wxPG_LABEL, Wx(value)));
@@ -52,8 +57,7 @@ PropertiesDlg::PropertiesDlg(wxWindow* parent, Tresora::Security::CredentialCach
     file->Enable(false);
     security->Enable(false);
     m_grid->Collapse(advanced);
-    m_grid->SetSplitterLeft();
-    top->Add(m_grid, 1, wxEXPAND | wxALL, 8);
+    top->Add(manager, 1, wxEXPAND | wxALL, 8);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_view = new wxButton(this, 322, "View Filename");
