@@ -8,6 +8,9 @@ CString HomeFolder();
 CString XdgConfigHome();  // $XDG_CONFIG_HOME or ~/.config
 CString XdgStateHome();   // $XDG_STATE_HOME or ~/.local/state
 CString XdgDataHome();    // $XDG_DATA_HOME or ~/.local/share
+// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the config home, else
+// $HOME/Documents. Empty when the user has no home folder of their own.
+CString XdgDocumentsFolder();
 
 // The suite's folder inside the config or state home, "tresora2pro", created 0700.
 // Throws CFileException when it cannot be made or is not a folder of this user.

@@ -20,6 +20,8 @@ public:
                     const CString& destinationFolder) override;
     // Body and trailer of the open source into the staged output: 0, -15 or -25.
     int ProcessContents(CString& hint) override;
+    // Names the output "<name>.t2p" whatever the "HideExtensions" setting says.
+    void KeepExtensions() { hideExtensions = false; }
 
 private:
     CString ChooseOutputName(const CString& base, bool& replace);

@@ -1,0 +1,60 @@
+#include "app/accounts/FileProperties.h"
+
+#include <cstdio>
+
+#include "core/engine/CFileHeader.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/FileCipher.h"
+#include "platform/File.h"
+
+namespace Tresora::Accounts {
+
+namespace S = Tresora::Security;
+
+CString FormatPropertySize(int64_t bytes) {
+    char text[64];
+    const double b = double(bytes);
+    if (bytes < 1024) snprintf(text, sizeof text, "%lld bytes", (long long)bytes);
+    else if (bytes < 1024 * 1024) snprintf(text, sizeof text, "%.2f KB", b / 1024);
+    else if (bytes < 1024LL * 1024 * 1024) snprintf(text, sizeof text, "%.2f MB", b / (1024 * 1024));
+    else snprintf(text, sizeof text, "%.2f GB", b / (1024.0 * 1024 * 1024));
+    return text;
+}
+
+FileProperties ComputeProperties(const CString& path) {
+    FileProperties p;
+    S::FileStatus status;
+    if (!S::GetFileStatus(path, status)) return p;
+    p.found = true;
+    const size_t slash = path.rfind('/');
+    p.name = slash == CString::npos ? path : path.substr(slash + 1);
+    p.folder = slash == CString::npos ? CString(".") : slash == 0 ? CString("/") : path.substr(0, slash);
+    p.bytes = status.size;
+    p.size = FormatPropertySize(status.size);
+    p.readOnly = status.attribute & S::AttributeReadOnly;
+    p.hidden = status.attribute & S::AttributeHidden;
+    p.system = status.attribute & S::AttributeSystem;
+    if (p.system || (status.attribute & S::AttributeDirectory) || !S::HasTrailerTag(path)) {
+        p.state = "Plain";
+        return p;
+    }
+    p.encrypted = true;
+    p.state = "Encrypted";
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return p;
+    S::CFileHeader header;
+    bool read = false;
+    try {
+        read = header.Read(file);
+    } catch (const CFileException&) {
+        read = false;
+    }
+    if (!read) return p;
+    p.hint = header.GetHint();
+    p.algorithm = header.GetCipherId() != 0 ? "AES" : "Blowfish";
+    p.hashAlgorithm = header.GetHashId() != 0 ? "SHA256" : "MD5";
+    p.version = std::to_string(header.GetVersion());
+    return p;
+}
+
+}  // namespace Tresora::Accounts

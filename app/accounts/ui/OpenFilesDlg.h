@@ -1,0 +1,33 @@
+#pragma once
+// The encrypted files still open for editing, kept current once a second.
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include "app/accounts/OpenFileList.h"
+
+class wxListCtrl;
+class wxStaticText;
+
+namespace Tresora::UI {
+
+class OpenFilesDlg : public wxDialog {
+public:
+    OpenFilesDlg(wxWindow* parent, Tresora::Accounts::OpenFileList& list);
+    ~OpenFilesDlg() override;
+    void Fill();
+    // What the one-second timer does.
+    void Refresh1();
+    wxListCtrl* List() const { return m_list; }
+    wxStaticText* CountText() const { return m_count; }
+
+private:
+    Tresora::Accounts::OpenFileList& m_files;
+    wxListCtrl* m_list = nullptr;
+    wxStaticText* m_count = nullptr;
+    wxTimer m_timer;
+};
+
+// Drops the closed files, then shows the list.
+void ShowOpenFiles(wxWindow* parent, Tresora::Accounts::OpenFileList& list);
+
+}  // namespace Tresora::UI
