@@ -16,7 +16,7 @@
 #include "core/shred/ShredSessionList.h"
 #include "core/util/ElapsedTime.h"
 #include "core/util/FormatFileSize.h"
-#include "core/util/IsFileLockedForEditing.h"
+#include "platform/FileLockProbe.h"
 
 namespace Tresora::UI {
 
@@ -343,7 +343,7 @@ void LibraryController::OpenSelectedFile() {
     const bool sso = static_cast<unsigned long>(RegistrySettings::Instance().singleSignOn) != 0;
 
     if (!launcherPath.empty() && sso && m_s.shell->HasMasterPassword() && encrypted) {
-        if (IsFileLockedForEditing(path)) {
+        if (Tresora::Platform::IsFileLockedForEditing(path)) {
             Message(path + " is locked for editing and cannot be opened.");
             return;
         }
@@ -357,7 +357,7 @@ void LibraryController::OpenSelectedFile() {
         m_openFiles.Add({path, FormatOpenedTime(m_s.clock->Now())});
         return;
     }
-    if (IsFileLockedForEditing(path)) {
+    if (Tresora::Platform::IsFileLockedForEditing(path)) {
         Message(FileNameOf(path) + " is locked for editing and cannot be opened.");
         return;
     }

@@ -12,7 +12,7 @@
 
 #include "app/library/Launcher.h"
 #include "app/library/OpenFileList.h"
-#include "core/util/IsFileLockedForEditing.h"
+#include "platform/FileLockProbe.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -58,8 +58,8 @@ TEST(FileLock, ALockHeldByAnotherProcessCounts) {
     TestSupport::TempDir dir;
     const std::string path = dir / "edited.t2p";
     TestSupport::WriteFile(path, "data");
-    EXPECT_FALSE(IsFileLockedForEditing(path));
-    EXPECT_TRUE(IsFileLockedForEditing(dir / "missing.t2p"));
+    EXPECT_FALSE(Tresora::Platform::IsFileLockedForEditing(path));
+    EXPECT_TRUE(Tresora::Platform::IsFileLockedForEditing(dir / "missing.t2p"));
 
     int ready[2], release[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -81,18 +81,18 @@ TEST(FileLock, ALockHeldByAnotherProcessCounts) {
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, '1');
-    EXPECT_TRUE(IsFileLockedForEditing(path));
+    EXPECT_TRUE(Tresora::Platform::IsFileLockedForEditing(path));
     OpenFileList list;
     list.Add({path, "01/02/2026 03:04:05"});
     list.Add({dir / "closed.t2p", "01/02/2026 03:04:06"});
     TestSupport::WriteFile(dir / "closed.t2p", "x");
-    list.RemoveClosed(IsFileLockedForEditing);
+    list.RemoveClosed(Tresora::Platform::IsFileLockedForEditing);
     ASSERT_EQ(list.Records().size(), 1u);
     EXPECT_EQ(list.Records()[0].path, path);
     (void)!::write(release[1], "x", 1);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_FALSE(IsFileLockedForEditing(path));
+    EXPECT_FALSE(Tresora::Platform::IsFileLockedForEditing(path));
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
