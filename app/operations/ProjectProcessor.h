@@ -117,4 +117,20 @@ public:
     void BuildZip();
 };
 
+class ProjectSelfExtractor : public ProjectProcessor {
+public:
+    using ProjectProcessor::ProjectProcessor;
+    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
+    void ProcessFiles() override;
+    void Run() override;
+    void BuildArchive();
+
+    CString outputPath;
+    bool attachment = false;
+};
+
+// The name of a file inside a self-extracting archive: its library name with '\' between the
+// folders; a '\' inside one name becomes '_'.
+CString SfxEntryName(const CString& libraryName);
+
 }  // namespace Tresora::UI

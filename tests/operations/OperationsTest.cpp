@@ -19,6 +19,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/settings/RegistrySettings.h"
+#include "core/sfx/SelfExtractor.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -359,4 +360,134 @@ TEST(Operations, ZipRefusalsAndFailures) {
         EXPECT_EQ(host.summaries[0].message, "Creation of Zip archive was cancelled");
         EXPECT_EQ(ZipList(dir / "cancelled.zip").size(), 3u);
     }
+}
+
+namespace {
+
+class SelfExtractorOp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CSelfExtractor::SetStubProvider([this](int id) -> std::span<const unsigned char> {
+            if (id != SfxStubResourceId) return {};
+            return {reinterpret_cast<const unsigned char*>(stub.data()), stub.size()};
+        });
+        oldPath = getenv("PATH") ? getenv("PATH") : "";
+    }
+    void TearDown() override {
+        CSelfExtractor::SetStubProvider(nullptr);
+        setenv("PATH", oldPath.c_str(), 1);
+    }
+    // A stand-in for xdg-email first on PATH that records its arguments, one a line.
+    std::string FakeMail(int code) {
+        std::string bin = dir / "bin";
+        fs::create_directories(bin);
+        std::string log = dir / "mail.log";
+        WriteFile(bin + "/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log +
+                                          "'\nexit " + std::to_string(code) + "\n");
+        chmod((bin + "/xdg-email").c_str(), 0755);
+        setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+        return log;
+    }
+    std::string stub = "#!stub\n" + std::string(20, 'S');
+    std::string oldPath;
+    TempDir dir;
+};
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SelfExtractorOp, ArchiveHoldsEncryptedCopiesReadByAStructParser) {
+    fs::create_directories(dir / "lib/Project/sub");
+    auto files = MakeFiles(dir / "lib", {{"Project/sub/a.txt", 100}, {"Project/we\\ird.txt", 17}});
+    auto host = HostFor(files, dir / "lib");
+    const std::string out = dir / "packed.run";
+    host.dialogAnswer.path = out;
+    RunOp<ProjectSelfExtractor>(host);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "2 Files were successfully encrypted and added to self extracting file.");
+    EXPECT_EQ(host.shownInFolder, std::vector<CString>{out});
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(Listing(dir.path()).size(), Listing(dir / "lib").size() + 2) << "only the output was added";
+
+    CString parsed;
+    ASSERT_EQ(Tresora::Platform::RunProcess({"python3", std::string(TRESORA_TEST_DATA) + "/../sfx/sfx_parse.py", out,
+                                             std::to_string(stub.size())},
+                                            parsed, size_t(16) << 20),
+              0)
+        << parsed;
+    std::istringstream in(parsed);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::string tag, a, b, name, data; in >> tag;) {
+        if (tag != "entry") {
+            in >> a;
+            continue;
+        }
+        in >> a >> b >> name >> data;
+        entries.push_back({Unhex(name), Unhex(data)});
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].first, "Project\\sub\\a.txt.t2p");
+    EXPECT_EQ(entries[1].first, "Project\\we_ird.txt.t2p");
+    // The data is each file encrypted under the run's password.
+    for (size_t i = 0; i < 2; ++i) {
+        std::string p = dir / ("e" + std::to_string(i));
+        fs::create_directory(p);
+        WriteFile(p + "/x.t2p", entries[i].second);
+        CFile src;
+        Tresora::Security::FileDecryptor dec(&src, 1, kPassword);
+        CString path = p + "/x.t2p", h;
+        ASSERT_EQ(dec.ProcessFile(path, h, false, CString()), 0);
+        EXPECT_EQ(ReadFile(path), files[i].data);
+    }
+}
+
+TEST_F(SelfExtractorOp, FailuresKeepTheOldOutput) {
+    auto files = MakeFiles(dir.path(), {{"a", 10}});
+    const std::string out = dir / "packed.run";
+    WriteFile(out, "old");
+    // No stub: a level 2 summary with the reason, the old file kept.
+    CSelfExtractor::SetStubProvider(nullptr);
+    auto host = HostFor(files, dir.path());
+    host.dialogAnswer.path = out;
+    RunOp<ProjectSelfExtractor>(host);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].level, 2);
+    EXPECT_EQ(host.summaries[0].message, "The self-extracting program is not available.");
+    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_TRUE(host.shownInFolder.empty());
+}
+
+TEST_F(SelfExtractorOp, EmailZipsTheProgramAndHandsItToTheMailer) {
+    auto files = MakeFiles(dir.path(), {{"a", 10}, {"b", 20}});
+    const std::string log = FakeMail(0);
+    auto host = HostFor(files, dir.path());
+    const std::string out = dir / "mail.run";
+    host.dialogAnswer.path = out;
+    ProjectSelfExtractor op(host, true);
+    op.attachment = true;
+    op.Run();
+    EXPECT_TRUE(host.summaries.empty()) << "an e-mail run shows no summary";
+    EXPECT_FALSE(fs::exists(out)) << "only the zip stays";
+    ASSERT_EQ(ZipList(out + ".zip"), (std::vector<std::string>{"mail.run", "ok"}));
+    EXPECT_EQ(ReadFile(log), "--utf8\n--attach\n" + out + ".zip\n");
+    EXPECT_TRUE(host.shownInFolder.empty()) << "a sent message opens no folder";
+    ASSERT_FALSE(host.questions.empty());
+    EXPECT_EQ(host.questions.back().substr(0, 37), "Your email attachment is now ready to");
+
+    // A mailer that fails: the message, and the folder instead.
+    FakeMail(3);
+    auto host2 = HostFor(files, dir.path());
+    host2.dialogAnswer.path = out;
+    ProjectSelfExtractor op2(host2, true);
+    op2.attachment = true;
+    op2.Run();
+    EXPECT_EQ(host2.questions.back(), "Failed to create email");
+    EXPECT_EQ(host2.shownInFolder, std::vector<CString>{out + ".zip"});
 }
