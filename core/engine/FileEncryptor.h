@@ -21,6 +21,9 @@ public:
     // Body and trailer of the open source into the staged output: 0, -15 or -25.
     int ProcessContents(CString& hint) override;
 
+    // Overrides the HideExtensions setting read at construction, for this engine only.
+    void SetHideExtensions(bool hide) { hideExtensions = hide; }
+
 private:
     CString ChooseOutputName(const CString& base, bool& replace);
     // Gives the staged output its final name, choosing another when the name was taken

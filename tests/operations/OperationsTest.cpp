@@ -21,6 +21,7 @@
 #include "core/settings/RegistrySettings.h"
 #include "core/sfx/SelfExtractor.h"
 #include "platform/Process.h"
+#include "platform/RuntimeFolder.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::UI;
@@ -490,4 +491,36 @@ TEST_F(SelfExtractorOp, EmailZipsTheProgramAndHandsItToTheMailer) {
     op2.Run();
     EXPECT_EQ(host2.questions.back(), "Failed to create email");
     EXPECT_EQ(host2.shownInFolder, std::vector<CString>{out + ".zip"});
+}
+
+TEST(Operations, SelfTestWorksOnCopiesOnly) {
+    TempDir dir;
+    SetNames(false, false);
+    auto files = MakeFiles(dir.path(), {{"a.txt", 100}, {"b", 0}, {"c.dat", 70000}});
+    auto encHost = HostFor(MakeFiles(dir.path(), {{"enc", 40}}), dir.path());
+    RunOp<ProjectEncryptor>(encHost);
+    const std::string encrypted = encHost.items[0].path;
+    const std::string encryptedBytes = ReadFile(encrypted);
+    auto host = HostFor(files, dir.path());
+    host.items.push_back(encHost.items[0]);
+    ProjectTester op(host, false);
+    op.Run();
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "Test Results: Number of tests (4) : Failures (4) : Succeeded (3)");
+    EXPECT_EQ(host.summaries[0].level, 0);
+    EXPECT_NE(host.summaries[0].page.find("File already encrypted"), std::string::npos);
+    EXPECT_TRUE(host.dialogs.empty()) << "no password is asked";
+    ExpectRestored(files);
+    EXPECT_EQ(ReadFile(encrypted), encryptedBytes);
+    EXPECT_EQ((unsigned long)RegistrySettings::Instance().Obfuscate, 0ul) << "the name settings are not written";
+    EXPECT_EQ((unsigned long)RegistrySettings::Instance().HideExtensions, 0ul);
+    for (const auto& e : fs::directory_iterator(Tresora::Platform::PrivateRuntimeFolder()))
+        EXPECT_EQ(e.path().filename().string().find(".tresora-copies"), std::string::npos) << "copies removed";
+}
+
+TEST(Operations, FileChecksumIsZlibCrc) {
+    TempDir dir;
+    WriteFile(dir / "f", "123456789");
+    EXPECT_EQ(FileChecksum(dir / "f"), 0xCBF43926u);  // the published CRC-32 check value
+    EXPECT_EQ(FileChecksum(dir / "missing"), 0u);
 }
