@@ -3,7 +3,10 @@
 // operations' messages.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <time.h>
 #include <unistd.h>
 
@@ -523,4 +526,44 @@ TEST(Operations, FileChecksumIsZlibCrc) {
     WriteFile(dir / "f", "123456789");
     EXPECT_EQ(FileChecksum(dir / "f"), 0xCBF43926u);  // the published CRC-32 check value
     EXPECT_EQ(FileChecksum(dir / "missing"), 0u);
+}
+
+// A full disk (a file-size limit in a forked child, SIGXFSZ ignored): the item that cannot be
+// written fails and leaves nothing; an archive that cannot be finished is a level 2 summary
+// and keeps the old one.
+TEST(Operations, FileSizeLimitFailsCleanly) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"small", 100}, {"big", 300 * 1024}, {"c1", 40 * 1024}, {"c2", 40 * 1024}});
+    WriteFile(dir / "out.zip", "old");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int bad = 0;
+        {
+            auto host = HostFor({files[0], files[1]}, dir.path());
+            RunOp<ProjectEncryptor>(host);
+            if (host.summaries.size() != 1 || host.summaries[0].message != "1 File encrypted. 1 File failed") bad |= 1;
+            if (ReadFile(files[1].path) != files[1].data) bad |= 2;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind(".", 0) == 0) bad |= 4;  // no staged leftovers
+        }
+        {
+            auto host = HostFor({files[2], files[3]}, dir.path());
+            host.dialogAnswer.path = dir / "out.zip";
+            RunOp<ProjectZip>(host);
+            if (host.summaries.size() != 1 || host.summaries[0].level != 2) bad |= 8;
+            if (ReadFile(dir / "out.zip") != "old") bad |= 16;
+            if (!host.shownInFolder.empty()) bad |= 32;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind(".", 0) == 0) bad |= 64;
+        }
+        _exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
