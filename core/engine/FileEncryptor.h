@@ -23,6 +23,9 @@ public:
     // Names the output "<name>.t2p" whatever the "HideExtensions" setting says.
     void KeepExtensions() { hideExtensions = false; }
 
+    // Overrides the HideExtensions setting read at construction, for this engine only.
+    void SetHideExtensions(bool hide) { hideExtensions = hide; }
+
 private:
     CString ChooseOutputName(const CString& base, bool& replace);
     // Gives the staged output its final name, choosing another when the name was taken

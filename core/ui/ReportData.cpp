@@ -82,6 +82,10 @@ void ReportData::AddRow(CString name, CString reason, CString status, bool faile
     }
 }
 
+void ReportData::AddWarningRow(CString name, CString reason, CString status) {
+    failedRows.push_back(FailureRow(name, status, reason));
+}
+
 CString ReportKindTitle(int kind) {
     switch (kind) {
         case 0: return "Encryption";

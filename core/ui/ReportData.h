@@ -12,6 +12,8 @@ public:
     void Reset();
     // Appends one row; a failure row shows the reason, a success row does not.
     void AddRow(CString name, CString reason, CString status, bool failed);
+    // A row listed with the failures (with its reason) that does not count as one.
+    void AddWarningRow(CString name, CString reason, CString status);
     // The finished page for the operation kind: failure rows above success rows, each list
     // in the order added. Every text put into the page is HTML-escaped.
     CString BuildHtml(int kind);

@@ -1,0 +1,393 @@
+#include "app/operations/ProjectProcessor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/FileDecryptor.h"
+#include "core/engine/FileEncryptor.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/shred/CSecureDelete.h"
+#include "core/shred/ShredUtils.h"
+#include "core/util/TresoraResult.h"
+#include "platform/File.h"
+
+namespace Tresora::UI {
+
+using Tresora::Platform::PromptAnswer;
+using Tresora::Platform::PromptButtons;
+using Tresora::Platform::PromptIcon;
+using Tresora::Security::CipherSettings;
+using Tresora::Security::FileDecryptor;
+using Tresora::Security::FileEncryptor;
+using Tresora::Utils::CTresoraResult;
+
+const char* FileWord(int count) { return count == 1 ? "File" : "Files"; }
+
+CString FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    CString out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, args);
+    va_end(args);
+    return out;
+}
+
+namespace {
+
+bool Succeeded(int code) { return code == 0 || code == -6 || code == -14; }
+
+CString FolderOf(const CString& path) {
+    size_t slash = path.rfind('/');
+    if (slash == CString::npos) return CString();
+    return slash == 0 ? CString("/") : path.substr(0, slash);
+}
+
+// The folder a copy of item goes to: the destination joined with the folders of its
+// library name.
+CString CopyFolder(const CString& destination, const CString& libraryName) {
+    CString joined = destination;
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += libraryName;
+    for (char& c : joined)
+        if (c == '\\') c = '/';
+    return FolderOf(joined);
+}
+
+bool IsFolder(const CString& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Restores a folder's times when the loop ends.
+class FolderTimes {
+public:
+    void Record(const CString& folder) {
+        m_folder = folder;
+        m_valid = Tresora::Security::GetFileTimes(folder, m_times);
+    }
+    ~FolderTimes() {
+        if (m_valid) Tresora::Security::SetFileTimes(m_folder, m_times);
+    }
+
+private:
+    CString m_folder;
+    Tresora::Security::FileTimes m_times;
+    bool m_valid = false;
+};
+
+}  // namespace
+
+// The engines of one loop. A decrypt rollback re-encrypts each file with the settings it was
+// made with, so the encryptor follows the record's settings.
+class EncryptContext {
+public:
+    EncryptContext(const CString& password, ProgressItem* progress) : m_password(password), m_progress(progress) {}
+    FileEncryptor& For(const CipherSettings& settings) {
+        if (!m_engine || !m_settings.Equals(settings)) {
+            m_engine.reset();
+            const bool obfuscate = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+            m_engine = std::make_unique<FileEncryptor>(&m_source, obfuscate, m_password, settings);
+            m_engine->progress = m_progress;
+            m_settings = settings;
+        }
+        return *m_engine;
+    }
+
+private:
+    CString m_password;
+    ProgressItem* m_progress;
+    CFile m_source;
+    CipherSettings m_settings;
+    std::unique_ptr<FileEncryptor> m_engine;
+};
+
+class DecryptContext {
+public:
+    DecryptContext(const CString& password, ProgressItem* progress)
+        : m_engine(&m_source, 1, password) {
+        m_engine.progress = progress;
+    }
+    FileDecryptor& Engine() { return m_engine; }
+
+private:
+    CFile m_source;
+    FileDecryptor m_engine;
+};
+
+ProjectProcessor::ProjectProcessor(OperationHost& h, bool selected)
+    : selectedOnly(selected), host(h), shredder(std::make_unique<CSecureDelete>()) {}
+
+ProjectProcessor::~ProjectProcessor() {
+    Tresora::Platform::SecureWipe(password);
+}
+
+const std::vector<OperationItem>& ProjectProcessor::Snapshot() {
+    if (!snapshotTaken) {
+        snapshot = host.Items(selectedOnly);
+        snapshotTaken = true;
+    }
+    return snapshot;
+}
+
+std::vector<size_t> ProjectProcessor::CollectItems() {
+    std::vector<size_t> out;
+    if (rollbackRun) {
+        for (const auto& r : processed) out.push_back(r.item);
+        return out;
+    }
+    for (size_t i = 0; i < Snapshot().size(); ++i) out.push_back(i);
+    return out;
+}
+
+bool ProjectProcessor::AskPassword(OperationDialog dialog, int mode, bool needsDestination, CString& path) {
+    DialogAnswer answer;
+    answer.path = path;
+    if (host.SingleSignOn()) {
+        password = host.MasterPassword();
+        hint = host.MasterHint();
+        if (password.size() > 5) {
+            if (!needsDestination) return true;
+            if (!host.ShowDialog(dialog, mode, false, answer)) return false;
+            path = answer.path;
+            return true;
+        }
+    }
+    answer.password = password;
+    answer.hint = hint;
+    if (!host.ShowDialog(dialog, mode, true, answer)) return false;
+    path = answer.path;
+    password = answer.password;
+    hint = answer.hint;
+    return true;
+}
+
+bool ProjectProcessor::ConfirmOverwrite(const CString& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return true;
+    return host.Ask(FormatText("%s already exists. Would you like to overwrite?", path.c_str()),
+                    PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
+void ProjectProcessor::BeginLoop(size_t count) {
+    start = ElapsedClock::now();
+    report.Reset();
+    host.SetOverall(0, static_cast<int>(count));
+    host.ShowProgress(true);
+    shredder->progress = host.FileProgress();
+}
+
+void ProjectProcessor::EndLoop() { host.ShowProgress(false); }
+
+void ProjectProcessor::AddFailedRow(const CString& name, int code) {
+    report.AddRow(name, CTresoraResult::getStringResult(code), "error", true);
+}
+
+CString ProjectProcessor::ElapsedText() const {
+    return FormatText("Time taken: %s", FormatElapsedTime(start).c_str());
+}
+
+int ProjectProcessor::EncryptOne(EncryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
+                                 DoneRecord& record) {
+    CipherSettings settings;
+    settings.LoadDefaults();
+    CString path = undo ? undo->output : item.path;
+    CString fileHint = undo ? undo->hint : hint;
+    if (undo && undo->cipherKnown) settings = undo->cipher;
+    FileEncryptor& engine = ctx.For(settings);
+    engine.toDestination = sendTo && !undo;
+    CString folder = engine.toDestination ? CopyFolder(destination, item.name) : CString();
+    record.source = path;
+    record.folderKey = item.folderKey;
+    record.hint = fileHint;
+    record.cipher = settings;
+    int code;
+    try {
+        code = engine.ProcessFile(path, fileHint, false, folder);
+    } catch (const std::exception&) {
+        code = -15;
+    }
+    record.output = path;
+    return code;
+}
+
+int ProjectProcessor::DecryptOne(DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
+                                 DoneRecord& record) {
+    CString path = undo ? undo->output : item.path;
+    FileDecryptor& engine = ctx.Engine();
+    engine.toDestination = sendTo && !undo;
+    CString folder = engine.toDestination ? CopyFolder(destination, item.name) : CString();
+    record.source = path;
+    record.folderKey = item.folderKey;
+    try {
+        record.cipher = Tresora::Security::ReadCipherSettings(path);
+        record.cipherKnown = true;
+    } catch (const std::exception&) {
+        record.cipherKnown = false;
+    }
+    if (!engine.toDestination && IsFolder(path)) {
+        record.output = path;
+        record.folderItem = true;
+        return 0;
+    }
+    CString fileHint;
+    int code;
+    try {
+        code = engine.ProcessFile(path, fileHint, false, folder);
+    } catch (const std::exception&) {
+        code = -16;
+    }
+    hint = fileHint;
+    record.hint = fileHint;
+    record.output = path;
+    return code;
+}
+
+int ProjectProcessor::EncryptItems() {
+    const bool rollback = rollbackRun;
+    const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
+    const std::vector<size_t> order = CollectItems();
+    const size_t n = order.size();
+    BeginLoop(n);
+    int done = 0, failed = 0, remaining = 0;
+    bool cancelled = false;
+    {
+        EncryptContext ctx(password, host.FileProgress());
+        FolderTimes folderTimes;
+        std::vector<DoneRecord> records;
+        for (size_t k = 0; k < n; ++k) {
+            const OperationItem& item = Snapshot()[order[k]];
+            const DoneRecord* u = rollback ? &undo[k] : nullptr;
+            host.SetLabel("Encrypting: " + item.fileName);
+            DoneRecord record;
+            record.item = order[k];
+            bool skip = u && u->folderItem;
+            int code = 0;
+            if (!skip) {
+                folderTimes.Record(FolderOf(u ? u->output : item.path));
+                code = EncryptOne(ctx, item, u, record);
+            }
+            if (skip) {
+                report.AddRow(item.fileName, "-", "OK", false);
+                ++done;
+            } else if (Succeeded(code)) {
+                ++done;
+                if (!sendTo || u) Tresora::ShredUtils::ShredFile(shredder.get(), record.source);
+                if (code == 0 && (!sendTo || u)) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+                records.push_back(record);
+                report.AddRow(item.fileName, "-", "OK", false);
+            } else {
+                ++failed;
+                AddFailedRow(item.fileName, code);
+            }
+            host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
+            // A cancel seen after the last file changes nothing: everything is done.
+            if (!rollback && k + 1 < n && host.CancelRequested()) {
+                cancelled = true;
+                report.AddRow("Encryption was cancelled", "-", "Information", true);
+                remaining = static_cast<int>(n) - failed - done;
+                break;
+            }
+        }
+        if (!rollback) processed = std::move(records);
+    }
+    if (cancelled) {
+        rollbackRun = true;
+        if (sendTo) RemoveCopies(false);
+        else DecryptItems();
+        processed.clear();
+        rollbackRun = false;
+    }
+    if (rollback) return done;
+    EndLoop();
+    report.extraText = ElapsedText();
+    ShowReport(done, failed, remaining, 0);
+    return done;
+}
+
+int ProjectProcessor::DecryptItems() {
+    const bool rollback = rollbackRun;
+    const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
+    const std::vector<size_t> order = CollectItems();
+    const size_t n = order.size();
+    BeginLoop(n);
+    int done = 0, failed = 0, remaining = 0, warnings = 0;
+    bool cancelled = false, wrongPassword = false;
+    {
+        DecryptContext ctx(password, host.FileProgress());
+        FolderTimes folderTimes;
+        std::vector<DoneRecord> records;
+        for (size_t k = 0; k < n; ++k) {
+            const OperationItem& item = Snapshot()[order[k]];
+            const DoneRecord* u = rollback ? &undo[k] : nullptr;
+            host.SetLabel("Decrypting: " + item.fileName);
+            DoneRecord record;
+            record.item = order[k];
+            folderTimes.Record(FolderOf(u ? u->output : item.path));
+            int code = DecryptOne(ctx, item, u, record);
+            if (Succeeded(code)) {
+                ++done;
+                records.push_back(record);
+                report.AddRow(item.fileName, "-", "OK", false);
+                if (code == -14) {
+                    report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
+                    ++warnings;
+                }
+                if ((code == 0 || code == -14) && !record.folderItem && (!sendTo || u))
+                    host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+            } else if (code == -5) {
+                wrongPassword = true;
+                ++failed;
+                CString reason = CTresoraResult::getStringResult(-5);
+                if (!record.hint.empty()) reason += " Password hint: " + record.hint;
+                report.AddRow(item.fileName, reason, "error", true);
+            } else {
+                ++failed;
+                AddFailedRow(item.fileName, code);
+            }
+            host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
+            if (!rollback && k + 1 < n && host.CancelRequested()) {
+                cancelled = true;
+                remaining = static_cast<int>(n) - failed - done;
+                report.AddRow("Decryption was cancelled", "-", "Information", true);
+                break;
+            }
+        }
+        if (!rollback) processed = std::move(records);
+    }
+    if (cancelled) {
+        rollbackRun = true;
+        if (sendTo) RemoveCopies(true);
+        else EncryptItems();
+        processed.clear();
+        rollbackRun = false;
+    }
+    if (wrongPassword) host.SetSingleSignOn(false);
+    if (rollback) return done;
+    report.extraText = ElapsedText();
+    EndLoop();
+    ShowReport(done, failed, remaining, warnings);
+    return done;
+}
+
+void ProjectProcessor::RemoveCopies(bool shred) {
+    report.Reset();
+    for (const DoneRecord& r : processed) {
+        if (r.folderItem) continue;
+        const CString& name = Snapshot()[r.item].fileName;
+        bool gone = shred ? Tresora::ShredUtils::ShredFile(shredder.get(), r.output)
+                          : ::unlink(r.output.c_str()) == 0;
+        if (gone) report.AddRow(name, "-", "OK", false);
+        else report.AddRow(name, CTresoraResult::getStringResult(-23), "error", true);
+    }
+}
+
+}  // namespace Tresora::UI

@@ -1,0 +1,160 @@
+#pragma once
+// The batch operations on the listed files: the base with the encrypt and decrypt loops (each
+// the other's rollback) and the operations built on it. One processor serves one request:
+// constructed, fields set, Run, deleted. Run asks its dialogs and questions on the UI thread
+// and hands ProcessFiles to the host's RunWork.
+#include <memory>
+#include <vector>
+
+#include "app/operations/OperationHost.h"
+#include "core/settings/CipherSettings.h"
+#include "core/ui/ReportData.h"
+#include "core/util/ElapsedTime.h"
+#include "platform/CString.h"
+
+class CSecureDelete;
+
+namespace Tresora::UI {
+
+// One item a loop completed: what a rollback needs, independent of the list.
+struct DoneRecord {
+    size_t item = 0;        // index in the run's snapshot (for the row's name)
+    CString source;         // the file the loop read
+    CString output;         // the file it wrote
+    CString folderKey;
+    CString hint;           // the hint the output carries (decrypt: the file's own hint)
+    Tresora::Security::CipherSettings cipher;  // decrypt: the settings the file was made with
+    bool cipherKnown = false;
+    bool folderItem = false;  // a folder counted done without work (never rolled back)
+};
+
+class ProjectProcessor {
+public:
+    ProjectProcessor(OperationHost& host, bool selectedOnly);
+    virtual ~ProjectProcessor();
+    ProjectProcessor(const ProjectProcessor&) = delete;
+    ProjectProcessor& operator=(const ProjectProcessor&) = delete;
+
+    virtual void ShowReport(int& done, int& failed, int& remaining, int warnings) = 0;
+    virtual void ProcessFiles() = 0;
+    virtual void Run() = 0;
+
+    // The item indexes of the run (the snapshot is taken on first use).
+    std::vector<size_t> CollectItems();
+
+    int EncryptItems();
+    int DecryptItems();
+
+    CString archivePath;
+    bool selectedOnly;
+    CString password;
+    CString hint;
+    CString destination;
+    bool sendTo = false;
+    ReportData report;
+    std::vector<DoneRecord> processed;
+    bool rollbackRun = false;
+
+    const std::vector<OperationItem>& Snapshot();
+
+protected:
+    // The password rule: single sign-on with a master password longer than five characters
+    // needs no password (only the destination part when asked); otherwise the full dialog.
+    bool AskPassword(OperationDialog dialog, int mode, bool needsDestination, CString& path);
+    // "%s already exists. Would you like to overwrite?" when path exists: false on No.
+    bool ConfirmOverwrite(const CString& path);
+    // Begins and ends the overall progress of a loop.
+    void BeginLoop(size_t count);
+    void EndLoop();
+    // Rollback of a cancelled copy run: its copies are removed (shredded when decrypted).
+    void RemoveCopies(bool shred);
+    void AddFailedRow(const CString& name, int code);
+    CString ElapsedText() const;
+
+    OperationHost& host;
+    std::unique_ptr<CSecureDelete> shredder;
+    ElapsedClock::time_point start;
+
+private:
+    // One file of each loop: the engine's commit step for that file. A thrown exception is
+    // the item's failure; what the engine left is its own to clean.
+    int EncryptOne(class EncryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
+                   DoneRecord& record);
+    int DecryptOne(class DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
+                   DoneRecord& record);
+
+    std::vector<OperationItem> snapshot;
+    bool snapshotTaken = false;
+};
+
+// "File" for 1, "Files" otherwise.
+const char* FileWord(int count);
+// Text with printf-style arguments.
+CString FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class ProjectEncryptor : public ProjectProcessor {
+public:
+    using ProjectProcessor::ProjectProcessor;
+    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
+    void ProcessFiles() override;
+    void Run() override;
+};
+
+class ProjectDecryptor : public ProjectProcessor {
+public:
+    using ProjectProcessor::ProjectProcessor;
+    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
+    void ProcessFiles() override;
+    void Run() override;
+};
+
+class ProjectZip : public ProjectProcessor {
+public:
+    using ProjectProcessor::ProjectProcessor;
+    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
+    void ProcessFiles() override;
+    void Run() override;
+    void BuildZip();
+};
+
+class ProjectSelfExtractor : public ProjectProcessor {
+public:
+    using ProjectProcessor::ProjectProcessor;
+    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
+    void ProcessFiles() override;
+    void Run() override;
+    void BuildArchive();
+
+    CString outputPath;
+    bool attachment = false;
+};
+
+class ProjectTester : public ProjectProcessor {
+public:
+    using ProjectProcessor::ProjectProcessor;
+    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
+    void ProcessFiles() override;
+    void Run() override;
+
+    // One pass over the copy at path with the two name settings.
+    void TestFile(size_t index, const CString& path, bool obfuscate, bool hideExtensions);
+    void AddFailure(size_t index, const CString& reason);
+    [[noreturn]] void FailWithCode(size_t index, CString message, int code);
+    static CString GetResultText(int code);
+
+    int tests = 0;
+    int failures = 0;
+    int completed = 0;
+    ReportData testReport;
+    // The fixed password of the throw-away copies.
+    static constexpr const char* kTestPassword = "zQuill#stoneOverBright7";
+};
+
+// The CRC-32 of a file's bytes (as zip and zlib compute it); 0 when it cannot be opened.
+uint32_t FileChecksum(const CString& path);
+
+// The name of a file inside a self-extracting archive: its library name with '\' between the
+// folders; a '\' inside one name becomes '_'.
+CString SfxEntryName(const CString& libraryName);
+
+}  // namespace Tresora::UI

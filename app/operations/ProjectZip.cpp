@@ -1,0 +1,153 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+
+#include "app/operations/ProjectProcessor.h"
+#include "app/operations/TempCopyFolder.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/FileEncryptor.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/util/TresoraResult.h"
+#include "core/zip/ZipArchive.h"
+#include "platform/File.h"
+
+namespace Tresora::UI {
+
+using Tresora::Platform::PromptButtons;
+using Tresora::Platform::PromptIcon;
+
+namespace {
+
+constexpr const char* kCannotCreate =
+    "Unable to create Zip archive.  Make sure you have write privileges on the destination folder then try again. ";
+
+CString FolderOf(const CString& path) {
+    size_t slash = path.rfind('/');
+    if (slash == CString::npos) return CString(".");
+    return slash == 0 ? CString("/") : path.substr(0, slash);
+}
+
+// The name inside the archive: the folders of the library name, then the written file's name.
+CString EntryName(const CString& libraryName, const CString& written) {
+    CString name = libraryName;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    size_t slash = name.rfind('/');
+    CString folders = slash == CString::npos ? CString() : name.substr(0, slash + 1);
+    size_t w = written.rfind('/');
+    return folders + (w == CString::npos ? written : written.substr(w + 1));
+}
+
+}  // namespace
+
+void ProjectZip::Run() {
+    CString path = archivePath;
+    if (!AskPassword(OperationDialog::Zip, 4, true, path)) return;
+    archivePath = path;
+    struct stat st;
+    if (::stat(archivePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
+        return;
+    }
+    if (!ConfirmOverwrite(archivePath)) return;
+    host.RunWork([this] { ProcessFiles(); });
+}
+
+void ProjectZip::ProcessFiles() { BuildZip(); }
+
+void ProjectZip::BuildZip() {
+    const std::vector<size_t> order = CollectItems();
+    const size_t n = order.size();
+    BeginLoop(n);
+    Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(archivePath, nullptr);
+    TempCopyFolder copies(FolderOf(archivePath));
+    if (!zip || !copies.Valid()) {
+        if (zip) Tresora::Zip::DiscardZip(zip);
+        EndLoop();
+        host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
+        return;
+    }
+    int done = 0, failed = 0, remaining = 0;
+    {
+        Tresora::Security::CipherSettings settings;
+        settings.LoadDefaults();
+        CFile source;
+        const bool obfuscate = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+        Tresora::Security::FileEncryptor engine(&source, obfuscate, password, settings);
+        engine.progress = host.FileProgress();
+        engine.toDestination = true;
+        for (size_t k = 0; k < n; ++k) {
+            const OperationItem& item = Snapshot()[order[k]];
+            host.SetLabel("Encrypting: " + item.fileName);
+            CString path = item.path;
+            int code;
+            if (Tresora::Security::HasTrailerTag(item.path)) {
+                code = -3;
+            } else {
+                CString folder = copies.ItemFolder(k);
+                CString emptyHint;
+                try {
+                    code = folder.empty() ? -15 : engine.ProcessFile(path, emptyHint, false, folder);
+                } catch (const std::exception&) {
+                    code = -15;
+                }
+            }
+            CString reason;
+            if (code == 0 || code == -6) {
+                int rc = Tresora::Zip::ZipAdd(zip, EntryName(item.name, path), path, host.FileProgress());
+                if (rc != 0) reason = std::strerror(rc);
+                ::unlink(path.c_str());
+            }
+            if ((code == 0 || code == -6 || code == -14) && reason.empty()) {
+                ++done;
+                DoneRecord record;
+                record.item = order[k];
+                record.source = item.path;
+                record.output = path;
+                record.folderKey = item.folderKey;
+                processed.push_back(record);
+                report.AddRow(item.fileName, "-", "OK", false);
+            } else {
+                ++failed;
+                if (reason.empty()) AddFailedRow(item.fileName, code);
+                else report.AddRow(item.fileName, reason, "error", true);
+            }
+            host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
+            if (k + 1 < n && host.CancelRequested()) {
+                report.AddRow("Creation of Zip Archive was cancelled", "-", "Information", true);
+                remaining = static_cast<int>(n) - failed - done;
+                break;
+            }
+        }
+    }
+    // A cancelled archive is still written with the files added so far.
+    int rc = Tresora::Zip::CloseZip(zip);
+    report.extraText = ElapsedText();
+    if (rc != 0) {
+        report.AddRow(archivePath, std::strerror(rc), "error", true);
+        CString message = FormatText("%s%s", kCannotCreate, std::strerror(rc));
+        host.ShowSummary(ReportSummary(report.BuildHtml(4), 2, message, report.extraText, 4), CString());
+        EndLoop();
+        return;
+    }
+    ShowReport(done, failed, remaining, 0);
+    EndLoop();
+    if (done != 0 && remaining == 0) host.ShowInFolder(archivePath);
+}
+
+void ProjectZip::ShowReport(int& done, int& failed, int& remaining, int) {
+    CString message;
+    if (remaining)
+        message = "Creation of Zip archive was cancelled";
+    else if (failed < 1)
+        message = FormatText("%d %s were successfully encrypted and added to Zip archive.", done, FileWord(done));
+    else
+        message = FormatText("%d %s were successfully encrypted and added to Zip archive. %d %s failed", done,
+                             FileWord(done), failed, FileWord(failed));
+    const int level = (failed < 1 && !remaining) ? 0 : 2;
+    host.ShowSummary(ReportSummary(report.BuildHtml(4), level, message, report.extraText, 4), CString());
+}
+
+}  // namespace Tresora::UI

@@ -1,0 +1,70 @@
+#include "app/operations/ScriptedOperationHost.h"
+
+#include <algorithm>
+
+namespace Tresora::UI {
+
+std::vector<OperationItem> ScriptedOperationHost::Items(bool selectedOnly) {
+    if (!selectedOnly) return items;
+    std::vector<size_t> order = selected;
+    std::sort(order.begin(), order.end());  // list order, whatever order they were selected in
+    std::vector<OperationItem> out;
+    for (size_t i : order)
+        if (i < items.size()) out.push_back(items[i]);
+    return out;
+}
+
+bool ScriptedOperationHost::CancelRequested() {
+    ++cancelChecks;
+    if (onCancelCheck) onCancelCheck();
+    return cancelAfter > 0 && cancelChecks >= cancelAfter;
+}
+
+Tresora::Platform::PromptAnswer ScriptedOperationHost::Ask(const CString& text, Tresora::Platform::PromptIcon,
+                                                           Tresora::Platform::PromptButtons) {
+    questions.push_back(text);
+    if (answers.empty()) return Tresora::Platform::PromptAnswer::Yes;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+bool ScriptedOperationHost::ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& answer) {
+    dialogs.push_back({dialog, mode, askPassword});
+    if (!dialogResult) return false;
+    if (!dialogAnswer.path.empty()) answer.path = dialogAnswer.path;
+    if (askPassword) answer.password = dialogAnswer.password, answer.hint = dialogAnswer.hint;
+    return true;
+}
+
+bool ScriptedOperationHost::GetChangePasswordDetails(int, CString& password, CString& hint, CString& old) {
+    if (!changeResult) return false;
+    password = newPassword, hint = newHint, old = oldPassword;
+    return true;
+}
+
+void ScriptedOperationHost::UpdateLibraryItem(const CString& oldPath, const CString& newPath,
+                                              const CString& folderKey) {
+    updates.push_back({oldPath, newPath, folderKey});
+    for (auto& item : items) {
+        if (item.path != oldPath || item.folderKey != folderKey) continue;
+        item = MakeItem(newPath, item.name, folderKey);
+    }
+}
+
+void ScriptedOperationHost::ShowSummary(const ReportSummary& s, const CString& openPath) {
+    summaries.push_back({s.message, s.resultClass, s.extraText, s.kind, s.page, openPath});
+}
+
+OperationItem ScriptedOperationHost::MakeItem(const CString& path, const CString& name, const CString& folderKey) {
+    OperationItem item;
+    item.path = path;
+    size_t slash = path.rfind('/');
+    item.fileName = slash == CString::npos ? path : path.substr(slash + 1);
+    item.folder = slash == CString::npos ? CString() : path.substr(0, slash);
+    item.name = name;
+    item.folderKey = folderKey;
+    return item;
+}
+
+}  // namespace Tresora::UI

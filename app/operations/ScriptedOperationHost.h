@@ -1,0 +1,85 @@
+#pragma once
+// A host that runs an operation inline without a window: the items, answers and dialog
+// results are scripted, and what the operation shows is recorded. The tests and T2OpsDriver
+// use it.
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/operations/OperationHost.h"
+#include "core/ui/ReportData.h"
+
+namespace Tresora::UI {
+
+class ScriptedOperationHost : public OperationHost {
+public:
+    struct Shown {
+        CString message;
+        int level;
+        CString extraText;
+        int kind;
+        CString page;
+        CString openPath;
+    };
+    struct Dialog {
+        OperationDialog dialog;
+        int mode;
+        bool askPassword;
+    };
+
+    // The list; selected holds the selected indexes (any order); empty: nothing selected.
+    std::vector<OperationItem> items;
+    std::vector<size_t> selected;
+
+    // Cancel becomes set at the cancelAfter-th check (1-based); 0: never.
+    int cancelAfter = 0;
+    int cancelChecks = 0;
+    // Called at every cancel check (a test changes the list there).
+    std::function<void()> onCancelCheck;
+
+    // Answers to Ask, in order; Yes when none is left. Every question is recorded.
+    std::deque<Tresora::Platform::PromptAnswer> answers;
+    std::vector<CString> questions;
+
+    // What the dialogs return; every call is recorded.
+    bool dialogResult = true;
+    DialogAnswer dialogAnswer;
+    std::vector<Dialog> dialogs;
+    bool changeResult = true;
+    CString newPassword, newHint, oldPassword;
+
+    bool singleSignOn = false;
+    CString masterPassword, masterHint;
+
+    std::vector<std::vector<CString>> updates;  // old, new, folder key
+    std::vector<Shown> summaries;
+    std::vector<CString> shownInFolder;
+    Tresora::UI::ProgressItem* progress = nullptr;
+    bool progressShown = false;
+    int overallPosition = 0, overallRange = 0;
+    std::vector<CString> labels;
+
+    std::vector<OperationItem> Items(bool selectedOnly) override;
+    Tresora::UI::ProgressItem* FileProgress() override { return progress; }
+    void ShowProgress(bool show) override { progressShown = show; }
+    void SetOverall(int position, int range) override { overallPosition = position, overallRange = range; }
+    void SetLabel(const CString& text) override { labels.push_back(text); }
+    bool CancelRequested() override;
+    Tresora::Platform::PromptAnswer Ask(const CString& text, Tresora::Platform::PromptIcon icon,
+                                        Tresora::Platform::PromptButtons buttons) override;
+    bool ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& answer) override;
+    bool GetChangePasswordDetails(int mode, CString& newPassword, CString& hint, CString& oldPassword) override;
+    bool SingleSignOn() override { return singleSignOn; }
+    void SetSingleSignOn(bool on) override { singleSignOn = on; }
+    CString MasterPassword() override { return masterPassword; }
+    CString MasterHint() override { return masterHint; }
+    void UpdateLibraryItem(const CString& oldPath, const CString& newPath, const CString& folderKey) override;
+    void ShowSummary(const ReportSummary& summary, const CString& openPath) override;
+    void ShowInFolder(const CString& path) override { shownInFolder.push_back(path); }
+    void RunWork(const std::function<void()>& work) override { work(); }
+
+    // An item for path with its library name and folder key.
+    static OperationItem MakeItem(const CString& path, const CString& name, const CString& folderKey);
+};
+
+}  // namespace Tresora::UI

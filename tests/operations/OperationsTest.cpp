@@ -1,0 +1,569 @@
+// The batch operations run through the scripted host: round trips, cancel with rollback from
+// the done records, zip archives read back by Python's zipfile and unzip -t, and the
+// operations' messages.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ScriptedOperationHost.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/FileDecryptor.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/sfx/SelfExtractor.h"
+#include "platform/Process.h"
+#include "platform/RuntimeFolder.h"
+#include "tests/support/TempDir.h"
+
+using namespace Tresora::UI;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const CString kPassword = "correct horse battery";
+
+std::string Bytes(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char((i * 197 + seed * 13 + 1) & 0xFF);
+    return s;
+}
+
+struct Original {
+    std::string path, data;
+    mode_t mode;
+    struct timespec mtime;
+};
+
+// Files with distinct contents, modes and modification times.
+std::vector<Original> MakeFiles(const std::string& folder, const std::vector<std::pair<std::string, size_t>>& specs) {
+    std::vector<Original> out;
+    unsigned seed = 1;
+    for (const auto& [name, size] : specs) {
+        Original o{folder + "/" + name, Bytes(size, seed), mode_t(seed % 2 ? 0640 : 0600), {}};
+        WriteFile(o.path, o.data);
+        chmod(o.path.c_str(), o.mode);
+        struct timespec t[2] = {{1500000000 + seed * 1000, 0}, {1500000000 + seed * 1000, 0}};
+        utimensat(AT_FDCWD, o.path.c_str(), t, 0);
+        o.mtime = t[1];
+        out.push_back(o);
+        ++seed;
+    }
+    return out;
+}
+
+void ExpectRestored(const std::vector<Original>& files) {
+    for (const auto& o : files) {
+        ASSERT_TRUE(fs::exists(o.path)) << o.path;
+        EXPECT_EQ(ReadFile(o.path), o.data) << o.path;
+        struct stat st;
+        ASSERT_EQ(stat(o.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, o.mode) << o.path;
+        EXPECT_EQ(st.st_mtim.tv_sec, o.mtime.tv_sec) << o.path;
+    }
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void SetNames(bool obfuscate, bool hideExtensions) {
+    RegistrySettings::Instance().Obfuscate = obfuscate ? 1 : 0;
+    RegistrySettings::Instance().HideExtensions = hideExtensions ? 1 : 0;
+}
+
+ScriptedOperationHost HostFor(const std::vector<Original>& files, const std::string& root) {
+    ScriptedOperationHost host;
+    for (const auto& o : files)
+        host.items.push_back(ScriptedOperationHost::MakeItem(o.path, fs::relative(o.path, root).string(), "key"));
+    for (size_t i = 0; i < files.size(); ++i) host.selected.push_back(files.size() - 1 - i);
+    host.dialogAnswer.password = kPassword;
+    host.dialogAnswer.hint = "the hint";
+    return host;
+}
+
+template <class Op>
+void RunOp(ScriptedOperationHost& host, bool sendTo = false, const std::string& destination = "") {
+    Op op(host, true);
+    op.sendTo = sendTo;
+    op.destination = destination;
+    op.Run();
+}
+
+}  // namespace
+
+TEST(Operations, EncryptThenDecryptInPlaceRestoresEveryFile) {
+    for (int names = 0; names < 4; ++names) {
+        SCOPED_TRACE(names);
+        SetNames(names & 1, names & 2);
+        TempDir dir;
+        fs::create_directories(dir / "sub");
+        auto files = MakeFiles(dir.path(), {{"zero", 0}, {"fifteen.txt", 15}, {"sixteen", 16}, {"seventeen.bin", 17},
+                                            {"sub/big.dat", (5u << 20) + 1}, {"Ünïcødé фото.txt", 100}});
+        chmod(files[2].path.c_str(), 0400);  // read-only
+        files[2].mode = 0400;
+
+        ScriptedOperationHost host = HostFor(files, dir.path());
+        RunOp<ProjectEncryptor>(host);
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].message, "6 Files encrypted.");
+        EXPECT_EQ(host.summaries[0].level, 0);
+        for (const auto& o : files) EXPECT_FALSE(fs::exists(o.path)) << "plaintext shredded: " << o.path;
+        for (const auto& item : host.items) {
+            EXPECT_TRUE(Tresora::Security::HasTrailerTag(item.path)) << item.path;
+            EXPECT_EQ(Tresora::Security::ReadPasswordHint(item.path), "the hint");
+        }
+        EXPECT_EQ(host.updates.size(), files.size());
+
+        host.summaries.clear();
+        RunOp<ProjectDecryptor>(host);
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].message, "6 Files decrypted.");
+        ExpectRestored(files);
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(host.items[i].path, files[i].path);
+    }
+    SetNames(false, false);
+}
+
+TEST(Operations, CancelRollsBackFromTheRecords) {
+    struct Case {
+        bool decrypt, toFolder;
+        int cancelAfter;
+    };
+    const int n = 6;
+    std::vector<Case> cases;
+    for (bool decrypt : {false, true})
+        for (bool toFolder : {false, true})
+            for (int k : {1, 3, n - 1, n}) cases.push_back({decrypt, toFolder, k});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "decrypt " << c.decrypt << " folder " << c.toFolder << " after " << c.cancelAfter);
+        TempDir dir;
+        fs::create_directories(dir / "src");
+        auto files = MakeFiles(dir / "src", {{"a", 10}, {"b", 0}, {"c", 33}, {"d", 4096}, {"e", 17}, {"f", 1}});
+        ScriptedOperationHost host = HostFor(files, dir.path());
+        std::map<std::string, std::string> before;
+        if (c.decrypt) {
+            RunOp<ProjectEncryptor>(host);
+            host.summaries.clear();
+            host.updates.clear();
+            for (const auto& item : host.items) before[item.path] = ReadFile(item.path);
+        }
+        const auto sourceListing = Listing(dir / "src");
+        host.cancelAfter = c.cancelAfter;
+        host.cancelChecks = 0;
+        // The list is re-sorted while the run goes on: the run keeps its own snapshot.
+        host.onCancelCheck = [&host] { std::reverse(host.items.begin(), host.items.end()); };
+        std::string dest = dir / "out";
+        if (c.toFolder) fs::create_directory(dest);
+        if (c.decrypt) RunOp<ProjectDecryptor>(host, c.toFolder, dest);
+        else RunOp<ProjectEncryptor>(host, c.toFolder, dest);
+
+        ASSERT_EQ(host.summaries.size(), 1u);
+        const bool cancelled = c.cancelAfter < n;
+        if (cancelled) {
+            EXPECT_EQ(host.summaries[0].message, "Process cancelled.");
+            EXPECT_EQ(host.summaries[0].level, 2);
+            // Every file is back as it was, under its own name.
+            EXPECT_EQ(Listing(dir / "src"), sourceListing);
+            if (c.decrypt) {
+                for (const auto& [path, data] : before) {
+                    ASSERT_TRUE(fs::exists(path)) << path;
+                    // Re-encrypted: a fresh IV, but the same password, hint and plaintext.
+                    EXPECT_EQ(Tresora::Security::ReadPasswordHint(path), "the hint");
+                }
+            } else {
+                ExpectRestored(files);
+            }
+            // The copies are gone; the folders made for them stay.
+            if (c.toFolder)
+                for (const auto& p : Listing(dest)) EXPECT_TRUE(fs::is_directory(p)) << p;
+        } else {
+            EXPECT_NE(host.summaries[0].message, "Process cancelled.");
+            EXPECT_EQ(host.summaries[0].level, 0);
+        }
+    }
+    // The decrypted files of a cancelled in-place decryption open again with the password.
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"x", 100}, {"y", 200}, {"z", 300}});
+    ScriptedOperationHost host = HostFor(files, dir.path());
+    RunOp<ProjectEncryptor>(host);
+    host.cancelAfter = 2;
+    RunOp<ProjectDecryptor>(host);
+    host.cancelAfter = 0;
+    RunOp<ProjectDecryptor>(host);
+    ExpectRestored(files);
+}
+
+TEST(Operations, WrongPasswordRowShowsTheHintAndEndsSingleSignOn) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"a", 10}});
+    ScriptedOperationHost host = HostFor(files, dir.path());
+    RunOp<ProjectEncryptor>(host);
+    host.summaries.clear();
+    host.singleSignOn = true;
+    host.masterPassword = "another password";
+    RunOp<ProjectDecryptor>(host);
+    EXPECT_TRUE(host.dialogs.size() == 1u) << "no dialog with single sign-on";
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "0 Files decrypted. 1 File failed");
+    EXPECT_NE(host.summaries[0].page.find("Password hint: the hint"), std::string::npos);
+    EXPECT_FALSE(host.singleSignOn);
+}
+
+TEST(Operations, PasswordRuleAndDialogs) {
+    struct Case {
+        bool sso;
+        CString master;
+        bool sendTo, destExists;
+        bool expectDialog, expectAskPassword;
+    };
+    const std::vector<Case> cases = {
+        {false, "", false, false, true, true},
+        {true, "12345", false, false, true, true},
+        {true, "123456", false, false, false, false},
+        {true, "123456", true, false, true, false},
+        {true, "123456", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ScriptedOperationHost host;
+        host.singleSignOn = c.sso;
+        host.masterPassword = c.master;
+        host.dialogResult = false;  // a cancelled dialog ends the run silently
+        ProjectEncryptor op(host, true);
+        op.sendTo = c.sendTo;
+        op.destination = c.destExists ? dir.path() : dir / "missing";
+        op.Run();
+        EXPECT_EQ(host.dialogs.size(), c.expectDialog ? 1u : 0u) << c.master;
+        if (c.expectDialog) EXPECT_EQ(host.dialogs[0].askPassword, c.expectAskPassword);
+        EXPECT_EQ(host.summaries.size(), c.expectDialog ? 0u : 1u);
+    }
+}
+
+namespace {
+
+std::vector<std::string> ZipList(const std::string& archive) {
+    CString out;
+    int code = Tresora::Platform::RunProcess(
+        {"python3", std::string(TRESORA_TEST_DATA) + "/../zip/zip_list.py", archive}, out);
+    EXPECT_EQ(code, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find('\t')));
+    return lines;
+}
+
+}  // namespace
+
+TEST(Operations, ZipHoldsEncryptedCopiesUnderLibraryNames) {
+    TempDir dir;
+    fs::create_directories(dir / "Project/sub");
+    auto files = MakeFiles(dir.path(), {{"Project/sub/a.txt", 100}, {"Project/b.txt", 0}, {"c.txt", 5000}});
+    ScriptedOperationHost zipHost = HostFor(files, dir.path());
+    std::reverse(zipHost.selected.begin(), zipHost.selected.end());
+    const std::string archive = dir / "out/archive.zip";
+    fs::create_directory(dir / "out");
+    zipHost.dialogAnswer.path = archive;
+    RunOp<ProjectZip>(zipHost);
+    ASSERT_EQ(zipHost.summaries.size(), 1u);
+    EXPECT_EQ(zipHost.summaries[0].message, "3 Files were successfully encrypted and added to Zip archive.");
+    EXPECT_EQ(zipHost.shownInFolder, std::vector<CString>{archive});
+    auto names = ZipList(archive);
+    EXPECT_EQ(names, (std::vector<std::string>{"Project/sub/a.txt.t2p", "Project/b.txt.t2p", "c.txt.t2p", "ok"}));
+    CString out;
+    EXPECT_EQ(Tresora::Platform::RunProcess({"unzip", "-tqq", archive}, out), 0);
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{archive}) << "no temporary copies left";
+    // The entries open with the password and give the files back.
+    fs::create_directory(dir / "x");
+    ASSERT_EQ(Tresora::Platform::RunProcess({"unzip", "-qq", archive, "-d", dir / "x"}, out), 0);
+    CFile src;
+    Tresora::Security::FileDecryptor dec(&src, 1, kPassword);
+    CString p = dir / "x/Project/sub/a.txt.t2p", h;
+    ASSERT_EQ(dec.ProcessFile(p, h, false, CString()), 0);
+    EXPECT_EQ(ReadFile(p), Bytes(100, 1));
+    for (const auto& o : files) EXPECT_EQ(ReadFile(o.path), o.data) << "the sources stay";
+}
+
+TEST(Operations, ZipRefusalsAndFailures) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"a", 10}});
+    // An output folder that cannot be written: the error before any work.
+    {
+        auto host = HostFor(files, dir.path());
+        host.dialogAnswer.path = dir / "missing/archive.zip";
+        RunOp<ProjectZip>(host);
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(host.questions[0],
+                  "Unable to create Zip archive.  Make sure you have write privileges on the destination folder then "
+                  "try again. ");
+        EXPECT_TRUE(host.summaries.empty());
+        EXPECT_EQ(ReadFile(files[0].path), files[0].data);
+    }
+    // An output that names a folder is never replaced.
+    {
+        fs::create_directory(dir / "folder.zip");
+        auto host = HostFor(files, dir.path());
+        host.dialogAnswer.path = dir / "folder.zip";
+        RunOp<ProjectZip>(host);
+        EXPECT_TRUE(fs::is_directory(dir / "folder.zip"));
+        EXPECT_TRUE(host.summaries.empty());
+    }
+    // An existing archive is kept when the user says No.
+    {
+        WriteFile(dir / "old.zip", "old");
+        auto host = HostFor(files, dir.path());
+        host.dialogAnswer.path = dir / "old.zip";
+        host.answers.push_back(Tresora::Platform::PromptAnswer::No);
+        RunOp<ProjectZip>(host);
+        EXPECT_EQ(ReadFile(dir / "old.zip"), "old");
+        EXPECT_EQ(host.questions.at(0), dir / "old.zip" + " already exists. Would you like to overwrite?");
+    }
+    // Files already encrypted, or missing: error rows, an archive without entries, no folder shown.
+    {
+        WriteFile(dir / "enc", "");
+        auto encHost = HostFor(MakeFiles(dir / "", {{"enc", 40}}), dir.path());
+        RunOp<ProjectEncryptor>(encHost);
+        auto host = HostFor({}, dir.path());
+        host.items = encHost.items;
+        host.items.push_back(ScriptedOperationHost::MakeItem(dir / "gone", "gone", "key"));
+        host.selected = {0, 1};
+        host.dialogAnswer.path = dir / "empty.zip";
+        RunOp<ProjectZip>(host);
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].message, "0 Files were successfully encrypted and added to Zip archive. 2 Files failed");
+        EXPECT_EQ(host.summaries[0].level, 2);
+        EXPECT_NE(host.summaries[0].page.find("File already encrypted"), std::string::npos);
+        EXPECT_TRUE(host.shownInFolder.empty());
+        EXPECT_EQ(ZipList(dir / "empty.zip"), std::vector<std::string>{"ok"});
+    }
+    // A cancelled zip keeps the files added so far.
+    {
+        auto many = MakeFiles(dir / "", {{"m1", 1}, {"m2", 2}, {"m3", 3}});
+        auto host = HostFor(many, dir.path());
+        host.dialogAnswer.path = dir / "cancelled.zip";
+        host.cancelAfter = 2;
+        RunOp<ProjectZip>(host);
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].message, "Creation of Zip archive was cancelled");
+        EXPECT_EQ(ZipList(dir / "cancelled.zip").size(), 3u);
+    }
+}
+
+namespace {
+
+class SelfExtractorOp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CSelfExtractor::SetStubProvider([this](int id) -> std::span<const unsigned char> {
+            if (id != SfxStubResourceId) return {};
+            return {reinterpret_cast<const unsigned char*>(stub.data()), stub.size()};
+        });
+        oldPath = getenv("PATH") ? getenv("PATH") : "";
+    }
+    void TearDown() override {
+        CSelfExtractor::SetStubProvider(nullptr);
+        setenv("PATH", oldPath.c_str(), 1);
+    }
+    // A stand-in for xdg-email first on PATH that records its arguments, one a line.
+    std::string FakeMail(int code) {
+        std::string bin = dir / "bin";
+        fs::create_directories(bin);
+        std::string log = dir / "mail.log";
+        WriteFile(bin + "/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log +
+                                          "'\nexit " + std::to_string(code) + "\n");
+        chmod((bin + "/xdg-email").c_str(), 0755);
+        setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+        return log;
+    }
+    std::string stub = "#!stub\n" + std::string(20, 'S');
+    std::string oldPath;
+    TempDir dir;
+};
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SelfExtractorOp, ArchiveHoldsEncryptedCopiesReadByAStructParser) {
+    fs::create_directories(dir / "lib/Project/sub");
+    auto files = MakeFiles(dir / "lib", {{"Project/sub/a.txt", 100}, {"Project/we\\ird.txt", 17}});
+    auto host = HostFor(files, dir / "lib");
+    const std::string out = dir / "packed.run";
+    host.dialogAnswer.path = out;
+    RunOp<ProjectSelfExtractor>(host);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "2 Files were successfully encrypted and added to self extracting file.");
+    EXPECT_EQ(host.shownInFolder, std::vector<CString>{out});
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(Listing(dir.path()).size(), Listing(dir / "lib").size() + 2) << "only the output was added";
+
+    CString parsed;
+    ASSERT_EQ(Tresora::Platform::RunProcess({"python3", std::string(TRESORA_TEST_DATA) + "/../sfx/sfx_parse.py", out,
+                                             std::to_string(stub.size())},
+                                            parsed, size_t(16) << 20),
+              0)
+        << parsed;
+    std::istringstream in(parsed);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::string tag, a, b, name, data; in >> tag;) {
+        if (tag != "entry") {
+            in >> a;
+            continue;
+        }
+        in >> a >> b >> name >> data;
+        entries.push_back({Unhex(name), Unhex(data)});
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].first, "Project\\sub\\a.txt.t2p");
+    EXPECT_EQ(entries[1].first, "Project\\we_ird.txt.t2p");
+    // The data is each file encrypted under the run's password.
+    for (size_t i = 0; i < 2; ++i) {
+        std::string p = dir / ("e" + std::to_string(i));
+        fs::create_directory(p);
+        WriteFile(p + "/x.t2p", entries[i].second);
+        CFile src;
+        Tresora::Security::FileDecryptor dec(&src, 1, kPassword);
+        CString path = p + "/x.t2p", h;
+        ASSERT_EQ(dec.ProcessFile(path, h, false, CString()), 0);
+        EXPECT_EQ(ReadFile(path), files[i].data);
+    }
+}
+
+TEST_F(SelfExtractorOp, FailuresKeepTheOldOutput) {
+    auto files = MakeFiles(dir.path(), {{"a", 10}});
+    const std::string out = dir / "packed.run";
+    WriteFile(out, "old");
+    // No stub: a level 2 summary with the reason, the old file kept.
+    CSelfExtractor::SetStubProvider(nullptr);
+    auto host = HostFor(files, dir.path());
+    host.dialogAnswer.path = out;
+    RunOp<ProjectSelfExtractor>(host);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].level, 2);
+    EXPECT_EQ(host.summaries[0].message, "The self-extracting program is not available.");
+    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_TRUE(host.shownInFolder.empty());
+}
+
+TEST_F(SelfExtractorOp, EmailZipsTheProgramAndHandsItToTheMailer) {
+    auto files = MakeFiles(dir.path(), {{"a", 10}, {"b", 20}});
+    const std::string log = FakeMail(0);
+    auto host = HostFor(files, dir.path());
+    const std::string out = dir / "mail.run";
+    host.dialogAnswer.path = out;
+    ProjectSelfExtractor op(host, true);
+    op.attachment = true;
+    op.Run();
+    EXPECT_TRUE(host.summaries.empty()) << "an e-mail run shows no summary";
+    EXPECT_FALSE(fs::exists(out)) << "only the zip stays";
+    ASSERT_EQ(ZipList(out + ".zip"), (std::vector<std::string>{"mail.run", "ok"}));
+    EXPECT_EQ(ReadFile(log), "--utf8\n--attach\n" + out + ".zip\n");
+    EXPECT_TRUE(host.shownInFolder.empty()) << "a sent message opens no folder";
+    ASSERT_FALSE(host.questions.empty());
+    EXPECT_EQ(host.questions.back().substr(0, 37), "Your email attachment is now ready to");
+
+    // A mailer that fails: the message, and the folder instead.
+    FakeMail(3);
+    auto host2 = HostFor(files, dir.path());
+    host2.dialogAnswer.path = out;
+    ProjectSelfExtractor op2(host2, true);
+    op2.attachment = true;
+    op2.Run();
+    EXPECT_EQ(host2.questions.back(), "Failed to create email");
+    EXPECT_EQ(host2.shownInFolder, std::vector<CString>{out + ".zip"});
+}
+
+TEST(Operations, SelfTestWorksOnCopiesOnly) {
+    TempDir dir;
+    SetNames(false, false);
+    auto files = MakeFiles(dir.path(), {{"a.txt", 100}, {"b", 0}, {"c.dat", 70000}});
+    auto encHost = HostFor(MakeFiles(dir.path(), {{"enc", 40}}), dir.path());
+    RunOp<ProjectEncryptor>(encHost);
+    const std::string encrypted = encHost.items[0].path;
+    const std::string encryptedBytes = ReadFile(encrypted);
+    auto host = HostFor(files, dir.path());
+    host.items.push_back(encHost.items[0]);
+    ProjectTester op(host, false);
+    op.Run();
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "Test Results: Number of tests (4) : Failures (4) : Succeeded (3)");
+    EXPECT_EQ(host.summaries[0].level, 0);
+    EXPECT_NE(host.summaries[0].page.find("File already encrypted"), std::string::npos);
+    EXPECT_TRUE(host.dialogs.empty()) << "no password is asked";
+    ExpectRestored(files);
+    EXPECT_EQ(ReadFile(encrypted), encryptedBytes);
+    EXPECT_EQ((unsigned long)RegistrySettings::Instance().Obfuscate, 0ul) << "the name settings are not written";
+    EXPECT_EQ((unsigned long)RegistrySettings::Instance().HideExtensions, 0ul);
+    for (const auto& e : fs::directory_iterator(Tresora::Platform::PrivateRuntimeFolder()))
+        EXPECT_EQ(e.path().filename().string().find(".tresora-copies"), std::string::npos) << "copies removed";
+}
+
+TEST(Operations, FileChecksumIsZlibCrc) {
+    TempDir dir;
+    WriteFile(dir / "f", "123456789");
+    EXPECT_EQ(FileChecksum(dir / "f"), 0xCBF43926u);  // the published CRC-32 check value
+    EXPECT_EQ(FileChecksum(dir / "missing"), 0u);
+}
+
+// A full disk (a file-size limit in a forked child, SIGXFSZ ignored): the item that cannot be
+// written fails and leaves nothing; an archive that cannot be finished is a level 2 summary
+// and keeps the old one.
+TEST(Operations, FileSizeLimitFailsCleanly) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"small", 100}, {"big", 300 * 1024}, {"c1", 40 * 1024}, {"c2", 40 * 1024}});
+    WriteFile(dir / "out.zip", "old");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int bad = 0;
+        {
+            auto host = HostFor({files[0], files[1]}, dir.path());
+            RunOp<ProjectEncryptor>(host);
+            if (host.summaries.size() != 1 || host.summaries[0].message != "1 File encrypted. 1 File failed") bad |= 1;
+            if (ReadFile(files[1].path) != files[1].data) bad |= 2;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind(".", 0) == 0) bad |= 4;  // no staged leftovers
+        }
+        {
+            auto host = HostFor({files[2], files[3]}, dir.path());
+            host.dialogAnswer.path = dir / "out.zip";
+            RunOp<ProjectZip>(host);
+            if (host.summaries.size() != 1 || host.summaries[0].level != 2) bad |= 8;
+            if (ReadFile(dir / "out.zip") != "old") bad |= 16;
+            if (!host.shownInFolder.empty()) bad |= 32;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind(".", 0) == 0) bad |= 64;
+        }
+        _exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
