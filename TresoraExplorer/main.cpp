@@ -1,0 +1,85 @@
+// TresoraExplorer: the helper that the file managers' menus run. "--menu" prints the menu for
+// a selection (no display needed), "--command" carries out one menu item, "--install" and
+// "--uninstall" add and remove the menus of the user's file managers.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+
+#include "TresoraExplorer/CommandLine.h"
+#include "TresoraExplorer/MenuModel.h"
+#include "extractor/ExtractorStub.h"
+
+using namespace Tresora::Explorer;
+
+namespace {
+
+CString CurrentFolder() {
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+std::vector<CString> Selection(const ExplorerArgs& args) {
+    std::vector<CString> paths = args.paths;
+    if (args.nulInput) {
+        std::string input((std::istreambuf_iterator<char>(std::cin)),
+                          std::istreambuf_iterator<char>());
+        paths = SplitNul(input);
+    }
+    const CString cwd = CurrentFolder();
+    for (CString& p : paths) p = MakeAbsolute(p, cwd);
+    return paths;
+}
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+int Usage(const CString& error) {
+    std::cerr << "TresoraExplorer: " << error << "\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallExtractorStub();
+    ExplorerArgs args;
+    CString error;
+    if (!ParseArgs(std::vector<CString>(argv, argv + argc), args, error)) return Usage(error);
+
+    switch (args.action) {
+    case ExplorerArgs::Action::Menu: {
+        MenuModel model;
+        std::optional<MenuItem> menu = model.Build(Selection(args));
+        if (menu) std::cout << FormatMenu(*menu);
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
+    case ExplorerArgs::Action::Command: {
+        std::vector<CString> paths = Selection(args);
+        if (paths.empty()) return Usage("--command needs at least one path");
+        if (!HaveDisplay()) {
+            std::cerr << "TresoraExplorer: " << CommandName(args.command)
+                      << " needs a graphical display\n";
+            return 1;
+        }
+        std::cerr << "TresoraExplorer: " << CommandName(args.command)
+                  << " is not available in this build yet\n";
+        return 1;
+    }
+    case ExplorerArgs::Action::Install:
+    case ExplorerArgs::Action::Uninstall:
+        std::cerr << "TresoraExplorer: installing the menus is not available in this build yet\n";
+        return 1;
+    }
+    return 1;
+}
