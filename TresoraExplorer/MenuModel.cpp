@@ -141,12 +141,18 @@ void MenuModel::AppendCopyItems(MenuItem& popup, int folderOffset) const {
     }
 }
 
-std::optional<MenuItem> MenuModel::Build(const std::vector<CString>& paths) {
-    if (paths.empty()) return std::nullopt;
+void MenuModel::DetectClouds() {
     for (size_t i = 0; i < providers.size(); ++i)
         found[i] = providers[i] && providers[i]->Detect();
+}
 
-    const bool many = paths.size() > 1;
+std::optional<MenuItem> MenuModel::Build(const std::vector<CString>& paths) {
+    if (paths.empty()) return std::nullopt;
+    DetectClouds();
+    return BuildFor(ClassifySelection(paths), paths.size() > 1);
+}
+
+MenuItem MenuModel::BuildFor(SelectionKind kind, bool many) const {
     MenuItem top{-1, kMenuTitle, {}};
     auto& items = top.children;
     auto copyPopup = [&](int menuOffset, const char* text, int folderOffset) {
@@ -160,7 +166,7 @@ std::optional<MenuItem> MenuModel::Build(const std::vector<CString>& paths) {
         items.push_back(Item(CmdEmail, "Encrypted Email"));
     };
 
-    switch (ClassifySelection(paths)) {
+    switch (kind) {
     case SelectionKind::Encrypted:
         items.push_back(Item(CmdDecrypt, Counted(many, "Decrypt file", "Decrypt files")));
         items.push_back(copyPopup(CmdSendMenu, "Send decrypted copy to...", CmdDecryptedCopyFolder));
@@ -179,7 +185,7 @@ std::optional<MenuItem> MenuModel::Build(const std::vector<CString>& paths) {
         break;
     case SelectionKind::Folders:
     case SelectionKind::Mixed: {
-        const bool folders = ClassifySelection(paths) == SelectionKind::Folders;
+        const bool folders = kind == SelectionKind::Folders;
         if (folders) {
             items.push_back(Item(CmdEncrypt, Counted(many, "Encrypt folder", "Encrypt folders")));
             items.push_back(Item(CmdDecrypt, Counted(many, "Decrypt folder", "Decrypt folders")));

@@ -95,6 +95,10 @@ public:
     // The top popup for the selection; runs every provider's detection again. An empty
     // selection gets nothing.
     std::optional<MenuItem> Build(const std::vector<CString>& paths);
+    // The menu of a kind of selection with the providers as last detected (or never).
+    MenuItem BuildFor(SelectionKind kind, bool many) const;
+    // Runs every provider's detection again.
+    void DetectClouds();
     // The cloud folder of a copy command followed by '/', as last detected; empty for any
     // other offset or a provider never found.
     CString GetCloudTarget(int offset) const;

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 
 #include "TresoraExplorer/CommandLine.h"
+#include "TresoraExplorer/Installer.h"
 #include "TresoraExplorer/MenuModel.h"
 #include "extractor/ExtractorStub.h"
 
@@ -77,9 +79,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     case ExplorerArgs::Action::Install:
-    case ExplorerArgs::Action::Uninstall:
-        std::cerr << "TresoraExplorer: installing the menus is not available in this build yet\n";
-        return 1;
+    case ExplorerArgs::Action::Uninstall: {
+        InstallReport report;
+        if (args.action == ExplorerArgs::Action::Install) {
+            std::error_code ec;
+            auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+            if (ec) {
+                std::cerr << "TresoraExplorer: cannot find the helper's own path\n";
+                return 1;
+            }
+            report = InstallMenus(self.string());
+        } else {
+            report = UninstallMenus();
+        }
+        for (const CString& line : report.lines)
+            (report.ok ? std::cout : std::cerr) << line << "\n";
+        return report.ok ? 0 : 1;
+    }
     }
     return 1;
 }
