@@ -12,6 +12,7 @@
 #include "TresoraExplorer/CommandLine.h"
 #include "TresoraExplorer/Installer.h"
 #include "TresoraExplorer/MenuModel.h"
+#include "TresoraExplorer/ui/ExplorerCommand.h"
 #include "extractor/ExtractorStub.h"
 
 using namespace Tresora::Explorer;
@@ -74,9 +75,7 @@ int main(int argc, char** argv) {
                       << " needs a graphical display\n";
             return 1;
         }
-        std::cerr << "TresoraExplorer: " << CommandName(args.command)
-                  << " is not available in this build yet\n";
-        return 1;
+        return RunExplorerCommand(argv[0], args.command, paths);
     }
     case ExplorerArgs::Action::Install:
     case ExplorerArgs::Action::Uninstall: {
