@@ -78,6 +78,8 @@ files = [FileInfo(p) for p in sys.stdin.buffer.read().split(b'\0') if p]
 namespace = {'__name__': 'provider'}
 with open(extension, encoding='utf-8') as f:
     exec(compile(f.read(), extension, 'exec'), namespace)
+# A loaded machine or a sanitizer build may start the helper slowly: this is no speed test.
+namespace['TIME_LIMIT'] = 300
 provider = namespace['TresoraExplorerMenu']()
 args = (files,) if host == 'Nautilus' else (object(), files)
 items = provider.get_file_items(*args)
