@@ -1,0 +1,92 @@
+#include "TresoraExplorer/ui/ExplorerCommand.h"
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include <cstdio>
+
+#include "TresoraExplorer/MenuModel.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/net/HelpLauncher.h"
+#include "core/net/UpdateCheck.h"
+#include "core/net/VendorAddresses.h"
+#include "core/protect/CredentialCache.h"
+#include "core/ui/GuiMessagePump.h"
+#include "core/ui/WxPrompt.h"
+#include "portico/Portico.h"
+
+namespace Tresora::Explorer {
+
+namespace {
+
+void Inform(const CString& text) {
+    wxMessageBox(wxString::FromUTF8(text), kMenuTitle, wxOK | wxICON_INFORMATION);
+}
+
+void ViewOriginalName(const CString& path) {
+    Security::CredentialCache cache(false);
+    CString password, hint, spare;
+    bool flag = false;
+    if (!UI::GetCredentials(&cache, 3, 0, password, hint, spare, flag)) return;
+    CString name = "n/a";
+    Security::GetOriginalFileName(password, path, name);
+    Platform::SecureWipe(password.data(), password.size());
+    Inform(name);
+}
+
+void CheckForUpdates() {
+    Utils::CUpdateCheck check;
+    if (check.Check(Utils::UpdateCheckAddress())) {
+        if (wxMessageBox("A new version of Tresora 2 Professional is available. Would you like "
+                         "to download the new version?",
+                         kMenuTitle, wxYES_NO | wxICON_QUESTION) == wxYES)
+            OpenUrl(Utils::LatestVersionAddress());
+    } else {
+        Inform("You are using the latest version of Tresora 2 Professional");
+    }
+}
+
+}  // namespace
+
+int RunExplorerCommand(char* program, int offset, const std::vector<CString>& paths) {
+    const CString name = CommandName(offset);
+    if (ModeForOffset(offset)) {
+        // The operation dialog is not part of this program yet.
+        std::fprintf(stderr, "TresoraExplorer: %s is not available in this build yet\n",
+                     name.c_str());
+        return 1;
+    }
+    wxApp::SetInstance(new wxApp);
+    {
+        wxLogNull quiet;
+        // wx sees the program's name only: the command line is ours.
+        int argc = 1;
+        char* argv[] = {program, nullptr};
+        if (!wxEntryStart(argc, argv)) {
+            std::fprintf(stderr, "TresoraExplorer: %s needs a graphical display\n", name.c_str());
+            return 1;
+        }
+    }
+    if (!wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return 1;
+    }
+    wxImage::AddHandler(new wxPNGHandler);
+    UI::InstallGuiMessagePump();
+    UI::InstallWxPrompt();
+    switch (offset) {
+    case CmdViewHint: Inform(Security::GetPasswordHint(paths.front())); break;
+    case CmdViewOriginalName: ViewOriginalName(paths.front()); break;
+    case CmdCheckUpdates: CheckForUpdates(); break;
+    case CmdOptions: ::CipherOptions(true); break;
+    default: break;
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
+
+}  // namespace Tresora::Explorer

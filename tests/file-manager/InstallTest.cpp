@@ -1,0 +1,246 @@
+// The installers in a fresh home: what they write reads back with independent parsers (see
+// check_install.py), installing twice changes nothing, removing keeps everything of the
+// user's, and the Python providers build the helper's menu and hand it the exact bytes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "TresoraExplorer/Installer.h"
+#include "tests/file-manager/ExplorerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace Tresora::Explorer;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kScripts = std::string(TRESORA_TEST_DATA) + "/";
+
+// A helper path that needs every kind of quoting.
+const std::string kOddHelper = "/opt/odd $dir/it's \"q\" `x` \\ 100%/TresoraExplorer";
+
+const char* const kUserUca =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n<action>\n"
+    "\t<icon>utilities-terminal</icon>\n\t<name>Open Terminal Here</name>\n"
+    "\t<unique-id>1234567-1</unique-id>\n"
+    "\t<command>exo-open --working-directory %f --launch TerminalEmulator &amp;&amp; true</command>\n"
+    "\t<description>Example for a custom action</description>\n\t<patterns>*</patterns>\n"
+    "\t<startup-notify/>\n\t<directories/>\n</action>\n</actions>\n";
+
+class Installers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+            const char* old = std::getenv(v);
+            saved[v] = old ? old : "";
+        }
+        setenv("XDG_DATA_HOME", data().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (dir / "system").c_str(), 1);
+    }
+    void TearDown() override {
+        for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::string data() const { return dir / "data"; }
+    std::string config() const { return dir / "config"; }
+    std::string uca() const { return config() + "/Thunar/uca.xml"; }
+
+    // Every file below data and config: its mode and bytes (a link: its target).
+    std::map<std::string, std::string> Tree() const {
+        std::map<std::string, std::string> t;
+        for (const std::string& root : {data(), config()}) {
+            if (!fs::exists(root)) continue;
+            for (auto& e : fs::recursive_directory_iterator(root)) {
+                struct stat st;
+                lstat(e.path().c_str(), &st);
+                std::string v = std::to_string(st.st_mode) + ":";
+                if (S_ISLNK(st.st_mode)) v += fs::read_symlink(e.path()).string();
+                else if (S_ISREG(st.st_mode)) v += ReadFile(e.path());
+                t[e.path().string()] = v;
+            }
+        }
+        return t;
+    }
+
+    void ExpectReadsBack(const std::string& helper) {
+        auto r = ExplorerTest::Run({"/usr/bin/python3", kScripts + "check_install.py", helper,
+                                    data(), config()});
+        EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    }
+
+    // The action of uca.xml with the given id, as ElementTree serialises it without the
+    // indentation between elements.
+    std::string ActionOf(const std::string& file, const std::string& id) {
+        auto r = ExplorerTest::Run(
+            {"/usr/bin/python3", "-c",
+             "import sys, xml.etree.ElementTree as ET\n"
+             "for a in ET.parse(sys.argv[1]).getroot().findall('action'):\n"
+             "    if a.findtext('unique-id') == sys.argv[2]:\n"
+             "        for e in a.iter():\n"
+             "            e.tail = None if (e.tail or '').strip() == '' else e.tail\n"
+             "            e.text = None if (e.text or '').strip() == '' else e.text\n"
+             "        print(ET.tostring(a, encoding='unicode'))\n",
+             file, id});
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        return r.out;
+    }
+
+    TestSupport::TempDir dir;
+    std::map<std::string, std::string> saved;
+};
+
+TEST_F(Installers, InstallTwiceGivesTheSameTreeAndItReadsBack) {
+    InstallReport first = InstallMenus(kOddHelper);
+    ASSERT_TRUE(first.ok);
+    auto tree = Tree();
+    ExpectReadsBack(kOddHelper);
+    for (const char* host : {"nautilus", "nemo", "caja"})
+        EXPECT_TRUE(tree.count(data() + "/" + host + "-python/extensions/tresora-explorer.py"));
+    EXPECT_TRUE(InstallMenus(kOddHelper).ok);
+    EXPECT_EQ(tree, Tree());
+    EXPECT_NE(std::string::npos, first.lines.back().find("thunar -q"));
+}
+
+TEST_F(Installers, UninstallKeepsTheUsersOwnEntries) {
+    const std::string myMenu = data() + "/kio/servicemenus/my-menu.desktop";
+    const std::string myExtension = data() + "/nautilus-python/extensions/mine.py";
+    const std::string myMenuText =
+        "[Desktop Entry]\nType=Service\nMimeType=all/allfiles;\nActions=x\n\n"
+        "[Desktop Action x]\nName=Mine\nExec=true %F\n";
+    fs::create_directories(data() + "/kio/servicemenus");
+    fs::create_directories(data() + "/nautilus-python/extensions");
+    fs::create_directories(config() + "/Thunar");
+    WriteFile(myMenu, myMenuText);
+    WriteFile(myExtension, "# my own\n");
+    WriteFile(uca(), kUserUca);
+    const std::string usersAction = ActionOf(uca(), "1234567-1");
+    ASSERT_NE("", usersAction);
+
+    // The helper program installs with its own path.
+    auto r = ExplorerTest::Run({ExplorerTest::Helper(), "--install"});
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    ExpectReadsBack(fs::canonical(ExplorerTest::Helper()).string());
+    EXPECT_EQ(usersAction, ActionOf(uca(), "1234567-1"));
+
+    r = ExplorerTest::Run({ExplorerTest::Helper(), "--uninstall"});
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ(myMenuText, ReadFile(myMenu));
+    EXPECT_EQ("# my own\n", ReadFile(myExtension));
+    EXPECT_EQ(usersAction, ActionOf(uca(), "1234567-1"));
+    EXPECT_EQ(std::string::npos, ReadFile(uca()).find("TresoraExplorerMenu"));
+    for (auto& [path, v] : Tree()) {
+        EXPECT_EQ(std::string::npos, path.find("TresoraExplorerMenu")) << path;
+        EXPECT_EQ(std::string::npos, path.find("tresora-explorer.py")) << path;
+        EXPECT_EQ(std::string::npos, path.find("tresora-encrypted.xml")) << path;
+    }
+    // Removing again finds nothing of ours and changes nothing.
+    auto before = Tree();
+    EXPECT_TRUE(UninstallMenus().ok);
+    EXPECT_EQ(before, Tree());
+}
+
+TEST_F(Installers, ThunarFileCases) {
+    fs::create_directories(config() + "/Thunar");
+
+    // No user file: start from the system's, keeping its actions.
+    fs::create_directories(dir / "system/Thunar");
+    WriteFile(dir / "system/Thunar/uca.xml", kUserUca);
+    ASSERT_TRUE(InstallMenus(kOddHelper).ok);
+    EXPECT_NE("", ActionOf(uca(), "1234567-1"));
+    EXPECT_NE("", ActionOf(uca(), "TresoraExplorerMenu-options"));
+    EXPECT_EQ(kUserUca, ReadFile(dir / "system/Thunar/uca.xml"));
+
+    // A linked file is changed at its target; the link stays.
+    fs::create_directories(dir / "dotfiles");
+    WriteFile(dir / "dotfiles/uca.xml", kUserUca);
+    fs::remove(uca());
+    fs::create_symlink("../../dotfiles/uca.xml", uca());
+    ASSERT_TRUE(InstallMenus(kOddHelper).ok);
+    EXPECT_TRUE(fs::is_symlink(uca()));
+    EXPECT_NE("", ActionOf(dir / "dotfiles/uca.xml", "TresoraExplorerMenu-options"));
+    EXPECT_NE("", ActionOf(dir / "dotfiles/uca.xml", "1234567-1"));
+
+    // A malformed file is left alone and reported; the other file managers still get theirs.
+    fs::remove(uca());
+    const std::string broken = "<actions><action><name>half";
+    WriteFile(uca(), broken);
+    InstallReport report = InstallMenus(kOddHelper);
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(broken, ReadFile(uca()));
+    bool named = false;
+    for (const auto& l : report.lines) named = named || l.find(uca()) != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(fs::exists(data() + "/nemo-python/extensions/tresora-explorer.py"));
+    EXPECT_FALSE(UninstallMenus().ok);
+    EXPECT_EQ(broken, ReadFile(uca()));
+}
+
+TEST(Quoting, ShellAndDesktopQuotes) {
+    EXPECT_EQ("'a b'", ShellQuote("a b"));
+    EXPECT_EQ("'it'\\''s'", ShellQuote("it's"));
+    EXPECT_EQ("\"a \\\\\"q\\\\\" \\\\$x \\\\` \\\\\\\\ 5%%\"", DesktopExecQuote("a \"q\" $x ` \\ 5%"));
+}
+
+// Each provider, loaded with stand-ins for its host's modules, shows the helper's menu and
+// hands a recording helper exactly the selected paths' bytes; a remote file is left out.
+TEST(Providers, MenuTreeAndActivationBytes) {
+    TestSupport::TempDir dir;
+    const std::string fake = dir / "fake helper";
+    WriteFile(fake, "#!/bin/sh\nif [ \"$1\" = --menu ]; then exec '" + ExplorerTest::Helper() +
+                        "' \"$@\"; fi\nprintf '%s\\0' \"$@\" > '" + dir.path() +
+                        "/args'\ncat > '" + dir.path() + "/stdin'\n");
+    chmod(fake.c_str(), 0755);
+    const std::vector<std::string> names = {"with space.txt", "bad\xff.txt", "new\nline.txt",
+                                            "-lead.txt"};
+    std::string selection, local;
+    for (const auto& n : names) {
+        WriteFile(dir / n, "x");
+        selection += (dir / n) + '\0';
+        local += (dir / n) + '\0';
+    }
+    selection += std::string("sftp://host/remote.txt") + '\0';
+
+    const std::string wantTree =
+        "0\tTresoraExplorer::menu\tTresora 2 Professional\n"
+        "1\tTresoraExplorer::encrypt\tEncrypt files\n"
+        "1\tTresoraExplorer::send-menu\tSend encrypted copy to...\n"
+        "2\tTresoraExplorer::encrypted-copy-folder\tFolder\n"
+        "1\tTresoraExplorer::shred\tShred files\n"
+        "1\tTresoraExplorer::self-extractor\tCreate self-extracting file\n"
+        "1\tTresoraExplorer::zip\tCreate Zip archive\n"
+        "1\tTresoraExplorer::email\tEncrypted Email\n"
+        "1\tTresoraExplorer::check-updates\tCheck for updates\n"
+        "1\tTresoraExplorer::options\tOptions\n";
+    for (auto [host, module] : {std::pair{"nautilus", "Nautilus"}, std::pair{"nemo", "Nemo"},
+                                std::pair{"caja", "Caja"}}) {
+        SCOPED_TRACE(host);
+        const std::string ext = dir / (std::string(host) + ".py");
+        WriteFile(ext, PythonProvider(host, fake));
+        fs::remove(dir / "args");
+        fs::remove(dir / "stdin");
+        auto r = ExplorerTest::Run({"/usr/bin/python3", kScripts + "run_provider.py", ext, module,
+                                    "encrypted-copy-folder"},
+                                   selection);
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_EQ(wantTree, r.out);
+        EXPECT_EQ(std::string("--command\0encrypted-copy-folder\0--null\0", 39),
+                  ReadFile(dir / "args"));
+        EXPECT_EQ(local, ReadFile(dir / "stdin"));
+    }
+
+    // A helper that cannot run gives no items at all.
+    const std::string ext = dir / "gone.py";
+    WriteFile(ext, PythonProvider("nemo", dir / "no such helper"));
+    auto r = ExplorerTest::Run({"/usr/bin/python3", kScripts + "run_provider.py", ext, "Nemo"},
+                               selection);
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ("", r.out);
+}
+
+}  // namespace
