@@ -1,0 +1,9 @@
+# Edit sessions without wx: the records file, work folders and the session mutex. The main
+# program and the launcher both link it.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+add_library(tresora_app_editsession STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/DocumentedFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditWorkFolder.cpp
+)
+target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
