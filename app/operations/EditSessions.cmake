@@ -5,5 +5,6 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DocumentedFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditWorkFolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditSession.cpp
 )
 target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
