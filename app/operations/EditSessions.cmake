@@ -7,5 +7,6 @@ add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EditWorkFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrashRecovery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditDoneDetector.cpp
 )
 target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
