@@ -10,3 +10,8 @@ add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EditDoneDetector.cpp
 )
 target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
+
+# The editing program: the default application through GIO, followed until it is done.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
+target_sources(tresora_app_editsession PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GioEditLauncher.cpp)
+target_link_libraries(tresora_app_editsession PRIVATE PkgConfig::GIO)

@@ -10,6 +10,7 @@
 
 #include "app/operations/CrashRecovery.h"
 #include "app/operations/EditSession.h"
+#include "tests/editsessions/SessionTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -21,6 +22,7 @@ using Tresora::Operations::EditSession;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
+using SessionTest::Content;
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,13 +35,6 @@ public:
         if (killAfterSave) ::raise(SIGKILL);
     }
 };
-
-std::string Content(const std::string& t2p) {
-    TempDir out;
-    fs::copy_file(t2p, out / "c.t2p");
-    auto o = EngineTest::Decrypt(out / "c.t2p", "pw");
-    return o.code == 0 ? ReadFile(o.path) : "<code " + std::to_string(o.code) + ">";
-}
 
 struct Fixture {
     TempDir docs, runtime;
