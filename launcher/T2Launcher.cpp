@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "app/operations/GioEditLauncher.h"
 #include "app/operations/ui/EditSessionUi.h"
 #include "core/ui/GuiMessagePump.h"
 #include "core/ui/WxPrompt.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     }
     Tresora::UI::InstallWxPrompt();
     Tresora::UI::InstallGuiMessagePump();
+    Tresora::Operations::GioEditLauncher::InstallEndSignals();
     Tresora::Operations::UI::RunEditSession(nullptr, path, password,
                                             Tresora::Operations::UI::kLauncherProgram);
     Wipe(password);

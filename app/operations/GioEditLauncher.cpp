@@ -1,6 +1,7 @@
 #include "app/operations/GioEditLauncher.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/prctl.h>
@@ -57,9 +58,27 @@ int64_t NowMs() {
         .count();
 }
 
+volatile sig_atomic_t g_endRequested = 0;
+
+void OnEndSignal(int) { g_endRequested = 1; }
+
 void OnLaunched(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
 
 }  // namespace
+
+void GioEditLauncher::InstallEndSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+}
+
+void GioEditLauncher::RequestEnd() { g_endRequested = 1; }
+
+bool GioEditLauncher::EndRequested() { return g_endRequested != 0; }
+
+void GioEditLauncher::ClearEndRequest() { g_endRequested = 0; }
 
 CString GioEditLauncher::ContentTypeOf(const CString& path) {
     unsigned char buf[4096];
@@ -153,7 +172,7 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
     int64_t start = NowMs();
     EditDoneDetector detector(rootPid > 0, start, timings);
     bool manualTold = false;
-    for (;;) {
+    while (!g_endRequested) {
         if (wait)
             wait(timings.poll);
         else

@@ -38,6 +38,14 @@ public:
     // Beside the document lie only names of backups ("*.tmp", "*.bak", "~*.*", "*~").
     static bool OnlyBackupsBeside(const CString& document);
 
+    // A logout or kill (SIGTERM, SIGHUP) ends the wait at once, so the session saves back
+    // what the editor saved before the program exits. Installed by the programs.
+    static void InstallEndSignals();
+    // What those signals do; also for tests.
+    static void RequestEnd();
+    static bool EndRequested();
+    static void ClearEndRequest();
+
     // Follows the processes from root (-1: none) until the detector says done. Used by
     // LaunchAndWait after the launch; tests call it on processes of their own.
     void Follow(pid_t root, const CString& document);

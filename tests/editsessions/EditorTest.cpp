@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -112,7 +113,7 @@ TEST(EditorSessionTest, HandOffToRunningServerWaitsForFinish) {
     if (server == 0) {
         ::execl("/bin/sh", "sh", "-c",
                 ("read p < '" + fifo + "'; exec 3<\"$p\"; sleep 0.2; printf server-edit > \"$p\"; "
-                 "touch '" + marker + "'; sleep 30").c_str(),
+                 "touch '" + marker + "'; exec sleep 30").c_str(),
                 (char*)nullptr);
         ::_exit(127);
     }
@@ -138,4 +139,30 @@ TEST(EditorSessionTest, HandOffToRunningServerWaitsForFinish) {
     EXPECT_EQ(Content(enc.path), "server-edit");
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
+}
+
+TEST(EditorSessionTest, LogoutSavesWhatTheEditorSaved) {
+    HelperEditor editor;
+    TempDir docs, runtime;
+    editor.Set("printf term-edit > \"$1\"; exec 3<\"$1\"; exec sleep 3 > /dev/null 2>&1\n");
+    WriteFile(docs / "notes.txt", "original");
+    auto enc = EngineTest::Encrypt(docs / "notes.txt", "pw");
+    fs::remove(docs / "notes.txt");
+    GioEditLauncher::InstallEndSignals();
+    GioEditLauncher launcher;
+    launcher.timings = Short();
+    std::string plain;
+    launcher.wait = [&](int64_t ms) {
+        ::usleep(useconds_t(ms * 1000));
+        for (const auto& d : fs::directory_iterator(runtime.path()))
+            if (d.is_directory() && fs::exists(d.path() / "notes.txt") &&
+                ReadFile(d.path() / "notes.txt") == "term-edit")
+                ::raise(SIGTERM);
+    };
+    EditSession session(nullptr, false);
+    session.runtimeFolder = runtime.path();
+    EXPECT_TRUE(session.Run(enc.path, true, true, "pw", launcher));
+    EXPECT_TRUE(GioEditLauncher::EndRequested());
+    GioEditLauncher::ClearEndRequest();
+    EXPECT_EQ(Content(enc.path), "term-edit");
 }

@@ -96,9 +96,12 @@ void CCrashDialog::FillList() {
     }
 }
 
-long CCrashDialog::SelectedRow() const {
-    if (m_list->GetSelectedItemCount() != 1) return -1;
-    return m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+long CCrashDialog::SelectedRow() {
+    if (m_list->GetSelectedItemCount() == 1)
+        return m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    wxMessageBox("Please select a file to fix.", "Tresora 2 Professional",
+                 wxOK | wxICON_INFORMATION, this);
+    return -1;
 }
 
 void CCrashDialog::RowDone(long row) {
@@ -108,11 +111,7 @@ void CCrashDialog::RowDone(long row) {
 
 void CCrashDialog::OnFix(bool backup) {
     long row = SelectedRow();
-    if (row < 0) {
-        wxMessageBox("Please select a file to fix.", "Tresora 2 Professional",
-                     wxOK | wxICON_INFORMATION, this);
-        return;
-    }
+    if (row < 0) return;
     size_t index = size_t(m_list->GetItemData(row));
     bool fixed = false;
     if (!backup) {
@@ -138,11 +137,7 @@ void CCrashDialog::OnFix(bool backup) {
 
 void CCrashDialog::OnReencrypt() {
     long row = SelectedRow();
-    if (row < 0) {
-        wxMessageBox("Please select a file to fix.", "Tresora 2 Professional",
-                     wxOK | wxICON_INFORMATION, this);
-        return;
-    }
+    if (row < 0) return;
     size_t index = size_t(m_list->GetItemData(row));
     if (!m_recovery.CanReencrypt(index)) return;
     CString password;

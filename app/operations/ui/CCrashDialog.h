@@ -31,7 +31,8 @@ private:
     void FillList();
     // Removes the row of a fixed record; ends the dialog when none are left.
     void RowDone(long row);
-    long SelectedRow() const;
+    // The one selected row; with none, tells the user and gives -1.
+    long SelectedRow();
     void OnFix(bool backup);
     void OnReencrypt();
 
