@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include "app/operations/GioEditLauncher.h"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     Tresora::UI::InstallWxPrompt();
     Tresora::UI::InstallGuiMessagePump();
     Tresora::Operations::GioEditLauncher::InstallEndSignals();
+    // No main loop runs: the session pumps events itself, through this loop.
+    wxEventLoop loop;
+    wxEventLoopActivator activate(&loop);
     Tresora::Operations::UI::RunEditSession(nullptr, path, password,
                                             Tresora::Operations::UI::kLauncherProgram);
     Wipe(password);
