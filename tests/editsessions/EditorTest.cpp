@@ -127,7 +127,7 @@ TEST(EditorSessionTest, HandOffToRunningServerWaitsForFinish) {
     bool askedWhileHeld = false;
     launcher.onManual = [&] { manual = true; };
     launcher.finishRequested = [&](bool held) {
-        if (!fs::exists(marker)) return false;
+        if (!manual || !fs::exists(marker)) return false;  // the button shows in manual mode only
         askedWhileHeld = held;  // the server still has it open: the window would ask first
         return true;
     };
