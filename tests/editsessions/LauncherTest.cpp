@@ -30,6 +30,9 @@ int RunLauncher(const std::vector<std::string>& args, const std::string& input, 
         ::dup2(in[0], 0);
         ::close(in[0]);
         ::close(in[1]);
+        // GTK, fontconfig and D-Bus keep allocations until exit; a sanitizer build of the
+        // launcher would count them as its leaks.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (!keepDisplay) {
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
