@@ -1,0 +1,137 @@
+#include "app/operations/CrashRecovery.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/operations/EditSession.h"
+#include "app/operations/EditWorkFolder.h"
+#include "core/engine/CFileHeader.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/FileEncryptor.h"
+#include "core/settings/CipherSettings.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/shred/CSecureDelete.h"
+#include "core/util/TresoraResult.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+
+namespace Tresora::Operations {
+namespace {
+
+CString LeafName(const CString& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == CString::npos ? path : path.substr(slash + 1);
+}
+
+bool Exists(const CString& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ShredIfPresent(const CString& path) {
+    if (!Exists(path)) return true;
+    CSecureDelete shredder;
+    return shredder.DeleteFileSecurely(path);
+}
+
+}  // namespace
+
+bool CrashRecovery::Fix(size_t index) {
+    DocumentedFile& r = m_records.at(index);
+    r.fixed = ShredIfPresent(r.child);
+    return r.fixed;
+}
+
+bool CrashRecovery::IsGone(size_t index, CString& message) const {
+    const DocumentedFile& r = m_records.at(index);
+    if (Exists(r.child)) return false;
+    message = "Cannot backup " + LeafName(r.child) + ". The file has been deleted!";
+    return true;
+}
+
+CrashRecovery::BackupResult CrashRecovery::Backup(size_t index, const CString& destination,
+                                                  CString& message) {
+    DocumentedFile& r = m_records.at(index);
+    if (IsGone(index, message)) {
+        r.fixed = true;
+        return BackupResult::Fixed;
+    }
+    try {
+        CFile in(r.child, CFile::modeRead | CFile::noFollow);
+        Tresora::Platform::AtomicFileWriter writer(destination, 0600);
+        char buf[65536];
+        for (size_t n; (n = in.Read(buf, sizeof buf)) > 0;) writer.File().Write(buf, n);
+        writer.Commit(Tresora::Platform::AtomicFileWriter::Mode::NoReplace);
+    } catch (const CFileException&) {
+        message = "Unable to save to " + destination;
+        return BackupResult::SaveFailed;
+    }
+    r.fixed = ShredIfPresent(r.child);
+    return r.fixed ? BackupResult::Fixed : BackupResult::NotFixed;
+}
+
+bool CrashRecovery::Reencrypt(size_t index, const CString& password, CString& message) {
+    DocumentedFile& r = m_records.at(index);
+    if (r.original.empty()) return false;
+    CString name;
+    if (!Tresora::Security::GetOriginalFileName(password, r.original, name)) {
+        message = name == "Incorrect Password!"
+                      ? Tresora::Utils::CTresoraResult::getStringResult(-5) + "Password hint: " +
+                            Tresora::Security::GetPasswordHint(r.original)
+                      : "Cannot open " + r.original;
+        return false;
+    }
+    CFile hold;
+    CFileException fe(CFileException::none, 0, r.original);
+    if (!hold.Open(r.original, CFile::modeRead | CFile::shareExclusive | CFile::noFollow, &fe)) {
+        message = fe.m_cause == CFileException::sharingViolation
+                      ? LeafName(r.original) +
+                            " is already open for editing by another program and cannot be edited."
+                      : CString(fe.what());
+        return false;
+    }
+    struct stat st {};
+    ::fstat(hold.GetHandle(), &st);
+    CString hint;
+    {
+        Tresora::Security::CFileHeader header;
+        CFile headerFile(r.original, CFile::modeRead | CFile::noFollow);
+        if (header.Read(headerFile)) hint = header.GetHint();
+    }
+    Tresora::Security::CipherSettings settings;
+    settings.LoadDefaults();
+    CFile source;
+    Tresora::Security::FileEncryptor encryptor(
+        &source, static_cast<unsigned long>(RegistrySettings::Instance().Obfuscate) != 0, password,
+        settings);
+    CString encrypted = r.child;
+    int code = encryptor.ProcessFile(encrypted, hint, false, CString());
+    if (code != 0) {
+        message = "Tresora 2 Professional was unable to re-encrypt " + r.child +
+                  " due to the following reason: " +
+                  Tresora::Utils::CTresoraResult::getStringResult(code);
+        return false;
+    }
+    CString error;
+    bool placed = ReplaceWithEncrypted(encrypted, r.original, st.st_mode & 07777, error);
+    ::unlink(encrypted.c_str());
+    if (!placed) {
+        message = EditSession::SaveProblemText(r.original) + "\n\n" + error;
+        return false;
+    }
+    r.fixed = ShredIfPresent(r.child);
+    return r.fixed;
+}
+
+void CrashRecovery::Apply(DocumentedFiles& file, const std::vector<DocumentedFile>& records) {
+    std::vector<CString> done;
+    for (const DocumentedFile& r : records) {
+        if (!r.fixed) continue;
+        // The folder goes first: a record without its folder is dropped at the next reading.
+        if (EditWorkFolder::IsWorkFolderName(r.directory)) ShredFolderTree(r.directory);
+        done.push_back(r.directory);
+    }
+    if (!done.empty()) file.RemoveRecords(done);
+}
+
+}  // namespace Tresora::Operations

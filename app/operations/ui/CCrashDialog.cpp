@@ -1,0 +1,165 @@
+#include "app/operations/ui/CCrashDialog.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+
+namespace Tresora::Operations::UI {
+namespace {
+
+wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
+CString U(const wxString& s) { return CString(s.utf8_str()); }
+
+CString LeafName(const CString& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == CString::npos ? path : path.substr(slash + 1);
+}
+
+CString DefaultChooseBackup(wxWindow* parent, const CString& name) {
+    wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, W(name),
+                     "All files (*.*)|*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    return dlg.ShowModal() == wxID_OK ? U(dlg.GetPath()) : CString();
+}
+
+bool DefaultAskPassword(wxWindow* parent, const CString& original, CString& password) {
+    wxPasswordEntryDialog dlg(parent, "Password of " + W(LeafName(original)) + ":",
+                              "Tresora 2 Professional");
+    if (dlg.ShowModal() != wxID_OK) return false;
+    password = U(dlg.GetValue());
+    return true;
+}
+
+}  // namespace
+
+CCrashDialog::CCrashDialog(std::vector<DocumentedFile>& records, int fixId)
+    : wxDialog(nullptr, wxID_ANY, "Tresora 2 Professional", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION),
+      m_recovery(records),
+      m_fixId(fixId) {
+    chooseBackup = DefaultChooseBackup;
+    askPassword = DefaultAskPassword;
+    SetBackgroundColour(*wxWHITE);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* text = new wxStaticText(
+        this, wxID_ANY,
+        "Tresora 2 has detected that the following files did not close correctly during "
+        "viewing or editing. You must fix these issues before continuing.");
+    text->Wrap(FromDIP(440));
+    top->Add(text, 0, wxALL | wxEXPAND, FromDIP(10));
+    m_list = new wxListCtrl(this, kListId, wxDefaultPosition, FromDIP(wxSize(440, 130)),
+                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    m_list->AppendColumn("Filename", wxLIST_FORMAT_LEFT, FromDIP(200));
+    m_list->AppendColumn("Date last edited", wxLIST_FORMAT_LEFT, FromDIP(220));
+    top->Add(m_list, 1, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, kBackupId, "Backup and Fix"), 0, wxRIGHT, FromDIP(6));
+    auto* reencrypt = new wxButton(this, kReencryptId, "Re-encrypt");
+    buttons->Add(reencrypt, 0, wxRIGHT, FromDIP(6));
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, fixId, "Fix"));
+    top->Add(buttons, 0, wxALL | wxEXPAND, FromDIP(10));
+    SetSizerAndFit(top);
+    FillList();
+
+    // Neither key nor the window manager ends the dialog.
+    SetEscapeId(wxID_NONE);
+    SetAffirmativeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
+        int k = e.GetKeyCode();
+        if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == WXK_ESCAPE) return;
+        e.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
+        if (e.CanVeto()) e.Veto();
+    });
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFix(false); }, m_fixId);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFix(true); }, kBackupId);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReencrypt(); }, kReencryptId);
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this, reencrypt](wxListEvent& e) {
+        reencrypt->Enable(m_recovery.CanReencrypt(size_t(m_list->GetItemData(e.GetIndex()))));
+    });
+    reencrypt->Enable(false);
+    CentreOnScreen();
+}
+
+void CCrashDialog::FillList() {
+    auto& records = m_recovery.Records();
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].fixed) continue;
+        long row = m_list->InsertItem(m_list->GetItemCount(), W(LeafName(records[i].child)));
+        m_list->SetItem(row, 1, W(records[i].date));
+        m_list->SetItemData(row, long(i));
+    }
+}
+
+long CCrashDialog::SelectedRow() {
+    if (m_list->GetSelectedItemCount() == 1)
+        return m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    wxMessageBox("Please select a file to fix.", "Tresora 2 Professional",
+                 wxOK | wxICON_INFORMATION, this);
+    return -1;
+}
+
+void CCrashDialog::RowDone(long row) {
+    m_list->DeleteItem(row);
+    if (m_list->GetItemCount() == 0) EndModal(wxID_OK);
+}
+
+void CCrashDialog::OnFix(bool backup) {
+    long row = SelectedRow();
+    if (row < 0) return;
+    size_t index = size_t(m_list->GetItemData(row));
+    bool fixed = false;
+    if (!backup) {
+        fixed = m_recovery.Fix(index);
+    } else {
+        CString message;
+        if (m_recovery.IsGone(index, message)) {
+            wxMessageBox(W(message), "Tresora 2 Professional", wxOK | wxICON_ERROR, this);
+            m_recovery.Records()[index].fixed = fixed = true;
+        } else {
+            CString destination = chooseBackup(this, LeafName(m_recovery.Records()[index].child));
+            if (destination.empty()) return;
+            auto result = m_recovery.Backup(index, destination, message);
+            if (result == CrashRecovery::BackupResult::SaveFailed) {
+                wxMessageBox(W(message), "Tresora 2 Professional", wxOK | wxICON_ERROR, this);
+                return;
+            }
+            fixed = result == CrashRecovery::BackupResult::Fixed;
+        }
+    }
+    if (fixed) RowDone(row);
+}
+
+void CCrashDialog::OnReencrypt() {
+    long row = SelectedRow();
+    if (row < 0) return;
+    size_t index = size_t(m_list->GetItemData(row));
+    if (!m_recovery.CanReencrypt(index)) return;
+    CString password;
+    if (!askPassword(this, m_recovery.Records()[index].original, password)) return;
+    CString message;
+    bool fixed = m_recovery.Reencrypt(index, password, message);
+    if (!password.empty()) ::explicit_bzero(password.data(), password.size());
+    if (!fixed) {
+        if (!message.empty())
+            wxMessageBox(W(message), "Tresora 2 Professional", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    RowDone(row);
+}
+
+void OfferRecovery(DocumentedFiles& records, int fixId) {
+    if (records.ReadRecords().empty()) return;
+    {
+        CCrashDialog dlg(records.Records(), fixId);
+        dlg.ShowModal();
+    }
+    CrashRecovery::Apply(records, records.Records());
+}
+
+}  // namespace Tresora::Operations::UI

@@ -1,0 +1,138 @@
+#include "app/operations/ui/EditSessionUi.h"
+
+#include <chrono>
+#include <memory>
+#include <string.h>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/operations/EditSession.h"
+#include "app/operations/GioEditLauncher.h"
+#include "app/operations/ui/CCrashDialog.h"
+#include "core/ui/CProgressThread.h"
+#include "core/ui/CTextProgressCtrl.h"
+#include "core/ui/ClassicProgressItem.h"
+
+namespace Tresora::Operations::UI {
+namespace {
+
+wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
+
+// The small window of a session: what is going on, a bar, and "Finish editing" when needed.
+class EditWaitWindow : public wxFrame {
+public:
+    enum { kLabelId = 337, kBarId = 1005, kFinishId = 1009 };
+    explicit EditWaitWindow(wxWindow* parent)
+        : wxFrame(parent, wxID_ANY, "Tresora 2 Professional", wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxMINIMIZE_BOX) {
+        auto* panel = new wxPanel(this);
+        panel->SetBackgroundColour(*wxWHITE);
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        m_label = new wxStaticText(panel, kLabelId, "..................");
+        top->Add(m_label, 0, wxALL | wxEXPAND, FromDIP(10));
+        m_bar = new Tresora::UI::CTextProgressCtrl(panel, kBarId);
+        m_bar->SetMinSize(FromDIP(wxSize(420, 18)));
+        top->Add(m_bar, 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+        m_finish = new wxButton(panel, kFinishId, "Finish editing");
+        top->Add(m_finish, 0, wxALL | wxALIGN_RIGHT, FromDIP(10));
+        m_finish->Hide();
+        panel->SetSizer(top);
+        auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+        frameSizer->Add(panel, 1, wxEXPAND);
+        SetSizerAndFit(frameSizer);
+        m_item = std::make_unique<Tresora::UI::ClassicProgressItem>(m_bar, *m_label);
+        m_finish->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_finishClicked = true; });
+        Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
+            if (e.CanVeto()) e.Veto();  // the session ends it
+        });
+        CentreOnScreen();
+    }
+    Tresora::UI::ClassicProgressItem* Item() { return m_item.get(); }
+    void Waiting(const CString& name) {
+        m_label->SetLabelText("Waiting for: " + W(name));
+        m_bar->SetRange(0, 1000);
+        m_bar->StartAnimation(100, 10);
+        Layout();
+    }
+    void ShowFinish() {
+        m_finish->Show();
+        GetChildren()[0]->Layout();
+        Fit();
+    }
+    // True once the user chose to finish; while the document is held, asks first.
+    bool TakeFinish(bool held, const CString& name) {
+        if (!m_finishClicked) return false;
+        m_finishClicked = false;
+        if (!held) return true;
+        return wxMessageBox(W(name) + " is still open in a program. Changes it has not saved "
+                                      "yet will be lost.\n\nFinish editing anyway?",
+                            "Tresora 2 Professional", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                            this) == wxYES;
+    }
+
+private:
+    wxStaticText* m_label;
+    Tresora::UI::CTextProgressCtrl* m_bar;
+    wxButton* m_finish;
+    std::unique_ptr<Tresora::UI::ClassicProgressItem> m_item;
+    bool m_finishClicked = false;
+};
+
+}  // namespace
+
+bool RunEditSession(wxWindow* parent, const CString& path, CString password,
+                    const SessionProgram& program) {
+    auto* window = new EditWaitWindow(parent);
+    window->Show();
+    CString name = path.substr(path.find_last_of('/') + 1);
+
+    EditSession session(window->Item(), false);
+    session.mutexName = program.mutexName;
+    int fixId = program.fixId;
+    session.offerRecovery = [fixId](DocumentedFiles& records) { OfferRecovery(records, fixId); };
+    session.runBlocking = [window](const std::function<void()>& step) {
+        Tresora::UI::CProgressThread thread(window->Item());
+        thread.CreateThread();
+        thread.RunWhileShowing(step, window);
+        thread.Stop();
+    };
+
+    GioEditLauncher launcher;
+    launcher.wait = [](int64_t ms) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_ALL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    launcher.onManual = [window] { window->ShowFinish(); };
+    launcher.finishRequested = [window, name](bool held) { return window->TakeFinish(held, name); };
+
+    // The window shows the wait once the program is launched; the caller's window is hidden.
+    struct Announce : EditLauncher {
+        EditLauncher& inner;
+        EditWaitWindow* window;
+        wxWindow* parent;
+        Announce(EditLauncher& i, EditWaitWindow* w, wxWindow* p) : inner(i), window(w), parent(p) {}
+        void LaunchAndWait(const CString& p, const CString& n) override {
+            window->Waiting(n);
+            if (parent) parent->Hide();
+            inner.LaunchAndWait(p, n);
+            if (parent) parent->Show();
+        }
+    } announce(launcher, window, parent);
+
+    bool ok = session.Run(path, true, true, password, announce);
+    if (!password.empty()) ::explicit_bzero(password.data(), password.size());
+    window->Destroy();
+    return ok;
+}
+
+}  // namespace Tresora::Operations::UI

@@ -1,0 +1,23 @@
+#pragma once
+// Runs an edit session with its windows: the recovery dialog before the first session, the
+// wait window ("Waiting for: " and the name, a bar, and "Finish editing" once only the user
+// can tell that the editing program is done) while the program runs.
+#include "platform/CString.h"
+
+class wxWindow;
+
+namespace Tresora::Operations::UI {
+
+struct SessionProgram {
+    const char* mutexName;  // the program's session mutex
+    int fixId;              // the number of the recovery dialog's "Fix" button
+};
+inline constexpr SessionProgram kMainProgram{"{776C228D-5A62-4b58-93C1-540DEB25CC84}", 323};
+inline constexpr SessionProgram kLauncherProgram{"{DE53F0A2-F01C-44c4-958C-9B785FF8659B}", 1008};
+
+// Edits the encrypted file at path with password (wiped before return). parent is hidden
+// while the editing program runs. True when the session ended as designed.
+bool RunEditSession(wxWindow* parent, const CString& path, CString password,
+                    const SessionProgram& program = kMainProgram);
+
+}  // namespace Tresora::Operations::UI
