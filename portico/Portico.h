@@ -11,6 +11,7 @@
 // - It throws nothing.
 // Texts (CString) are UTF-8 std::string; a parent window is a wxWindow*.
 #include "platform/CString.h"
+#include "core/ui/PasswordChange.h"
 
 class wxWindow;
 
@@ -21,13 +22,6 @@ class CredentialCache;
 }
 
 namespace Tresora::UI {
-
-// Which passwords a change touches.
-enum ePasswordChange {
-    eChangeSelectedFiles = 0,
-    eChangeMasterPassword = 1,
-    eChangeMasterAndAllFiles = 2,
-};
 
 // The password of one operation. mode: 0 encrypt (password, confirmation, hint, strength),
 // 1 decrypt, 3 view; any other value is laid out and checked like 0. look is stored and not

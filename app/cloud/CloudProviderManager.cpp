@@ -147,11 +147,11 @@ CloudProviderManager::Batch CloudProviderManager::TakePending() {
 void CloudProviderManager::AddProviderNode(int index) {
     CloudBase* provider = FindProvider(index);
     if (!provider) return;
-    CloudTree::Item top = tree.FindItemByKey(kCloudProvidersKey);
+    CloudTree::Item top = tree.FindItemByKey(CloudProvidersFolderKey);
     if (!top) {
         CloudNodeRecord r;
         r.image = kCloudProvidersImage;
-        r.key = kCloudProvidersKey;
+        r.key = CloudProvidersFolderKey;
         r.title = "Cloud Providers";
         r.cloud = 1;
         top = tree.InsertItem(nullptr, r);

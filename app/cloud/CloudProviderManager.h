@@ -14,9 +14,7 @@
 
 #include "app/cloud/CloudBase.h"
 #include "app/cloud/CloudSeams.h"
-
-// The folder key of the "Cloud Providers" node.
-inline constexpr char kCloudProvidersKey[] = "2A662750-8D56-43B7-A552-9C0EDE26A6E9";
+#include "app/library/FolderTreeModel.h"  // CloudProvidersFolderKey, the "Cloud Providers" node
 inline constexpr int kCloudProvidersImage = 144;
 
 class CloudProviderManager {

@@ -5,6 +5,7 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 
 target_sources(tresora_app_library PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AccountLibraryFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderTreeModel.cpp

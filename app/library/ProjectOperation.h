@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "core/ui/PasswordChange.h"
 
 namespace Tresora::UI {
 
@@ -20,13 +21,6 @@ enum ProjectOperation {
     OpDecryptToFolder = 9,
     OpChangeMasterPassword = 10,
     OpChangeMasterAndFiles = 11,
-};
-
-// Which passwords a change touches.
-enum ePasswordChange {
-    eChangeSelectedFiles = 0,
-    eChangeMasterPassword = 1,
-    eChangeMasterAndAllFiles = 2,
 };
 
 // The word that completes "Please select the files you would like to %s": "encrypt",

@@ -19,6 +19,7 @@ public:
     // Label and bar follow show; Cancel needs show and showCancel. The interface is untouched.
     void ShowProgress(bool show, bool animate, bool showCancel);
     void EnableInterface() { m_interfaceEnabled = true; }
+    void DisableInterface() { m_interfaceEnabled = false; }
     // One step of the animation: the tick moves on, wrapping to 0 above 500.
     void Tick();
 

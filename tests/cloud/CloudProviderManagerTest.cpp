@@ -80,7 +80,7 @@ TEST_F(Manager, BuildsTheBranchWithoutLinksOrClientFiles) {
     EXPECT_EQ(tree.Outline(), "Cloud Providers\n  DropBox\n    sub\n      .hidden\n");
     ASSERT_EQ(tree.roots.size(), 1u);
     const CloudNodeRecord cp = tree.GetRecord(tree.roots[0].get());
-    EXPECT_EQ(cp.key, kCloudProvidersKey);
+    EXPECT_EQ(cp.key, CloudProvidersFolderKey);
     EXPECT_EQ(cp.image, 144);
     EXPECT_EQ(cp.cloud, 1);
     auto* node = static_cast<FakeTree::Node*>(tree.FindItemByKey(provider->GetGuid()));

@@ -93,6 +93,55 @@ std::function<void(wxWindow*, unsigned)>& CMainFrame::SecurityOptionsSeam() {
     return seam;
 }
 
+// The library view's calls, on the frame's status bar, busy state, pane and ribbon.
+class CMainFrame::LibraryFrameLink : public LibraryFrame {
+public:
+    explicit LibraryFrameLink(CMainFrame& frame) : m_frame(frame) {}
+    void SetStatusPane(int pane, const CString& text) override {
+        if (pane == kFieldCount || pane == kFieldSize)
+            m_frame.m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), pane);
+    }
+    void SetStatusLabel(const CString& text) override {
+        m_frame.m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), kFieldTotalLabel);
+    }
+    void ShowProgress(bool show, bool animate, bool showCancel) override {
+        m_frame.ShowProgress(show, animate, showCancel);
+    }
+    void SetProgressRange(int lower, int upper) override {
+        m_frame.m_pTotalProgressBar->SetRange(std::max(upper - lower, 1));
+    }
+    void SetProgressPos(int pos) override {
+        m_frame.m_pTotalProgressBar->SetValue(std::clamp(pos, 0, m_frame.m_pTotalProgressBar->GetRange()));
+    }
+    void StartBusy(const CString& label) override { m_frame.StartBusy(label); }
+    void StopBusy() override { m_frame.StopBusy(); }
+    void EnableInterface(bool enable) override {
+        if (enable) {
+            m_frame.EnableInterface();
+        } else {
+            m_frame.m_busy.DisableInterface();
+            m_frame.ApplyBusyState();
+        }
+    }
+    CString SetFolderCount(const CString& key, int count) override {
+        return m_frame.SetFolderCount(key, count);
+    }
+    bool IsCloudFolder(const CString& key) override { return m_frame.IsCloudFolder(key); }
+    bool HasFolder(const CString& key) override {
+        return m_frame.m_options.hasFolder && m_frame.m_options.hasFolder(key);
+    }
+    CString GetSelectedFolderKey() override { return m_frame.GetSelectedFolderKey(); }
+    void ShowChangePasswordButton(bool show) override { m_frame.ShowChangePasswordButton(show); }
+    void ShowNewVersionButton() override { m_frame.ShowNewVersionButton(); }
+    void RefreshCloudFolders(bool existingOnly) override {
+        if (m_frame.m_pane) m_frame.m_pane->RefreshCloudFolders(existingOnly);
+    }
+    void Close() override { m_frame.Close(); }
+
+private:
+    CMainFrame& m_frame;
+};
+
 CMainFrame::CMainFrame(const Options& options)
     : wxFrame(nullptr, wxID_ANY, Wx(ProductTitle), wxDefaultPosition, wxSize(1100, 700)),
       m_options(options),
@@ -443,6 +492,11 @@ void CMainFrame::ShowProgress(bool show, bool animate, bool showCancel) {
 void CMainFrame::EnableInterface() {
     m_busy.EnableInterface();
     ApplyBusyState();
+}
+
+LibraryFrame& CMainFrame::GetLibraryFrame() {
+    if (!m_libraryFrame) m_libraryFrame = std::make_unique<LibraryFrameLink>(*this);
+    return *m_libraryFrame;
 }
 
 CString CMainFrame::GetSelectedFolderKey() const { return m_pane ? m_pane->GetCurrentFolder() : CString(); }

@@ -20,6 +20,7 @@
 #include "app/shell/MainView.h"
 #include "app/shell/RibbonModel.h"
 #include "app/shell/StartupWorker.h"
+#include "app/library/LibraryFrame.h"
 
 class wxBitmapButton;
 class wxButton;
@@ -43,6 +44,8 @@ public:
         // Makes the library pane; empty: the empty stand-in.
         std::function<Tresora::Shell::LibraryPane*(wxWindow* parent, wxWindow*& window)> makePane;
         bool startWorker = true;  // the start-up timer starts the worker
+        // Whether the pane's tree holds a folder with the key; empty: no folder is known.
+        std::function<bool(const CString& key)> hasFolder;
     };
 
     // Status-bar fields.
@@ -62,6 +65,8 @@ public:
     ~CMainFrame() override;
 
     Tresora::Shell::MainView* GetMainView() const { return m_view; }
+    // The frame as the library view sees it (status bar, busy display, folders, ribbon).
+    LibraryFrame& GetLibraryFrame();
     Tresora::Shell::LibraryPane* GetLibraryPane() const { return m_pane; }
 
     // The busy state and the progress items' elements.
@@ -145,6 +150,8 @@ private:
     void OnDropFiles(wxDropFilesEvent& event);
     void OnStatusBarSize(wxSizeEvent& event);
 
+    class LibraryFrameLink;
+    std::unique_ptr<LibraryFrameLink> m_libraryFrame;
     Options m_options;
     wxAuiManager m_aui;
     wxWindow* m_ribbonHost = nullptr;  // the application button and the ribbon

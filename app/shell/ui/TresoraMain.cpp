@@ -19,7 +19,10 @@
 #include "app/shell/ShellConstants.h"
 #include "app/shell/StartupController.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/LibraryViewHost.h"
 #include "app/shell/ui/SignalCloser.h"
+#include "portico/Portico.h"
+#include "extractor/ExtractorStub.h"
 
 using namespace Tresora::Shell;
 
@@ -59,6 +62,8 @@ public:
     bool OnInit() override {
         // The command line is read by the start-up itself; wx's parser stays off.
         SetAppName("Tresora2Pro");
+        // Self-extracting files written from here carry the built-in Extractor.
+        InstallExtractorStub();
         wxInitAllImageHandlers();
         Tresora::UI::InstallWxPrompt();
         StartDesktopIntegration();
@@ -70,6 +75,27 @@ public:
 
         Tresora::UI::CMainFrame::Options options;
         options.unitTest = startup.GetCommandLine().unitTest;
+        // The library of the account folder: the pane's stand-in answers from its folder
+        // tree, the view is the library view over it.
+        options.makePane = [this](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
+            auto* frame = static_cast<Tresora::UI::CMainFrame*>(wxGetTopLevelParent(parent));
+            m_library = std::make_unique<Tresora::UI::LibraryViewHost>(
+                Tresora::UI::DefaultAccountFolder(), frame->GetLibraryFrame());
+            auto* pane = new Tresora::UI::TreeFilePane(parent, *m_library);
+            window = pane;
+            return pane;
+        };
+        options.makeView = [this](wxWindow* parent, wxWindow*& window) -> MainView* {
+            if (!m_library) return nullptr;
+            window = m_library->CreateWindow(parent);
+            return m_library.get();
+        };
+        options.hasFolder = [this](const CString& key) {
+            return m_library && m_library->Tree().FindItemByKey(key) != nullptr;
+        };
+        Tresora::UI::CMainFrame::SecurityOptionsSeam() = [](wxWindow*, unsigned) {
+            CipherOptions(true);
+        };
         auto* frame = new Tresora::UI::CMainFrame(options);
         SetTopWindow(frame);
         frame->Show();
@@ -84,6 +110,7 @@ public:
 
     int OnExit() override {
         m_signals.reset();
+        m_library.reset();
         return wxApp::OnExit();
     }
 
@@ -121,6 +148,7 @@ private:
     ProgramSeams m_seams;
     std::thread m_desktop;
     std::unique_ptr<Tresora::UI::SignalCloser> m_signals;
+    std::unique_ptr<Tresora::UI::LibraryViewHost> m_library;
 };
 
 }  // namespace

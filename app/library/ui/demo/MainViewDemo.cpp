@@ -1,14 +1,14 @@
 // Shows the library view over an account folder in a frame with stand-in shell services: a
-// plain folder list in place of the library tree, a status bar, a few command buttons, a
-// stand-in logon and a stand-in library file (tab-separated, "mainview-demo.lib"), until the
-// shell, the tree pane and the library store are wired in.
+// plain list of the folder tree's folders in place of the tree pane, a status bar, a few
+// command buttons and a stand-in logon. The library file and the folder tree are the account
+// folder's own ("Tresora2Professional.t2L", "Tresora2Professional.t2f").
 //
 //   tresora_mainview_demo --account DIR [--master-stdin] [--exit-after MS] [--populate N]
 //
 // --master-stdin reads the master password from the first line of standard input;
 // --populate N files N entries named DIR/sample/fileNNNNN.txt (the files are made);
-// --exit-after MS closes the frame after MS milliseconds. Closing saves the library and runs
-// the (stand-in) automatic backup; the demo prints what it saved.
+// --exit-after MS closes the frame after MS milliseconds. Closing saves the tree and the
+// library and makes the automatic backup; the demo prints what it saved.
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -31,6 +31,7 @@
 #include "core/ui/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "core/ui/WxPrompt.h"
+#include "app/library/AccountLibraryFiles.h"
 #include "app/library/ui/CTresoraView.h"
 
 using namespace Tresora::UI;
@@ -44,51 +45,20 @@ struct Options {
     long populate = 0;
 };
 
-// The library file until the library store is wired in: one entry a line, tab-separated.
-class DemoLibraryFile : public LibraryPersistence {
+// The account folder's library files; what the exit writes is printed.
+class DemoLibraryFiles : public AccountLibraryFiles {
 public:
-    LoadResult Load(const CString& path, CSADirRead& model) override {
-        LoadResult result;
-        std::ifstream in(path);
-        if (!in) return result;
-        result.status = LoadStatus::Loaded;
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            CSADirRead::CSAFileEntry e;
-            std::string fav, enc;
-            if (!std::getline(fields, e.folderKey, '\t') || !std::getline(fields, fav, '\t') ||
-                !std::getline(fields, enc, '\t') || !std::getline(fields, e.name, '\t') ||
-                !std::getline(fields, e.typeName, '\t') || !std::getline(fields, e.path))
-                continue;
-            CSADirRead::CSAFileEntry found;
-            if (!CSADirRead::FileEntryOf(e.path, found)) {
-                result.missing.push_back(e.path);
-                continue;
-            }
-            e.size = found.size;
-            e.attributes = found.attributes;
-            e.favourite = fav == "1";
-            e.encrypted = enc == "1";
-            model.addFileToLibrary(e, e.folderKey);
-        }
-        return result;
-    }
+    using AccountLibraryFiles::AccountLibraryFiles;
     bool Save(const CString& path, CSADirRead& model) override {
-        std::string text;
-        for (auto& [key, entries] : model.Library())
-            for (auto& e : entries)
-                text += key + '\t' + (e.favourite ? "1" : "0") + '\t' + (e.encrypted ? "1" : "0") +
-                        '\t' + e.name + '\t' + e.typeName + '\t' + e.path + '\n';
-        try {
-            Tresora::Platform::WriteFileAtomically(path, text.data(), text.size());
-        } catch (const std::exception&) {
-            return false;
-        }
-        std::cout << "saved " << model.Files().size() << " entries to " << path << std::endl;
-        return true;
+        const bool saved = AccountLibraryFiles::Save(path, model);
+        std::cout << (saved ? "saved " : "could not save ") << model.Files().size()
+                  << " entries to " << path << std::endl;
+        return saved;
     }
-    void AutoBackup() override { std::cout << "automatic backup (stand-in)" << std::endl; }
+    void AutoBackup() override {
+        AccountLibraryFiles::AutoBackup();
+        std::cout << "automatic backup made in " << AccountFolder() << "/backups" << std::endl;
+    }
 };
 
 class DemoTimer : public InactivityTimer {
@@ -151,8 +121,9 @@ class DemoFrame : public wxFrame, public LibraryFrame, public FolderDropSite {
 public:
     DemoFrame(const Options& o, CString password)
         : wxFrame(nullptr, wxID_ANY, "Tresora 2 Professional", wxDefaultPosition, wxSize(1100, 700)),
-          m_controller(o.account + "/mainview-demo.lib"),
-          m_shell(o.account, std::move(password)) {
+          m_controller(o.account + "/" + kLibraryFileName),
+          m_shell(o.account, std::move(password)),
+          m_store(o.account) {
         auto* top = new wxPanel(this);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         auto add = [&](const char* label, std::function<void()> action, bool cancel = false) {
@@ -181,11 +152,21 @@ public:
         int widths[] = {120, 160, -1, 140};
         SetStatusWidths(4, widths);
 
-        m_keys = {kHomeFolderKey, kFavouritesFolderKey, kDocumentsFolderKey, "Work"};
-        m_titles = {"Home (All)", "Favourites", "Documents", "Work"};
-        for (const auto& t : m_titles) m_folders->Append(wxString::FromUTF8(t));
+        const CString treeMessage = m_store.LoadTree(m_tree);
+        if (!treeMessage.empty()) std::cout << treeMessage << std::endl;
+        FolderTreeModel::FolderList folders;
+        m_tree.GetFolderList(folders);
+        m_keys = {kHomeFolderKey, kFavouritesFolderKey};
+        for (const auto& [key, label] : folders) m_keys.push_back(key);
+        for (const auto& key : m_keys) {
+            auto* item = m_tree.FindItemByKey(key);
+            m_titles.push_back(item ? item->record.title : key);
+            m_folders->Append(wxString::FromUTF8(m_titles.back()));
+        }
         m_folders->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
-            m_controller.SelectFolder(m_keys[size_t(e.GetSelection())]);
+            const CString& key = m_keys[size_t(e.GetSelection())];
+            if (auto* item = m_tree.FindItemByKey(key)) m_tree.SelectItem(item);
+            m_controller.SelectFolder(key);
         });
 
         LibraryController::Seams s;
@@ -204,13 +185,18 @@ public:
 
         if (o.populate > 0) Populate(o.account, o.populate);
         m_controller.ReloadLibrary();
-        m_folders->SetSelection(2);
+        const CString selected = GetSelectedFolderKey();
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] == selected) m_folders->SetSelection(int(i));
 
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
             if (m_controller.IsBusy() && e.CanVeto()) {
                 e.Veto();
                 return;
             }
+            const int treeError = m_store.SaveTree(m_tree);
+            std::cout << (treeError == 0 ? "saved the folder tree to " : "could not save ")
+                      << m_store.TreePath() << std::endl;
             m_controller.SaveOnExit();
             e.Skip();
         });
@@ -240,6 +226,7 @@ public:
         m_folders->Enable(enable);
     }
     CString SetFolderCount(const CString& key, int count) override {
+        m_tree.SetItemCount(key, count);
         for (size_t i = 0; i < m_keys.size(); ++i) {
             if (m_keys[i] != key) continue;
             CString label = count < 1 ? m_titles[i] : m_titles[i] + " (" + std::to_string(count) + ")";
@@ -252,7 +239,10 @@ public:
     bool HasFolder(const CString& key) override {
         return std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end();
     }
-    CString GetSelectedFolderKey() override { return kDocumentsFolderKey; }
+    CString GetSelectedFolderKey() override {
+        auto* item = m_tree.GetSelectedItem();
+        return item ? item->record.key : CString(kDocumentsFolderKey);
+    }
     void ShowChangePasswordButton(bool) override {}
     void ShowNewVersionButton() override {}
     void RefreshCloudFolders(bool) override {}
@@ -284,16 +274,17 @@ private:
             CSADirRead::CSAFileEntry e;
             CSADirRead::FileEntryOf(path, e);
             e.name = name + 1;
-            e.folderKey = i % 3 == 0 ? "Work" : kDocumentsFolderKey;
+            e.folderKey = i % 3 == 0 ? m_keys.back() : CString(kDocumentsFolderKey);
             e.favourite = i % 7 == 0;
             model.addFileToLibrary(e, e.folderKey);
         }
-        m_store.Save(account + "/mainview-demo.lib", model);
+        m_store.Save(m_store.LibraryPath(), model);
     }
 
     LibraryController m_controller;
     DemoShell m_shell;
-    DemoLibraryFile m_store;
+    DemoLibraryFiles m_store;
+    FolderTreeModel m_tree;
     DemoRunner m_runner;
     XdgDesktop m_desktop;
     DemoTimer m_timer;

@@ -1,0 +1,69 @@
+#include "app/library/AccountLibraryFiles.h"
+
+#include "app/library/LibraryBackup.h"
+
+namespace Tresora::UI {
+
+AccountLibraryFiles::AccountLibraryFiles(CString accountFolder)
+    : m_account(std::move(accountFolder)) {}
+
+CString AccountLibraryFiles::LibraryPath() const { return m_account + "/" + kLibraryFileName; }
+
+CString AccountLibraryFiles::TreePath() const { return m_account + "/" + kTreeFileName; }
+
+LibraryPersistence::LoadResult AccountLibraryFiles::Load(const CString& path,
+                                                         CSADirRead& model) {
+    LibraryLoadResult loaded = m_store.Load(path, model, m_env);
+    LoadResult result;
+    switch (loaded.status) {
+        case LibraryLoadResult::Status::Absent: result.status = LoadStatus::Absent; break;
+        case LibraryLoadResult::Status::Loaded: result.status = LoadStatus::Loaded; break;
+        case LibraryLoadResult::Status::Damaged:
+            result.status = LoadStatus::Damaged;
+            result.message = LibraryStore::DamagedMessage(loaded);
+            break;
+        case LibraryLoadResult::Status::Unreadable:
+            result.status = LoadStatus::Unreadable;
+            if (loaded.reportError)
+                result.message = "The library file \"" + path + "\" could not be read (" +
+                                 FormatSystemError(loaded.error) +
+                                 "). It will not be changed during this session.";
+            break;
+    }
+    result.missing = std::move(loaded.missing);
+    // The view saves the library without the missing entries right after the summary: keep
+    // the files as they were first.
+    if (!result.missing.empty()) {
+        CString archive;
+        if (LibraryBackup::BackupBeforePrune(m_account, archive))
+            result.extraText = LibraryBackup::PruneBackupNote(archive);
+    }
+    return result;
+}
+
+bool AccountLibraryFiles::Save(const CString& path, CSADirRead& model) {
+    return m_store.Save(path, model) == 0;
+}
+
+void AccountLibraryFiles::AutoBackup() {
+    if (m_store.SaveAllowed()) LibraryBackup::AutoBackup(m_account);
+}
+
+CString AccountLibraryFiles::LoadTree(FolderTreeModel& tree) {
+    TreeLoadResult loaded;
+    tree.LoadTree(TreePath(), &loaded);
+    if (loaded.status == TreeLoadResult::Status::Loaded && !tree.IsEmpty()) return CString();
+    tree.DeleteAllItems();
+    tree.BuildDefaultTree();
+    if (tree.SaveAllowed()) tree.SaveTree(TreePath());
+    if (loaded.status == TreeLoadResult::Status::Damaged)
+        return FolderTreeModel::DamagedMessage(loaded);
+    if (loaded.status == TreeLoadResult::Status::Unreadable)
+        return "The folder tree file \"" + TreePath() + "\" could not be read (" +
+               FormatSystemError(loaded.error) + "). It will not be changed during this session.";
+    return CString();
+}
+
+int AccountLibraryFiles::SaveTree(FolderTreeModel& tree) { return tree.SaveTree(TreePath()); }
+
+}  // namespace Tresora::UI

@@ -1,0 +1,157 @@
+#include "app/shell/ui/LibraryViewHost.h"
+
+#include <wx/app.h>
+#include <wx/listctrl.h>
+
+#include <fstream>
+
+#include "app/library/ui/BackupRestoreDlg.h"
+#include "core/net/HelpLauncher.h"
+#include "core/ui/DialogHelpers.h"
+#include "core/ui/ReportData.h"
+#include "core/ui/ReportSummaryDlg.h"
+#include "platform/Prompt.h"
+#include "platform/XdgFolders.h"
+#include "portico/Portico.h"
+
+namespace Tresora::UI {
+
+CString DefaultAccountFolder() {
+    // XDG_DOCUMENTS_DIR of user-dirs.dirs ("$HOME/..." or an absolute path), else ~/Documents.
+    const CString home = Tresora::Platform::HomeFolder();
+    CString documents = home + "/Documents";
+    std::ifstream dirs(Tresora::Platform::XdgConfigHome() + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    while (std::getline(dirs, line)) {
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+        CString value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value[0] == '/') documents = value;
+    }
+    return documents + "/Tresora2Professional";
+}
+
+LibraryViewHost::LibraryViewHost(CString accountFolder, LibraryFrame& frame)
+    : m_files(std::move(accountFolder)),
+      m_controller(m_files.LibraryPath()),
+      m_frame(frame) {
+    Tresora::Platform::EnsurePrivateFolder(m_files.AccountFolder());
+    const CString message = m_files.LoadTree(m_tree);
+    if (!message.empty())
+        Tresora::Platform::ShowPrompt(message, kMessageTitle,
+                                      Tresora::Platform::PromptIcon::Warning);
+}
+
+LibraryViewHost::~LibraryViewHost() = default;
+
+wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
+    m_view = new CTresoraView(parent, m_controller);
+    LibraryController::Seams s;
+    s.frame = &m_frame;
+    s.list = &m_view->List();
+    s.header = &m_view->Header();
+    s.runner = &m_runner;
+    s.desktop = &m_desktop;
+    s.shell = this;
+    s.timer = &m_timer;
+    s.clock = &m_clock;
+    s.launcher = &m_launcher;
+    s.store = &m_files;
+    m_controller.Attach(s);
+    return m_view;
+}
+
+int LibraryViewHost::GetSelectedCount() const {
+    return m_view ? int(m_view->List().SelectedRowCount()) : 0;
+}
+
+bool LibraryViewHost::IsSelectedFileEncrypted() const { return m_controller.IsSelectedFileEncrypted(); }
+
+bool LibraryViewHost::IsLibraryEmpty() const { return m_controller.Model().Files().empty(); }
+
+int LibraryViewHost::GetOpenFileCount() const {
+    return int(m_controller.OpenFiles().Records().size());
+}
+
+void LibraryViewHost::SelectAllShown(bool select) {
+    if (!m_view) return;
+    CProjectListView& list = m_view->List();
+    for (long row = 0; row < long(list.RowCount()); ++row)
+        list.SetItemState(row, select ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+}
+
+void LibraryViewHost::ShowBackupDialog() {
+    // The archive is made from the files: they first get what this session changed.
+    m_files.SaveTree(m_tree);
+    if (m_controller.LibraryLoaded() && m_controller.IsModified()) m_controller.SaveLibraryFile();
+    BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Backup,
+                         m_files.AccountFolder());
+    dlg.ShowModal();
+}
+
+void LibraryViewHost::ShowRestoreDialog() {
+    BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Restore,
+                         m_files.AccountFolder());
+    if (dlg.ShowModal() != wxID_OK) return;
+    const CString message = m_files.LoadTree(m_tree);
+    if (!message.empty())
+        Tresora::Platform::ShowPrompt(message, kMessageTitle,
+                                      Tresora::Platform::PromptIcon::Warning);
+    m_controller.ReloadLibrary();
+}
+
+void LibraryViewHost::ShowPasswordSettings() { CipherOptions(true); }
+
+void LibraryViewHost::ShowRandomPassword() {
+    CString password;
+    CreateRandomPassword(wxTheApp->GetTopWindow(), password, true);
+    Tresora::Platform::SecureWipe(password);
+}
+
+std::vector<CString> LibraryViewHost::PickFiles(const CString& title, const CString&) {
+    FilePickRequest r;
+    r.owner = wxTheApp->GetTopWindow();
+    r.title = title;
+    r.multiple = true;
+    return ::PickFiles(r);
+}
+
+CString LibraryViewHost::PickFolder(const CString& title) {
+    CString folder;
+    return BrowseForFolder(wxTheApp->GetTopWindow(), title, folder, CString()) ? folder
+                                                                                : CString();
+}
+
+void LibraryViewHost::ShowSummary(int kind, int resultClass, const CString& message,
+                                  const CString& extraText, const std::vector<ReportRow>& rows) {
+    ReportData report;
+    for (const auto& row : rows) report.AddRow(row.name, row.reason, row.status, row.failed);
+    report.extraText = extraText;
+    ShowReportSummary(ReportSummary(report.BuildHtml(kind), resultClass, message, extraText, kind),
+                      CString(), wxTheApp->GetTopWindow());
+}
+
+void LibraryViewHost::ShowHelpTopic(int topic) { HelpLauncher().ShowHelpTopic(topic); }
+
+void LibraryViewHost::ShowFileProperties(const CString& folder, const CString& name) {
+    Tresora::Platform::ShowPrompt(folder + "/" + name, "Properties");
+}
+
+void LibraryViewHost::PendingRunner::Run(const OperationRequest& request) {
+    Tresora::Platform::ShowPrompt("\"" + OperationWord(request.kind) +
+                                      "\" is not part of this build yet.",
+                                  kMessageTitle);
+}
+
+CString TreeFilePane::GetCurrentFolder() const {
+    auto* item = m_host.Tree().GetSelectedItem();
+    return item ? item->record.key : CString(kDocumentsFolderKey);
+}
+
+bool TreeFilePane::IsCloudFolder(const CString& key) const {
+    auto* item = m_host.Tree().FindItemByKey(key);
+    return item && item->record.cloud;
+}
+
+}  // namespace Tresora::UI

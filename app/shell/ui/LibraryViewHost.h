@@ -1,0 +1,147 @@
+#pragma once
+// The library view inside the main window: the LibraryController over the account folder's
+// library files, its window (CTresoraView) and the seams the controller needs, answering the
+// frame's MainView calls. The folder tree is loaded here (the default tree when its file is
+// missing or damaged) until the tree pane shows it; TreeFilePane saves it at exit.
+#include <memory>
+
+#include "app/library/AccountLibraryFiles.h"
+#include "app/library/Desktop.h"
+#include "app/library/FolderTreeModel.h"
+#include "app/library/InactivityTimer.h"
+#include "app/library/Launcher.h"
+#include "app/library/LibraryClock.h"
+#include "app/library/LibraryController.h"
+#include "app/library/LibraryFrame.h"
+#include "app/library/OperationRunner.h"
+#include "app/library/ShellServices.h"
+#include "app/library/ui/CTresoraView.h"
+#include "app/shell/LibraryPane.h"
+#include "app/shell/MainView.h"
+#include "app/shell/ui/Placeholders.h"
+
+namespace Tresora::UI {
+
+// The account folder: the documents folder and "Tresora2Professional".
+CString DefaultAccountFolder();
+
+class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices {
+public:
+    LibraryViewHost(CString accountFolder, LibraryFrame& frame);
+    ~LibraryViewHost() override;
+
+    // Makes the view's window; call once.
+    wxWindow* CreateWindow(wxWindow* parent);
+    FolderTreeModel& Tree() { return m_tree; }
+    AccountLibraryFiles& Files() { return m_files; }
+    LibraryController& Controller() { return m_controller; }
+
+    // MainView
+    int GetSelectedCount() const override;
+    int GetNotesSelectedCount() const override { return 0; }
+    bool IsNotesPanelShown() const override { return m_notes; }
+    bool IsSelectedFileEncrypted() const override;
+    bool IsLibraryModified() const override { return m_controller.IsModified(); }
+    bool IsLibraryEmpty() const override;
+    int GetOpenFileCount() const override;
+    int GetNotesViewMode() const override { return 1; }
+    bool IsBusy() const override { return m_controller.IsBusy(); }
+    bool IsLibraryLoaded() const override { return m_controller.LibraryLoaded(); }
+    CString GetLibraryPath() const override { return m_controller.LibraryPath(); }
+    std::shared_ptr<std::atomic<bool>> GetNewVersionFlag() override { return m_newVersion; }
+
+    void ReloadLibrary() override { m_controller.ReloadLibrary(); }
+    void RefreshList() override { m_controller.RefreshList(); }
+    void SaveLibrary(const CString& path) override { m_controller.SaveLibrary(path); }
+    void BackupLibraryOnExit() override { m_files.AutoBackup(); }
+    void AddFiles() override { m_controller.AddFiles(); }
+    void AddFolder() override { m_controller.AddFolder(); }
+    void AddDroppedFiles(const std::vector<CString>& paths) override {
+        m_controller.AddDroppedFiles(paths);
+    }
+    void RemoveSelectedFiles() override { m_controller.RemoveSelectedFiles(); }
+    void ShowImportDialog(const CString&) override {}
+    void ShowBackupDialog() override;
+    // After a restore the tree and the library are read again from the restored files.
+    void ShowRestoreDialog() override;
+    void SelectAllShown(bool select) override;
+    void SetZoom(int) override {}
+    void RunOperation(int kind, bool selectedOnly, const CString& folder,
+                      bool refreshCloud) override {
+        m_controller.RunOperation(kind, selectedOnly, folder, refreshCloud);
+    }
+    void EncryptToFolder(const CString& folder) override { m_controller.EncryptToFolder(folder); }
+    void DecryptToFolder(const CString& folder) override { m_controller.DecryptToFolder(folder); }
+    void EmailSelectedFiles() override { m_controller.EmailSelectedFiles(); }
+    void CreateSelfExtractor() override { m_controller.CreateSelfExtractor(); }
+    void ChangeLibraryPassword() override { m_controller.ChangeLibraryPassword(); }
+    void ShredSelectedFiles() override { m_controller.ShredSelectedFiles(); }
+    void CancelOperation() override { m_controller.CancelOperation(); }
+    void OpenSelectedFile() override { m_controller.OpenSelectedFile(); }
+    void ShowOpenFiles() override {}
+    void ShowOriginalFilename() override { m_controller.ShowOriginalFilename(); }
+    void ShowShellProperties() override {}
+    void OpenFileLocation() override {}
+    void ShowFileProperties() override { m_controller.ShowFileProperties(); }
+    void ShowNotesPanel(bool show) override { m_notes = show; }
+    void AddNote() override {}
+    void EditSelectedNote() override {}
+    void DeleteSelectedNotes() override {}
+    void SetNotesViewMode(int) override {}
+    void ShowSecureNotesOptions() override {}
+    void LockLibrary() override {}
+    void ShowTimeoutSettings() override {}
+    void ShowPasswordSettings() override;
+    void ShowRandomPassword() override;
+
+private:
+    // ShellServices
+    CString GetAccountFolder() override { return m_files.AccountFolder(); }
+    bool HasMasterPassword() override { return false; }
+    CString GetMasterPassword() override { return CString(); }
+    std::vector<CString> PickFiles(const CString& title, const CString& filter) override;
+    CString PickFolder(const CString& title) override;
+    void ShowSummary(int kind, int resultClass, const CString& message, const CString& extraText,
+                     const std::vector<ReportRow>& rows) override;
+    void ShowHelpTopic(int topic) override;
+    void ShowFileProperties(const CString& folder, const CString& name) override;
+
+    struct IdleTimer : InactivityTimer {
+        void Stop() override {}
+        void Restart() override {}
+    };
+    // Operations run once the operations are part of the program; until then it says so.
+    struct PendingRunner : OperationRunner {
+        void Run(const OperationRequest& request) override;
+    };
+
+    AccountLibraryFiles m_files;
+    FolderTreeModel m_tree;
+    mutable LibraryController m_controller;
+    LibraryFrame& m_frame;
+    PendingRunner m_runner;
+    XdgDesktop m_desktop;
+    IdleTimer m_timer;
+    LibraryClock m_clock;
+    ProcessLauncher m_launcher;
+    CTresoraView* m_view = nullptr;
+    bool m_notes = false;
+    std::shared_ptr<std::atomic<bool>> m_newVersion = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The pane's stand-in, answering from the host's folder tree and saving it at exit.
+class TreeFilePane : public PlaceholderPane {
+public:
+    TreeFilePane(wxWindow* parent, LibraryViewHost& host) : PlaceholderPane(parent), m_host(host) {}
+    void SaveTree() override { m_host.Files().SaveTree(m_host.Tree()); }
+    CString GetCurrentFolder() const override;
+    bool IsCloudFolder(const CString& key) const override;
+    CString SetFolderCount(const CString& key, int count) override {
+        return m_host.Tree().SetItemCount(key, count);
+    }
+
+private:
+    LibraryViewHost& m_host;
+};
+
+}  // namespace Tresora::UI

@@ -1,0 +1,99 @@
+// The main window over a real account folder: the library view and its files wired in.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/ribbon/bar.h>
+#include <wx/statusbr.h>
+#include <wx/weakref.h>
+
+#include <filesystem>
+
+#include "app/library/AccountLibraryFiles.h"
+#include "app/shell/Profile.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/LibraryViewHost.h"
+#include "tests/support-gui/GuiTest.h"
+#include "tests/support/TempDir.h"
+
+using namespace Tresora::Shell;
+using Tresora::UI::AccountLibraryFiles;
+using Tresora::UI::CMainFrame;
+using Tresora::UI::LibraryViewHost;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Window {
+    std::unique_ptr<LibraryViewHost> host;
+    CMainFrame* frame = nullptr;
+};
+
+void Open(Window& w, const CString& account) {
+    CMainFrame::Options o;
+    o.startWorker = false;
+    o.makePane = [&w, account](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
+        auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
+        w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
+        auto* pane = new Tresora::UI::TreeFilePane(parent, *w.host);
+        window = pane;
+        return pane;
+    };
+    o.makeView = [&w](wxWindow* parent, wxWindow*& window) -> MainView* {
+        window = w.host->CreateWindow(parent);
+        return w.host.get();
+    };
+    o.hasFolder = [&w](const CString& key) { return w.host->Tree().FindItemByKey(key) != nullptr; };
+    w.frame = new CMainFrame(o);
+    wxTheApp->SetTopWindow(w.frame);
+    w.frame->Show();
+    w.frame->GetMainView()->ReloadLibrary();
+    TestSupport::RunPendingEvents();
+}
+
+// The window loads the account's library into the list, shows its counts in the status bar
+// and at closing writes the tree, the library and the dated backup.
+TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    fs::create_directories(account);
+    TestSupport::WriteFile(dir / "report.t2p", "not really encrypted");
+    {
+        AccountLibraryFiles files(account);
+        CSADirRead model;
+        CSADirRead::CSAFileEntry e;
+        ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "report.t2p", e));
+        e.name = "report.t2p";
+        e.folderKey = DocumentsFolderKey;
+        model.addFileToLibrary(e, e.folderKey);
+        ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+    }
+    const std::string libraryBytes = TestSupport::ReadFile(account + "/Tresora2Professional.t2L");
+
+    Window w;
+    Open(w, account);
+    wxWeakRef<wxFrame> alive(w.frame);
+    EXPECT_TRUE(w.host->IsLibraryLoaded());
+    EXPECT_EQ(w.host->Controller().CurrentFolderKey(), DocumentsFolderKey);
+    EXPECT_EQ(w.host->Controller().ShownList().size(), 1u);
+    EXPECT_EQ(w.frame->m_wndStatusBar->GetStatusText(CMainFrame::kFieldCount), "Files (1)");
+
+    // The view's busy display reaches the ribbon.
+    w.frame->GetLibraryFrame().EnableInterface(false);
+    EXPECT_FALSE(w.frame->GetRibbonBar()->IsEnabled());
+    w.frame->GetLibraryFrame().EnableInterface(true);
+    EXPECT_TRUE(w.frame->GetRibbonBar()->IsEnabled());
+
+    EXPECT_TRUE(w.frame->Close(false));
+    TestSupport::RunPendingEvents();
+    EXPECT_FALSE(alive);
+    FolderTreeModel defaults;
+    defaults.BuildDefaultTree();
+    EXPECT_EQ(TestSupport::ReadFile(account + "/Tresora2Professional.t2f"), defaults.ToXml());
+    EXPECT_EQ(TestSupport::ReadFile(account + "/Tresora2Professional.t2L"), libraryBytes);
+    size_t archives = 0;
+    for (const auto& e : fs::directory_iterator(account + "/backups"))
+        archives += e.path().filename().string().starts_with("T2Library-");
+    EXPECT_EQ(archives, 1u);
+}
+
+}  // namespace
