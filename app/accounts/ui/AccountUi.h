@@ -7,13 +7,12 @@
 
 #include "app/accounts/ResetController.h"
 #include "platform/CString.h"
+#include "core/ui/WxPrompt.h"
 
 class wxTextCtrl;
 class wxAnyButton;
 
 namespace Tresora::UI {
-
-inline constexpr char kProductTitle[] = "Tresora 2 Professional";
 
 wxString Wx(const CString& text);
 CString FromWx(const wxString& text);

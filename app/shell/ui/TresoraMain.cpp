@@ -15,6 +15,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/WxPrompt.h"
+#include "app/accounts/ui/AccountUi.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/StartupController.h"
@@ -28,20 +29,13 @@ using namespace Tresora::Shell;
 
 namespace {
 
-// The seams of the start-up as this program fills them today. The logon gate and the
-// dialog that opens one encrypted file are stand-ins until those dialogs are part of the
-// program.
+// The seams of the start-up as this program fills them today. The dialog that opens one
+// encrypted file is a stand-in until that dialog is part of the program.
 class ProgramSeams : public StartupSeams {
 public:
     bool AcquireInstanceLock() override { return m_instance.TryLock(); }
-    bool RunLogonGate() override {
-        wxMessageDialog gate(nullptr,
-                             "The logon with your master password is not part of this build "
-                             "yet.\n\nOpen the library window?",
-                             wxString::FromUTF8(ProductTitle), wxYES_NO | wxICON_QUESTION);
-        gate.SetYesNoLabels("&Open", "&Cancel");
-        return gate.ShowModal() == wxID_YES;
-    }
+    // The logon with the master password, or the first user when there is no account yet.
+    bool RunLogonGate() override { return Tresora::UI::RunAccountLogonGate(); }
     bool IsFileLocked(const CString& path) override { return Tresora::Security::IsFileLocked(path); }
     bool IsEncryptedFile(const CString& path) override {
         return Tresora::Security::IsEncryptedFile(path, false);
