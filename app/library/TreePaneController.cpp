@@ -145,7 +145,7 @@ void TreePaneController::NewFolder() {
         return;
     }
     CString name;
-    int image = -1;
+    int image = 1;
     if (!m_host.AskFolder(false, name, image)) return;
     Item added = m_model.InsertItem(LibraryTreeItem(image, name, 0, CString()), parent);
     FolderTreeModel::Expand(parent, true);

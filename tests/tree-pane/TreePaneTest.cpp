@@ -178,7 +178,7 @@ TEST_F(TreePane, NewRenameAndDeleteWithTheLabelAsShown) {
     host.newName = "Tax";
     host.newImage = 9;
     pane.NewFolder();
-    EXPECT_EQ(host.asks.back(), "new::-1");
+    EXPECT_EQ(host.asks.back(), "new::1");
     Item tax = pane.Model().GetSelectedItem();
     ASSERT_EQ(tax->parent, Find(FavouritesFolderKey));
     EXPECT_EQ(tax->record.title, "Tax");
