@@ -3,12 +3,14 @@
 
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 
 #include "core/ui/CDimEditCtrlLight.h"
 #include "app/library/ui/FolderDialogs.h"
 #include "app/library/ui/ProjectView.h"
+#include "app/library/ui/XIdleSource.h"
 #include "tests/main-view/ViewFakes.h"
 #include "tests/support-gui/GuiTest.h"
 
@@ -139,6 +141,25 @@ TEST_F(PaneWindow, FolderDialogChecksAndTheIconListWithNothingSelected) {
     none.ProcessWindowEvent(ok);
     ASSERT_FALSE(prompt->Requests().empty());
     EXPECT_EQ(prompt->Requests().back().text, "Please select an icon");
+}
+
+}  // namespace
+}  // namespace ViewTest
+
+namespace ViewTest {
+namespace {
+
+TEST(XIdle, GrowsWithoutInputAndSimulatedInputResetsIt) {
+    Tresora::UI::XIdleSource idle;
+    ASSERT_TRUE(idle.Available());
+    wxUIActionSimulator input;
+    input.MouseMove(10, 10);
+    TestSupport::RunPendingEvents();
+    uint64_t first = idle.IdleMilliseconds();
+    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return idle.IdleMilliseconds() > first + 300; }));
+    uint64_t grown = idle.IdleMilliseconds();
+    input.MouseMove(40, 40);
+    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return idle.IdleMilliseconds() < grown; }));
 }
 
 }  // namespace
