@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/progress/PumpWaitingMessages.h"
@@ -106,6 +107,18 @@ bool CSADirRead::removeLibrary(CString folderKey) {
     std::erase_if(m_favourites, inFolder);
     m_library.erase(folderKey);
     return true;
+}
+
+void CSADirRead::removeLibraries(const std::vector<CString>& folderKeys) {
+    std::unordered_set<CString> upper;
+    for (const CString& key : folderKeys) upper.insert(Tresora::Platform::ToUpperAscii(key));
+    auto inFolders = [&](const CSAFileEntry& e) {
+        return upper.count(Tresora::Platform::ToUpperAscii(e.folderKey)) != 0;
+    };
+    std::sort(m_files.begin(), m_files.end());
+    std::erase_if(m_files, inFolders);
+    std::erase_if(m_favourites, inFolders);
+    for (const CString& key : folderKeys) m_library.erase(key);
 }
 
 bool CSADirRead::moveFileToNewLibrary(CString fromKey, CString toKey, CString path) {

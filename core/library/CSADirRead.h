@@ -109,6 +109,8 @@ public:
     bool removeFile(CString path);
     bool removeLibraryFile(CString path, CString folderKey);
     bool removeLibrary(CString folderKey);
+    // The same as removeLibrary for each key, with each list walked once.
+    void removeLibraries(const std::vector<CString>& folderKeys);
 
     bool moveFileToNewLibrary(CString fromKey, CString toKey, CString path);
 

@@ -202,6 +202,13 @@ public:
 class ViewFixture : public ::testing::Test {
 protected:
     ViewFixture() : view(dir / "Tresora2Professional.t2L"), header(view.Model()) {
+        AttachSeams(&timer);
+        frame.titles = {{kDocumentsFolderKey, "Documents"}, {"Work", "Work"}, {"Cloudy", "Dropbox"}};
+        frame.cloud = {"Cloudy"};
+    }
+
+    // Attaches every fake, with inactivityTimer as the view's timer.
+    void AttachSeams(InactivityTimer* inactivityTimer) {
         LibraryController::Seams s;
         s.frame = &frame;
         s.list = &list;
@@ -209,13 +216,11 @@ protected:
         s.runner = &runner;
         s.desktop = &desktop;
         s.shell = &shell;
-        s.timer = &timer;
+        s.timer = inactivityTimer;
         s.clock = &clock;
         s.launcher = &launcher;
         s.store = &store;
         view.Attach(s);
-        frame.titles = {{kDocumentsFolderKey, "Documents"}, {"Work", "Work"}, {"Cloudy", "Dropbox"}};
-        frame.cloud = {"Cloudy"};
     }
 
     // A real file below the fixture's folder.

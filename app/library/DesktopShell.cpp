@@ -1,0 +1,96 @@
+// The file manager's actions through the session bus, and the view commands that use them.
+#include <sys/stat.h>
+
+#include "platform/Process.h"
+#include "platform/Prompt.h"
+#include "app/library/Desktop.h"
+
+namespace Tresora::UI {
+
+using Tresora::Platform::PromptIcon;
+using Tresora::Platform::RunProcess;
+using Tresora::Platform::ShowPrompt;
+
+namespace {
+
+constexpr char kTitle[] = "Tresora 2 Professional";
+
+bool IsDirectory(const CString& path) {
+    struct stat st {};
+    return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+CString FolderOf(const CString& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == CString::npos) return CString();
+    return slash == 0 ? CString("/") : path.substr(0, slash);
+}
+
+// One FileManager1 method with a single-item array of URIs; true when the call was answered.
+bool CallFileManager(const char* method, const CString& path) {
+    // The array argument is split at ',': FileUri encodes every ',' of the path.
+    return RunProcess({"dbus-send", "--session", "--print-reply", "--reply-timeout=2000",
+                       "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                       CString("org.freedesktop.FileManager1.") + method,
+                       "array:string:" + FileUri(path), "string:"}) == 0;
+}
+
+}  // namespace
+
+CString FileUri(const CString& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    CString uri = "file://";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+bool XdgDesktop::OpenFileLocation(const CString& path) {
+    if (path.empty() || path[0] != '/') return false;
+    if (CallFileManager("ShowItems", path)) return true;
+    return OpenFolder(FolderOf(path));
+}
+
+bool XdgDesktop::ShowShellProperties(const CString& path) {
+    if (path.empty() || path[0] != '/') return false;
+    return CallFileManager("ShowItemProperties", path);
+}
+
+bool XdgDesktop::OpenFolder(const CString& folder) {
+    if (!IsDirectory(folder)) return false;
+    return Tresora::Platform::StartDetached({"xdg-open", FileUri(folder)});
+}
+
+void ShowSelectedFileLocation(Desktop& desktop, const CString& selectedPath) {
+    if (selectedPath.empty()) return;
+    if (!desktop.OpenFileLocation(selectedPath))
+        ShowPrompt("The folder of \"" + selectedPath + "\" could not be shown.", kTitle,
+                   PromptIcon::Information);
+}
+
+void ShowSelectedFileProperties(Desktop& desktop, const CString& selectedPath) {
+    if (selectedPath.empty()) return;
+    if (!desktop.ShowShellProperties(selectedPath))
+        ShowPrompt("The properties of \"" + selectedPath +
+                       "\" could not be shown: the file manager did not answer.",
+                   kTitle, PromptIcon::Information);
+}
+
+void OpenCloudLocation(Desktop& desktop, const CString& folder) {
+    if (folder.size() < 2) return;
+    if (!desktop.OpenFolder(folder))
+        ShowPrompt("\"" + folder + "\" is not a folder on this computer and was not opened.",
+                   kTitle, PromptIcon::Information);
+}
+
+}  // namespace Tresora::UI

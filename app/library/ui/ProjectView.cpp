@@ -1,0 +1,266 @@
+#include "app/library/ui/ProjectView.h"
+
+#include <wx/artprov.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include "core/progress/PumpWaitingMessages.h"
+#include "app/library/LibraryController.h"
+#include "app/library/LibraryFrame.h"
+#include "app/library/ui/FolderDialogs.h"
+
+namespace Tresora::UI {
+
+using Item = FolderTreeModel::Item;
+
+namespace {
+
+constexpr int kImageCount = 145;
+
+class NodeData : public wxTreeItemData {
+public:
+    explicit NodeData(Item node) : node(node) {}
+    Item node;
+};
+
+wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16)); }
+
+}  // namespace
+
+wxImageList* CreateTreeImageList() {
+    auto* list = new wxImageList(16, 16, true, kImageCount);
+    for (int i = 0; i < kImageCount; ++i) {
+        wxArtID id = wxART_FOLDER;
+        if (i == 0) id = wxART_GO_HOME;
+        else if (i == 2) id = wxART_ADD_BOOKMARK;
+        else if (i == 3) id = wxART_NORMAL_FILE;
+        else if (i == 144) id = wxART_HARDDISK;
+        else if (i % 4 == 1) id = wxART_FOLDER_OPEN;
+        list->Add(Art(id));
+    }
+    return list;
+}
+
+CViewTree::CViewTree(wxWindow* parent, TreePaneController& controller)
+    : wxTreeCtrl(parent, IdTree, wxDefaultPosition, wxDefaultSize,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_NO_LINES | wxTR_HIDE_ROOT |
+                     wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE | wxBORDER_NONE),
+      m_controller(controller) {
+    // Nothing drives the tree from the keyboard, and a double click neither expands nor
+    // collapses a node.
+    Bind(wxEVT_KEY_DOWN, [](wxKeyEvent&) {});
+    Bind(wxEVT_CHAR, [](wxKeyEvent&) {});
+    Bind(wxEVT_TREE_KEY_DOWN, [](wxTreeEvent&) {});
+    Bind(wxEVT_LEFT_DCLICK, [](wxMouseEvent&) {});
+    Bind(wxEVT_TREE_ITEM_ACTIVATED, [](wxTreeEvent&) {});
+    auto expanded = [this](wxTreeEvent& e, bool state) {
+        if (m_mirroring) return;
+        if (Item node = NodeOf(e.GetItem())) {
+            FolderTreeModel::Expand(node, state);
+            node->record.expanded = state ? 1 : 0;
+        }
+    };
+    Bind(wxEVT_TREE_ITEM_EXPANDED, [expanded](wxTreeEvent& e) { expanded(e, true); });
+    Bind(wxEVT_TREE_ITEM_COLLAPSED, [expanded](wxTreeEvent& e) { expanded(e, false); });
+    Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
+        if (!m_mirroring) m_controller.Model().SelectItem(NodeOf(e.GetItem()));
+    });
+}
+
+Item CViewTree::NodeOf(const wxTreeItemId& id) const {
+    if (!id.IsOk()) return nullptr;
+    auto* data = static_cast<NodeData*>(GetItemData(id));
+    return data ? data->node : nullptr;
+}
+
+wxTreeItemId CViewTree::ItemOf(Item node) const {
+    std::vector<wxTreeItemId> pending{GetRootItem()};
+    while (!pending.empty()) {
+        wxTreeItemId id = pending.back();
+        pending.pop_back();
+        if (NodeOf(id) == node) return id;
+        wxTreeItemIdValue cookie;
+        for (auto c = GetFirstChild(id, cookie); c.IsOk(); c = GetNextChild(id, cookie))
+            pending.push_back(c);
+    }
+    return wxTreeItemId();
+}
+
+void CViewTree::AddNode(const wxTreeItemId& parent, Item node) {
+    int image = node->record.image;
+    // An index outside the images draws the first; the record keeps its own value.
+    if (image < 0 || image >= kImageCount) image = 0;
+    wxTreeItemId id = AppendItem(parent, wxString::FromUTF8(node->label), image, image,
+                                 new NodeData(node));
+    for (const auto& child : node->children) AddNode(id, child.get());
+    if (node->expanded) Expand(id);
+}
+
+void CViewTree::Mirror() {
+    m_mirroring = true;
+    Freeze();
+    DeleteAllItems();
+    wxTreeItemId root = AddRoot("");
+    for (const auto& node : m_controller.Model().Roots()) AddNode(root, node.get());
+    if (Item selected = m_controller.Model().GetSelectedItem()) {
+        wxTreeItemId id = ItemOf(selected);
+        if (id.IsOk()) SelectItem(id);
+    }
+    Thaw();
+    m_mirroring = false;
+}
+
+ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
+                         std::function<LibraryController*()> libraryView, LibraryFrame* frame)
+    : wxPanel(parent, 57382 - 32768),
+      m_controller(accountFolder + "/Tresora2Professional.t2f", *this),
+      m_desktop(desktop),
+      m_libraryView(std::move(libraryView)),
+      m_frame(frame),
+      m_images(CreateTreeImageList()) {
+    m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+    m_toolbar->SetToolBitmapSize(wxSize(16, 16));
+    m_toolbar->AddTool(IdNewFolder, "New", Art(wxART_NEW_DIR), "Add new folder to your library");
+    m_toolbar->AddTool(IdRenameFolder, "Rename", Art(wxART_EDIT), "Rename the selected folder");
+    m_toolbar->AddTool(IdDeleteFolder, "Delete", Art(wxART_DELETE),
+                       "Remove selected folder and all its contents");
+    m_toolbar->AddSeparator();
+    m_toolbar->AddTool(IdCloudProviders, "Cloud", Art(wxART_HARDDISK),
+                       "Add or remove a Cloud provider");
+    m_toolbar->Realize();
+
+    m_tree = new CViewTree(this, m_controller);
+    m_tree->SetImageList(m_images.get());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_toolbar, 0, wxEXPAND);
+    sizer->Add(m_tree, 1, wxEXPAND | wxALL, 1);
+    SetSizer(sizer);
+
+    m_tree->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        int flags = 0;
+        wxTreeItemId id = m_tree->HitTest(e.GetPosition(), flags);
+        // The expander button toggles as usual; a click on the row shows the folder.
+        if (id.IsOk() && !(flags & wxTREE_HITTEST_ONITEMBUTTON)) {
+            ClickAt(e.GetPosition());
+            m_tree->SetFocus();
+            return;
+        }
+        e.Skip();
+    });
+    m_tree->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+        int menuId = ContextAt(e.GetPosition());
+        wxMenu menu;
+        if (menuId == MenuFolder) {
+            menu.Append(IdNewFolder, "&New");
+            menu.Append(IdRenameFolder, "&Rename");
+            menu.Append(IdDeleteFolder, "&Delete");
+            menu.AppendSeparator();
+            menu.Append(IdAddFiles, "&Add files");
+            menu.Append(IdAddFolders, "Add &folders");
+        } else if (menuId == MenuCloudFolder) {
+            menu.Append(IdOpenLocation, "Open location");
+        } else {
+            menu.Append(IdCloudProviders, "Cloud providers");
+        }
+        m_tree->SetFocus();
+        PopupMenu(&menu, m_tree->GetPosition() + e.GetPosition());
+    });
+    m_tree->Bind(wxEVT_RIGHT_UP, [](wxMouseEvent&) {});
+    m_tree->Bind(wxEVT_TREE_ITEM_MENU, [](wxTreeEvent&) {});
+    m_tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [](wxTreeEvent&) {});
+    m_tree->Bind(wxEVT_TREE_BEGIN_DRAG, [this](wxTreeEvent& e) {
+        if (TreePaneController::CanDrag(m_tree->NodeOf(e.GetItem()))) {
+            m_dragged = e.GetItem();
+            e.Allow();
+        }
+    });
+    m_tree->Bind(wxEVT_TREE_END_DRAG, [this](wxTreeEvent& e) {
+        Item dragged = m_tree->NodeOf(m_dragged);
+        m_dragged = wxTreeItemId();
+        m_controller.DropTreeItem(dragged, m_tree->NodeOf(e.GetItem()));
+    });
+    Bind(wxEVT_MENU, &ProjectView::OnCommand, this);
+    Bind(wxEVT_TOOL, &ProjectView::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &ProjectView::OnUpdate, this);
+
+    m_controller.Load(true);
+}
+
+ProjectView::~ProjectView() {
+    // The tree goes before the image list it draws from.
+    m_tree->SetImageList(nullptr);
+}
+
+void ProjectView::ClickAt(const wxPoint& point) {
+    int flags = 0;
+    wxTreeItemId id = m_tree->HitTest(point, flags);
+    Item node = m_tree->NodeOf(id);
+    if (!node) return;
+    m_tree->SelectItem(id);
+    m_controller.NotifyLibraryView(0, node->record.key);
+}
+
+int ProjectView::ContextAt(const wxPoint& point) {
+    int flags = 0;
+    wxTreeItemId id = m_tree->HitTest(point, flags);
+    if (m_tree->NodeOf(id)) m_tree->SelectItem(id);
+    return m_controller.ContextMenuFor();
+}
+
+void ProjectView::OpenLocation() { OpenCloudLocation(m_desktop, m_controller.SelectedCloudFolder()); }
+
+void ProjectView::OnCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case IdNewFolder: m_controller.NewFolder(); break;
+        case IdRenameFolder: m_controller.RenameFolder(); break;
+        case IdDeleteFolder: m_controller.DeleteSelectedFolder(); break;
+        case IdOpenLocation: OpenLocation(); break;
+        case IdAddFiles:
+            if (LibraryController* view = LibraryView()) view->AddFiles();
+            break;
+        case IdAddFolders:
+            if (LibraryController* view = LibraryView()) view->AddFolder();
+            break;
+        default: event.Skip();  // the cloud commands belong to the cloud providers' code
+    }
+}
+
+void ProjectView::OnUpdate(wxUpdateUIEvent& event) {
+    switch (event.GetId()) {
+        case IdNewFolder: event.Enable(m_controller.CanNewFolder()); break;
+        case IdRenameFolder:
+        case IdDeleteFolder: event.Enable(m_controller.CanRenameOrDelete()); break;
+        case IdCloudProviders: event.Enable(false); break;
+        default: event.Skip();
+    }
+}
+
+bool ProjectView::AskFolder(bool rename, CString& name, int& image) {
+    std::unique_ptr<NewTreeNodeDlg> dlg;
+    if (rename)
+        dlg = std::make_unique<NewTreeNodeDlg>(this, name, image, m_images.get());
+    else
+        dlg = std::make_unique<NewTreeNodeDlg>(this, m_images.get());
+    if (dlg->ShowModal() != wxID_OK) return false;
+    name = dlg->GetFolderName();
+    image = dlg->GetIconIndex();
+    return true;
+}
+
+void ProjectView::StartBusy(const CString& label) {
+    if (m_frame) m_frame->StartBusy(label);
+}
+
+void ProjectView::StopBusy() {
+    if (m_frame) m_frame->StopBusy();
+}
+
+void ProjectView::PumpWaitingMessages() { Tresora::PumpWaitingMessages(); }
+
+void ProjectView::TreeChanged() {
+    if (m_tree) m_tree->Mirror();
+}
+
+}  // namespace Tresora::UI
