@@ -65,6 +65,11 @@ Tresora::Operations::DoneTimings Short() {
 }  // namespace
 
 TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers every helper process starts and scans /proc many times slower than
+    // the session's shortened quiet times allow; this case then runs far past its budget.
+    GTEST_SKIP() << "real helper editors are timed for an uninstrumented build";
+#endif
     HelperEditor editor;
     struct Case {
         const char* what;
