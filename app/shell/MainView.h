@@ -7,24 +7,13 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "app/library/ProjectOperation.h"
 
 namespace Tresora::Shell {
 
-// The kinds of the view's operation dispatcher.
-enum ProjectOperation {
-    OpEncrypt = 0,
-    OpDecrypt = 1,
-    OpSelfExtractor = 2,
-    OpTest = 3,
-    OpZip = 4,
-    OpChangePassword = 5,
-    OpEmail = 6,
-    OpShred = 7,
-    OpEncryptToFolder = 8,
-    OpDecryptToFolder = 9,
-    OpChangeMasterPassword = 10,
-    OpChangeMasterAndFiles = 11,
-};
+// The kinds of the view's operation dispatcher: the library view's own.
+using Tresora::UI::ProjectOperation;
+using enum Tresora::UI::ProjectOperation;
 
 class MainView {
 public:
