@@ -140,7 +140,11 @@ TEST_F(NotesGuiTest, CtrlBPicturesAndTab) {
     editor->GetEventHandler()->ProcessEvent(tab);
     EXPECT_EQ(Text(editor->GetValue()), "a\tb");
     TestSupport::RunPendingEvents();
-    EXPECT_EQ(wxWindow::FindFocus(), editor);
+    // Tab must not move the focus to another control. The display is shared by the GUI tests
+    // running side by side, so the dialog itself may have lost the focus to another program's
+    // window meanwhile (no focus at all here); another control of ours never holds it.
+    wxWindow* focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus == editor || focus == nullptr);
     // Ctrl+E centres the selected paragraphs, Ctrl+J justifies them.
     for (auto [command, alignment] : {std::pair{SecureNoteDlg::CmdCentre, wxTEXT_ALIGNMENT_CENTRE},
                                       std::pair{SecureNoteDlg::CmdJustify, wxTEXT_ALIGNMENT_JUSTIFIED}}) {
