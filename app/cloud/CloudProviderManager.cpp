@@ -114,15 +114,20 @@ CloudProviderManager::CloudProviderManager(CloudTree& tree, CloudLibrary& librar
                                            ProviderMap providers)
     : tree(tree), library(library), providers(std::move(providers)) {}
 
+std::unique_ptr<CloudBase> CloudProviderManager::CreateProvider(int index) {
+    switch (index) {
+        case kDropBox: return std::make_unique<DropBox>();
+        case kGoogleDrive: return std::make_unique<GoogleDrive>();
+        case kOneDrive: return std::make_unique<OneDrive>();
+        case kDropBoxBusiness: return std::make_unique<DropBoxBusiness>();
+        default: return nullptr;
+    }
+}
+
 void CloudProviderManager::CreateProviders() {
-    std::pair<int, std::unique_ptr<CloudBase>> all[] = {
-        {kDropBox, std::make_unique<DropBox>()},
-        {kGoogleDrive, std::make_unique<GoogleDrive>()},
-        {kOneDrive, std::make_unique<OneDrive>()},
-        {kDropBoxBusiness, std::make_unique<DropBoxBusiness>()},
-    };
-    for (auto& p : all)
-        if (p.second->Detect()) providers[p.first] = std::move(p.second);
+    // Detected in this order; each found one is kept under its index.
+    for (int index : {kDropBox, kGoogleDrive, kOneDrive, kDropBoxBusiness})
+        if (auto p = CreateProvider(index); p->Detect()) providers[index] = std::move(p);
 }
 
 CloudBase* CloudProviderManager::FindProvider(int index) const {

@@ -29,6 +29,9 @@ public:
     CloudProviderManager(const CloudProviderManager&) = delete;
     CloudProviderManager& operator=(const CloudProviderManager&) = delete;
 
+    // A new, not yet detected provider of the index; none for an unknown index.
+    static std::unique_ptr<CloudBase> CreateProvider(int index);
+
     CloudBase* FindProvider(int index) const;
     // Builds the branch of one provider and puts its files in the library.
     void AddProviderNode(int index);

@@ -1,5 +1,6 @@
 #include "app/library/AccountLibraryFiles.h"
 
+#include "app/library/CloudPane.h"
 #include "app/library/LibraryBackup.h"
 
 namespace Tresora::UI {
@@ -13,6 +14,7 @@ CString AccountLibraryFiles::TreePath() const { return m_account + "/" + kTreeFi
 
 LibraryPersistence::LoadResult AccountLibraryFiles::Load(const CString& path,
                                                          CSADirRead& model) {
+    m_env.cloudFolders = DetectLibraryCloudFolders();
     LibraryLoadResult loaded = m_store.Load(path, model, m_env);
     LoadResult result;
     switch (loaded.status) {

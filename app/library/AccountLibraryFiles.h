@@ -18,7 +18,8 @@ public:
     CString LibraryPath() const;
     CString TreePath() const;
 
-    // The detected cloud providers' folders, for the load's silent drop of their entries.
+    // The detected cloud providers' folders, for the load's silent drop of their entries (each
+    // load detects them afresh).
     LibraryEnv& Env() { return m_env; }
 
     // LibraryPersistence

@@ -77,6 +77,15 @@ bool AnyCloudProviderSettingOn() {
     return false;
 }
 
+std::vector<CString> DetectLibraryCloudFolders() {
+    std::vector<CString> folders;
+    for (int index : {CloudProviderManager::kDropBox, CloudProviderManager::kGoogleDrive,
+                      CloudProviderManager::kOneDrive})
+        if (auto p = CloudProviderManager::CreateProvider(index); p->Detect())
+            folders.push_back(p->GetFolder());
+    return folders;
+}
+
 // ---- the tree ----
 
 CloudTree::Item FolderTreeCloudTree::FindItemByKey(const CString& key) {

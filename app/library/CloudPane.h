@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/CString.h"
 #include "app/cloud/CloudProviderManager.h"
@@ -35,6 +36,9 @@ inline constexpr char kCloudRefreshLabel[] = "Updating cloud files...";
 bool CloudProviderSettingOn(int index);
 void SetCloudProviderSetting(int index, bool on);
 bool AnyCloudProviderSettingOn();
+// The folders of the Dropbox, Google Drive and OneDrive clients found now: a library load
+// drops the entries of missing files inside them without a word (the sync client moved them).
+std::vector<CString> DetectLibraryCloudFolders();
 
 // The folder tree as the provider manager sees it. New nodes come expanded, as their records
 // say; the pane's control is told to mirror the model by the caller.

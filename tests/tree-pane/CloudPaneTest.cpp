@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/progress/PumpWaitingMessages.h"
+#include "app/library/AccountLibraryFiles.h"
 #include "app/library/CloudPane.h"
 #include "app/library/TreePaneController.h"
 #include "tests/main-view/ViewFakes.h"
@@ -375,6 +376,29 @@ TEST_F(CloudPane, AModificationOnlyRefreshesTheViewAndStartUpWatchesWhatIsOn) {
     EXPECT_EQ(view.Model().Library().size(), library.size());
     EXPECT_EQ(LibraryOf(folder), std::vector<CString>{folder + "/top.txt"});
     EXPECT_EQ(TreeFile(), tree);
+}
+
+TEST(CloudLibraryLoad, MissingFilesInsideACloudFolderLeaveWithoutAWord) {
+    TestSupport::TempDir dir;
+    DropboxHome home(dir / "Dropbox");
+    std::filesystem::create_directories(dir / "Dropbox-old");
+    std::filesystem::create_directories(dir / "account");
+    const CString inside = dir / "Dropbox/a.txt", outside = dir / "Dropbox-old/b.txt";
+    CSADirRead model;
+    for (const CString& path : {inside, outside}) {
+        TestSupport::WriteFile(path, "x");
+        Entry e;
+        ASSERT_TRUE(CSADirRead::FileEntryOf(path, e));
+        e.folderKey = kDocumentsFolderKey;
+        model.addFileToLibrary(e, kDocumentsFolderKey);
+    }
+    AccountLibraryFiles files(dir / "account");
+    ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+    ASSERT_EQ(unlink(inside.c_str()), 0);
+    ASSERT_EQ(unlink(outside.c_str()), 0);
+    CSADirRead loaded;
+    auto result = files.Load(files.LibraryPath(), loaded);
+    EXPECT_EQ(result.missing, std::vector<CString>{outside});
 }
 
 }  // namespace

@@ -186,9 +186,13 @@ ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop
     Bind(wxEVT_UPDATE_UI, &ProjectView::OnUpdate, this);
 
     m_controller.Load(true);
+    m_cloud = std::make_unique<CloudPaneWindow>(this, m_controller, *this);
+    m_cloud->Controller().StartCloudWatchers();
 }
 
 ProjectView::~ProjectView() {
+    // Every watch closes before the cloud side goes.
+    m_cloud.reset();
     // The tree goes before the image list it draws from.
     m_tree->SetImageList(nullptr);
 }
@@ -223,7 +227,9 @@ void ProjectView::OnCommand(wxCommandEvent& event) {
         case IdAddFolders:
             if (LibraryController* view = LibraryView()) view->AddFolder();
             break;
-        default: event.Skip();  // the cloud commands belong to the cloud providers' code
+        case IdCloudProviders: OnCloudProviders(); break;
+        case IdCloudRefresh: OnCloudRefresh(); break;
+        default: event.Skip();
     }
 }
 
@@ -232,7 +238,8 @@ void ProjectView::OnUpdate(wxUpdateUIEvent& event) {
         case IdNewFolder: event.Enable(m_controller.CanNewFolder()); break;
         case IdRenameFolder:
         case IdDeleteFolder: event.Enable(m_controller.CanRenameOrDelete()); break;
-        case IdCloudProviders: event.Enable(false); break;
+        case IdCloudProviders:
+        case IdCloudRefresh: event.Enable(m_cloud && !Cloud().IsBusy()); break;
         default: event.Skip();
     }
 }

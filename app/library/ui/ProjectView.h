@@ -11,6 +11,7 @@
 
 #include "app/library/Desktop.h"
 #include "app/library/TreePaneController.h"
+#include "app/library/ui/CloudPaneWindow.h"
 
 class wxToolBar;
 
@@ -74,6 +75,13 @@ public:
     int ContextAt(const wxPoint& point);
     void OpenLocation();
 
+    // The cloud side: watches, the cloud timer, the refresh and the provider dialog.
+    CloudPaneController& Cloud() { return m_cloud->Controller(); }
+    bool CloudTimerRunning() const { return m_cloud->TimerRunning(); }
+    void RefreshCloudFolders(bool existingOnly) { Cloud().RefreshCloudFolders(existingOnly); }
+    void OnCloudProviders() { Cloud().OnCloudProviders(); }
+    void OnCloudRefresh() { RefreshCloudFolders(false); }
+
 private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdate(wxUpdateUIEvent& event);
@@ -86,6 +94,7 @@ private:
     wxToolBar* m_toolbar = nullptr;
     CViewTree* m_tree = nullptr;
     wxTreeItemId m_dragged;
+    std::unique_ptr<CloudPaneWindow> m_cloud;
 };
 
 }  // namespace Tresora::UI

@@ -1,0 +1,28 @@
+#include "app/library/ui/CloudPaneWindow.h"
+
+#include "app/library/ui/CloudSelectionDlg.h"
+
+namespace Tresora::UI {
+
+CloudPaneWindow::CloudPaneWindow(wxWindow* pane, TreePaneController& controller,
+                                 TreePaneHost& host)
+    : m_pane(pane),
+      m_timer(pane, kCloudTimerId),
+      m_controller(std::make_unique<CloudPaneController>(controller, host, *this)) {
+    pane->Bind(wxEVT_TIMER, &CloudPaneWindow::OnTimer, this, kCloudTimerId);
+}
+
+CloudPaneWindow::~CloudPaneWindow() {
+    m_timer.Stop();
+    m_pane->Unbind(wxEVT_TIMER, &CloudPaneWindow::OnTimer, this, kCloudTimerId);
+    m_controller.reset();
+}
+
+bool CloudPaneWindow::ChooseProviders(std::array<bool, 4>& chosen) {
+    CloudSelectionDlg dlg(m_pane);
+    if (dlg.ShowModal() != wxID_OK) return false;
+    chosen = {dlg.dropBox, dlg.googleDrive, dlg.oneDrive, dlg.dropBoxBusiness};
+    return true;
+}
+
+}  // namespace Tresora::UI

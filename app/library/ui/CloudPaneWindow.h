@@ -1,0 +1,33 @@
+#pragma once
+// The cloud side of the tree pane's window: the pane's one-second cloud timer (id 1209) and
+// the provider dialog, around the cloud controller.
+#include <wx/timer.h>
+
+#include <memory>
+
+#include "app/library/CloudPane.h"
+
+namespace Tresora::UI {
+
+class CloudPaneWindow : public CloudPaneHost {
+public:
+    // pane: the window that owns the timer and the dialog.
+    CloudPaneWindow(wxWindow* pane, TreePaneController& controller, TreePaneHost& host);
+    ~CloudPaneWindow() override;
+
+    CloudPaneController& Controller() { return *m_controller; }
+    bool TimerRunning() const { return m_timer.IsRunning(); }
+
+    void StartCloudTimer() override { m_timer.Start(kCloudTimerMs); }
+    void StopCloudTimer() override { m_timer.Stop(); }
+    bool ChooseProviders(std::array<bool, 4>& chosen) override;
+
+private:
+    void OnTimer(wxTimerEvent&) { m_controller->OnCloudTimer(); }
+
+    wxWindow* m_pane;
+    wxTimer m_timer;
+    std::unique_ptr<CloudPaneController> m_controller;
+};
+
+}  // namespace Tresora::UI
