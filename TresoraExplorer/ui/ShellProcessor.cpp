@@ -165,11 +165,12 @@ bool ShellProcessor::AskParameters() {
 
 void ShellProcessor::OnInitDialog(wxInitDialogEvent& event) {
     event.Skip();
-    m_cancelledAtStart = !AskParameters();
     m_startTimer.StartOnce(100);
 }
 
 void ShellProcessor::OnTimer(wxTimerEvent&) {
+    // The dialogs are asked once the window is on the screen, so that they open over it.
+    m_cancelledAtStart = !AskParameters();
     if (m_cancelledAtStart) {
         EndModal(wxID_CANCEL);
         return;
