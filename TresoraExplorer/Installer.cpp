@@ -28,9 +28,10 @@ struct Host {
     const char* name;     // folder name part
     const char* module;   // GObject introspection namespace
     const char* version;  // its API version
+    bool icons;           // its menu items show icons (GTK 4 menus do not)
 };
 const Host kPythonHosts[] = {
-    {"nautilus", "Nautilus", "4.0"}, {"nemo", "Nemo", "3.0"}, {"caja", "Caja", "2.0"}};
+    {"nautilus", "Nautilus", "4.0", false}, {"nemo", "Nemo", "3.0", true}, {"caja", "Caja", "2.0", true}};
 
 // The provider: asks the helper for the menu of the selection at menu time and runs the
 // helper with the picked command; paths travel as bytes on standard input, never through a
@@ -46,6 +47,7 @@ from gi.repository import @MODULE@, GObject
 
 HELPER = @HELPER@
 TIME_LIMIT = 2
+ICONS = @ICONS@
 
 
 def _local_paths(files):
@@ -107,7 +109,8 @@ def _items(lines, start, depth, paths):
     i = start
     while i < len(lines) and lines[i][0] == depth:
         _, name, text = lines[i]
-        item = @MODULE@.MenuItem(name='TresoraExplorer::' + (name or 'menu'), label=text)
+        icon = {'icon': ICONS[name]} if name in ICONS else {}
+        item = @MODULE@.MenuItem(name='TresoraExplorer::' + (name or 'menu'), label=text, **icon)
         i += 1
         if i < len(lines) and lines[i][0] > depth:
             children, i = _items(lines, i, lines[i][0], paths)
@@ -235,7 +238,8 @@ CString ServiceMenu(const StaticMenu& m, const std::vector<FlatItem>& items, con
     for (const FlatItem& i : items) s += i.name + ";";
     s += "\n";
     for (const FlatItem& i : items) {
-        s += "\n[Desktop Action " + i.name + "]\nName=" + i.text + "\nExec=" +
+        s += "\n[Desktop Action " + i.name + "]\nName=" + i.text +
+             "\nIcon=" + MenuIconName(CommandForName(i.name).value_or(-2)) + "\nExec=" +
              DesktopExecQuote(helper) + " --command " + i.name + " -- %F\n";
     }
     return s;
@@ -307,7 +311,7 @@ void AddText(TiXmlElement* parent, const char* name, const CString& text) {
 void AddAction(TiXmlElement* root, const CString& id, const FlatItem& item, const CString& helper,
                const char* range, const char* patterns, bool files, bool folders) {
     auto* a = new TiXmlElement("action");
-    AddText(a, "icon", "");
+    AddText(a, "icon", MenuIconName(CommandForName(item.name).value_or(-2)));
     AddText(a, "name", item.text);
     AddText(a, "submenu", kMenuTitle);
     AddText(a, "unique-id", id);
@@ -396,6 +400,14 @@ void UpdateThunar(MenuModel* model, const CString& helper, InstallReport& report
     if (SaveDocument(doc, user, report)) report.lines.push_back("Wrote " + user);
 }
 
+// The icon of every item as a Python dict from command name ('' for the top popup).
+CString IconTable() {
+    CString table = "{'': '" + MenuIconName(-1) + "'";
+    for (int offset = 0; offset < kCommandCount; ++offset)
+        table += ", '" + CommandName(offset) + "': '" + MenuIconName(offset) + "'";
+    return table + "}";
+}
+
 }  // namespace
 
 CString PythonProvider(const CString& hostName, const CString& helper) {
@@ -403,6 +415,7 @@ CString PythonProvider(const CString& hostName, const CString& helper) {
         if (hostName != h.name) continue;
         CString s = Replace(kProviderTemplate, "@MODULE@", h.module);
         s = Replace(s, "@VERSION@", h.version);
+        s = Replace(s, "@ICONS@", h.icons ? IconTable() : CString("{}"));
         return Replace(s, "@HELPER@", PythonPathLiteral(helper));
     }
     return {};

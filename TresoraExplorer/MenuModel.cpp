@@ -59,6 +59,37 @@ SelectionKind ClassifySelection(const std::vector<CString>& paths) {
     return SelectionKind::Mixed;
 }
 
+CString MenuIconName(int offset) {
+    switch (offset) {
+    case -1:
+    case CmdEncrypt:
+    case CmdEncryptedCopyMenu: return "changes-prevent";
+    case CmdDecrypt:
+    case CmdDecryptedCopyMenu: return "changes-allow";
+    case CmdSendMenu: return "document-send";
+    case CmdEncryptedCopyFolder:
+    case CmdDecryptedCopyFolder: return "folder";
+    case CmdEncryptedCopyDropbox:
+    case CmdEncryptedCopyDropboxBusiness:
+    case CmdEncryptedCopyGoogleDrive:
+    case CmdEncryptedCopyOneDrive:
+    case CmdDecryptedCopyDropbox:
+    case CmdDecryptedCopyDropboxBusiness:
+    case CmdDecryptedCopyGoogleDrive:
+    case CmdDecryptedCopyOneDrive: return "folder-remote";
+    case CmdChangePassword: return "dialog-password";
+    case CmdViewHint: return "dialog-information";
+    case CmdViewOriginalName: return "document-properties";
+    case CmdShred: return "edit-delete";
+    case CmdSelfExtractor: return "application-x-executable";
+    case CmdZip: return "package-x-generic";
+    case CmdEmail: return "mail-send";
+    case CmdCheckUpdates: return "system-software-update";
+    case CmdOptions: return "preferences-system";
+    default: return {};
+    }
+}
+
 CString CommandName(int offset) {
     if (offset < 0 || offset >= kCommandCount) return {};
     CString name;

@@ -79,6 +79,9 @@ SelectionKind ClassifySelection(const std::vector<CString>& paths);
 CString CommandName(int offset);
 // The offset of a command name, or nothing.
 std::optional<int> CommandForName(const CString& name);
+// The name of the desktop theme's icon shown beside a command's item (-1: the top popup);
+// empty for an offset out of range.
+CString MenuIconName(int offset);
 // The operation mode the command opens, or nothing for popups and the small jobs.
 std::optional<ShellMode> ModeForOffset(int offset);
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "TresoraExplorer/ui/ShellProcessor.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
 #include "core/net/UpdateCheck.h"
@@ -53,12 +54,6 @@ void CheckForUpdates() {
 
 int RunExplorerCommand(char* program, int offset, const std::vector<CString>& paths) {
     const CString name = CommandName(offset);
-    if (ModeForOffset(offset)) {
-        // The operation dialog is not part of this program yet.
-        std::fprintf(stderr, "TresoraExplorer: %s is not available in this build yet\n",
-                     name.c_str());
-        return 1;
-    }
     wxApp::SetInstance(new wxApp);
     {
         wxLogNull quiet;
@@ -77,6 +72,16 @@ int RunExplorerCommand(char* program, int offset, const std::vector<CString>& pa
     wxImage::AddHandler(new wxPNGHandler);
     UI::InstallGuiMessagePump();
     UI::InstallWxPrompt();
+    if (const std::optional<ShellMode> mode = ModeForOffset(offset)) {
+        ShellProcessor dialog(paths, *mode);
+        if (*mode == ShellEncryptedCopyTo || *mode == ShellDecryptedCopyTo) {
+            MenuModel model;
+            model.DetectClouds();
+            const CString cloud = model.GetCloudTarget(offset);
+            if (!cloud.empty()) dialog.SetDestination(cloud);
+        }
+        dialog.ShowModal();
+    }
     switch (offset) {
     case CmdViewHint: Inform(Security::GetPasswordHint(paths.front())); break;
     case CmdViewOriginalName: ViewOriginalName(paths.front()); break;

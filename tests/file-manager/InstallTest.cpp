@@ -102,6 +102,11 @@ TEST_F(Installers, InstallTwiceGivesTheSameTreeAndItReadsBack) {
     ExpectReadsBack(kOddHelper);
     for (const char* host : {"nautilus", "nemo", "caja"})
         EXPECT_TRUE(tree.count(data() + "/" + host + "-python/extensions/tresora-explorer.py"));
+    // Items carry the desktop theme's icons.
+    EXPECT_NE(std::string::npos, ReadFile(uca()).find("<icon>edit-delete</icon>"));
+    EXPECT_NE(std::string::npos,
+              tree.at(data() + "/kio/servicemenus/TresoraExplorerMenu-files-one.desktop")
+                  .find("\nIcon=changes-prevent\nExec="));
     EXPECT_TRUE(InstallMenus(kOddHelper).ok);
     EXPECT_EQ(tree, Tree());
     EXPECT_NE(std::string::npos, first.lines.back().find("thunar -q"));

@@ -16,7 +16,10 @@ wanted = sys.argv[3] if len(sys.argv) > 3 else None
 
 
 class MenuItem:
-    def __init__(self, name, label):
+    def __init__(self, name, label, **extra):
+        # Nemo's and Caja's items take a themed icon name; Nautilus 43's have no icon.
+        assert list(extra) == ([] if host == 'Nautilus' else ['icon']), extra
+        assert all(extra.values()), extra
         self.name, self.label, self.submenu, self.handlers = name, label, None, []
 
     def set_submenu(self, menu):

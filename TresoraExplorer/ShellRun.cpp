@@ -1,0 +1,763 @@
+#include "TresoraExplorer/ShellRun.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "app/operations/ProjectProcessor.h"
+#include "app/operations/TempCopyFolder.h"
+#include "core/engine/CFileHeader.h"
+#include "core/engine/EncryptedFileUtils.h"
+#include "core/engine/FileDecryptor.h"
+#include "core/engine/FileEncryptor.h"
+#include "core/engine/FileRekeyer.h"
+#include "core/library/CSADirRead.h"
+#include "core/net/SendFileTo.h"
+#include "core/protect/CSharedStruct.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/sfx/SelfExtractor.h"
+#include "core/shred/CSecureDelete.h"
+#include "core/shred/ShredUtils.h"
+#include "core/ui/ReportData.h"
+#include "core/util/FormatFileSize.h"
+#include "core/util/TresoraResult.h"
+#include "core/zip/ZipArchive.h"
+#include "platform/File.h"
+#include "platform/Prompt.h"
+
+namespace Tresora::Explorer {
+
+using Tresora::Platform::PromptAnswer;
+using Tresora::Platform::PromptButtons;
+using Tresora::Platform::PromptIcon;
+using Tresora::Security::CipherSettings;
+using Tresora::UI::FormatText;
+using Tresora::Utils::CTresoraResult;
+
+namespace {
+
+constexpr uint64_t kLargestSelfExtractor = uint64_t{4} << 30;
+constexpr const char* kCannotCreateZip =
+    "Unable to create Zip archive.  Make sure you have write privileges on the destination "
+    "folder then try again. ";
+constexpr const char* kSpaces = "              ";
+
+bool Finished(int code) { return code == 0 || code == -14; }
+
+bool IsFolder(const CString& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const CString& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+CString FolderOf(const CString& path) {
+    size_t slash = path.rfind('/');
+    if (slash == CString::npos) return ".";
+    return slash == 0 ? CString("/") : path.substr(0, slash);
+}
+
+CString BaseName(const CString& path) {
+    size_t slash = path.rfind('/');
+    return slash == CString::npos ? path : path.substr(slash + 1);
+}
+
+// The folders of an item's name with their closing '/', or empty for a selected file.
+CString NameFolders(const CString& name) {
+    size_t slash = name.rfind('/');
+    return slash == CString::npos ? CString() : name.substr(0, slash + 1);
+}
+
+// Where a copy of item goes: the destination followed by the folders of its name.
+CString CopyFolder(const CString& destination, const CString& name) {
+    CString folder = destination;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += NameFolders(name);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+CString TrimSlashes(CString path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The hint stored in an encrypted file, or empty.
+CString StoredHint(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return {};
+    Tresora::Security::CFileHeader header;
+    return header.Read(file) ? header.GetHint() : CString();
+}
+
+CString WrongPasswordReason(const CString& hint) {
+    return CTresoraResult::getStringResult(-5) + " hint: " + (hint.empty() ? CString("None") : hint);
+}
+
+bool Obfuscate() { return (unsigned long)RegistrySettings::Instance().Obfuscate != 0; }
+
+CipherSettings Defaults() {
+    CipherSettings settings;
+    settings.LoadDefaults();
+    return settings;
+}
+
+// An encrypted copy of the file at path for an archive, in the item's own folder of the
+// temporary copies; path receives the copy. -9 for a folder, -3 for a file that already is
+// encrypted.
+int EncryptCopy(Tresora::Security::FileEncryptor& engine, Tresora::UI::TempCopyFolder& copies, size_t index,
+                CString& path, const CString& hint) {
+    if (IsFolder(path)) return -9;
+    if (Tresora::Security::HasTrailerTag(path)) return -3;
+    const CString folder = copies.ItemFolder(index);
+    if (folder.empty()) return -15;
+    CString fileHint = hint;
+    try {
+        return engine.ProcessFile(path, fileHint, false, folder);
+    } catch (const std::exception&) {
+        return -15;
+    }
+}
+
+}  // namespace
+
+ShellRun::ShellRun(int m, std::vector<CString> paths, ShellRunHost h)
+    : mode(m), baseMode(m), selection(std::move(paths)), host(std::move(h)),
+      shredder(std::make_unique<CSecureDelete>()) {
+    shredder->progress = host.fileProgress;
+}
+
+ShellRun::~ShellRun() {
+    Tresora::Platform::SecureWipe(password);
+    Tresora::Platform::SecureWipe(oldPassword);
+}
+
+void ShellRun::SetStatus(const CString& prefix, const CString& path) {
+    if (host.status) host.status(prefix + path);
+}
+
+void ShellRun::ShowTotal(bool show) {
+    if (host.showTotal) host.showTotal(show);
+}
+
+void ShellRun::Pump() {
+    if (host.pump) host.pump();
+}
+
+void ShellRun::SetMode(int newMode) {
+    mode = newMode;
+    if (host.modeChanged) host.modeChanged(mode);
+}
+
+bool ShellRun::Ask(const CString& text, int icon) {
+    return Tresora::Platform::ShowPrompt(text, kMenuTitle, static_cast<PromptIcon>(icon),
+                                         PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
+void ShellRun::Message(const CString& text, int icon) {
+    Tresora::Platform::ShowPrompt(text, kMenuTitle, static_cast<PromptIcon>(icon),
+                                  PromptButtons::Ok);
+}
+
+ShellRun::End ShellRun::Start() {
+    cancelRequested = false;
+    ExpandSelection();
+    switch (mode) {
+    case ShellEncrypt:
+    case ShellEncryptedCopyTo: RunEncrypt(false); break;
+    case ShellDecrypt:
+    case ShellDecryptedCopyTo: RunDecrypt(false); break;
+    case ShellSelfExtractor:
+    case ShellEmail:
+    case ShellZip:
+        if (Exists(destination) &&
+            !Ask(FormatText("%s already exists. Would you like to overwrite?", destination.c_str()),
+                 int(PromptIcon::Question)))
+            return End::Close;
+        if (mode == ShellZip) return RunZip() ? End::Summary : End::Close;
+        return RunSelfExtractor(mode == ShellEmail) ? End::Summary : End::Close;
+    case ShellChangePassword: RunChangePassword(); break;
+    case ShellShred: {
+        CString question =
+            work.size() == 1
+                ? CString("You are about to permanently destroy 1 item.\n\nThis opperation cannot "
+                          "be undone, are you sure you would like to continue?")
+                : FormatText("You are about to permanently destroy %d items.\n\nThis opperation "
+                             "cannot be undone, are you sure you would like to continue?",
+                             int(work.size()));
+        if (!Ask(question, int(PromptIcon::Warning))) return End::Close;
+        RunShred();
+        break;
+    }
+    default: return End::Close;
+    }
+    return End::Summary;
+}
+
+void ShellRun::ExpandSelection() {
+    work.clear();
+    done.clear();
+    doneFiles.clear();
+    for (const CString& selected : selection) {
+        const CString path = TrimSlashes(selected);
+        if (!IsFolder(path)) {
+            work.push_back({path, BaseName(path)});
+            continue;
+        }
+        CSADirRead scan;
+        scan.BasicSearch();
+        scan.GetDirs(path.c_str(), true);
+        scan.ClearFiles();
+        scan.GetFiles("*.*", true, false);
+        scan.buildWorkDirectorys(path);
+        for (const auto& file : scan.BasicFiles()) work.push_back({file.path, file.name});
+        // Links and special files are items of their own, never followed: a shred removes
+        // the link, the other runs report what they cannot do with it.
+        const size_t parent = path.rfind('/') + 1;
+        for (const auto& skipped : scan.Skipped())
+            if (skipped.reason != CSADirRead::CSkippedEntry::Unreadable && skipped.path.size() > parent)
+                work.push_back({skipped.path, skipped.path.substr(parent)});
+        for (const auto& dir : scan.Dirs()) work.push_back({dir.path, dir.path});
+    }
+}
+
+uint64_t ShellRun::GetSelectionSize() const {
+    uint64_t total = 0;
+    for (const WorkItem& item : work) {
+        struct stat st;
+        if (::lstat(item.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += uint64_t(st.st_size);
+    }
+    return total;
+}
+
+void ShellRun::TakeDoneFiles() {
+    work = std::move(done);
+    done.clear();
+    undoFiles = std::move(doneFiles);
+    doneFiles.clear();
+}
+
+void ShellRun::RunEncrypt(bool rollback) {
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    const bool copy = !rollback && mode == ShellEncryptedCopyTo;
+    const size_t n = rollback ? undoFiles.size() : work.size();
+    int doneCount = 0, failedCount = 0;
+    {
+        CFile source;
+        std::unique_ptr<Tresora::Security::FileEncryptor> engine;
+        CipherSettings engineSettings;
+        if (host.total) host.total(0, int(n));
+        ShowTotal(true);
+        for (size_t k = 0; k < n && !cancelRequested; ++k) {
+            const WorkItem& item = rollback ? undoFiles[k].item : work[k];
+            SetStatus("", item.path);
+            // A cancelled decryption puts each file back with its own hint and cipher.
+            const CipherSettings settings =
+                rollback && undoFiles[k].cipher ? *undoFiles[k].cipher : Defaults();
+            if (!engine || !engineSettings.Equals(settings)) {
+                engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(),
+                                                                          password, settings);
+                engine->progress = host.fileProgress;
+                engineSettings = settings;
+            }
+            engine->toDestination = copy;
+            CString path = item.path;
+            CString fileHint = rollback ? undoFiles[k].hint : hint;
+            int code = -9;
+            if (!IsFolder(path)) {
+                try {
+                    code = engine->ProcessFile(path, fileHint, false,
+                                               copy ? CopyFolder(destination, item.name) : CString());
+                } catch (const std::exception&) {
+                    code = -15;
+                }
+            }
+            Pump();
+            if (Finished(code) && !copy) {
+                // The plaintext goes only while it is still the file that was encrypted; when
+                // it stays, the encrypted file stays too and the item counts as failed.
+                const auto expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
+                if (!Tresora::ShredUtils::ShredFile(shredder.get(), item.path, &expected)) code = -23;
+            }
+            if (Finished(code)) {
+                ++doneCount;
+                done.push_back({path, item.name});
+                doneFiles.push_back({{path, item.name}, item.path, fileHint, settings});
+                AddReportRow(item.path, "", "Ok", false);
+            } else if (code != -9) {
+                ++failedCount;
+                AddReportRow(item.path, CTresoraResult::getStringResult(code), "error", true);
+            }
+            if (host.total) host.total(int(k + 1), int(n));
+        }
+        ShowTotal(false);
+    }
+    if (cancelRequested && !rollback) {
+        SetMode(ShellCancelling);
+        cancelRequested = false;
+        TakeDoneFiles();
+        if (host.cancelShown) host.cancelShown(false);
+        if (copy) {
+            ResetReport();
+            for (const DoneFile& f : undoFiles)
+                if (::unlink(f.item.path.c_str()) != 0)
+                    AddReportRow(f.item.path, CTresoraResult::getStringResult(-23), "error", true);
+        } else {
+            RunDecrypt(true);
+        }
+        if (host.cancelShown) host.cancelShown(true);
+        cancelRequested = true;
+    }
+    if (rollback) return;
+    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
+    ShowSummary(start, doneCount, failedCount, 0);
+}
+
+void ShellRun::RunDecrypt(bool rollback) {
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    const bool copy = !rollback && mode == ShellDecryptedCopyTo;
+    const size_t n = rollback ? undoFiles.size() : work.size();
+    int doneCount = 0, failedCount = 0, warnings = 0;
+    {
+        CFile source;
+        Tresora::Security::FileDecryptor engine(&source, 1, password);
+        engine.progress = host.fileProgress;
+        engine.toDestination = copy;
+        if (host.total) host.total(0, int(n));
+        ShowTotal(true);
+        for (size_t k = 0; k < n && !cancelRequested; ++k) {
+            const WorkItem& item = rollback ? undoFiles[k].item : work[k];
+            SetStatus("", item.path);
+            CString path = item.path;
+            std::optional<CipherSettings> cipher;
+            int code = -9;
+            if (!IsFolder(path)) {
+                try {
+                    cipher = Tresora::Security::ReadCipherSettings(path);
+                } catch (const std::exception&) {
+                }
+                CString fileHint;
+                try {
+                    code = engine.ProcessFile(path, fileHint, false,
+                                              copy ? CopyFolder(destination, item.name) : CString());
+                } catch (const std::exception&) {
+                    code = -16;
+                }
+                hint = fileHint;
+            }
+            Pump();
+            if (Finished(code)) {
+                ++doneCount;
+                if (code == -14) {
+                    ++warnings;
+                    AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
+                } else {
+                    AddReportRow(item.path, "", "Ok", false);
+                }
+                done.push_back({path, item.name});
+                doneFiles.push_back({{path, item.name}, item.path, hint, cipher});
+            } else if (code != -9) {
+                ++failedCount;
+                AddReportRow(item.path,
+                             code == -5 ? WrongPasswordReason(hint) : CTresoraResult::getStringResult(code),
+                             "error", true);
+            }
+            if (host.total) host.total(int(k + 1), int(n));
+        }
+        ShowTotal(false);
+    }
+    if (cancelRequested && !rollback) {
+        SetMode(ShellCancelling);
+        cancelRequested = false;
+        TakeDoneFiles();
+        if (host.cancelShown) host.cancelShown(false);
+        if (copy) {
+            // Decrypted copies are plaintext: they are shredded, never left behind.
+            ResetReport();
+            for (const DoneFile& f : undoFiles)
+                if (!Tresora::ShredUtils::ShredFile(shredder.get(), f.item.path))
+                    AddReportRow(f.item.path, CTresoraResult::getStringResult(-23), "error", true);
+        } else {
+            RunEncrypt(true);
+        }
+        if (host.cancelShown) host.cancelShown(true);
+        cancelRequested = true;
+    }
+    if (rollback) return;
+    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
+    ShowSummary(start, doneCount, failedCount, warnings);
+}
+
+bool ShellRun::RunSelfExtractor(bool attachment) {
+    const uint64_t size = GetSelectionSize();
+    if (size > kLargestSelfExtractor) {
+        Message(FormatText("Due to limitations of your operating systems file system, Self-extracting files "
+                           "cannot be larger than 4 gigabytes (current size: %s).\n\nHint: You can work "
+                           "around this issue by splitting your data into several Self-extracting files.",
+                           FormatFileSize(size).c_str()),
+                int(PromptIcon::Warning));
+        return false;
+    }
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    int doneCount = 0, failedCount = 0;
+    bool created = false;
+    {
+        // The encrypted copies live in a private folder beside the output, removed with it.
+        Tresora::UI::TempCopyFolder copies(FolderOf(destination));
+        CSelfExtractor writer;
+        PackCopies(copies, doneCount, failedCount, [&](const WorkItem& item, const CString& copy) {
+            return writer.AddFile(copy, Tresora::UI::SfxEntryName(item.name)) ? CString()
+                                                                              : CTresoraResult::getStringResult(-11);
+        });
+        if (mode != ShellCancelling) {
+            if (host.cancelShown) host.cancelShown(false);
+            const char* word = attachment ? "attachment" : "self-extractor";
+            bool create = doneCount > 0;
+            if (create && failedCount > 0)
+                create = Ask(FormatText("%d file%s could not be added to your %s.\n\nThis is normally due to files "
+                                        "already being encrypted before they are added to the %s.\n\nWould you "
+                                        "still like to create your %s file?",
+                                        failedCount, failedCount == 1 ? "" : "s", word, word, word),
+                             int(PromptIcon::Information));
+            if (create) {
+                SetStatus("Creating self extracting file...", "");
+                Pump();
+                const SfxResult r = writer.Create(SfxStubResourceId, destination, hint);
+                created = r == SfxOk;
+                if (!created) {
+                    // Nothing was added after all: every row says so.
+                    const std::vector<WorkItem> added = std::move(done);
+                    done.clear();
+                    for (const WorkItem& item : added) {
+                        doneRows.erase(doneRows.begin());
+                        --doneRowCount;
+                        AddReportRow(item.path, "The self-extracting file could not be written.", "error", true);
+                    }
+                    failedCount += doneCount;
+                    doneCount = 0;
+                }
+            }
+            if (attachment && created) {
+                SetStatus("Creating Zip file\u2026", "");
+                const CString zipPath = destination + ".zip";
+                bool zipped = false;
+                if (!Exists(zipPath) ||
+                    Ask(FormatText("%s already exists. Would you like to overwrite?", zipPath.c_str()),
+                        int(PromptIcon::Question))) {
+                    Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(zipPath, nullptr);
+                    if (!zip) {
+                        Message("Unable to create Zip archive.\n\nMake sure you have write privileges on the "
+                                "destination folder then try again. ",
+                                int(PromptIcon::Error));
+                    } else {
+                        int rc = Tresora::Zip::ZipAdd(zip, BaseName(destination), destination, host.fileProgress);
+                        rc = rc ? (Tresora::Zip::DiscardZip(zip), rc) : Tresora::Zip::CloseZip(zip);
+                        if (rc == 0) zipped = true;
+                        else Message(CString(kCannotCreateZip) + std::strerror(rc), int(PromptIcon::Error));
+                    }
+                }
+                ::unlink(destination.c_str());
+                ShowTotal(false);
+                if (zipped &&
+                    Ask("Your email attachment is now ready to send.  Would you like create a new email with "
+                        "this attachment?\n\nClick \u2018No\u2019 if you want to email at a later time. ",
+                        int(PromptIcon::Information))) {
+                    SetStatus("Sending Email...", "");
+                    const bool sent = host.sendMail ? host.sendMail(zipPath)
+                                                    : Tresora::Utils::SendFileTo().SendMail(nullptr, zipPath, {});
+                    if (!sent) Message("Failed to create email", int(PromptIcon::Error));
+                }
+            }
+        }
+    }
+    if (host.cancelShown) host.cancelShown(true);
+    ShowTotal(false);
+    if (attachment) {
+        // Without an attachment the user is told why instead of the window just closing.
+        if (created) return false;
+        if (mode == ShellCancelling) cancelRequested = true;
+        ShowSummary(start, doneCount, failedCount, 0);
+        return true;
+    }
+    if (mode == ShellCancelling) cancelRequested = true;
+    if (created && doneCount > 0) StorePasswordCache(password, hint);
+    ShowSummary(start, doneCount, failedCount, 0);
+    return true;
+}
+
+void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
+                          const std::function<CString(const WorkItem&, const CString&)>& add) {
+    CFile source;
+    Tresora::Security::FileEncryptor engine(&source, Obfuscate(), password, Defaults());
+    engine.progress = host.fileProgress;
+    engine.toDestination = true;
+    if (host.total) host.total(0, int(work.size()));
+    ShowTotal(true);
+    for (size_t k = 0; k < work.size(); ++k) {
+        if (cancelRequested) {
+            SetMode(ShellCancelling);
+            break;
+        }
+        const WorkItem& item = work[k];
+        SetStatus("", item.path);
+        CString copy = item.path;
+        const int code = EncryptCopy(engine, copies, k, copy, hint);
+        const CString reason = Finished(code) ? add(item, copy) : CString();
+        if (Finished(code) && reason.empty()) {
+            ++doneCount;
+            done.push_back(item);
+            AddReportRow(item.path, "", "Ok", false);
+        } else if (code != -9) {
+            ++failedCount;
+            AddReportRow(item.path, reason.empty() ? CTresoraResult::getStringResult(code) : reason, "error", true);
+        }
+        if (host.total) host.total(int(k + 1), int(work.size()));
+        Pump();
+    }
+}
+
+bool ShellRun::RunZip() {
+    Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(destination, nullptr);
+    if (!zip) {
+        Message(kCannotCreateZip, int(PromptIcon::Error));
+        return false;
+    }
+    Tresora::UI::TempCopyFolder copies(FolderOf(destination));
+    if (!copies.Valid()) {
+        Tresora::Zip::DiscardZip(zip);
+        Message(kCannotCreateZip, int(PromptIcon::Error));
+        return false;
+    }
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    int doneCount = 0, failedCount = 0;
+    PackCopies(copies, doneCount, failedCount, [&](const WorkItem& item, const CString& copy) {
+        const int rc = Tresora::Zip::ZipAdd(zip, NameFolders(item.name) + BaseName(copy), copy, host.fileProgress);
+        ::unlink(copy.c_str());
+        return rc == 0 ? CString() : CString(std::strerror(rc));
+    });
+    bool written = false;
+    if (mode == ShellCancelling || doneCount == 0) {
+        // An older archive of that name stays as it was.
+        Tresora::Zip::DiscardZip(zip);
+        if (mode == ShellCancelling) cancelRequested = true;
+    } else {
+        if (host.cancelShown) host.cancelShown(false);
+        SetStatus("Removing temp files...", "");
+        Pump();
+        const int rc = Tresora::Zip::CloseZip(zip);
+        written = rc == 0;
+        if (!written) {
+            AddReportRow(destination, std::strerror(rc), "error", true);
+            failedCount += doneCount;
+            doneCount = 0;
+            done.clear();
+        }
+        if (host.cancelShown) host.cancelShown(true);
+    }
+    ShowTotal(false);
+    ShowSummary(start, doneCount, failedCount, 0);
+    if (written) StorePasswordCache(password, hint);
+    return true;
+}
+
+void ShellRun::RunShred() {
+    CSecureDelete engine;
+    engine.progress = host.fileProgress;
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    if (host.total) host.total(0, int(work.size()));
+    ShowTotal(true);
+    int doneCount = 0, failedCount = 0;
+    std::vector<CString> folders;
+    for (size_t k = 0; k < work.size(); ++k) {
+        if (cancelRequested) {
+            SetMode(ShellStopping);
+            break;
+        }
+        const WorkItem& item = work[k];
+        SetStatus("", item.path);
+        struct stat st;
+        const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        if (!isLink && IsFolder(item.path)) {
+            folders.push_back(item.path);
+        } else {
+            // A link is removed itself; what it points at is never touched.
+            const bool gone = isLink ? ::unlink(item.path.c_str()) == 0 : engine.DeleteFileSecurely(item.path);
+            if (gone) {
+                ++doneCount;
+                done.push_back(item);
+                AddReportRow(item.path, "", "Ok", false);
+            } else {
+                ++failedCount;
+                AddReportRow(item.path, "Failed to shred file. Make sure this file is not in use by another process",
+                             "error", true);
+            }
+        }
+        Pump();
+        if (host.total) host.total(int(k + 1), int(work.size()));
+    }
+    std::sort(folders.begin(), folders.end());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        if (::rmdir(it->c_str()) == 0) continue;
+        const int error = errno;
+        ++failedCount;
+        AddReportRow("Could not remove Directory:  " + *it, FormatText("Error Code %d", error), "error", true);
+    }
+    ShowTotal(false);
+    ShowSummary(start, doneCount, failedCount, 0);
+}
+
+void ShellRun::RunChangePassword() {
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    int doneCount = 0, failedCount = 0;
+    {
+        // Old and new password meet in memory only: no plaintext reaches the disk, and a
+        // failure keeps the old file as it was.
+        Tresora::Security::FileRekeyer rekeyer(oldPassword, password, hint, Defaults());
+        rekeyer.progress = host.fileProgress;
+        if (host.total) host.total(0, int(work.size()));
+        ShowTotal(true);
+        for (size_t k = 0; k < work.size() && !cancelRequested; ++k) {
+            const WorkItem& item = work[k];
+            SetStatus("", item.path);
+            CString path = item.path;
+            int code = -9;
+            if (!IsFolder(path)) {
+                try {
+                    code = rekeyer.Rekey(path);
+                } catch (const std::exception&) {
+                    code = -15;
+                }
+            }
+            Pump();
+            if (code == 0) {
+                ++doneCount;
+                done.push_back({path, item.name});
+                AddReportRow(item.path, "", "Ok", false);
+            } else if (code != -9) {
+                ++failedCount;
+                AddReportRow(item.path,
+                             code == -5 ? WrongPasswordReason(StoredHint(item.path))
+                                        : CTresoraResult::getStringResult(code),
+                             "error", true);
+            }
+            if (host.total) host.total(int(k + 1), int(work.size()));
+        }
+        ShowTotal(false);
+    }
+    ShowSummary(start, doneCount, failedCount, 0);
+}
+
+void ShellRun::ShowSummary(ElapsedClock::time_point start, int doneCount, int failedCount, int warningCount) {
+    summary = ShellSummary();
+    if (cancelRequested) {
+        summary.image = ShellSummary::Image::Cancelled;
+        // A cancelled run that could not undo everything says what stayed.
+        if (failedRowCount > 0) summary.reportButton = "View Errors";
+    } else if (failedCount > 0 || warningCount > 0) {
+        summary.image = ShellSummary::Image::Failures;
+        summary.reportButton = "View Errors";
+    } else {
+        summary.image = ShellSummary::Image::Success;
+        summary.reportButton = "View Report";
+    }
+    summary.text = SummaryText(mode, cancelRequested, doneCount, failedCount, warningCount, destination);
+    summary.timeText = "Time taken: " + FormatElapsedTime(start);
+}
+
+CString SummaryText(int mode, bool cancelled, int doneCount, int failedCount, int warningCount,
+                    const CString& folder) {
+    const CString count = doneCount >= 1 ? FormatText("%s%d files successfully", kSpaces, doneCount)
+                                         : FormatText("%s%d files ", kSpaces, doneCount);
+    const char* c = count.c_str();
+    const char* f = folder.c_str();
+    const bool failed = failedCount > 0;
+    CString text = cancelled ? CString(kSpaces) + "Process canceled" : CString();
+    switch (mode) {
+    case ShellDecrypt:
+        text = failed ? FormatText("%s decrypted %d files failed", c, failedCount) : FormatText("%s decrypted", c);
+        break;
+    case ShellDecryptedCopyTo:
+        text = failed ? FormatText("%s decrypted and sent to %s, %d files failed", c, f, failedCount)
+                      : FormatText("%s decrypted and sent to %s", c, f);
+        break;
+    case ShellEncrypt:
+        text = failed ? FormatText("%s encrypted %d files failed", c, failedCount) : FormatText("%s encrypted", c);
+        break;
+    case ShellEncryptedCopyTo:
+        text = failed ? FormatText("%s encrypted  and sent to %s, %d files failed", c, f, failedCount)
+                      : FormatText("%s encrypted and sent to %s", c, f);
+        break;
+    case ShellSelfExtractor:
+        text = failed ? FormatText("%s added to Self-extractor %d files failed", c, failedCount)
+                      : FormatText("%s added to Self-extractor", c);
+        break;
+    case ShellZip:
+        text = failed ? FormatText("%s added to Zip archive %d files failed", c, failedCount)
+                      : FormatText("%s added to Zip archive", c);
+        break;
+    case ShellChangePassword: {
+        const char* word = doneCount == 1 ? "Password" : "Passwords";
+        text = failed ? FormatText("%s%d %s changed %d failed", kSpaces, doneCount, word, failedCount)
+                      : FormatText("%s%d %s changed", kSpaces, doneCount, word);
+        break;
+    }
+    case ShellShred:
+        text = failed ? FormatText("%s shredded %d files failed", c, failedCount) : FormatText("%s shredded", c);
+        break;
+    case ShellStopping:
+        text = failed ? FormatText("%s shredded %d files failed", c, failedCount)
+                      : FormatText("%sProcess canceled. %d files Shredded", kSpaces, doneCount);
+        break;
+    default: break;
+    }
+    const bool withWarnings = mode == ShellEncrypt || mode == ShellDecrypt || mode == ShellEncryptedCopyTo ||
+                              mode == ShellDecryptedCopyTo;
+    if (withWarnings && warningCount > 0) text += FormatText(" %d warnings", warningCount);
+    return text;
+}
+
+CString ShellRun::Heading(int mode) {
+    switch (mode) {
+    case ShellEncrypt: return "Encrypting your files...";
+    case ShellDecrypt: return "Decrypting your files...";
+    case ShellSelfExtractor: return "Create Self-Extractor...";
+    case ShellEncryptedCopyTo: return "Encrypting and sending your files...";
+    case ShellDecryptedCopyTo: return "Decrypting and sending your files...";
+    case ShellCancelling: return "Cancelling process...";
+    case ShellShred: return "Shredding files";
+    case ShellStopping: return "Stopping process...";
+    case ShellZip: return "Create Zip archive...";
+    case ShellChangePassword: return "Change Passwords...";
+    case ShellEmail: return "Creating encrypted email attachment...";
+    default: return {};
+    }
+}
+
+void ShellRun::ReadPasswordCache(CString& password, CString& hint) {
+    if ((unsigned long)RegistrySettings::Instance().CachePassword == 0) return;
+    CString p, h;
+    if (!CSharedStruct().Read(p, h)) return;
+    password = std::move(p);
+    hint = std::move(h);
+}
+
+void ShellRun::StorePasswordCache(const CString& password, const CString& hint) {
+    if ((unsigned long)RegistrySettings::Instance().CachePassword == 0) return;
+    CSharedStruct().Write(password, hint);
+}
+
+}  // namespace Tresora::Explorer

@@ -1,0 +1,163 @@
+#pragma once
+// The work of the operation dialog without its window: the selection expanded into work
+// items, the runs (encrypt, decrypt, self-extracting file and e-mail attachment, zip, shred,
+// change password), their report rows, summary and heading texts, and the password cache.
+// The window hands in callbacks for its status line, bars, message pumping and Cancel;
+// questions go through the prompt seam (platform/Prompt.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "TresoraExplorer/MenuModel.h"
+#include "core/settings/CipherSettings.h"
+#include "core/util/ElapsedTime.h"
+#include "platform/CString.h"
+
+class CSecureDelete;
+
+namespace Tresora::UI {
+class ProgressItem;
+class TempCopyFolder;
+}
+
+namespace Tresora::Explorer {
+
+// The modes a cancelled or stopped run moves to (the heading and summary follow them).
+inline constexpr int ShellCancelling = 6;
+inline constexpr int ShellStopping = 8;
+
+// One entry of the work list: a file or folder and the name it takes inside an archive (and
+// whose folders a copy's sub-folder is taken from).
+struct WorkItem {
+    CString path;
+    CString name;
+};
+
+// What a run needs of its window; every member may stay empty.
+struct ShellRunHost {
+    std::function<void(const CString& text)> status;  // the status line
+    std::function<void(bool show)> showTotal;         // the total bar and its label
+    std::function<void(int position, int range)> total;
+    // Lets the window work between two files; a Cancel the user confirms meanwhile calls
+    // ShellRun::RequestCancel.
+    std::function<void()> pump;
+    // Cancel is hidden while a cancelled run undoes its files.
+    std::function<void(bool shown)> cancelShown;
+    std::function<void(int mode)> modeChanged;
+    // Opens a new e-mail with the file attached; false when none could be made. Empty: the
+    // desktop's mail program.
+    std::function<bool(const CString& path)> sendMail;
+    Tresora::UI::ProgressItem* fileProgress = nullptr;  // not owned
+};
+
+// How the summary shows a finished run.
+struct ShellSummary {
+    enum class Image { Success, Failures, Cancelled };
+    Image image = Image::Success;
+    CString text;        // the summary line
+    CString timeText;    // "Time taken: ..."
+    CString reportButton;  // "View Errors", "View Report", or empty: no button
+};
+
+class ShellRun {
+public:
+    ShellRun(int mode, std::vector<CString> selection, ShellRunHost host = {});
+    ~ShellRun();
+    ShellRun(const ShellRun&) = delete;
+    ShellRun& operator=(const ShellRun&) = delete;
+
+    // What the dialogs asked before the run: the password (the new one for a password
+    // change), its hint, the old password of a change, and the destination (a folder for the
+    // copies, the output file of a self-extracting file, zip or attachment).
+    CString password;
+    CString hint;
+    CString oldPassword;
+    CString destination;
+
+    // The run's end: the summary stays open, or the operation window is to close (a shred not
+    // confirmed, a self-extracting file too large, a zip that cannot be made, the e-mail).
+    enum class End { Summary, Close };
+    // Expands the selection and runs the mode's work, asking what the mode asks first.
+    End Start();
+
+    // Honoured between two files.
+    void RequestCancel() { cancelRequested = true; }
+    bool CancelRequested() const { return cancelRequested; }
+
+    void ExpandSelection();
+    void RunEncrypt(bool rollback);
+    void RunDecrypt(bool rollback);
+    // false when the run ended the dialog itself.
+    bool RunSelfExtractor(bool attachment);
+    bool RunZip();
+    void RunShred();
+    void RunChangePassword();
+    // The total size of the work items' files (folders count nothing).
+    uint64_t GetSelectionSize() const;
+
+    int Mode() const { return mode; }
+    const std::vector<WorkItem>& Work() const { return work; }
+    const std::vector<WorkItem>& Done() const { return done; }
+    const ShellSummary& Summary() const { return summary; }
+    // The heading of the mode, or empty.
+    static CString Heading(int mode);
+
+    // The report: failed rows first, then the done rows, in a page of our own.
+    void ResetReport();
+    void AddReportRow(const CString& path, const CString& reason, const CString& status,
+                      bool failed);
+    CString BuildReportPage() const;
+    int FailedRows() const { return failedRowCount; }
+    int DoneRows() const { return doneRowCount; }
+
+    // The password cache, used only while "CachePassword" is on: reading leaves both
+    // texts as they are when it is empty.
+    static void ReadPasswordCache(CString& password, CString& hint);
+    static void StorePasswordCache(const CString& password, const CString& hint);
+
+private:
+    struct DoneFile {
+        WorkItem item;        // path: the file the run wrote
+        CString source;
+        CString hint;
+        std::optional<Tresora::Security::CipherSettings> cipher;
+    };
+    void SetStatus(const CString& prefix, const CString& path);
+    void ShowTotal(bool show);
+    void Pump();
+    void SetMode(int newMode);
+    void ShowSummary(ElapsedClock::time_point start, int doneCount, int failedCount,
+                     int warningCount);
+    void TakeDoneFiles();
+    // Encrypts each work item into copies and hands the copy to add, which returns why it
+    // could not take it (empty: taken); counts and report rows follow.
+    void PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
+                    const std::function<CString(const WorkItem&, const CString&)>& add);
+    bool Ask(const CString& text, int icon);
+    void Message(const CString& text, int icon);
+
+    int mode;
+    const int baseMode;  // the mode the run was started in
+    std::vector<CString> selection;
+    ShellRunHost host;
+    std::vector<WorkItem> work;
+    std::vector<WorkItem> done;
+    std::vector<DoneFile> doneFiles;   // what a cancelled run undoes
+    std::vector<DoneFile> undoFiles;   // the files a roll-back run works on
+    std::unique_ptr<CSecureDelete> shredder;
+    bool cancelRequested = false;
+    ShellSummary summary;
+
+    int failedRowCount = 0;
+    int doneRowCount = 0;
+    std::vector<CString> failedRows;
+    std::vector<CString> doneRows;
+};
+
+// The summary line of a mode (what the table of the operation window says).
+CString SummaryText(int mode, bool cancelled, int doneCount, int failedCount, int warningCount,
+                    const CString& folder);
+
+}  // namespace Tresora::Explorer
