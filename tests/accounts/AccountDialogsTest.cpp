@@ -173,7 +173,7 @@ TEST_F(AccountDialogs, TimeoutRefusesZeroButStoresTheSwitch) {
 
 TEST_F(AccountDialogs, OpenFilesFollowTheProbe) {
     std::set<std::string> held = {"/a.t2p", "/b.t2p"};
-    A::OpenFileList list([&](const CString& p) { return held.count(p) > 0; });
+    OpenFileList list([&](const CString& p) { return held.count(p) > 0; });
     list.Add({"/a.t2p", "12/17/2026 06:00:00"});
     list.Add({"/b.t2p", "12/17/2026 06:01:00"});
     OpenFilesDlg dlg(nullptr, list);

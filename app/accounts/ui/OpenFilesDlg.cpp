@@ -9,7 +9,7 @@
 
 namespace Tresora::UI {
 
-OpenFilesDlg::OpenFilesDlg(wxWindow* parent, Tresora::Accounts::OpenFileList& list)
+OpenFilesDlg::OpenFilesDlg(wxWindow* parent, ::OpenFileList& list)
     : wxDialog(parent, wxID_ANY, kProductTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_files(list),
@@ -48,16 +48,16 @@ void OpenFilesDlg::Fill() {
     long row = 0;
     for (const auto& r : m_files.Records()) {
         const long item = m_list->InsertItem(row++, Wx(r.path));
-        m_list->SetItem(item, 1, wxString::FromUTF8(r.openedAt));
+        m_list->SetItem(item, 1, Wx(r.opened));
     }
-    m_count->SetLabel(Wx(Tresora::Accounts::OpenFilesCountText(m_files.Records().size())));
+    m_count->SetLabel(Wx(OpenFilesCountText(m_files.Records().size())));
 }
 
 void OpenFilesDlg::Refresh1() {
     if (!m_files.RemoveClosed()) Fill();
 }
 
-void ShowOpenFiles(wxWindow* parent, Tresora::Accounts::OpenFileList& list) {
+void ShowOpenFiles(wxWindow* parent, ::OpenFileList& list) {
     list.RemoveClosed();
     OpenFilesDlg dlg(parent, list);
     dlg.ShowModal();
