@@ -87,7 +87,7 @@ void PropertiesDlg::OnViewFilename() {
     CString name = "n/a";
     Tresora::Security::GetOriginalFileName(password, m_path, name);
     Platform::SecureWipe(password);
-    wxMessageDialog box(nullptr, Wx(name), kProductTitle, wxOK | wxICON_INFORMATION);
+    wxMessageDialog box(this, Wx(name), kProductTitle, wxOK | wxICON_INFORMATION);
     box.ShowModal();
 }
 

@@ -22,7 +22,8 @@
 
 namespace Tresora::UI {
 
-// The account folder: the documents folder and "Tresora2Professional".
+// The account folder of the process's account store: the documents folder and
+// "Tresora2Professional"; empty without a home folder.
 CString DefaultAccountFolder();
 
 class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices {
@@ -78,11 +79,12 @@ public:
     void ShredSelectedFiles() override { m_controller.ShredSelectedFiles(); }
     void CancelOperation() override { m_controller.CancelOperation(); }
     void OpenSelectedFile() override { m_controller.OpenSelectedFile(); }
-    void ShowOpenFiles() override {}
+    void ShowOpenFiles() override;
     void ShowOriginalFilename() override { m_controller.ShowOriginalFilename(); }
     void ShowShellProperties() override {}
     void OpenFileLocation() override {}
-    void ShowFileProperties() override { m_controller.ShowFileProperties(); }
+    // The program's properties window for exactly one selected file.
+    void ShowFileProperties() override;
     void ShowNotesPanel(bool show) override { m_notes = show; }
     void AddNote() override {}
     void EditSelectedNote() override {}
@@ -90,15 +92,15 @@ public:
     void SetNotesViewMode(int) override {}
     void ShowSecureNotesOptions() override {}
     void LockLibrary() override {}
-    void ShowTimeoutSettings() override {}
+    void ShowTimeoutSettings() override;
     void ShowPasswordSettings() override;
     void ShowRandomPassword() override;
 
 private:
     // ShellServices
     CString GetAccountFolder() override { return m_files.AccountFolder(); }
-    bool HasMasterPassword() override { return false; }
-    CString GetMasterPassword() override { return CString(); }
+    bool HasMasterPassword() override;
+    CString GetMasterPassword() override;
     std::vector<CString> PickFiles(const CString& title, const CString& filter) override;
     CString PickFolder(const CString& title) override;
     void ShowSummary(int kind, int resultClass, const CString& message, const CString& extraText,
