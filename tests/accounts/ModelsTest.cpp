@@ -200,6 +200,7 @@ TEST(ModelsTest, PropertiesOfFiles) {
     EXPECT_EQ(plain.state, "Plain");
     EXPECT_FALSE(plain.encrypted);
     EXPECT_EQ(plain.hint, "-");
+    EXPECT_EQ(plain.size, "0.00 KB");  // as the library list shows sizes
     EXPECT_FALSE(plain.readOnly || plain.hidden || plain.system);
 
     TestSupport::WriteFile(dir / ".broken.t2p", "junk<tkk>");
