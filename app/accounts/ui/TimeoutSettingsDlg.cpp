@@ -1,5 +1,6 @@
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
@@ -76,6 +77,11 @@ TimeoutSettingsDlg::TimeoutSettingsDlg(wxWindow* parent)
         m_spin->Enable(!m_turnOff->GetValue());
     });
     save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); });
+}
+
+void RunTimeoutSettings(wxWindow* parent) {
+    TimeoutSettingsDlg dlg(parent ? parent : wxTheApp->GetTopWindow());
+    dlg.ShowModal();
 }
 
 void TimeoutSettingsDlg::OnSave() {

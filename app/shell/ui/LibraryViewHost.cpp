@@ -7,7 +7,6 @@
 #include "app/accounts/ui/OpenFilesDlg.h"
 #include "app/accounts/ui/PropertiesDlg.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
-#include "app/accounts/ui/TimeoutSettingsDlg.h"
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "core/net/HelpLauncher.h"
 #include "core/settings/RegistrySettings.h"
@@ -97,11 +96,6 @@ void LibraryViewHost::ShowOpenFiles() {
 
 void LibraryViewHost::ShowFileProperties() {
     if (GetSelectedCount() == 1) m_controller.ShowFileProperties();
-}
-
-void LibraryViewHost::ShowTimeoutSettings() {
-    TimeoutSettingsDlg dlg(wxTheApp->GetTopWindow());
-    dlg.ShowModal();
 }
 
 // The single sign-on choice; "Change Password" of selected files is offered only with several

@@ -5,6 +5,7 @@
 // missing or damaged) until the tree pane shows it; TreeFilePane saves it at exit.
 #include <memory>
 
+#include "app/accounts/ui/TimeoutSettingsDlg.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/library/Desktop.h"
 #include "app/library/FolderTreeModel.h"
@@ -92,7 +93,8 @@ public:
     void SetNotesViewMode(int) override {}
     void ShowSecureNotesOptions() override {}
     void LockLibrary() override {}
-    void ShowTimeoutSettings() override;
+    // The time-out window (the inactivity lock stops its timer around it once it is wired).
+    void ShowTimeoutSettings() override { RunTimeoutSettings(); }
     void ShowPasswordSettings() override;
     void ShowRandomPassword() override;
 
