@@ -169,9 +169,21 @@ TEST(LibraryWindow, AccountCommandsOpenTheirWindows) {
     EXPECT_FALSE(driver.AllUsed());
     w.host->SelectAllShown(true);
     w.frame->RunCommand(CommandId(359));
+    // The ribbon's Properties: where no file manager answers on the session bus, the same
+    // window.
+    driver.Queue([&](wxDialog* d) {
+        shown.push_back(dynamic_cast<Tresora::UI::PropertiesDlg*>(d) ? "own properties" : "?");
+        return int(wxID_OK);
+    });
+    const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string savedBus = bus ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir / "no-bus").c_str(), 1);
+    w.frame->RunCommand(CommandId(60155));
+    if (bus) setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
     EXPECT_EQ(shown, (std::vector<std::string>{"sso", "timeout", "open files 1",
-                                               "properties report.t2p"}));
+                                               "properties report.t2p", "own properties"}));
     EXPECT_TRUE(driver.AllUsed());
     settings.singleSignOn = 1;
     EXPECT_TRUE(w.frame->Close(false));

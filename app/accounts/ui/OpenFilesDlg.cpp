@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "app/accounts/ui/AccountUi.h"
@@ -19,8 +20,12 @@ OpenFilesDlg::OpenFilesDlg(wxWindow* parent, ::OpenFileList& list)
     auto* text = new wxStaticText(this, wxID_ANY,
                                   "The following list shows all encrypted files that have been "
                                   "opened and are still locked for editing. ");
-    text->Wrap(560);
-    top->Add(text, 0, wxALL, 12);
+    text->Wrap(500);
+    auto* head = new wxBoxSizer(wxHORIZONTAL);
+    head->Add(new wxStaticBitmap(this, wxID_ANY, AccountBitmap("picture-openfiles.png")), 0,
+              wxRIGHT, 12);
+    head->Add(text, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(head, 0, wxALL, 12);
     m_list = new wxListCtrl(this, 1007, wxDefaultPosition, wxSize(600, 260),
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     m_list->SetFont(wxFont(wxFontInfo(11).FaceName("Arial")));

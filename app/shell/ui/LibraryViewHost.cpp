@@ -94,6 +94,12 @@ void LibraryViewHost::ShowOpenFiles() {
     Tresora::UI::ShowOpenFiles(wxTheApp->GetTopWindow(), m_controller.OpenFiles());
 }
 
+void LibraryViewHost::ShowShellProperties() {
+    if (GetSelectedCount() != 1) return;
+    if (!m_desktop.ShowShellProperties(m_controller.GetSelectedFilePath()))
+        m_controller.ShowFileProperties();
+}
+
 void LibraryViewHost::ShowFileProperties() {
     if (GetSelectedCount() == 1) m_controller.ShowFileProperties();
 }

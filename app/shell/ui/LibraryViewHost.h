@@ -82,7 +82,9 @@ public:
     void OpenSelectedFile() override { m_controller.OpenSelectedFile(); }
     void ShowOpenFiles() override;
     void ShowOriginalFilename() override { m_controller.ShowOriginalFilename(); }
-    void ShowShellProperties() override {}
+    // The file manager's properties of the one selected file; where no file manager answers,
+    // the program's own properties window.
+    void ShowShellProperties() override;
     void OpenFileLocation() override {}
     // The program's properties window for exactly one selected file.
     void ShowFileProperties() override;
