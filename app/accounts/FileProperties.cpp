@@ -1,25 +1,14 @@
 #include "app/accounts/FileProperties.h"
 
-#include <cstdio>
-
 #include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileCipher.h"
+#include "core/util/FormatFileSize.h"
 #include "platform/File.h"
 
 namespace Tresora::Accounts {
 
 namespace S = Tresora::Security;
-
-CString FormatPropertySize(int64_t bytes) {
-    char text[64];
-    const double b = double(bytes);
-    if (bytes < 1024) snprintf(text, sizeof text, "%lld bytes", (long long)bytes);
-    else if (bytes < 1024 * 1024) snprintf(text, sizeof text, "%.2f KB", b / 1024);
-    else if (bytes < 1024LL * 1024 * 1024) snprintf(text, sizeof text, "%.2f MB", b / (1024 * 1024));
-    else snprintf(text, sizeof text, "%.2f GB", b / (1024.0 * 1024 * 1024));
-    return text;
-}
 
 FileProperties ComputeProperties(const CString& path) {
     FileProperties p;
@@ -30,7 +19,7 @@ FileProperties ComputeProperties(const CString& path) {
     p.name = slash == CString::npos ? path : path.substr(slash + 1);
     p.folder = slash == CString::npos ? CString(".") : slash == 0 ? CString("/") : path.substr(0, slash);
     p.bytes = status.size;
-    p.size = FormatPropertySize(status.size);
+    p.size = FormatFileSize(uint64_t(status.size));
     p.readOnly = status.attribute & S::AttributeReadOnly;
     p.hidden = status.attribute & S::AttributeHidden;
     p.system = status.attribute & S::AttributeSystem;

@@ -16,12 +16,9 @@ struct FileProperties {
             version = "-";
 };
 
-// From lstat: read-only = owner's write bit clear, hidden = leading ".", system = neither a
+// From lstat (the size in full 64 bits, as the library list shows sizes): read-only = owner's write bit clear, hidden = leading ".", system = neither a
 // regular file nor a folder. An encrypted file whose trailer cannot be read shows "Encrypted"
 // and "-" for the trailer's values.
 FileProperties ComputeProperties(const CString& path);
-
-// A size as the library shows it: bytes, KB, MB or GB.
-CString FormatPropertySize(int64_t bytes);
 
 }  // namespace Tresora::Accounts

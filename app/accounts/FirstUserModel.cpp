@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
-#include "app/accounts/AccountTexts.h"
+#include "app/shell/DialogTextTable.h"
 #include "core/settings/RegistrySettings.h"
 
 namespace Tresora::Accounts {
+
+namespace {
+CString Text(int language, int key) { return DialogTextTable::Instance().GetText(language, key); }
+}  // namespace
 
 uint32_t ParseLeadingInt(const CString& text) {
     uint64_t n = 0;
@@ -30,8 +34,8 @@ CString FirstUserModel::Check(const CString& password, const CString& confirmati
     size_t length = 0;
     for (unsigned char c : password)
         if ((c & 0xC0) != 0x80) ++length;
-    if (length < size_t(kMinimumLength)) return AccountText(m_language, 11);
-    if (password != confirmation) return AccountText(m_language, 10);
+    if (length < size_t(kMinimumLength)) return Text(m_language, 11);
+    if (password != confirmation) return Text(m_language, 10);
     return CString();
 }
 
@@ -45,12 +49,12 @@ bool FirstUserModel::Accept(const CString& password, const CString& confirmation
 
 SingleSignOnTexts SingleSignOnTexts::For(int mode, int language) {
     SingleSignOnTexts t;
-    t.single = AccountText(language, 0);
-    t.multiple = AccountText(language, 1);
-    t.heading = AccountText(language, 12);
-    t.ok = AccountText(language, 7);
-    t.cancel = AccountText(language, 8);
-    t.footnote = AccountText(language, 14);
+    t.single = Text(language, 0);
+    t.multiple = Text(language, 1);
+    t.heading = Text(language, 12);
+    t.ok = Text(language, 7);
+    t.cancel = Text(language, 8);
+    t.footnote = Text(language, 14);
     if (mode != 0) {
         t.ok = "OK";
         t.heading = "Password settings";

@@ -3,21 +3,28 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include "app/shell/DialogTextTable.h"
 #include "core/settings/RegistrySettings.h"
 
 namespace Tresora::Accounts {
 
+int ResetController::CurrentLanguage() { return int(RegistrySettings::Instance().Lingo.read()); }
+
+CString ResetController::Text(TextKey key) const {
+    return DialogTextTable::Instance().GetText(m_language, key);
+}
+
 ResetController::Result ResetController::Run(ResetDialogs& dialogs) {
-    if (!dialogs.AskYesNo(kConfirm)) return Result::NotConfirmed;
+    if (!dialogs.AskYesNo(Text(kConfirm))) return Result::NotConfirmed;
     // A second name left by an earlier reset would hold a file no one needs.
     if (!m_store.RemoveResetLeftover()) {
-        dialogs.ShowMessage(kNotRemoved);
+        dialogs.ShowMessage(Text(kNotRemoved));
         return Result::NotStarted;
     }
     const CString link = m_store.GetResetLinkPath();
     const bool hadFile = m_store.AccountFileExists();
     if (hadFile && ::link(m_store.GetAccountFilePath().c_str(), link.c_str()) != 0) {
-        dialogs.ShowMessage(kNotRemoved);
+        dialogs.ShowMessage(Text(kNotRemoved));
         return Result::NotStarted;
     }
     m_store.hooks.Step("reset link made");
@@ -28,12 +35,12 @@ ResetController::Result ResetController::Run(ResetDialogs& dialogs) {
     if (!m_store.CreateFirstUser(dialogs)) {
         settings.singleSignOn = singleSignOn;
         if (hadFile) ::unlink(link.c_str());
-        dialogs.ShowMessage(kNotCreated);
+        dialogs.ShowMessage(Text(kNotCreated));
         return Result::NoNewUser;
     }
     m_store.hooks.Step("new user written");
     if (!m_store.RemoveResetLeftover()) {
-        dialogs.ShowMessage(kNotRemoved);
+        dialogs.ShowMessage(Text(kNotRemoved));
         return Result::DoneShredFailed;
     }
     return Result::Done;

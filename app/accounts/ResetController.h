@@ -14,23 +14,23 @@ public:
 
 class ResetController {
 public:
-    // Texts of the reset dialog (English; the dialog text table holds the other languages).
-    static constexpr char kConfirm[] =
-        "Are you sure you want to reset your master password? This operation cannot be undone.";
-    static constexpr char kNotCreated[] =
-        "Unable to create your new master password.  Please make sure you have the correct "
-        "privileges on your computer or contact your computer administrator.";
-    static constexpr char kNotRemoved[] =
-        "Unable to remove your previous master password.  Please make sure you have the "
-        "correct privileges on your computer or contact your computer administrator.";
+    // The keys of the reset's texts in the dialog text table.
+    enum TextKey { kHeading = 15, kExplanation = 16, kWarning = 17, kConfirm = 18,
+                   kNotCreated = 19, kNotRemoved = 20 };
+    // The language of the "Lingo" setting as it is now.
+    static int CurrentLanguage();
 
-    explicit ResetController(AccountStore& store) : m_store(store) {}
+    // Every text and message in language (the first user may change "Lingo" on the way).
+    explicit ResetController(AccountStore& store, int language = CurrentLanguage())
+        : m_store(store), m_language(language) {}
+    CString Text(TextKey key) const;
 
     enum class Result { NotConfirmed, NoNewUser, Done, DoneShredFailed, NotStarted };
     Result Run(ResetDialogs& dialogs);
 
 private:
     AccountStore& m_store;
+    int m_language;
 };
 
 }  // namespace Tresora::Accounts

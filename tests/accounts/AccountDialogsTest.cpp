@@ -13,10 +13,13 @@
 #include <wx/textctrl.h>
 
 #include "app/accounts/AccountFile.h"
+#include "app/accounts/AccountStore.h"
+#include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/LogonDlg.h"
 #include "app/accounts/ui/NewUserDlg.h"
 #include "app/accounts/ui/OpenFilesDlg.h"
 #include "app/accounts/ui/PropertiesDlg.h"
+#include "app/accounts/ui/ResetPasswordDlg.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
 #include "core/settings/RegistrySettings.h"
@@ -173,7 +176,7 @@ TEST_F(AccountDialogs, TimeoutRefusesZeroButStoresTheSwitch) {
 
 TEST_F(AccountDialogs, OpenFilesFollowTheProbe) {
     std::set<std::string> held = {"/a.t2p", "/b.t2p"};
-    A::OpenFileList list([&](const CString& p) { return held.count(p) > 0; });
+    OpenFileList list([&](const CString& p) { return held.count(p) > 0; });
     list.Add({"/a.t2p", "12/17/2026 06:00:00"});
     list.Add({"/b.t2p", "12/17/2026 06:01:00"});
     OpenFilesDlg dlg(nullptr, list);
@@ -204,6 +207,85 @@ TEST_F(AccountDialogs, PropertiesGridAndViewButton) {
     PropertiesDlg plain(nullptr, nullptr, dir.path(), "plain.txt");
     EXPECT_FALSE(plain.ViewButton()->IsShown());
     EXPECT_EQ(plain.Grid()->GetPropertyValueAsString("State"), "Plain");
+}
+
+// The start-up's gate on the process's store: the first start creates the first user (and
+// the password settings follow it); a later start asks the logon, as the library lock does
+// after forgetting the password.
+TEST_F(AccountDialogs, GateMakesTheFirstUserThenAsksTheLogon) {
+    auto& store = A::AccountStore::Instance();
+    auto& settings = RegistrySettings::Instance();
+    ASSERT_FALSE(store.GetFolder().empty());
+    ASSERT_FALSE(store.AccountFileExists());
+    settings.singleSignOn = 1;
+    driver.Queue([&](wxDialog* d) {
+        auto* first = dynamic_cast<NewUserDlg*>(d);
+        seen.push_back(first ? "first user" : "?");
+        if (!first) return int(wxID_CANCEL);
+        first->PasswordField()->SetValue("first secret");
+        first->ConfirmationField()->SetValue("first secret");
+        return TestSupport::ClickAndReturn(d, first->CreateButton()->GetId());
+    });
+    driver.Queue([&](wxDialog* d) {
+        auto* sso = dynamic_cast<SingleSignOnDlg*>(d);
+        seen.push_back(sso ? "password settings" : "?");
+        if (!sso) return int(wxID_CANCEL);
+        sso->Select(false);
+        sso->OnOK();
+        return d->GetReturnCode();
+    });
+    EXPECT_TRUE(RunAccountLogonGate());
+    EXPECT_TRUE(store.AccountFileExists());
+    EXPECT_EQ(settings.singleSignOn.read(), 0u);
+
+    const auto logon = [&](const char* password) {
+        return [&, password](wxDialog* d) {
+            auto* dlg = dynamic_cast<LogonDlg*>(d);
+            seen.push_back(dlg ? "logon" : "?");
+            if (!dlg || !password) return int(wxID_CANCEL);
+            dlg->PasswordField()->SetValue(password);
+            return TestSupport::ClickAndReturn(d, dlg->LoginButton()->GetId());
+        };
+    };
+    store.LogOff();
+    driver.Queue(logon("first secret"));
+    EXPECT_TRUE(RunAccountLogonGate());
+    EXPECT_TRUE(store.IsLoggedOn());
+    EXPECT_EQ(store.GetPassword(), "first secret");
+
+    store.LogOff();
+    driver.Queue(logon(nullptr));
+    EXPECT_EQ(RunAccountLogon(), 4);
+    EXPECT_FALSE(store.GetCredentialCache()->HasPassword());
+    EXPECT_EQ(seen, (std::vector<std::string>{"first user", "password settings", "logon", "logon"}));
+    settings.singleSignOn = 1;
+}
+
+// The reset window speaks the language of "Lingo"; a reset that is not confirmed changes
+// nothing and leaves the window open.
+TEST_F(AccountDialogs, ResetWindowInItsLanguageAndNotConfirmed) {
+    TestSupport::TempDir dir;
+    A::AccountStore store(dir / "acc");
+    ASSERT_EQ(store.WriteAccountFile("old secret", ""), 0);
+    const std::string before = TestSupport::ReadFile(store.GetAccountFilePath());
+    auto& settings = RegistrySettings::Instance();
+    settings.Lingo = 3;
+    ResetPasswordDlg dlg(nullptr, store);
+    settings.Lingo = 0;
+    dlg.Show();
+    EXPECT_EQ(dynamic_cast<wxStaticText*>(dlg.FindWindow(1046))->GetLabel(),
+              wxString::FromUTF8("Restabeleça a sua senha mestra Tresora 2 Professional"));
+    driver.Queue([&](wxDialog* d) {
+        auto* box = dynamic_cast<wxMessageDialog*>(d);
+        seen.push_back(box ? box->GetMessage().utf8_string() : "?");
+        return int(wxID_NO);
+    });
+    TestSupport::ClickButton(dlg.FindWindow(1020));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "Tem certeza de que deseja redefinir sua senha mestra? Esta operação "
+                       "não pode ser desfeita.");
+    EXPECT_TRUE(dlg.IsShown());
+    EXPECT_EQ(TestSupport::ReadFile(store.GetAccountFilePath()), before);
 }
 
 }  // namespace

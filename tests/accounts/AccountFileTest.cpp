@@ -217,19 +217,32 @@ TEST_F(AccountFileTest, ResetPaths) {
     EXPECT_EQ(A::ResetController(store).Run(no), A::ResetController::Result::NotConfirmed);
     EXPECT_TRUE(Identify(Account()) == original);
 
+    // Cancelled in Spanish: the messages keep the language the reset began in, though the
+    // first-user window switched to Italian.
+    settings.Lingo = 1;
     FakeDialogs cancel;
     cancel.firstUserOk = false;
+    cancel.lingoOnFirstUser = 2;
     EXPECT_EQ(A::ResetController(store).Run(cancel), A::ResetController::Result::NoNewUser);
+    settings.Lingo = 0;
     EXPECT_TRUE(Identify(Account()) == original);
     EXPECT_EQ((unsigned long)settings.singleSignOn, 1u);
-    EXPECT_EQ(cancel.messages.back(), A::ResetController::kNotCreated);
+    ASSERT_EQ(cancel.messages.size(), 2u);
+    EXPECT_EQ(cancel.messages[0], "¿Seguro que desea restablecer su contraseña maestra? Esta "
+                                  "operación no se puede deshacer.");
+    EXPECT_EQ(cancel.messages[1],
+              "No se puede crear su nueva contraseña maestra. Por favor, asegúrese de que tiene "
+              "los privilegios correctos en el equipo o póngase en contacto con el "
+              "administrador del equipo.");
     EXPECT_FALSE(fs::exists(store.GetResetLinkPath()));
 
     // The old file cannot be shredded (a folder stands at the second name's place).
     fs::create_directory(store.GetResetLinkPath().c_str());
     FakeDialogs blocked;
     EXPECT_EQ(A::ResetController(store).Run(blocked), A::ResetController::Result::NotStarted);
-    EXPECT_EQ(blocked.messages.back(), A::ResetController::kNotRemoved);
+    EXPECT_EQ(blocked.messages.back(),
+              "Unable to remove your previous master password.  Please make sure you have the "
+              "correct privileges on your computer or contact your computer administrator.");
     EXPECT_TRUE(Identify(Account()) == original);
     fs::remove(store.GetResetLinkPath().c_str());
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/accounts/ResetController.h"
+#include "core/settings/RegistrySettings.h"
 
 namespace AccountTest {
 
@@ -16,6 +17,7 @@ struct FakeDialogs : Tresora::Accounts::ResetDialogs {
     std::string newPassword = "new secret 1";
     std::string newHint;
     bool yes = true;
+    int lingoOnFirstUser = -1;  // what the first-user window writes to "Lingo" (-1: nothing)
     std::vector<std::string> messages;
 
     bool RunLogon(const CString& folder, CString& password) override {
@@ -26,6 +28,7 @@ struct FakeDialogs : Tresora::Accounts::ResetDialogs {
         return Tresora::Accounts::VerifyAccountPassword(path, password, hint) == 0;
     }
     bool RunFirstUser(CString& password, CString& hint) override {
+        if (lingoOnFirstUser >= 0) RegistrySettings::Instance().Lingo = (unsigned long)lingoOnFirstUser;
         if (!firstUserOk) return false;
         password = newPassword;
         hint = newHint;

@@ -11,7 +11,7 @@
 #include "app/accounts/AccountFile.h"
 #include "app/accounts/FileProperties.h"
 #include "app/accounts/FirstUserModel.h"
-#include "app/accounts/OpenFileList.h"
+#include "app/library/OpenFileList.h"
 #include "core/engine/FileEncryptor.h"
 #include "core/settings/RegistrySettings.h"
 #include "platform/FileLockProbe.h"
@@ -137,7 +137,7 @@ TEST(ModelsTest, RemoveClosedKeepsHeldMissingAndDenied) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
 
-    A::OpenFileList list;
+    OpenFileList list;
     for (const std::string& p : {free, locked, missing, other}) list.Add({p, "12/17/2026 06:00:00"});
     EXPECT_FALSE(list.RemoveClosed());
     ASSERT_EQ(list.Records().size(), 2u);
@@ -149,7 +149,7 @@ TEST(ModelsTest, RemoveClosedKeepsHeldMissingAndDenied) {
     waitpid(child, nullptr, 0);
     EXPECT_FALSE(list.RemoveClosed());
     ASSERT_EQ(list.Records().size(), 1u);
-    EXPECT_EQ(A::OpenFilesCountText(list.Records().size()), "Number of files open: 1");
+    EXPECT_EQ(OpenFilesCountText(list.Records().size()), "Number of files open: 1");
 
     // A file the user may not open (as a session rewriting it may leave it) stays.
     if (geteuid() == 0) {
@@ -200,6 +200,7 @@ TEST(ModelsTest, PropertiesOfFiles) {
     EXPECT_EQ(plain.state, "Plain");
     EXPECT_FALSE(plain.encrypted);
     EXPECT_EQ(plain.hint, "-");
+    EXPECT_EQ(plain.size, "0.00 KB");  // as the library list shows sizes
     EXPECT_FALSE(plain.readOnly || plain.hidden || plain.system);
 
     TestSupport::WriteFile(dir / ".broken.t2p", "junk<tkk>");

@@ -8,10 +8,20 @@
 
 #include <filesystem>
 
+#include <wx/listctrl.h>
+#include <wx/propgrid/propgrid.h>
+
+#include "app/accounts/ui/OpenFilesDlg.h"
+#include "app/accounts/ui/PropertiesDlg.h"
+#include "app/accounts/ui/SingleSignOnDlg.h"
+#include "app/accounts/ui/TimeoutSettingsDlg.h"
 #include "app/library/AccountLibraryFiles.h"
+#include "app/shell/CommandIds.h"
+#include "core/settings/RegistrySettings.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/LibraryViewHost.h"
+#include "tests/portico-gui/DialogDriver.h"
 #include "tests/support-gui/GuiTest.h"
 #include "tests/support/TempDir.h"
 
@@ -94,6 +104,90 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     for (const auto& e : fs::directory_iterator(account + "/backups"))
         archives += e.path().filename().string().starts_with("T2Library-");
     EXPECT_EQ(archives, 1u);
+}
+
+// The account commands of the ribbon open their windows on the view's state: the password
+// settings (and the Change Password button that follows the choice), the time-out, the files
+// open for editing, and the properties of the one selected file.
+TEST(LibraryWindow, AccountCommandsOpenTheirWindows) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    fs::create_directories(account);
+    TestSupport::WriteFile(dir / "report.t2p", "not really encrypted");
+    auto& settings = RegistrySettings::Instance();
+    settings.singleSignOn = 1;
+    settings.timeouttime = 5;
+    Window w;
+    Open(w, account);
+    w.host->AddDroppedFiles({dir / "report.t2p"});
+    TestSupport::DialogDriver driver;
+    std::vector<std::string> shown;
+    const auto change = [&] {
+        const auto& panel = w.frame->GetRibbonModel().library.panels[RibbonModel::kOperationsPanel];
+        return panel.Find(CommandId(57349)) != nullptr;
+    };
+
+    driver.Queue([&](wxDialog* d) {
+        auto* sso = dynamic_cast<Tresora::UI::SingleSignOnDlg*>(d);
+        shown.push_back(sso ? "sso" : "?");
+        if (sso) {
+            sso->Select(false);
+            sso->OnOK();
+        }
+        return d->GetReturnCode();
+    });
+    EXPECT_FALSE(change());
+    w.frame->RunCommand(CommandId(57387));
+    EXPECT_EQ(settings.singleSignOn.read(), 0u);
+    EXPECT_TRUE(change());
+
+    driver.Queue([&](wxDialog* d) {
+        shown.push_back(dynamic_cast<Tresora::UI::TimeoutSettingsDlg*>(d) ? "timeout" : "?");
+        return int(wxID_CANCEL);
+    });
+    w.frame->RunCommand(CommandId(57386));
+    EXPECT_EQ(settings.timeouttime.read(), 5u);
+
+    // A file whose session still rewrites it (gone for the moment) stays in the list.
+    w.host->Controller().OpenFiles().Add({dir / "gone.t2p", "12/17/2026 08:00:00"});
+    driver.Queue([&](wxDialog* d) {
+        auto* open = dynamic_cast<Tresora::UI::OpenFilesDlg*>(d);
+        shown.push_back(open ? "open files " + std::to_string(open->List()->GetItemCount()) : "?");
+        return int(wxID_OK);
+    });
+    w.frame->RunCommand(CommandId(57376));
+
+    // Properties only for exactly one selected file.
+    driver.Queue([&](wxDialog* d) {
+        auto* props = dynamic_cast<Tresora::UI::PropertiesDlg*>(d);
+        shown.push_back(props ? "properties " + props->Grid()->GetPropertyValueAsString("Name")
+                                                    .utf8_string()
+                              : "?");
+        return int(wxID_OK);
+    });
+    w.frame->RunCommand(CommandId(359));
+    EXPECT_FALSE(driver.AllUsed());
+    w.host->SelectAllShown(true);
+    w.frame->RunCommand(CommandId(359));
+    // The ribbon's Properties: where no file manager answers on the session bus, the same
+    // window.
+    driver.Queue([&](wxDialog* d) {
+        shown.push_back(dynamic_cast<Tresora::UI::PropertiesDlg*>(d) ? "own properties" : "?");
+        return int(wxID_OK);
+    });
+    const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string savedBus = bus ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir / "no-bus").c_str(), 1);
+    w.frame->RunCommand(CommandId(60155));
+    if (bus) setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    EXPECT_EQ(shown, (std::vector<std::string>{"sso", "timeout", "open files 1",
+                                               "properties report.t2p", "own properties"}));
+    EXPECT_TRUE(driver.AllUsed());
+    settings.singleSignOn = 1;
+    EXPECT_TRUE(w.frame->Close(false));
+    TestSupport::RunPendingEvents();
 }
 
 }  // namespace

@@ -93,6 +93,11 @@ bool WxAccountDialogs::AskYesNo(const CString& text) {
     return box.ShowModal() == wxID_YES;
 }
 
+int RunAccountLogon(wxWindow* parent) {
+    WxAccountDialogs dialogs(parent);
+    return Tresora::Accounts::AccountStore::Instance().Logon(dialogs);
+}
+
 bool RunAccountLogonGate() {
     auto& store = Tresora::Accounts::AccountStore::Instance();
     WxAccountDialogs dialogs;
@@ -103,7 +108,7 @@ bool RunAccountLogonGate() {
     }
     store.RemoveResetLeftover();
     if (!store.AccountFileExists()) return store.CreateFirstUser(dialogs);
-    return store.Logon(dialogs) == 3;
+    return RunAccountLogon() == 3;
 }
 
 }  // namespace Tresora::UI

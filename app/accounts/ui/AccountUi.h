@@ -52,6 +52,11 @@ private:
     wxWindow* m_parent;
 };
 
+// The logon over the process's account store, for the start-up and for the library lock
+// (which first forgets the password with AccountStore::LogOff): 3 when the user logged on,
+// password and hint cached; 4 otherwise.
+int RunAccountLogon(wxWindow* parent = nullptr);
+
 // The logon gate of the start-up: the logon when the account file exists, else the first
 // user. A second name left by an unfinished reset is shredded first. Without a home folder a
 // message says so and the gate stays shut. True when the user got in.

@@ -10,16 +10,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/accounts/AccountTexts.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
+#include "app/shell/DialogTextTable.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
 #include "portico/Portico.h"
 
 namespace Tresora::UI {
 
-using Tresora::Accounts::AccountText;
 
 NewUserDlg::NewUserDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxCAPTION) {
@@ -155,15 +154,15 @@ NewUserDlg::~NewUserDlg() {
 
 void NewUserDlg::SetLanguage(int language) {
     const bool moved = m_model.SetLanguage(language);
-    m_passwordEdit->SetDimText(AccountText(language, 3));
-    m_confirmEdit->SetDimText(AccountText(language, 6));
-    m_hintEdit->SetDimText(AccountText(language, 4));
+    m_passwordEdit->SetDimText(DialogTextTable::Instance().GetText(language, 3));
+    m_confirmEdit->SetDimText(DialogTextTable::Instance().GetText(language, 6));
+    m_hintEdit->SetDimText(DialogTextTable::Instance().GetText(language, 4));
     for (auto* e : {m_passwordEdit, m_confirmEdit, m_hintEdit}) e->Refresh();
-    m_intro->SetLabel(Wx(AccountText(language, 2)));
+    m_intro->SetLabel(Wx(DialogTextTable::Instance().GetText(language, 2)));
     m_intro->Wrap(520);
-    m_hintLabel->SetLabel(Wx(AccountText(language, 4)));
-    m_ok->SetLabel(Wx(AccountText(language, 13)));
-    m_cancel->SetLabel(Wx(AccountText(language, 8)));
+    m_hintLabel->SetLabel(Wx(DialogTextTable::Instance().GetText(language, 4)));
+    m_ok->SetLabel(Wx(DialogTextTable::Instance().GetText(language, 13)));
+    m_cancel->SetLabel(Wx(DialogTextTable::Instance().GetText(language, 8)));
     if (moved) {
         const int extra = m_model.IsWideLayout() ? Tresora::Accounts::FirstUserModel::kWider : 0;
         m_ok->SetMinSize(wxSize(m_okSize.x + extra, -1));

@@ -3,13 +3,14 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "app/accounts/ui/AccountUi.h"
 
 namespace Tresora::UI {
 
-OpenFilesDlg::OpenFilesDlg(wxWindow* parent, Tresora::Accounts::OpenFileList& list)
+OpenFilesDlg::OpenFilesDlg(wxWindow* parent, ::OpenFileList& list)
     : wxDialog(parent, wxID_ANY, kProductTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_files(list),
@@ -19,8 +20,12 @@ OpenFilesDlg::OpenFilesDlg(wxWindow* parent, Tresora::Accounts::OpenFileList& li
     auto* text = new wxStaticText(this, wxID_ANY,
                                   "The following list shows all encrypted files that have been "
                                   "opened and are still locked for editing. ");
-    text->Wrap(560);
-    top->Add(text, 0, wxALL, 12);
+    text->Wrap(500);
+    auto* head = new wxBoxSizer(wxHORIZONTAL);
+    head->Add(new wxStaticBitmap(this, wxID_ANY, AccountBitmap("picture-openfiles.png")), 0,
+              wxRIGHT, 12);
+    head->Add(text, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(head, 0, wxALL, 12);
     m_list = new wxListCtrl(this, 1007, wxDefaultPosition, wxSize(600, 260),
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     m_list->SetFont(wxFont(wxFontInfo(11).FaceName("Arial")));
@@ -48,16 +53,16 @@ void OpenFilesDlg::Fill() {
     long row = 0;
     for (const auto& r : m_files.Records()) {
         const long item = m_list->InsertItem(row++, Wx(r.path));
-        m_list->SetItem(item, 1, wxString::FromUTF8(r.openedAt));
+        m_list->SetItem(item, 1, Wx(r.opened));
     }
-    m_count->SetLabel(Wx(Tresora::Accounts::OpenFilesCountText(m_files.Records().size())));
+    m_count->SetLabel(Wx(OpenFilesCountText(m_files.Records().size())));
 }
 
 void OpenFilesDlg::Refresh1() {
     if (!m_files.RemoveClosed()) Fill();
 }
 
-void ShowOpenFiles(wxWindow* parent, Tresora::Accounts::OpenFileList& list) {
+void ShowOpenFiles(wxWindow* parent, ::OpenFileList& list) {
     list.RemoveClosed();
     OpenFilesDlg dlg(parent, list);
     dlg.ShowModal();

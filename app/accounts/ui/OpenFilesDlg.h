@@ -3,7 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-#include "app/accounts/OpenFileList.h"
+#include "app/library/OpenFileList.h"
 
 class wxListCtrl;
 class wxStaticText;
@@ -12,7 +12,7 @@ namespace Tresora::UI {
 
 class OpenFilesDlg : public wxDialog {
 public:
-    OpenFilesDlg(wxWindow* parent, Tresora::Accounts::OpenFileList& list);
+    OpenFilesDlg(wxWindow* parent, ::OpenFileList& list);
     ~OpenFilesDlg() override;
     void Fill();
     // What the one-second timer does.
@@ -21,13 +21,13 @@ public:
     wxStaticText* CountText() const { return m_count; }
 
 private:
-    Tresora::Accounts::OpenFileList& m_files;
+    ::OpenFileList& m_files;
     wxListCtrl* m_list = nullptr;
     wxStaticText* m_count = nullptr;
     wxTimer m_timer;
 };
 
 // Drops the closed files, then shows the list.
-void ShowOpenFiles(wxWindow* parent, Tresora::Accounts::OpenFileList& list);
+void ShowOpenFiles(wxWindow* parent, ::OpenFileList& list);
 
 }  // namespace Tresora::UI

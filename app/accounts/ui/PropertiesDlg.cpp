@@ -22,6 +22,7 @@ PropertiesDlg::PropertiesDlg(wxWindow* parent, Tresora::Security::CredentialCach
       m_path(folder + "/" + fileName),
       m_properties(Tresora::Accounts::ComputeProperties(m_path)) {
     const auto& p = m_properties;
+    SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
     // The manager adds the description area under the grid.
     auto* manager = new wxPropertyGridManager(
@@ -87,7 +88,7 @@ void PropertiesDlg::OnViewFilename() {
     CString name = "n/a";
     Tresora::Security::GetOriginalFileName(password, m_path, name);
     Platform::SecureWipe(password);
-    wxMessageDialog box(nullptr, Wx(name), kProductTitle, wxOK | wxICON_INFORMATION);
+    wxMessageDialog box(this, Wx(name), kProductTitle, wxOK | wxICON_INFORMATION);
     box.ShowModal();
 }
 

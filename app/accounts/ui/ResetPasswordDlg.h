@@ -1,8 +1,9 @@
 #pragma once
-// Starting again with a new master password: explains what a reset means and runs it.
+// Starting again with a new master password: explains what a reset means and runs it, in the
+// language of "Lingo" when the window opens.
 #include <wx/dialog.h>
 
-#include "app/accounts/AccountStore.h"
+#include "app/accounts/ResetController.h"
 
 namespace Tresora::UI {
 
@@ -13,6 +14,7 @@ public:
 
 private:
     Tresora::Accounts::AccountStore& m_store;
+    Tresora::Accounts::ResetController m_reset;
 };
 
 }  // namespace Tresora::UI

@@ -1,10 +1,12 @@
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -25,11 +27,14 @@ TimeoutSettingsDlg::TimeoutSettingsDlg(wxWindow* parent)
     auto& settings = RegistrySettings::Instance();
     const unsigned long minutes = settings.timeouttime;
     auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* head = new wxBoxSizer(wxHORIZONTAL);
+    head->Add(new wxStaticBitmap(this, 1059, AccountBitmap("picture-timeout.png")), 0, wxRIGHT, 12);
     auto* explanation = new wxStaticText(this, 1051, Wx(A::TimeoutExplanation(minutes)));
     wxFont font;
     if (CreateDpiScaledFont(font, 15)) explanation->SetFont(font);
-    explanation->Wrap(440);
-    top->Add(explanation, 0, wxALL, 14);
+    explanation->Wrap(400);
+    head->Add(explanation, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(head, 0, wxALL, 14);
 
     auto* wait = new wxStaticBoxSizer(wxHORIZONTAL, this, "");
     wait->Add(new wxStaticText(wait->GetStaticBox(), wxID_ANY, "Wait"), 0,
@@ -76,6 +81,11 @@ TimeoutSettingsDlg::TimeoutSettingsDlg(wxWindow* parent)
         m_spin->Enable(!m_turnOff->GetValue());
     });
     save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); });
+}
+
+void RunTimeoutSettings(wxWindow* parent) {
+    TimeoutSettingsDlg dlg(parent ? parent : wxTheApp->GetTopWindow());
+    dlg.ShowModal();
 }
 
 void TimeoutSettingsDlg::OnSave() {

@@ -22,4 +22,7 @@ private:
     wxCheckBox* m_turnOff = nullptr;
 };
 
+// The time-out window, modal over parent (the application's top window when null).
+void RunTimeoutSettings(wxWindow* parent = nullptr);
+
 }  // namespace Tresora::UI

@@ -200,9 +200,11 @@ CMainFrame::CMainFrame(const Options& options)
         w->DragAcceptFiles(true);
         w->Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     }
-    wxAcceleratorEntry keys[1];
+    // Alt+Enter: the program's properties window of the selected file (no ribbon button).
+    wxAcceleratorEntry keys[2];
     keys[0].Set(wxACCEL_ALT, 'F', kAppButtonId);
-    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    keys[1].Set(wxACCEL_ALT, WXK_RETURN, CommandId(359));
+    SetAcceleratorTable(wxAcceleratorTable(2, keys));
 
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &CMainFrame::OnRibbonClick, this);
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CMainFrame::OnRibbonDropdown, this);

@@ -3,10 +3,13 @@
 #include <wx/app.h>
 #include <wx/listctrl.h>
 
-#include <fstream>
-
+#include "app/accounts/AccountStore.h"
+#include "app/accounts/ui/OpenFilesDlg.h"
+#include "app/accounts/ui/PropertiesDlg.h"
+#include "app/accounts/ui/SingleSignOnDlg.h"
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "core/net/HelpLauncher.h"
+#include "core/settings/RegistrySettings.h"
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
@@ -16,21 +19,7 @@
 
 namespace Tresora::UI {
 
-CString DefaultAccountFolder() {
-    // XDG_DOCUMENTS_DIR of user-dirs.dirs ("$HOME/..." or an absolute path), else ~/Documents.
-    const CString home = Tresora::Platform::HomeFolder();
-    CString documents = home + "/Documents";
-    std::ifstream dirs(Tresora::Platform::XdgConfigHome() + "/user-dirs.dirs");
-    std::string line;
-    const std::string key = "XDG_DOCUMENTS_DIR=\"";
-    while (std::getline(dirs, line)) {
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
-        CString value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-        if (!value.empty() && value[0] == '/') documents = value;
-    }
-    return documents + "/Tresora2Professional";
-}
+CString DefaultAccountFolder() { return Tresora::Accounts::AccountStore::Instance().GetFolder(); }
 
 LibraryViewHost::LibraryViewHost(CString accountFolder, LibraryFrame& frame)
     : m_files(std::move(accountFolder)),
@@ -101,7 +90,27 @@ void LibraryViewHost::ShowRestoreDialog() {
     m_controller.ReloadLibrary();
 }
 
-void LibraryViewHost::ShowPasswordSettings() { CipherOptions(true); }
+void LibraryViewHost::ShowOpenFiles() {
+    Tresora::UI::ShowOpenFiles(wxTheApp->GetTopWindow(), m_controller.OpenFiles());
+}
+
+void LibraryViewHost::ShowShellProperties() {
+    if (GetSelectedCount() != 1) return;
+    if (!m_desktop.ShowShellProperties(m_controller.GetSelectedFilePath()))
+        m_controller.ShowFileProperties();
+}
+
+void LibraryViewHost::ShowFileProperties() {
+    if (GetSelectedCount() == 1) m_controller.ShowFileProperties();
+}
+
+// The single sign-on choice; "Change Password" of selected files is offered only with several
+// passwords.
+void LibraryViewHost::ShowPasswordSettings() {
+    SingleSignOnDlg dlg(wxTheApp->GetTopWindow(), 1);
+    dlg.ShowModal();
+    m_frame.ShowChangePasswordButton(RegistrySettings::Instance().singleSignOn.read() == 0);
+}
 
 void LibraryViewHost::ShowRandomPassword() {
     CString password;
@@ -134,8 +143,19 @@ void LibraryViewHost::ShowSummary(int kind, int resultClass, const CString& mess
 
 void LibraryViewHost::ShowHelpTopic(int topic) { HelpLauncher().ShowHelpTopic(topic); }
 
+bool LibraryViewHost::HasMasterPassword() {
+    return Tresora::Accounts::AccountStore::Instance().GetCredentialCache()->HasPassword();
+}
+
+CString LibraryViewHost::GetMasterPassword() {
+    return Tresora::Accounts::AccountStore::Instance().GetPassword();
+}
+
 void LibraryViewHost::ShowFileProperties(const CString& folder, const CString& name) {
-    Tresora::Platform::ShowPrompt(folder + "/" + name, "Properties");
+    PropertiesDlg dlg(wxTheApp->GetTopWindow(),
+                      Tresora::Accounts::AccountStore::Instance().GetCredentialCache(), folder,
+                      name);
+    dlg.ShowModal();
 }
 
 void LibraryViewHost::PendingRunner::Run(const OperationRequest& request) {

@@ -5,6 +5,7 @@
 // missing or damaged) until the tree pane shows it; TreeFilePane saves it at exit.
 #include <memory>
 
+#include "app/accounts/ui/TimeoutSettingsDlg.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/library/Desktop.h"
 #include "app/library/FolderTreeModel.h"
@@ -22,7 +23,8 @@
 
 namespace Tresora::UI {
 
-// The account folder: the documents folder and "Tresora2Professional".
+// The account folder of the process's account store: the documents folder and
+// "Tresora2Professional"; empty without a home folder.
 CString DefaultAccountFolder();
 
 class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices {
@@ -78,11 +80,14 @@ public:
     void ShredSelectedFiles() override { m_controller.ShredSelectedFiles(); }
     void CancelOperation() override { m_controller.CancelOperation(); }
     void OpenSelectedFile() override { m_controller.OpenSelectedFile(); }
-    void ShowOpenFiles() override {}
+    void ShowOpenFiles() override;
     void ShowOriginalFilename() override { m_controller.ShowOriginalFilename(); }
-    void ShowShellProperties() override {}
+    // The file manager's properties of the one selected file; where no file manager answers,
+    // the program's own properties window.
+    void ShowShellProperties() override;
     void OpenFileLocation() override {}
-    void ShowFileProperties() override { m_controller.ShowFileProperties(); }
+    // The program's properties window for exactly one selected file.
+    void ShowFileProperties() override;
     void ShowNotesPanel(bool show) override { m_notes = show; }
     void AddNote() override {}
     void EditSelectedNote() override {}
@@ -90,15 +95,16 @@ public:
     void SetNotesViewMode(int) override {}
     void ShowSecureNotesOptions() override {}
     void LockLibrary() override {}
-    void ShowTimeoutSettings() override {}
+    // The time-out window (the inactivity lock stops its timer around it once it is wired).
+    void ShowTimeoutSettings() override { RunTimeoutSettings(); }
     void ShowPasswordSettings() override;
     void ShowRandomPassword() override;
 
 private:
     // ShellServices
     CString GetAccountFolder() override { return m_files.AccountFolder(); }
-    bool HasMasterPassword() override { return false; }
-    CString GetMasterPassword() override { return CString(); }
+    bool HasMasterPassword() override;
+    CString GetMasterPassword() override;
     std::vector<CString> PickFiles(const CString& title, const CString& filter) override;
     CString PickFolder(const CString& title) override;
     void ShowSummary(int kind, int resultClass, const CString& message, const CString& extraText,

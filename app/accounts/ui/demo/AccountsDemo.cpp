@@ -5,7 +5,6 @@
 #include <wx/app.h>
 
 #include "app/accounts/AccountStore.h"
-#include "app/accounts/OpenFileList.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/LogonDlg.h"
 #include "app/accounts/ui/NewUserDlg.h"
@@ -14,6 +13,7 @@
 #include "app/accounts/ui/ResetPasswordDlg.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
+#include "app/library/OpenFileList.h"
 #include "core/settings/RegistrySettings.h"
 
 namespace {
@@ -39,7 +39,7 @@ public:
         } else if (which == "timeout") {
             TimeoutSettingsDlg(nullptr).ShowModal();
         } else if (which == "openfiles") {
-            A::OpenFileList list([](const CString&) { return true; });
+            OpenFileList list([](const CString&) { return true; });
             list.Add({file, FormatCurrentDateTime()});
             list.Add({file + ".t2p", FormatCurrentDateTime()});
             OpenFilesDlg(nullptr, list).ShowModal();
