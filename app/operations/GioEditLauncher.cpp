@@ -244,9 +244,15 @@ pid_t GioEditLauncher::Launch(const CString& path, const CString& name, bool& la
 void GioEditLauncher::LaunchAndWait(const CString& path, const CString& name) {
     static bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     (void)subreaper;
+    // Taken before the launch: a program may hand a child over before Follow first looks.
+    std::set<pid_t> before;
+    for (const auto& e : Tresora::Platform::ReadProcessTable())
+        if (e.parent == ::getpid()) before.insert(e.pid);
     bool launched = false;
     pid_t pid = Launch(path, name, launched);
+    m_childrenBefore = &before;
     Follow(pid, path);
+    m_childrenBefore = nullptr;
 }
 
 void GioEditLauncher::Follow(pid_t root, const CString& document) {
@@ -255,8 +261,11 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
     pid_t rootPid = root < 0 && root != -1 ? -root : root;
     const pid_t self = ::getpid();
     std::set<pid_t> before;  // children this process had before the launch
-    for (const auto& e : Tresora::Platform::ReadProcessTable())
-        if (e.parent == self && e.pid != rootPid) before.insert(e.pid);
+    if (m_childrenBefore)
+        before = *m_childrenBefore;
+    else
+        for (const auto& e : Tresora::Platform::ReadProcessTable())
+            if (e.parent == self && e.pid != rootPid) before.insert(e.pid);
 
     Tresora::Platform::FolderWatch watch;
     watch.Start(FolderOf(document));

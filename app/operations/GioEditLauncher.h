@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "app/operations/EditDoneDetector.h"
@@ -74,6 +75,10 @@ public:
 
 private:
     pid_t Launch(const CString& path, const CString& name, bool& launched);
+
+    // The children this process had just before the launch: any other child that appears is
+    // one the launched program handed over. Null: taken when Follow starts.
+    const std::set<pid_t>* m_childrenBefore = nullptr;
 };
 
 }  // namespace Tresora::Operations

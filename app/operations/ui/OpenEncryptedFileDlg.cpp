@@ -77,11 +77,14 @@ OpenEncryptedFileDlg::OpenEncryptedFileDlg(const CString& path, wxWindow* parent
     m_progressArea->SetBackgroundColour(*wxWHITE);
     auto* area = new wxBoxSizer(wxVERTICAL);
     m_progressLabel = new wxStaticText(m_progressArea, kProgressLabelId, wxString());
-    m_fileBar = new CTextProgressCtrl(m_progressArea, kFileBarId);
+    m_fileBar = new CTextProgressCtrl(m_progressArea, wxID_ANY);
     m_fileBar->SetMinSize(FromDIP(wxSize(-1, 18)));
-    area->Add(m_progressLabel, 0, wxEXPAND);
-    area->Add(m_fileBar, 0, wxEXPAND | wxTOP, FromDIP(4));
+    // The session shows and hides the bar and its label; their places stay.
+    area->Add(m_progressLabel, 0, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    area->Add(m_fileBar, 0, wxEXPAND | wxTOP | wxRESERVE_SPACE_EVEN_IF_HIDDEN, FromDIP(4));
     m_progressArea->SetSizer(area);
+    m_progressLabel->SetLabel("Preparing files...");
+    m_progressArea->SetMinSize(area->GetMinSize());  // kept while the bar itself is hidden
     top->Add(m_progressArea, 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(12));
     m_progressArea->Hide();
     m_fileItem = std::make_unique<ClassicProgressItem>(m_fileBar, *m_progressLabel);

@@ -31,7 +31,6 @@ public:
         kPasswordId = 1092,
         kShowPasswordId = 1002,
         kProgressLabelId = 337,
-        kFileBarId = 57374,
         kKeyFileId = 322,
     };
 
