@@ -281,16 +281,21 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(timings.poll));
         // Processes first, then events: events read now may belong to processes seen ending.
+        // /proc is read one process at a time, so a look can miss a child forked while it
+        // ran; before calling them all ended, a second look must agree.
         bool alive = false;
-        auto table = Tresora::Platform::ReadProcessTable();
-        TrackDescendants(table, tracked, &before);
-        running.clear();
-        for (const auto& e : table) {
-            if (!tracked.count(e.pid)) continue;
-            bool ours = e.parent == self && (e.pid != rootPid || reapRoot);
-            if (e.zombie && ours && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid) continue;
-            running.insert(e.pid);
-            if (!e.zombie) alive = true;
+        for (int look = 0; look < 2 && !alive; ++look) {
+            if (look == 1 && tracked.empty()) break;
+            auto table = Tresora::Platform::ReadProcessTable();
+            TrackDescendants(table, tracked, &before);
+            running.clear();
+            for (const auto& e : table) {
+                if (!tracked.count(e.pid)) continue;
+                bool ours = e.parent == self && (e.pid != rootPid || reapRoot);
+                if (e.zombie && ours && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid) continue;
+                running.insert(e.pid);
+                if (!e.zombie) alive = true;
+            }
         }
         DoneObservation o;
         o.trackedAlive = alive;

@@ -78,7 +78,8 @@ struct Dialog {
 }  // namespace
 
 // While the session runs, Cancel, Escape and the close box do nothing and the inputs are
-// away; a failed session gives the dialog back for another try; then Cancel closes it.
+// away; a failed session gives the dialog back for another try; Escape then closes it, and a
+// session that ends as designed closes it too.
 TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     Dialog d;
     d.dlg->PasswordEdit()->SetValue("typed pw");
@@ -108,16 +109,13 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     EXPECT_TRUE(d.dlg->KeyFileButton()->IsEnabled());
     PressEscape(d.dlg.get());
     EXPECT_TRUE(d.Ended());
-}
 
-// A session that ends as designed closes the dialog.
-TEST(OpenEncryptedFileDlgTest, SuccessfulSessionClosesIt) {
-    Dialog d;
-    d.dlg->runSession = [](wxWindow*, const CString&, CString, Tresora::UI::ProgressItem*) {
+    Dialog again;
+    again.dlg->runSession = [](wxWindow*, const CString&, CString, Tresora::UI::ProgressItem*) {
         return true;
     };
-    TestSupport::ClickButton(d.dlg->OpenButton());
-    EXPECT_TRUE(d.Ended());
+    TestSupport::ClickButton(again.dlg->OpenButton());
+    EXPECT_TRUE(again.Ended());
 }
 
 // The file bar gets room from 5242001 bytes on, only while the session runs.
@@ -139,7 +137,8 @@ TEST(OpenEncryptedFileDlgTest, RoomForTheFileBarFromItsSizeOn) {
 }
 
 // The key file fills the password; cancelled, the password stays. Either way the dialog
-// follows the show-password setting the key-file dialog may have changed.
+// follows the show-password setting the key-file dialog may have changed. The check box
+// flips that setting.
 TEST(OpenEncryptedFileDlgTest, KeyFileFillsThePasswordAndShowPasswordFollows) {
     SetShowPassword(false);
     Dialog d;
@@ -163,12 +162,9 @@ TEST(OpenEncryptedFileDlgTest, KeyFileFillsThePasswordAndShowPasswordFollows) {
         EXPECT_EQ(d.dlg->ShowPasswordBox()->GetValue(), c.showAfter);
         EXPECT_EQ(PasswordVisible(*d.dlg), c.showAfter);
     }
-}
-
-// The check box flips the stored setting at once and shows or masks the password.
-TEST(OpenEncryptedFileDlgTest, ShowPasswordFlipsTheSetting) {
+    // The check box flips the stored setting at once and shows or masks the password.
     SetShowPassword(false);
-    Dialog d;
+    d.dlg->ShowPasswordBox()->SetValue(false);
     for (bool expected : {true, false}) {
         d.dlg->ShowPasswordBox()->SetValue(expected);
         wxCommandEvent click(wxEVT_CHECKBOX, OpenEncryptedFileDlg::kShowPasswordId);

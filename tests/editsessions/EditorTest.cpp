@@ -133,9 +133,15 @@ TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
         editor.Set(c.behaviour);
         GioEditLauncher launcher;
         launcher.timings = Short();
+        // None of these needs the user's word: manual mode fails the case instead of
+        // waiting for a Finish that never comes.
+        bool manual = false;
+        launcher.onManual = [&] { manual = true; };
+        launcher.finishRequested = [&](bool) { return manual; };
         EditSession session(nullptr, false);
         session.runtimeFolder = runtime.path();
         EXPECT_TRUE(session.Run(t2p, true, true, "pw", launcher)) << c.what;
+        EXPECT_FALSE(manual) << c.what;
         EXPECT_EQ(Content(t2p), c.expected) << c.what;
     }
 }
