@@ -13,6 +13,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include "app/operations/GioEditLauncher.h"
 #include "app/operations/OpenEncryptedFileModel.h"
 #include "app/operations/ui/OpenEncryptedFileDlg.h"
 #include "app/operations/ui/OpenWithDlg.h"
@@ -79,7 +80,7 @@ struct Dialog {
 
 // While the session runs, Cancel, Escape and the close box do nothing and the inputs are
 // away; a failed session gives the dialog back for another try; Escape then closes it, and a
-// session that ends as designed closes it too.
+// session that ends as designed closes it too, and so does a logout once no session runs.
 TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     Dialog d;
     d.dlg->PasswordEdit()->SetValue("typed pw");
@@ -107,6 +108,8 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     EXPECT_FALSE(d.dlg->IsBusy());
     EXPECT_TRUE(d.dlg->OpenButton()->IsShown());
     EXPECT_TRUE(d.dlg->KeyFileButton()->IsEnabled());
+    // Enter opens again: hiding Open had taken its default place.
+    EXPECT_TRUE(gtk_widget_has_default(d.dlg->OpenButton()->GetHandle()));
     PressEscape(d.dlg.get());
     EXPECT_TRUE(d.Ended());
 
@@ -116,6 +119,18 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     };
     TestSupport::ClickButton(again.dlg->OpenButton());
     EXPECT_TRUE(again.Ended());
+
+    // A logout (SIGTERM, SIGHUP) lets a running session save back, then closes the dialog.
+    Dialog third;
+    third.dlg->runSession = [&](wxWindow*, const CString&, CString, Tresora::UI::ProgressItem*) {
+        Tresora::Operations::GioEditLauncher::RequestEnd();
+        TestSupport::RunEventsUntil([] { return false; }, std::chrono::milliseconds(450));
+        EXPECT_FALSE(third.Ended());
+        return false;
+    };
+    TestSupport::ClickButton(third.dlg->OpenButton());
+    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return third.Ended(); }));
+    Tresora::Operations::GioEditLauncher::ClearEndRequest();
 }
 
 // The file bar gets room from 5242001 bytes on, only while the session runs.

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/operations/GioEditLauncher.h"
 #include "app/operations/ui/EditDialogResources.h"
 #include "app/operations/ui/EditSessionUi.h"
 #include "core/ui/CDimEditCtrlLight.h"
@@ -116,9 +117,15 @@ OpenEncryptedFileDlg::OpenEncryptedFileDlg(const CString& path, wxWindow* parent
     ApplyShowPassword();
     SetupToolTips();
     CentreOnScreen();
+    // The end signals only ask a running session to save back; with none running they end
+    // the dialog, and so the program.
+    m_endWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (Tresora::Operations::GioEditLauncher::EndRequested()) OnCancel();
+    });
+    m_endWatch.Start(200);
 }
 
-OpenEncryptedFileDlg::~OpenEncryptedFileDlg() = default;
+OpenEncryptedFileDlg::~OpenEncryptedFileDlg() { m_endWatch.Stop(); }
 
 void OpenEncryptedFileDlg::ApplyShowPassword() {
     wxTextCtrl* text = m_password->GetTextCtrl();
@@ -160,11 +167,14 @@ void OpenEncryptedFileDlg::EnableInputs(bool on) {
         b->Enable(on);
         b->Show(on);
     }
+    // Hiding took Open's place as the default button (Enter) away.
+    if (on) m_open->SetDefault();
     Layout();
 }
 
 void OpenEncryptedFileDlg::OnOK() {
-    if (m_model.Busy()) return;
+    if (m_model.Busy() || !m_open->IsEnabled()) return;
+    EnableInputs(false);  // no second Open while the events below are handled
     m_grown = m_model.NeedsFileBar();
     if (m_grown) {
         m_progressArea->Show();
@@ -172,11 +182,11 @@ void OpenEncryptedFileDlg::OnOK() {
         Layout();
         Refresh();
     }
-    if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+    // Repaints only: no click is handled before the session guards the dialog.
+    if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
     wxString typed = m_password->GetValue();
     CString password(typed.utf8_str());
     typed.Clear();
-    EnableInputs(false);
     bool done = m_model.Open(std::move(password), [this](const CString& path, CString pw) {
         return runSession ? runSession(this, path, std::move(pw), m_fileItem.get()) : false;
     });

@@ -4,6 +4,7 @@
 // on the file. A failed session leaves the dialog for another try; one that ended as
 // designed closes it. Nothing closes it while the session runs.
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -75,6 +76,7 @@ private:
     wxButton* m_open = nullptr;
     wxButton* m_cancel = nullptr;
     bool m_grown = false;
+    wxTimer m_endWatch;  // a logout or kill closes the dialog while no session runs
 };
 
 }  // namespace Tresora::UI
