@@ -86,27 +86,35 @@ void TrackDescendants(const std::vector<Tresora::Platform::ProcessEntry>& table,
 
 // Processes of ended waits that still run: followed, with their descendants, until they end,
 // and reaped when they end as children of this process. Nothing else is ever reaped here.
-std::mutex g_leftoverMutex;
-std::set<pid_t> g_leftovers;
-bool g_leftoverThread = false;
+// Never destroyed: the follower may still run while the program exits.
+struct Leftovers {
+    std::mutex mutex;
+    std::set<pid_t> pids;
+    bool following = false;
+};
+Leftovers& TheLeftovers() {
+    static Leftovers* leftovers = new Leftovers;
+    return *leftovers;
+}
 
 void FollowLeftovers() {
+    Leftovers& l = TheLeftovers();
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::lock_guard<std::mutex> lock(g_leftoverMutex);
+        std::lock_guard<std::mutex> lock(l.mutex);
         const pid_t self = ::getpid();
         auto table = Tresora::Platform::ReadProcessTable();
-        TrackDescendants(table, g_leftovers, nullptr);
+        TrackDescendants(table, l.pids, nullptr);
         std::set<pid_t> still;
         for (const auto& e : table) {
-            if (!g_leftovers.count(e.pid)) continue;
+            if (!l.pids.count(e.pid)) continue;
             if (e.zombie && e.parent == self && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid)
                 continue;
             still.insert(e.pid);
         }
-        g_leftovers.swap(still);
-        if (g_leftovers.empty()) {
-            g_leftoverThread = false;
+        l.pids.swap(still);
+        if (l.pids.empty()) {
+            l.following = false;
             return;
         }
     }
@@ -114,23 +122,19 @@ void FollowLeftovers() {
 
 void HandOverLeftovers(const std::set<pid_t>& pids) {
     if (pids.empty()) return;
-    std::lock_guard<std::mutex> lock(g_leftoverMutex);
-    g_leftovers.insert(pids.begin(), pids.end());
-    if (g_leftoverThread) return;
+    Leftovers& l = TheLeftovers();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.pids.insert(pids.begin(), pids.end());
+    if (l.following) return;
     try {
         std::thread(FollowLeftovers).detach();
-        g_leftoverThread = true;
+        l.following = true;
     } catch (const std::system_error&) {
         // No thread: they stay until this process ends, as before.
     }
 }
 
 }  // namespace
-
-size_t GioEditLauncher::LeftoversFollowed() {
-    std::lock_guard<std::mutex> lock(g_leftoverMutex);
-    return g_leftovers.size();
-}
 
 std::vector<ProgramEntry> GioEditLauncher::ProgramsForType(const CString& contentType) {
     std::vector<ProgramEntry> out;

@@ -70,8 +70,6 @@ public:
     // running when the wait ends early (the user finished, a logout, only backups beside)
     // goes on being followed in the background, and reaped once it ends.
     void Follow(pid_t root, const CString& document);
-    // How many processes of ended waits are still followed in the background.
-    static size_t LeftoversFollowed();
 
 private:
     pid_t Launch(const CString& path, const CString& name, bool& launched);

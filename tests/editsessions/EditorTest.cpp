@@ -318,7 +318,7 @@ TEST(EditorFollowTest, ProcessesRunningWhenTheWaitEndsAreReapedLater) {
         bool clean = false;
         for (int i = 0; i < 100 && !clean; ++i) {
             ::usleep(50000);
-            clean = ZombieChildren() == before && GioEditLauncher::LeftoversFollowed() == 0;
+            clean = ZombieChildren() == before && ::kill(editor, 0) != 0;  // reaped: gone
         }
         EXPECT_TRUE(clean) << c.what;
         errno = 0;
