@@ -18,9 +18,17 @@ EditDoneDetector::State EditDoneDetector::Observe(int64_t now, const DoneObserva
     if (o.opened) m_everOpened = true;
 
     // Events read at the observation that first finds the processes gone may still be theirs;
-    // only later ones are someone else's.
-    bool endedBefore = m_endedAt >= 0;
-    if (m_hasPid && !o.trackedAlive && m_endedAt < 0) m_endedAt = now;
+    // only later ones are someone else's. Processes seen running again (a child handed over
+    // that one look missed) were not over.
+    bool endedBefore = false;
+    if (m_hasPid) {
+        if (o.trackedAlive)
+            m_endedAt = -1;
+        else if (m_endedAt < 0)
+            m_endedAt = now;
+        else
+            endedBefore = true;
+    }
     if (m_state == State::Waiting) {
         if (m_hasPid && endedBefore && (o.opened || o.held)) m_state = State::Manual;
         if (!m_hasPid && o.opened) m_state = State::Manual;

@@ -8,12 +8,14 @@ add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EditSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrashRecovery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditDoneDetector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OpenEncryptedFileModel.cpp
 )
 target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
 
 # The editing program: the default application through GIO, followed until it is done.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
-target_sources(tresora_app_editsession PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GioEditLauncher.cpp)
+target_sources(tresora_app_editsession PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GioEditLauncher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OpenWithList.cpp)
 target_link_libraries(tresora_app_editsession PRIVATE PkgConfig::GIO)
 
 # The windows of edit sessions: the recovery dialog and the wait window.
@@ -21,6 +23,27 @@ if(TRESORA_BUILD_GUI)
   add_library(tresora_app_editsession_ui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ui/CCrashDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/EditSessionUi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/OpenWithDlg.cpp
   )
   target_link_libraries(tresora_app_editsession_ui PUBLIC tresora_app_editsession tresora_core_ui)
+
+  # The main program's password dialog for one encrypted file; it takes key files from the
+  # dialog library, which the launcher does not need.
+  add_library(tresora_app_editsession_dlg STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ui/OpenEncryptedFileDlg.cpp
+  )
+  pkg_check_modules(TRESORA_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  target_link_libraries(tresora_app_editsession_dlg PUBLIC tresora_app_editsession_ui Portico
+    PRIVATE PkgConfig::TRESORA_GTK3)
+  include(${PROJECT_SOURCE_DIR}/core/ui/EmbedFiles.cmake)
+  set(res ${PROJECT_SOURCE_DIR}/portico/resources)
+  tresora_embed_files(tresora_app_editsession_dlg
+    HEADER app/operations/ui/EditDialogResources.h
+    FUNCTION Tresora::UI::FindEditDialogResource
+    FILES
+      button-keyfile.png ${res}/button-keyfile.png
+      button-ok.png ${res}/button-ok.png
+      button-cancel.png ${res}/button-cancel.png
+      banner-encrypted.png ${PROJECT_SOURCE_DIR}/app/shell/resources/icon-encrypted-48.png
+  )
 endif()

@@ -8,11 +8,28 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "app/operations/EditDoneDetector.h"
 #include "app/operations/EditSession.h"
 
 namespace Tresora::Operations {
+
+// The program the user chose in the Open With list: a desktop entry, or any program file
+// ("Other program..."), which is started with the document as its one argument. Neither:
+// the user cancelled, and nothing is started.
+struct ProgramChoice {
+    CString desktopId;
+    CString program;
+    bool Empty() const { return desktopId.empty() && program.empty(); }
+};
+
+// A program that can open a content type, as the Open With list shows it.
+struct ProgramEntry {
+    CString desktopId;
+    CString name;
+};
 
 class GioEditLauncher : public EditLauncher {
 public:
@@ -26,10 +43,12 @@ public:
     // Polled every step: true when the user chose to finish. held: the document is in use
     // now, so the window asks first.
     std::function<bool(bool held)> finishRequested;
-    // No default program for the content type: the desktop id the user picks, or "" for
-    // the fallback (xdg-open).
-    std::function<CString(const CString& contentType)> chooseProgram;
+    // No default program for the content type: the program the user picks (empty: none is
+    // started). Not set: the desktop's own opener (xdg-open) is tried.
+    std::function<ProgramChoice(const CString& contentType)> chooseProgram;
 
+    // The programs registered for a content type, by name (no duplicates, hidden ones left out).
+    static std::vector<ProgramEntry> ProgramsForType(const CString& contentType);
     // The content type GIO gives a document from its name and first bytes.
     static CString ContentTypeOf(const CString& path);
     // Whether anything but this process holds the document: a descriptor, mapping or current
@@ -47,11 +66,17 @@ public:
     static void ClearEndRequest();
 
     // Follows the processes from root (-1: none) until the detector says done. Used by
-    // LaunchAndWait after the launch; tests call it on processes of their own.
+    // LaunchAndWait after the launch; tests call it on processes of their own. What is still
+    // running when the wait ends early (the user finished, a logout, only backups beside)
+    // goes on being followed in the background, and reaped once it ends.
     void Follow(pid_t root, const CString& document);
 
 private:
     pid_t Launch(const CString& path, const CString& name, bool& launched);
+
+    // The children this process had just before the launch: any other child that appears is
+    // one the launched program handed over. Null: taken when Follow starts.
+    const std::set<pid_t>* m_childrenBefore = nullptr;
 };
 
 }  // namespace Tresora::Operations

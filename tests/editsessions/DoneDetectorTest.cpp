@@ -1,4 +1,5 @@
 // When an editing session counts as done, over scripted timelines of the editing program.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Timeline {
     bool onlyBackups;                              // beside it lie only backup names
     State expected;                                // at 20 s
     int64_t doneAt;                                // first observation that says Done
+    std::vector<int64_t> missed = {};              // looks that saw none of them running
 };
 
 bool Within(const std::vector<std::pair<int64_t, int64_t>>& ranges, int64_t t) {
@@ -56,13 +58,16 @@ TEST(EditDoneDetectorTest, Timelines) {
         {"no process, nothing opens it", false, 0, {}, {}, {}, false, State::Done, 10000},
         {"no process, opened", false, 0, {{400, 900}}, {400}, {}, false, State::Manual, -1},
         {"still running at the end", true, 30000, {}, {}, {}, false, State::Waiting, -1},
+        {"one look missed the child that edits until 3 s", true, 3000, {}, {2000}, {2900},
+         false, State::Done, 5000, {100}},
     };
     for (const Timeline& t : timelines) {
         EditDoneDetector detector(t.hasPid, 0);
         int64_t doneAt = -1;
         for (int64_t now = 100; now <= 20000; now += 100) {
             DoneObservation o;
-            o.trackedAlive = now < t.aliveUntil;
+            o.trackedAlive = now < t.aliveUntil &&
+                             std::find(t.missed.begin(), t.missed.end(), now) == t.missed.end();
             o.held = Within(t.held, now);
             o.opened = Since(t.opened, now - 100, now);
             o.activity = Since(t.events, now - 100, now);

@@ -1,5 +1,8 @@
-// Shows the recovery dialog over made-up records, for looking at it: edit_windows_probe
-// <runtime folder>. The records point into that folder.
+// Shows the windows of edit sessions, for looking at them:
+//   edit_windows_probe <runtime folder>       the recovery dialog over made-up records that
+//                                             point into that folder
+//   edit_windows_probe open-with <type>       the Open With list of a content type
+//   edit_windows_probe open-file <file.t2p>   the password dialog of an encrypted file
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,6 +14,8 @@
 
 #include "app/operations/DocumentedFiles.h"
 #include "app/operations/ui/CCrashDialog.h"
+#include "app/operations/ui/OpenEncryptedFileDlg.h"
+#include "app/operations/ui/OpenWithDlg.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
@@ -18,6 +23,15 @@ int main(int argc, char** argv) {
     wxInitializer init(argc, argv);
     if (!init.IsOk()) return 1;
     std::string root = argv[1];
+    if (root == "open-with" && argc > 2) {
+        Tresora::Operations::UI::ChooseProgram(nullptr, "notes.txt", argv[2]);
+        return 0;
+    }
+    if (root == "open-file" && argc > 2) {
+        Tresora::UI::OpenEncryptedFileDlg dlg(argv[2]);
+        dlg.ShowModal();
+        return 0;
+    }
     std::vector<Tresora::Operations::DocumentedFile> records;
     for (const char* name : {"Budget 2026.ods", "letter to the bank.odt", "passwords.txt"}) {
         Tresora::Operations::DocumentedFile r;

@@ -1,18 +1,24 @@
 // Whole sessions with helper editors started through the desktop's default application for
 // text files: each behaves like a kind of real editor, and the encrypted file must hold the
 // editor's last write when the session ends.
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "app/operations/EditSession.h"
 #include "app/operations/GioEditLauncher.h"
+#include "app/operations/OpenWithList.h"
+#include "platform/ProcessTable.h"
 #include "tests/editsessions/SessionTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -43,13 +49,37 @@ public:
                       " %f\nMimeType=text/plain;\n");
         WriteFile(config + "/mimeapps.list",
                   "[Default Applications]\ntext/plain=tresora-helper-editor.desktop\n");
+        // Programs of a type that no document has, for the Open With list; GIO reads the
+        // entries once per process, so they are all written before its first use.
+        const char* viewers[][3] = {{"zz-viewer", "Alpha viewer", ""},
+                                    {"aa-viewer", "Zulu viewer", ""},
+                                    {"hidden-viewer", "Hidden viewer", "NoDisplay=true\n"}};
+        for (const auto& v : viewers)
+            WriteFile(data + "/applications/" + v[0] + ".desktop",
+                      std::string("[Desktop Entry]\nType=Application\nName=") + v[1] +
+                          "\nExec=/bin/true %f\nMimeType=application/x-tresora-sample;\n" + v[2]);
+        // The index that update-desktop-database writes, which GIO reads for the list.
+        WriteFile(data + "/applications/mimeinfo.cache",
+                  "[MIME Cache]\napplication/x-tresora-sample=zz-viewer.desktop;aa-viewer.desktop;"
+                  "hidden-viewer.desktop;\n");
     }
+    const std::string& Script() const { return m_script; }
     std::string Behaviour() const { return std::string(std::getenv("XDG_DATA_HOME")) + "/behaviour.sh"; }
     void Set(const std::string& shell) const { WriteFile(Behaviour(), shell); }
 
 private:
     std::string m_script;
 };
+
+// An encrypted document (password "pw") whose plaintext is gone; its path.
+std::string EncryptedDocument(const TempDir& docs, const std::string& name,
+                              const std::string& content) {
+    WriteFile(docs / name, content);
+    auto enc = EngineTest::Encrypt(docs / name, "pw");
+    EXPECT_EQ(enc.code, 0);
+    fs::remove(docs / name);
+    return enc.path;
+}
 
 Tresora::Operations::DoneTimings Short() {
     Tresora::Operations::DoneTimings t;
@@ -64,12 +94,18 @@ Tresora::Operations::DoneTimings Short() {
 
 }  // namespace
 
-TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
+// Whole sessions with real helper processes pass under the sanitizers too, but there every
+// poll's /proc scan is several times slower and these take tens of seconds; the uninstrumented
+// build runs them.
 #if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers every helper process starts and scans /proc many times slower than
-    // the session's shortened quiet times allow; this case then runs far past its budget.
-    GTEST_SKIP() << "real helper editors are timed for an uninstrumented build";
+#define SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS() \
+    GTEST_SKIP() << "whole sessions with helper editors run in the uninstrumented build"
+#else
+#define SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS() (void)0
 #endif
+
+TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
+    SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS();
     HelperEditor editor;
     struct Case {
         const char* what;
@@ -93,17 +129,20 @@ TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
     };
     for (const Case& c : cases) {
         TempDir docs, runtime;
-        WriteFile(docs / "notes.txt", "original");
-        auto enc = EngineTest::Encrypt(docs / "notes.txt", "pw");
-        ASSERT_EQ(enc.code, 0);
-        fs::remove(docs / "notes.txt");
+        std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
         editor.Set(c.behaviour);
         GioEditLauncher launcher;
         launcher.timings = Short();
+        // None of these needs the user's word: manual mode fails the case instead of
+        // waiting for a Finish that never comes.
+        bool manual = false;
+        launcher.onManual = [&] { manual = true; };
+        launcher.finishRequested = [&](bool) { return manual; };
         EditSession session(nullptr, false);
         session.runtimeFolder = runtime.path();
-        EXPECT_TRUE(session.Run(enc.path, true, true, "pw", launcher)) << c.what;
-        EXPECT_EQ(Content(enc.path), c.expected) << c.what;
+        EXPECT_TRUE(session.Run(t2p, true, true, "pw", launcher)) << c.what;
+        EXPECT_FALSE(manual) << c.what;
+        EXPECT_EQ(Content(t2p), c.expected) << c.what;
     }
 }
 
@@ -170,4 +209,120 @@ TEST(EditorSessionTest, LogoutSavesWhatTheEditorSaved) {
     EXPECT_TRUE(GioEditLauncher::EndRequested());
     GioEditLauncher::ClearEndRequest();
     EXPECT_EQ(Content(enc.path), "term-edit");
+}
+
+// No program is set for the document's type: the program the user picks in the Open With
+// list edits it; choosing nothing starts nothing and leaves the file as it was.
+TEST(EditorSessionTest, NoDefaultProgramTheUserPicksOne) {
+    SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS();
+    HelperEditor editor;
+    if (!GioEditLauncher::ProgramsForType("application/octet-stream").empty())
+        GTEST_SKIP() << "this system has a program for every binary file";
+    struct Case {
+        const char* what;
+        bool pickEntry, pickProgram;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a listed program", true, false, "picked-edit"},
+        {"Other program...", false, true, "picked-edit"},
+        {"nothing (cancelled)", false, false, "\x01\x02original"},
+    };
+    editor.Set("printf picked-edit > \"$1\"; sleep 0.2\n");
+    for (const Case& c : cases) {
+        TempDir docs, runtime;
+        std::string t2p = EncryptedDocument(docs, "data.bin", "\x01\x02original");
+        GioEditLauncher launcher;
+        launcher.timings = Short();
+        launcher.timings.noPidWait = 300;
+        CString askedType;
+        launcher.chooseProgram = [&](const CString& type) {
+            askedType = type;
+            Tresora::Operations::ProgramChoice choice;
+            if (c.pickEntry) choice.desktopId = "tresora-helper-editor.desktop";
+            if (c.pickProgram) choice.program = editor.Script();
+            return choice;
+        };
+        EditSession session(nullptr, false);
+        session.runtimeFolder = runtime.path();
+        EXPECT_TRUE(session.Run(t2p, true, true, "pw", launcher)) << c.what;
+        EXPECT_EQ(askedType, "application/octet-stream") << c.what;
+        EXPECT_EQ(Content(t2p), c.expected) << c.what;
+    }
+}
+
+// The list shows the type's programs by name (hidden ones left out), then "Other program...".
+TEST(OpenWithListTest, ProgramsByNameThenOtherProgram) {
+    HelperEditor editor;
+    auto list = Tresora::Operations::OpenWithList::ForType("application/x-tresora-sample");
+    EXPECT_EQ(list.Rows(),
+              (std::vector<CString>{"Alpha viewer", "Zulu viewer", "Other program..."}));
+    EXPECT_EQ(list.Choose(0).desktopId, "zz-viewer.desktop");
+    EXPECT_EQ(list.Choose(1).desktopId, "aa-viewer.desktop");
+    EXPECT_TRUE(list.IsOtherProgram(2));
+    EXPECT_EQ(list.Choose(2, "/usr/bin/ed").program, "/usr/bin/ed");
+    EXPECT_TRUE(list.Choose(2).Empty());
+    EXPECT_TRUE(list.Choose(3, "/usr/bin/ed").Empty());
+    EXPECT_TRUE(list.Choose(-1).Empty());
+}
+
+namespace {
+
+// The children of this process that are zombies now.
+std::set<pid_t> ZombieChildren() {
+    std::set<pid_t> out;
+    for (const auto& e : Tresora::Platform::ReadProcessTable())
+        if (e.parent == ::getpid() && e.zombie) out.insert(e.pid);
+    return out;
+}
+
+}  // namespace
+
+// A wait that ends while the editor still runs (the user finished, a logout) does not leave
+// it, or the child it handed to this process, as a zombie once they end.
+TEST(EditorFollowTest, ProcessesRunningWhenTheWaitEndsAreReapedLater) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    TempDir docs;
+    WriteFile(docs / "notes.txt", "x");
+    struct Case {
+        const char* what;
+        bool finish;  // the user finishes; else a logout
+    };
+    for (const Case c : {Case{"finish", true}, Case{"logout", false}}) {
+        std::set<pid_t> before = ZombieChildren();
+        // The editor and a detached child both run until the test closes their pipe.
+        int gate[2];
+        ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+        pid_t editor = ::fork();
+        if (editor == 0) {
+            if (gate[0] != 3) ::dup2(gate[0], 3);
+            ::fcntl(3, F_SETFD, 0);
+            ::execl("/bin/sh", "sh", "-c", "(read a <&3; true) & read b <&3", (char*)nullptr);
+            ::_exit(127);
+        }
+        ::close(gate[0]);
+        GioEditLauncher launcher;
+        launcher.timings = Short();
+        int polls = 0;
+        launcher.finishRequested = [&](bool) { return c.finish && ++polls == 2; };
+        if (!c.finish)
+            launcher.wait = [&](int64_t ms) {
+                ::usleep(useconds_t(ms * 1000));
+                if (++polls == 2) GioEditLauncher::RequestEnd();
+            };
+        launcher.Follow(editor, docs / "notes.txt");
+        GioEditLauncher::ClearEndRequest();
+        EXPECT_EQ(::waitpid(editor, nullptr, WNOHANG), 0) << c.what << ": still running";
+        ::close(gate[1]);
+        // Bounded: both end at once; the background follower reaps them.
+        bool clean = false;
+        for (int i = 0; i < 100 && !clean; ++i) {
+            ::usleep(50000);
+            clean = ZombieChildren() == before && ::kill(editor, 0) != 0;  // reaped: gone
+        }
+        EXPECT_TRUE(clean) << c.what;
+        errno = 0;
+        EXPECT_EQ(::waitpid(editor, nullptr, WNOHANG), -1) << c.what;
+        EXPECT_EQ(errno, ECHILD) << c.what;
+    }
 }

@@ -16,6 +16,7 @@
 #include "app/operations/EditSession.h"
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/ui/CCrashDialog.h"
+#include "app/operations/ui/OpenWithDlg.h"
 #include "core/ui/CProgressThread.h"
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/ClassicProgressItem.h"
@@ -39,7 +40,7 @@ public:
         top->Add(m_label, 0, wxALL | wxEXPAND, FromDIP(10));
         m_bar = new Tresora::UI::CTextProgressCtrl(panel, kBarId);
         m_bar->SetMinSize(FromDIP(wxSize(420, 18)));
-        top->Add(m_bar, 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+        top->Add(m_bar, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, FromDIP(10));
         m_finish = new wxButton(panel, kFinishId, "Finish editing");
         top->Add(m_finish, 0, wxALL | wxALIGN_RIGHT, FromDIP(10));
         m_finish->Hide();
@@ -88,19 +89,21 @@ private:
 }  // namespace
 
 bool RunEditSession(wxWindow* parent, const CString& path, CString password,
-                    const SessionProgram& program) {
+                    const SessionProgram& program, Tresora::UI::ProgressItem* fileProgress) {
     auto* window = new EditWaitWindow(parent);
-    window->Show();
+    if (!fileProgress) window->Show();
+    Tresora::UI::ProgressItem* progress = fileProgress ? fileProgress : window->Item();
+    wxWindow* progressWindow = fileProgress && parent ? parent : window;
     CString name = path.substr(path.find_last_of('/') + 1);
 
-    EditSession session(window->Item(), false);
+    EditSession session(progress, false);
     session.mutexName = program.mutexName;
     int fixId = program.fixId;
     session.offerRecovery = [fixId](DocumentedFiles& records) { OfferRecovery(records, fixId); };
-    session.runBlocking = [window](const std::function<void()>& step) {
-        Tresora::UI::CProgressThread thread(window->Item());
+    session.runBlocking = [progress, progressWindow](const std::function<void()>& step) {
+        Tresora::UI::CProgressThread thread(progress);
         thread.CreateThread();
-        thread.RunWhileShowing(step, window);
+        thread.RunWhileShowing(step, progressWindow);
         thread.Stop();
     };
 
@@ -114,6 +117,9 @@ bool RunEditSession(wxWindow* parent, const CString& path, CString password,
     };
     launcher.onManual = [window] { window->ShowFinish(); };
     launcher.finishRequested = [window, name](bool held) { return window->TakeFinish(held, name); };
+    launcher.chooseProgram = [window, name](const CString& type) {
+        return ChooseProgram(window, name, type);
+    };
 
     // The window shows the wait once the program is launched; the caller's window is hidden.
     struct Announce : EditLauncher {
@@ -123,6 +129,7 @@ bool RunEditSession(wxWindow* parent, const CString& path, CString password,
         Announce(EditLauncher& i, EditWaitWindow* w, wxWindow* p) : inner(i), window(w), parent(p) {}
         void LaunchAndWait(const CString& p, const CString& n) override {
             window->Waiting(n);
+            window->Show();
             if (parent) parent->Hide();
             inner.LaunchAndWait(p, n);
             if (parent) parent->Show();

@@ -6,6 +6,10 @@
 
 class wxWindow;
 
+namespace Tresora::UI {
+class ProgressItem;
+}
+
 namespace Tresora::Operations::UI {
 
 struct SessionProgram {
@@ -16,8 +20,12 @@ inline constexpr SessionProgram kMainProgram{"{776C228D-5A62-4b58-93C1-540DEB25C
 inline constexpr SessionProgram kLauncherProgram{"{DE53F0A2-F01C-44c4-958C-9B785FF8659B}", 1008};
 
 // Edits the encrypted file at path with password (wiped before return). parent is hidden
-// while the editing program runs. True when the session ended as designed.
+// while the editing program runs. True when the session ended as designed. fileProgress: the
+// caller's own bar for copies and ciphers (the wait window then shows only for the wait);
+// null: the wait window shows them. With no program set for the document's type, the user
+// picks one in the Open With list.
 bool RunEditSession(wxWindow* parent, const CString& path, CString password,
-                    const SessionProgram& program = kMainProgram);
+                    const SessionProgram& program = kMainProgram,
+                    Tresora::UI::ProgressItem* fileProgress = nullptr);
 
 }  // namespace Tresora::Operations::UI

@@ -16,6 +16,8 @@
 #include "core/net/HelpLauncher.h"
 #include "core/ui/WxPrompt.h"
 #include "app/accounts/ui/AccountUi.h"
+#include "app/operations/GioEditLauncher.h"
+#include "app/operations/ui/OpenEncryptedFileDlg.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/StartupController.h"
@@ -29,8 +31,7 @@ using namespace Tresora::Shell;
 
 namespace {
 
-// The seams of the start-up as this program fills them today. The dialog that opens one
-// encrypted file is a stand-in until that dialog is part of the program.
+// The seams of the start-up as this program fills them.
 class ProgramSeams : public StartupSeams {
 public:
     bool AcquireInstanceLock() override { return m_instance.TryLock(); }
@@ -40,10 +41,11 @@ public:
     bool IsEncryptedFile(const CString& path) override {
         return Tresora::Security::IsEncryptedFile(path, false);
     }
+    // The password dialog, then an edit session; a logout saves back what the editor saved.
     void OpenEncryptedFile(const CString& path) override {
-        Tresora::Platform::ShowPrompt(
-            "Opening an encrypted file for editing is not part of this build yet:\n" + path,
-            ProductTitle, Tresora::Platform::PromptIcon::Information);
+        Tresora::Operations::GioEditLauncher::InstallEndSignals();
+        Tresora::UI::OpenEncryptedFileDlg dialog(path);
+        dialog.ShowModal();
     }
     void ShowHelpTopic(int topic) override { HelpLauncher().ShowHelpTopic(topic); }
 

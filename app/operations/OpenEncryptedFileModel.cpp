@@ -1,0 +1,46 @@
+#include "app/operations/OpenEncryptedFileModel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/settings/CRegValueBase.h"
+
+namespace Tresora::Operations {
+namespace {
+
+CRegDWORD ShowPasswordSetting() {
+    return CRegDWORD("Software\\Tresora2Pro\\ShowPassword", 0, 1, HKEY_CURRENT_USER);
+}
+
+}  // namespace
+
+bool OpenEncryptedFileModel::NeedsFileBar() const {
+    int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool big = ::fstat(fd, &st) == 0 && int64_t(st.st_size) >= kFileBarFrom;
+    ::close(fd);
+    return big;
+}
+
+bool OpenEncryptedFileModel::Open(CString password,
+                                  const std::function<bool(const CString&, CString)>& session) {
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(m_busy);
+    bool done = session(m_path, password);
+    Platform::SecureWipe(password);
+    return done;
+}
+
+bool OpenEncryptedFileModel::ShowPassword() { return ShowPasswordSetting().read() != 0; }
+
+void OpenEncryptedFileModel::ToggleShowPassword() {
+    CRegDWORD setting = ShowPasswordSetting();
+    setting = setting.read() == 0 ? 1 : 0;
+}
+
+}  // namespace Tresora::Operations
