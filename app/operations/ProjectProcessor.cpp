@@ -181,11 +181,11 @@ void ProjectProcessor::BeginLoop(size_t count) {
     start = ElapsedClock::now();
     report.Reset();
     host.SetOverall(0, static_cast<int>(count));
-    host.ShowProgress(true);
+    host.ShowProgress(true, true);
     shredder->progress = host.FileProgress();
 }
 
-void ProjectProcessor::EndLoop() { host.ShowProgress(false); }
+void ProjectProcessor::EndLoop() { host.ShowProgress(false, false); }
 
 void ProjectProcessor::AddFailedRow(const CString& name, int code) {
     report.AddRow(name, CTresoraResult::getStringResult(code), "error", true);

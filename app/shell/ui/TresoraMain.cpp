@@ -14,6 +14,7 @@
 #include "platform/XdgFolders.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
+#include "core/ui/RibbonProgressItem.h"
 #include "core/ui/WxPrompt.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/shell/DesktopIntegration.h"
@@ -92,6 +93,14 @@ public:
         };
         auto* frame = new Tresora::UI::CMainFrame(options);
         SetTopWindow(frame);
+        if (m_library) {
+            // The batch operations show each file's progress in the "Current File:" fields.
+            m_library->AttachOperations(frame, [frame] {
+                return std::make_unique<Tresora::UI::RibbonProgressItem>(
+                    frame->m_pFileProgressBar, frame->m_wndStatusBar,
+                    Tresora::UI::CMainFrame::kFieldFileBar, Tresora::UI::CMainFrame::kFieldFileLabel);
+            });
+        }
         frame->Show();
         if (MainView* view = frame->GetMainView()) {
             view->ReloadLibrary();
