@@ -30,14 +30,13 @@ CString FileHint(const CString& path) {
 
 // One engine for a run: the old password opens, the new password, hint and default settings
 // are written.
-std::unique_ptr<Tresora::Security::FileRekeyer> MakeRekeyer(const CString& oldPassword, const CString& password,
-                                                            const CString& hint, ProgressItem* progress,
-                                                            size_t chunkSize) {
+std::unique_ptr<Tresora::Security::FileRekeyer> MakeRekeyer(const ProjectChangePassword& op, ProgressItem* progress) {
     Tresora::Security::CipherSettings settings;
     settings.LoadDefaults();
-    auto engine = std::make_unique<Tresora::Security::FileRekeyer>(oldPassword, password, hint, settings);
+    auto engine = std::make_unique<Tresora::Security::FileRekeyer>(op.oldPassword, op.password, op.hint, settings);
     engine->progress = progress;
-    if (chunkSize) engine->chunkSize = chunkSize;
+    engine->stageHook = op.stageHook;
+    if (op.chunkSize) engine->chunkSize = op.chunkSize;
     return engine;
 }
 
@@ -115,7 +114,7 @@ void RekeyTargets(ProjectChangePassword& op, OperationHost& host, const std::vec
     op.report.Reset();
     host.SetOverall(0, n);
     host.ShowProgress(true, false);
-    auto engine = MakeRekeyer(op.oldPassword, op.password, op.hint, host.FileProgress(), op.chunkSize);
+    auto engine = MakeRekeyer(op, host.FileProgress());
     int failed = 0;
     for (int k = 0; k < n; ++k) {
         const RekeyTarget& t = targets[size_t(k)];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/operations/OperationHost.h"
+#include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/ui/ReportData.h"
 #include "core/util/ElapsedTime.h"
@@ -158,6 +159,8 @@ public:
     int mode = 0;
     // Bytes per chunk of the re-keying (tests make it small); 0: the engine's own.
     size_t chunkSize = 0;
+    // Handed to the re-keying engine (tests stop a run at its stages).
+    Tresora::Security::FileCipher::StageHook stageHook;
 };
 
 class ProjectTester : public ProjectProcessor {

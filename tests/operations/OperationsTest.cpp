@@ -567,3 +567,201 @@ TEST(Operations, FileSizeLimitFailsCleanly) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+namespace {
+
+const CString kNewPassword = "new Password 4 files";
+
+// Encrypts files in place with password and hint through the encrypt operation; the host's
+// items then point at the encrypted files.
+ScriptedOperationHost Encrypted(const std::vector<Original>& files, const std::string& root, const CString& password,
+                                const CString& hint) {
+    ScriptedOperationHost host = HostFor(files, root);
+    host.dialogAnswer.password = password;
+    host.dialogAnswer.hint = hint;
+    RunOp<ProjectEncryptor>(host);
+    host.summaries.clear();
+    host.updates.clear();
+    return host;
+}
+
+// Whether the encrypted file at path opens with password and holds data.
+bool OpensTo(const CString& path, const CString& password, const std::string& data) {
+    TempDir copy;
+    const CString probe = copy / "probe.t2p";
+    fs::copy_file(path, probe);
+    ScriptedOperationHost host;
+    host.items.push_back(ScriptedOperationHost::MakeItem(probe, "probe.t2p", "key"));
+    host.selected.push_back(0);
+    host.dialogAnswer.password = password;
+    RunOp<ProjectDecryptor>(host);
+    return !host.items[0].path.ends_with(".t2p") && ReadFile(host.items[0].path) == data;
+}
+
+void RunChange(ScriptedOperationHost& host, int mode, const CString& oldPassword, bool selectedOnly = true) {
+    host.newPassword = kNewPassword;
+    host.newHint = "new hint";
+    host.oldPassword = oldPassword;
+    ProjectChangePassword op(host, selectedOnly);
+    op.mode = mode;
+    op.chunkSize = 4096;
+    op.Run();
+}
+
+}  // namespace
+
+// Selected files get the new password and hint, whole and under their names; a file the old
+// password does not open, a plain file and a missing one are failed rows and stay as they were.
+// No Cancel is offered: the loop does not read it.
+TEST(ChangePassword, SelectedFilesAreReKeyedAndFailuresKeepTheirFiles) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"a.txt", 0}, {"b.bin", 17}, {"c.dat", 70000}});
+    auto other = MakeFiles(dir.path(), {{"other.txt", 33}});
+    auto plain = MakeFiles(dir.path(), {{"plain.txt", 20}});
+    ScriptedOperationHost host = Encrypted(files, dir.path(), kPassword, "old hint");
+    ScriptedOperationHost otherHost = Encrypted(other, dir.path(), "someone else's", "their hint");
+    std::map<CString, std::string> before;
+    for (const auto& item : otherHost.items) before[item.path] = ReadFile(item.path);
+    host.items.push_back(otherHost.items[0]);
+    host.items.push_back(ScriptedOperationHost::MakeItem(plain[0].path, "plain.txt", "key"));
+    host.items.push_back(ScriptedOperationHost::MakeItem(dir / "gone.t2p", "gone.t2p", "key"));
+    host.selected = {0, 1, 2, 3, 4, 5};
+
+    RunChange(host, 0, kPassword);
+    EXPECT_FALSE(host.cancelShown);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "3 files were changed, 3 files failed");
+    EXPECT_EQ(host.summaries[0].level, 2);
+    EXPECT_NE(host.summaries[0].page.find(" Password hint: their hint"), std::string::npos);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(Tresora::Security::ReadPasswordHint(host.items[i].path), "new hint");
+        EXPECT_TRUE(OpensTo(host.items[i].path, kNewPassword, files[i].data)) << files[i].path;
+    }
+    EXPECT_EQ(ReadFile(otherHost.items[0].path), before[otherHost.items[0].path]);
+    EXPECT_EQ(ReadFile(plain[0].path), plain[0].data);
+    EXPECT_FALSE(fs::exists(dir / "gone.t2p"));
+    std::vector<std::string> names = Listing(dir.path());
+    EXPECT_EQ(names.size(), 5u) << "nothing left beside the files";
+
+    // All done: a plain message, no summary.
+    ScriptedOperationHost again = host;
+    again.summaries.clear();
+    again.selected = {0, 1, 2};
+    RunChange(again, 0, kNewPassword);
+    EXPECT_TRUE(again.summaries.empty());
+    ASSERT_FALSE(again.questions.empty());
+    EXPECT_EQ(again.questions.back(), "The selected files have been updated with your new password");
+}
+
+// The master password: a wrong old password, a notes store or an account file that cannot be
+// changed leave everything as it was (the notes put back); mode 2 then re-keys every encrypted
+// library file once, even one filed under two folders.
+TEST(ChangePassword, MasterPasswordChangesNotesAccountAndFilesOrNothing) {
+    const CString kInvalid =
+        "Invalid master password. Please enter the correct Tresora 2 Professional password and try again.";
+    const CString kFailed = "An error occurred whilst changing your password. Your password has not been changed.";
+    struct Case {
+        const char* name;
+        int mode;
+        CString old;
+        std::vector<bool> notes;
+        bool account;
+        CString message;
+        size_t notesCalls, accountCalls;
+        bool filesChanged;
+    } cases[] = {
+        {"wrong old password", 2, "not it", {}, true, kInvalid, 0, 0, false},
+        {"notes fail", 2, kPassword, {false}, true, kFailed, 1, 0, false},
+        {"account fails", 2, kPassword, {true, true}, false, kFailed, 2, 1, false},
+        {"master only", 1, kPassword, {}, true, "Your Tresora 2 Professional master password has been changed.", 1, 1,
+         false},
+        {"master and files", 2, kPassword, {}, true,
+         "Your master password and all encrypted files have been updated with your new password.", 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto files = MakeFiles(dir.path(), {{"one.txt", 40}, {"two.txt", 5000}});
+        ScriptedOperationHost host = Encrypted(files, dir.path(), kPassword, "h");
+        host.masterPassword = kPassword;
+        host.notesResults = c.notes;
+        host.accountResult = c.account;
+        host.libraryEntries = {{host.items[0].path, "one.txt", "k1"},
+                               {host.items[1].path, "two.txt", "k1"},
+                               {host.items[0].path, "one.txt", "k2"}};
+        std::vector<std::string> before = {ReadFile(host.items[0].path), ReadFile(host.items[1].path)};
+
+        RunChange(host, c.mode, c.old, false);
+        ASSERT_FALSE(host.questions.empty());
+        EXPECT_EQ(host.questions.back(), c.message);
+        EXPECT_EQ(host.notesChanges.size(), c.notesCalls);
+        EXPECT_EQ(host.accountChanges.size(), c.accountCalls);
+        if (c.notesCalls == 2) {
+            EXPECT_EQ(host.notesChanges[1], (std::vector<CString>{kNewPassword, kPassword})) << "notes put back";
+        }
+        EXPECT_TRUE(host.summaries.empty());
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (c.filesChanged) EXPECT_TRUE(OpensTo(host.items[i].path, kNewPassword, files[i].data));
+            else EXPECT_EQ(ReadFile(host.items[i].path), before[i]);
+        }
+    }
+}
+
+// A re-keying killed at any point leaves the file opening with the old or the new password,
+// whole, and nothing else in its folder.
+TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
+    using Stage = Tresora::Security::FileCipher::Stage;
+    struct Kill {
+        const char* name;
+        int stage;  // a Stage, or -1: halfway through the chunks
+    } kills[] = {
+        {"source opened", int(Stage::SourceOpened)},
+        {"output created", int(Stage::OutputCreated)},
+        {"halfway", -1},
+        {"contents written", int(Stage::ContentsWritten)},
+        {"about to take the name", int(Stage::OutputInPlace)},
+    };
+    TempDir base;
+    auto files = MakeFiles(base.path(), {{"big.bin", 2u << 20}});
+    ScriptedOperationHost encrypted = Encrypted(files, base.path(), kPassword, "h");
+    const CString master = encrypted.items[0].path;
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        const CString path = dir / "big.bin.t2p";
+        fs::copy_file(master, path);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            struct KillAtHalf : ProgressItem {
+                void StepIt() override {}
+                void Show(int) override {}
+                void SetPos(int pos) override {
+                    if (pos >= 50) ::raise(SIGKILL);
+                }
+                void SetRange(int, int) override {}
+                void SetStep(int) override {}
+                void SetLabelText(CString) override {}
+            } half;
+            ScriptedOperationHost host;
+            host.items.push_back(ScriptedOperationHost::MakeItem(path, "big.bin.t2p", "key"));
+            host.selected.push_back(0);
+            if (k.stage < 0) host.progress = &half;
+            host.newPassword = kNewPassword;
+            host.oldPassword = kPassword;
+            ProjectChangePassword op(host, true);
+            op.chunkSize = 128 << 10;
+            if (k.stage >= 0)
+                op.stageHook = [&k](Stage s, CFile*) {
+                    if (int(s) == k.stage) ::raise(SIGKILL);
+                };
+            op.Run();
+            _exit(3);  // never reached: the run is killed
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{path});
+        EXPECT_TRUE(OpensTo(path, kPassword, files[0].data) || OpensTo(path, kNewPassword, files[0].data));
+    }
+}
