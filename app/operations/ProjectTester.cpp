@@ -154,6 +154,11 @@ void ProjectTester::ProcessFiles() {
                 } catch (const TestFailed&) {
                     shredCopies();
                     throw;
+                } catch (const std::exception& e) {
+                    // An engine that throws has failed like one that returns a code.
+                    shredCopies();
+                    AddFailure(i, CString("Error: ") + e.what());
+                    throw TestFailed(e.what());
                 }
                 shredCopies();
             }

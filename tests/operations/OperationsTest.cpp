@@ -765,3 +765,81 @@ TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
         EXPECT_TRUE(OpensTo(path, kPassword, files[0].data) || OpensTo(path, kNewPassword, files[0].data));
     }
 }
+
+namespace {
+
+// A file bar that throws once the engine reports progress: the fault any engine, writer or
+// zip kit step can raise in the middle of a file.
+struct ThrowingBar : ProgressItem {
+    void StepIt() override { throw std::runtime_error("injected"); }
+    void Show(int) override {}
+    void SetPos(int pos) override {
+        if (pos > 0) throw std::runtime_error("injected");
+    }
+    void SetRange(int, int) override {}
+    void SetStep(int) override {}
+    void SetLabelText(CString) override {}
+};
+
+// Regular files below folder with their bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[e.path().string()] = ReadFile(e.path().string());
+    return out;
+}
+
+}  // namespace
+
+// A throw in the middle of a file, in every kind: the file is that run's failed row, its
+// sources are as they were, no partial output, copy or plaintext is left, and the summary
+// does not report success.
+TEST_F(SelfExtractorOp, InjectedThrowInEveryKindFailsItsItemsAndLeavesNothing) {
+    enum Kind { Encrypt, Decrypt, EncryptTo, DecryptTo, Zip, Sfx, Test, Change };
+    const char* names[] = {"encrypt", "decrypt", "encrypt to", "decrypt to", "zip", "sfx", "test", "change"};
+    for (int kind = Encrypt; kind <= Change; ++kind) {
+        SCOPED_TRACE(names[kind]);
+        TempDir work;
+        fs::create_directories(work / "src");
+        fs::create_directories(work / "out");
+        auto files = MakeFiles(work / "src", {{"a.txt", 70000}, {"b.txt", 5000}});
+        ScriptedOperationHost host = HostFor(files, work.path());
+        const bool encrypted = kind == Decrypt || kind == DecryptTo || kind == Change;
+        if (encrypted) {
+            RunOp<ProjectEncryptor>(host);
+            host.summaries.clear();
+        }
+        const auto before = Contents(work / "src");
+        ThrowingBar bar;
+        host.progress = &bar;
+        const std::string out = work / "out";
+        switch (kind) {
+            case Encrypt: RunOp<ProjectEncryptor>(host); break;
+            case Decrypt: RunOp<ProjectDecryptor>(host); break;
+            case EncryptTo: RunOp<ProjectEncryptor>(host, true, out); break;
+            case DecryptTo: RunOp<ProjectDecryptor>(host, true, out); break;
+            case Zip:
+                host.dialogAnswer.path = out + "/archive.zip";
+                RunOp<ProjectZip>(host);
+                break;
+            case Sfx:
+                host.dialogAnswer.path = out + "/archive.run";
+                RunOp<ProjectSelfExtractor>(host);
+                break;
+            case Test: RunOp<ProjectTester>(host); break;
+            case Change: RunChange(host, 0, kPassword); break;
+        }
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_GE(host.summaries[0].level, 2) << host.summaries[0].message;
+        EXPECT_NE(host.summaries[0].page.find(kind == Test ? "Error" : "error"), std::string::npos);
+        EXPECT_EQ(Contents(work / "src"), before);
+        // No file in the output folder (the folders a copy run made for its copies stay; a zip
+        // whose files all failed is an archive without entries), and no temporary copies.
+        for (const auto& [path, bytes] : Contents(out)) {
+            EXPECT_EQ(kind, Zip) << path;
+            EXPECT_EQ(ZipList(path), std::vector<std::string>{"ok"}) << path;
+        }
+        for (const auto& e : fs::directory_iterator(out))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+    }
+}
