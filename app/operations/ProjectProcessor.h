@@ -15,6 +15,10 @@
 
 class CSecureDelete;
 
+namespace Tresora::Security {
+class DurableBatch;
+}
+
 namespace Tresora::UI {
 
 // One item a loop completed: what a rollback needs, independent of the list.
@@ -78,11 +82,12 @@ protected:
 
 private:
     // One file of each loop: the engine's commit step for that file. A thrown exception is
-    // the item's failure; what the engine left is its own to clean.
+    // the item's failure; what the engine left is its own to clean. With a batch the engine
+    // may hand its output to it instead of placing it (the loop places the batch).
     int EncryptOne(class EncryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
-                   DoneRecord& record);
+                   DoneRecord& record, Tresora::Security::DurableBatch* batch);
     int DecryptOne(class DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
-                   DoneRecord& record);
+                   DoneRecord& record, Tresora::Security::DurableBatch* batch);
 
     std::vector<OperationItem> snapshot;
     bool snapshotTaken = false;

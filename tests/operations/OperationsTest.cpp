@@ -582,6 +582,7 @@ ScriptedOperationHost Encrypted(const std::vector<Original>& files, const std::s
     RunOp<ProjectEncryptor>(host);
     host.summaries.clear();
     host.updates.clear();
+    host.cancelChecks = 0;
     return host;
 }
 
@@ -841,5 +842,51 @@ TEST_F(SelfExtractorOp, InjectedThrowInEveryKindFailsItsItemsAndLeavesNothing) {
         }
         for (const auto& e : fs::directory_iterator(out))
             EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+    }
+}
+
+// The files of a run are committed together: a name taken before the batch is placed fails
+// that file alone (its encrypted file kept, the other file untouched), and a run killed before
+// the placement leaves every file as it was, with nothing beside it.
+TEST(Operations, BatchCommitFailsATakenNameAndSurvivesAKill) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"a.txt", 100}, {"b.txt", 2000}, {"c.txt", 30}});
+    ScriptedOperationHost host = Encrypted(files, dir.path(), kPassword, "h");
+    std::map<std::string, std::string> encrypted;
+    for (const auto& item : host.items) encrypted[item.path] = ReadFile(item.path);
+    host.onCancelCheck = [&] {
+        if (host.cancelChecks == 1) WriteFile(files[0].path, "arrived meanwhile");
+    };
+    RunOp<ProjectDecryptor>(host);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "2 Files decrypted. 1 File failed");
+    EXPECT_EQ(ReadFile(files[0].path), "arrived meanwhile");
+    EXPECT_EQ(ReadFile(host.items[0].path), encrypted[host.items[0].path]);
+    EXPECT_EQ(ReadFile(files[1].path), files[1].data);
+    EXPECT_EQ(ReadFile(files[2].path), files[2].data);
+    EXPECT_EQ(Listing(dir.path()).size(), 4u);
+
+    for (bool decrypt : {false, true}) {
+        SCOPED_TRACE(decrypt ? "decrypt" : "encrypt");
+        TempDir killed;
+        auto plain = MakeFiles(killed.path(), {{"1", 10}, {"2", 20000}, {"3", 0}, {"4", 7}});
+        ScriptedOperationHost h = decrypt ? Encrypted(plain, killed.path(), kPassword, "h")
+                                          : HostFor(plain, killed.path());
+        const auto before = Contents(killed.path());
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            h.onCancelCheck = [&h] {
+                if (h.cancelChecks == 3) ::raise(SIGKILL);
+            };
+            if (decrypt) RunOp<ProjectDecryptor>(h);
+            else RunOp<ProjectEncryptor>(h);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(Contents(killed.path()), before);
+        EXPECT_EQ(Listing(killed.path()).size(), before.size());
     }
 }
