@@ -37,8 +37,9 @@ public:
     std::vector<OperationItem> Items(bool) override { return m_items; }
     ProgressItem* FileProgress() override { return m_file.get(); }
     void ShowProgress(bool show, bool showCancel) override {
-        m_w.frame->ShowProgress(show, false, showCancel);
+        // The file bar first: the frame then lays its own elements out beside it.
         if (m_file) m_file->Show(show ? 1 : 0);
+        m_w.frame->ShowProgress(show, false, showCancel);
     }
     void SetOverall(int position, int range) override {
         m_w.frame->SetProgressRange(0, range);

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 
 #include <chrono>
 #include <filesystem>
@@ -95,10 +96,20 @@ public:
         SetTopWindow(frame);
         if (m_library) {
             // The batch operations show each file's progress in the "Current File:" fields.
+            // Its fields are narrower than the item's own default, so that the counts keep room
+            // beside the overall progress.
             m_library->AttachOperations(frame, [frame] {
-                return std::make_unique<Tresora::UI::RibbonProgressItem>(
-                    frame->m_pFileProgressBar, frame->m_wndStatusBar,
-                    Tresora::UI::CMainFrame::kFieldFileBar, Tresora::UI::CMainFrame::kFieldFileLabel);
+                using Tresora::UI::CMainFrame;
+                wxStatusBar* bar = frame->m_wndStatusBar;
+                std::vector<int> widths(CMainFrame::kFieldTotal);
+                for (int i = 0; i < CMainFrame::kFieldTotal; ++i) widths[i] = bar->GetStatusWidth(i);
+                widths[CMainFrame::kFieldFileLabel] = frame->FromDIP(100);
+                widths[CMainFrame::kFieldFileBar] = frame->FromDIP(80);
+                bar->SetStatusWidths(int(widths.size()), widths.data());
+                auto item = std::make_unique<Tresora::UI::RibbonProgressItem>(
+                    frame->m_pFileProgressBar, bar, CMainFrame::kFieldFileBar, CMainFrame::kFieldFileLabel);
+                item->Show(0);
+                return item;
             });
         }
         frame->Show();
