@@ -134,24 +134,31 @@ TEST(OperationHost, WorkRunsWhileTheWindowLoopRunsAndCallsReachTheGuiThread) {
     EXPECT_FALSE(host.Working());
 }
 
+// What the file bar of a run saw (the bar itself goes with its run).
+struct BarLog {
+    bool made = false;
+    bool offGui = false;
+    int positions = 0;
+    std::function<void()> onFirstPos;
+};
+
 // Records the file bar's calls and runs a hook on its first position.
 class FileBar : public ProgressItem {
 public:
-    std::function<void()> onFirstPos;
-    bool offGui = false;
-    int positions = 0;
+    explicit FileBar(BarLog& log) : m_log(log) { m_log.made = true; }
     void StepIt() override { Note(); }
     void Show(int) override { Note(); }
     void SetPos(int) override {
         Note();
-        if (positions++ == 0 && onFirstPos) onFirstPos();
+        if (m_log.positions++ == 0 && m_log.onFirstPos) m_log.onFirstPos();
     }
     void SetRange(int, int) override { Note(); }
     void SetStep(int) override {}
     void SetLabelText(CString) override { Note(); }
 
 private:
-    void Note() { offGui = offGui || !wxIsMainThread(); }
+    void Note() { m_log.offGui = m_log.offGui || !wxIsMainThread(); }
+    BarLog& m_log;
 };
 
 class OperationWindow : public TestSupport::HooksRestored {
@@ -203,12 +210,7 @@ protected:
         o.hasFolder = [this](const CString& key) { return host->Tree().FindItemByKey(key) != nullptr; };
         frame = new CMainFrame(o);
         wxTheApp->SetTopWindow(frame);
-        host->AttachOperations(frame, [this] {
-            auto item = std::make_unique<FileBar>();
-            bar = item.get();
-            bar->onFirstPos = onFirstPos;
-            return item;
-        });
+        host->AttachOperations(frame, [this] { return std::make_unique<FileBar>(bar); });
         frame->Show();
         frame->GetMainView()->ReloadLibrary();
         TestSupport::RunPendingEvents();
@@ -220,8 +222,7 @@ protected:
     std::shared_ptr<Tresora::Platform::ScriptedPrompt> prompt;
     std::unique_ptr<LibraryViewHost> host;
     CMainFrame* frame = nullptr;
-    FileBar* bar = nullptr;
-    std::function<void()> onFirstPos;
+    BarLog bar;
 };
 
 // An encryption started from the window: while the work runs the Cancel pane shows, the list
@@ -232,18 +233,18 @@ TEST_F(OperationWindow, EncryptionRunsWhileTheWindowStaysLiveAndAClosesWaitsForI
     Open();
     wxWeakRef<wxFrame> alive(frame);
     bool cancelShown = false, listDisabled = false, closeRefused = false;
-    onFirstPos = [&] {
+    bar.onFirstPos = [&] {
         cancelShown = frame->m_pCancelPane->IsShown();
         listDisabled = !host->Operations()->window.disable.front()->IsEnabled();
         closeRefused = !frame->Close(false) && alive;
     };
-    bar = nullptr;
     CString message;
     ExpectSummary summary(&message);
     wxTEST_DIALOG(frame->GetMainView()->RunOperation(Tresora::UI::OpEncrypt, false, CString(), false),
                   summary);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(bar->offGui);
+    ASSERT_TRUE(bar.made);
+    EXPECT_GT(bar.positions, 0);
+    EXPECT_FALSE(bar.offGui);
     EXPECT_TRUE(cancelShown);
     EXPECT_TRUE(listDisabled);
     EXPECT_TRUE(closeRefused);
@@ -268,7 +269,7 @@ TEST_F(OperationWindow, EncryptionRunsWhileTheWindowStaysLiveAndAClosesWaitsForI
 TEST_F(OperationWindow, CancelPaneStopsTheRunAndRestoresEveryFile) {
     MakeLibrary(4);
     Open();
-    onFirstPos = [&] { TestSupport::ClickButton(frame->m_pCancelPane); };
+    bar.onFirstPos = [&] { TestSupport::ClickButton(frame->m_pCancelPane); };
     CString message;
     ExpectSummary summary(&message);
     wxTEST_DIALOG(frame->GetMainView()->RunOperation(Tresora::UI::OpEncrypt, false, CString(), false),
