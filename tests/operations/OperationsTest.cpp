@@ -3,6 +3,7 @@
 // operations' messages.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include "app/operations/ScriptedOperationHost.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
+#include "core/engine/StagedOutputFile.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/sfx/SelfExtractor.h"
 #include "platform/Process.h"
@@ -731,6 +733,10 @@ TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
         TempDir dir;
         const CString path = dir / "big.bin.t2p";
         fs::copy_file(master, path);
+        // Every name that appears in the folder meanwhile is the file's own or a staged one.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -762,6 +768,15 @@ TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
+        alignas(inotify_event) char events[8192];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+            for (char* p = events; p < events + got;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                const std::string name = e->len ? e->name : "";
+                EXPECT_TRUE(name == "big.bin.t2p" || Tresora::Security::StagedOutputFile::IsStagedName(name)) << name;
+                p += sizeof(inotify_event) + e->len;
+            }
+        close(watch);
         EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{path});
         EXPECT_TRUE(OpensTo(path, kPassword, files[0].data) || OpensTo(path, kNewPassword, files[0].data));
     }
