@@ -1,7 +1,8 @@
 // The encrypt operation in place (encrypt, commit in durable batches, shred the plaintext)
 // against what a script would do with standard tools for each file: openssl enc
-// -aes-256-cbc -pbkdf2, sync of the output, shred -n 0 -z -u of the plaintext. Both get the
-// same fresh files (written and synced before the clock starts).
+// -aes-256-cbc -pbkdf2, sync of the output, shred -n 0 -z -u of the plaintext; and the zip
+// operation against openssl enc of each file, zip -q -0 and sync. Both sides get the same
+// fresh files (written and synced before the clock starts).
 //
 //   bench_operations [--benchmark_...]    files go to $TRESORA_BENCH_DIR, else the current folder
 //   TRESORA_BENCH_SMALL=N (2000 files of 16 KiB), TRESORA_BENCH_LARGE_MIB=M (4 files of 256 MiB)
@@ -101,6 +102,44 @@ void Peer(benchmark::State& state, size_t count, size_t size) {
     state.SetBytesProcessed(int64_t(state.iterations() * count * size));
 }
 
+// The zip operation: encrypted copies of the files stored in one archive beside them.
+void ZipOperation(benchmark::State& state, size_t count, size_t size) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> paths = MakeFiles(count, size);
+        Tresora::UI::ScriptedOperationHost host;
+        for (const auto& p : paths) host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, p, "bench"));
+        host.dialogAnswer.password = "bench password 1";
+        host.dialogAnswer.path = Folder() + "/archive.zip";
+        state.ResumeTiming();
+        Tresora::UI::ProjectZip op(host, false);
+        op.Run();
+        if (host.summaries.size() != 1 || host.summaries[0].level != 0) state.SkipWithError("zip failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * count * size));
+}
+
+// The same with standard tools: openssl enc of each file, zip -q -0 of the copies, sync of the
+// archive, the copies removed.
+void ZipPeer(benchmark::State& state, size_t count, size_t size) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> paths = MakeFiles(count, size);
+        state.ResumeTiming();
+        std::vector<std::string> zip = {"zip", "-q", "-0", "-j", Folder() + "/archive.zip"};
+        bool ok = true;
+        for (const auto& p : paths) {
+            ok = ok && Run({"openssl", "enc", "-aes-256-cbc", "-pbkdf2", "-pass", "pass:bench password 1", "-in", p,
+                            "-out", p + ".enc"});
+            zip.push_back(p + ".enc");
+        }
+        ok = ok && Run(zip) && Run({"sync", Folder() + "/archive.zip"});
+        for (const auto& p : paths) ::unlink((p + ".enc").c_str());
+        if (!ok) state.SkipWithError("peer failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * count * size));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +156,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("Tresora/") + name).c_str(), EncryptOperation, count, size)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
         benchmark::RegisterBenchmark((std::string("OpensslSyncShred/") + name).c_str(), Peer, count, size)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        benchmark::RegisterBenchmark((std::string("Zip/") + name).c_str(), ZipOperation, count, size)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        benchmark::RegisterBenchmark((std::string("OpensslZipSync/") + name).c_str(), ZipPeer, count, size)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);
