@@ -70,13 +70,19 @@ bool Run(std::vector<std::string> args) {
            waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A host listing fresh files, with the password its dialog gives.
+Tresora::UI::ScriptedOperationHost HostFor(size_t count, size_t size) {
+    Tresora::UI::ScriptedOperationHost host;
+    for (const auto& p : MakeFiles(count, size))
+        host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, p, "bench"));
+    host.dialogAnswer.password = "bench password 1";
+    return host;
+}
+
 void EncryptOperation(benchmark::State& state, size_t count, size_t size) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::string> paths = MakeFiles(count, size);
-        Tresora::UI::ScriptedOperationHost host;
-        for (const auto& p : paths) host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, p, "bench"));
-        host.dialogAnswer.password = "bench password 1";
+        Tresora::UI::ScriptedOperationHost host = HostFor(count, size);
         state.ResumeTiming();
         Tresora::UI::ProjectEncryptor op(host, false);
         op.Run();
@@ -106,10 +112,7 @@ void Peer(benchmark::State& state, size_t count, size_t size) {
 void ZipOperation(benchmark::State& state, size_t count, size_t size) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::string> paths = MakeFiles(count, size);
-        Tresora::UI::ScriptedOperationHost host;
-        for (const auto& p : paths) host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, p, "bench"));
-        host.dialogAnswer.password = "bench password 1";
+        Tresora::UI::ScriptedOperationHost host = HostFor(count, size);
         host.dialogAnswer.path = Folder() + "/archive.zip";
         state.ResumeTiming();
         Tresora::UI::ProjectZip op(host, false);
