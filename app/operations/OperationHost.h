@@ -24,6 +24,14 @@ struct OperationItem {
     CString folderKey;  // the library folder it is filed under
 };
 
+// One encrypted entry of the library, wherever it is filed (an entry filed under several
+// folders is listed once per folder).
+struct LibraryEntry {
+    CString path;
+    CString name;       // the library name
+    CString folderKey;
+};
+
 // What a destination or password dialog returns.
 struct DialogAnswer {
     CString path;  // destination folder or output file
@@ -42,8 +50,10 @@ public:
     virtual std::vector<OperationItem> Items(bool selectedOnly) = 0;
 
     // Progress: the file bar (may be null), the overall bar with its label and the Cancel pane.
+    // The Cancel pane is shown only with showCancel: an operation that never reads the cancel
+    // flag offers no Cancel.
     virtual Tresora::UI::ProgressItem* FileProgress() = 0;
-    virtual void ShowProgress(bool show) = 0;
+    virtual void ShowProgress(bool show, bool showCancel) = 0;
     virtual void SetOverall(int position, int range) = 0;
     virtual void SetLabel(const CString& text) = 0;
     // Whether the user confirmed Cancel; read between two files.
@@ -63,6 +73,15 @@ public:
     virtual void SetSingleSignOn(bool on) = 0;
     virtual CString MasterPassword() = 0;
     virtual CString MasterHint() = 0;
+
+    // The master password of the account: the account file is rewritten for password and hint
+    // and the logon takes them. False: nothing changed (the reason has been shown).
+    virtual bool ChangeMasterPassword(const CString& password, const CString& hint) = 0;
+    // Re-keys the secure-notes store from oldPassword to newPassword; true when there is none.
+    // False: the store is as it was.
+    virtual bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) = 0;
+    // Every encrypted entry of the library, folders in key order, entries in stored order.
+    virtual std::vector<LibraryEntry> EncryptedLibraryEntries() = 0;
 
     // Re-points the library entry of folderKey from oldPath to newPath.
     virtual void UpdateLibraryItem(const CString& oldPath, const CString& newPath,

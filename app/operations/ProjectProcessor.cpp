@@ -1,12 +1,15 @@
 #include "app/operations/ProjectProcessor.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
+#include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
@@ -91,8 +94,12 @@ private:
 class EncryptContext {
 public:
     EncryptContext(const CString& password, ProgressItem* progress) : m_password(password), m_progress(progress) {}
+    // Runs before an engine is replaced: what the old one handed to a batch is placed first.
+    std::function<void()> beforeReplace;
+
     FileEncryptor& For(const CipherSettings& settings) {
         if (!m_engine || !m_settings.Equals(settings)) {
+            if (m_engine && beforeReplace) beforeReplace();
             m_engine.reset();
             const bool obfuscate = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
             m_engine = std::make_unique<FileEncryptor>(&m_source, obfuscate, m_password, settings);
@@ -122,6 +129,75 @@ private:
     CFile m_source;
     FileDecryptor m_engine;
 };
+
+namespace {
+
+// The result code of an output that its batch could not place.
+int PlacementCode(int err, int otherResult) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT: return -19;
+        case EACCES:
+        case EPERM:
+        case EROFS: return -17;
+        default: return otherResult;
+    }
+}
+
+// The commit of a loop's files. The engines hand their finished outputs to one batch, which
+// makes many durable with one sync; each file is then finished (its row and count, the
+// shredding of its source, its library entry) once its output is on the disk, in list order:
+// a file that did not go through the batch waits until those before it are placed. Whatever
+// the batch still holds when this goes is discarded, its sources untouched.
+class BatchCommit {
+public:
+    using Finish = std::function<void(DoneRecord&, int)>;
+    BatchCommit(Finish finish, int failureCode) : m_finish(std::move(finish)), m_failure(failureCode) {}
+
+    // The batch for a file at path, or null when its size makes it go alone.
+    Tresora::Security::DurableBatch* For(const CString& path) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && !Tresora::Security::DurableBatch::Takes(st.st_size)) return nullptr;
+        return &m_batch;
+    }
+    size_t Held() const { return m_batch.Size(); }
+    // One file's result; held: its output went to the batch.
+    void Done(DoneRecord record, int code, bool held) {
+        if (!held) {
+            Place();
+            m_finish(record, code);
+            return;
+        }
+        m_waiting.push_back({std::move(record), code});
+        if (m_batch.Full()) Place();
+    }
+    // Places what the batch holds and finishes those files.
+    void Place() {
+        if (m_waiting.empty()) return;
+        std::vector<Tresora::Security::DurableBatch::Placement> placed = m_batch.PlaceAll();
+        std::vector<std::pair<DoneRecord, int>> waiting = std::move(m_waiting);
+        m_waiting.clear();
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            auto& [record, code] = waiting[i];
+            const int err = i < placed.size() ? placed[i].error : EIO;
+            if (err == 0) {
+                record.output = placed[i].path;
+                m_finish(record, code);
+            } else {
+                record.output = record.source;
+                m_finish(record, PlacementCode(err, m_failure));
+            }
+        }
+    }
+
+private:
+    Finish m_finish;
+    int m_failure;
+    Tresora::Security::DurableBatch m_batch;
+    std::vector<std::pair<DoneRecord, int>> m_waiting;
+};
+
+}  // namespace
 
 ProjectProcessor::ProjectProcessor(OperationHost& h, bool selected)
     : selectedOnly(selected), host(h), shredder(std::make_unique<CSecureDelete>()) {}
@@ -181,11 +257,11 @@ void ProjectProcessor::BeginLoop(size_t count) {
     start = ElapsedClock::now();
     report.Reset();
     host.SetOverall(0, static_cast<int>(count));
-    host.ShowProgress(true);
+    host.ShowProgress(true, true);
     shredder->progress = host.FileProgress();
 }
 
-void ProjectProcessor::EndLoop() { host.ShowProgress(false); }
+void ProjectProcessor::EndLoop() { host.ShowProgress(false, false); }
 
 void ProjectProcessor::AddFailedRow(const CString& name, int code) {
     report.AddRow(name, CTresoraResult::getStringResult(code), "error", true);
@@ -196,7 +272,7 @@ CString ProjectProcessor::ElapsedText() const {
 }
 
 int ProjectProcessor::EncryptOne(EncryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
-                                 DoneRecord& record) {
+                                 DoneRecord& record, Tresora::Security::DurableBatch* batch) {
     CipherSettings settings;
     settings.LoadDefaults();
     CString path = undo ? undo->output : item.path;
@@ -204,6 +280,7 @@ int ProjectProcessor::EncryptOne(EncryptContext& ctx, const OperationItem& item,
     if (undo && undo->cipherKnown) settings = undo->cipher;
     FileEncryptor& engine = ctx.For(settings);
     engine.toDestination = sendTo && !undo;
+    engine.durableBatch = batch;
     CString folder = engine.toDestination ? CopyFolder(destination, item.name) : CString();
     record.source = path;
     record.folderKey = item.folderKey;
@@ -220,10 +297,11 @@ int ProjectProcessor::EncryptOne(EncryptContext& ctx, const OperationItem& item,
 }
 
 int ProjectProcessor::DecryptOne(DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
-                                 DoneRecord& record) {
+                                 DoneRecord& record, Tresora::Security::DurableBatch* batch) {
     CString path = undo ? undo->output : item.path;
     FileDecryptor& engine = ctx.Engine();
     engine.toDestination = sendTo && !undo;
+    engine.durableBatch = batch;
     CString folder = engine.toDestination ? CopyFolder(destination, item.name) : CString();
     record.source = path;
     record.folderKey = item.folderKey;
@@ -263,40 +341,57 @@ int ProjectProcessor::EncryptItems() {
         EncryptContext ctx(password, host.FileProgress());
         FolderTimes folderTimes;
         std::vector<DoneRecord> records;
+        // A file is finished once its output is on the disk: only then is its plaintext
+        // shredded and its entry moved.
+        BatchCommit commit(
+            [&](DoneRecord& record, int code) {
+                const OperationItem& item = Snapshot()[record.item];
+                if (record.folderItem) {
+                    report.AddRow(item.fileName, "-", "OK", false);
+                    ++done;
+                } else if (Succeeded(code)) {
+                    ++done;
+                    if (!sendTo || rollback) Tresora::ShredUtils::ShredFile(shredder.get(), record.source);
+                    if (code == 0 && (!sendTo || rollback))
+                        host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+                    records.push_back(record);
+                    report.AddRow(item.fileName, "-", "OK", false);
+                } else {
+                    ++failed;
+                    AddFailedRow(item.fileName, code);
+                }
+            },
+            -15);
+        ctx.beforeReplace = [&commit] { commit.Place(); };
         for (size_t k = 0; k < n; ++k) {
             const OperationItem& item = Snapshot()[order[k]];
             const DoneRecord* u = rollback ? &undo[k] : nullptr;
             host.SetLabel("Encrypting: " + item.fileName);
             DoneRecord record;
             record.item = order[k];
-            bool skip = u && u->folderItem;
             int code = 0;
-            if (!skip) {
-                folderTimes.Record(FolderOf(u ? u->output : item.path));
-                code = EncryptOne(ctx, item, u, record);
-            }
-            if (skip) {
-                report.AddRow(item.fileName, "-", "OK", false);
-                ++done;
-            } else if (Succeeded(code)) {
-                ++done;
-                if (!sendTo || u) Tresora::ShredUtils::ShredFile(shredder.get(), record.source);
-                if (code == 0 && (!sendTo || u)) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
-                records.push_back(record);
-                report.AddRow(item.fileName, "-", "OK", false);
+            bool held = false;
+            if (u && u->folderItem) {
+                record.folderItem = true;
             } else {
-                ++failed;
-                AddFailedRow(item.fileName, code);
+                const CString source = u ? u->output : item.path;
+                folderTimes.Record(FolderOf(source));
+                const size_t before = commit.Held();
+                code = EncryptOne(ctx, item, u, record, commit.For(source));
+                held = commit.Held() > before;
             }
+            commit.Done(std::move(record), code, held);
             host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
             // A cancel seen after the last file changes nothing: everything is done.
             if (!rollback && k + 1 < n && host.CancelRequested()) {
+                commit.Place();
                 cancelled = true;
                 report.AddRow("Encryption was cancelled", "-", "Information", true);
                 remaining = static_cast<int>(n) - failed - done;
                 break;
             }
         }
+        commit.Place();
         if (!rollback) processed = std::move(records);
     }
     if (cancelled) {
@@ -325,42 +420,53 @@ int ProjectProcessor::DecryptItems() {
         DecryptContext ctx(password, host.FileProgress());
         FolderTimes folderTimes;
         std::vector<DoneRecord> records;
+        // A file is finished once its plaintext is on the disk; its encrypted file goes then.
+        BatchCommit commit(
+            [&](DoneRecord& record, int code) {
+                const OperationItem& item = Snapshot()[record.item];
+                if (Succeeded(code)) {
+                    ++done;
+                    records.push_back(record);
+                    report.AddRow(item.fileName, "-", "OK", false);
+                    if (code == -14) {
+                        report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
+                        ++warnings;
+                    }
+                    if ((code == 0 || code == -14) && !record.folderItem && (!sendTo || rollback))
+                        host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+                } else if (code == -5) {
+                    wrongPassword = true;
+                    ++failed;
+                    CString reason = CTresoraResult::getStringResult(-5);
+                    if (!record.hint.empty()) reason += " Password hint: " + record.hint;
+                    report.AddRow(item.fileName, reason, "error", true);
+                } else {
+                    ++failed;
+                    AddFailedRow(item.fileName, code);
+                }
+            },
+            -16);
         for (size_t k = 0; k < n; ++k) {
             const OperationItem& item = Snapshot()[order[k]];
             const DoneRecord* u = rollback ? &undo[k] : nullptr;
             host.SetLabel("Decrypting: " + item.fileName);
             DoneRecord record;
             record.item = order[k];
-            folderTimes.Record(FolderOf(u ? u->output : item.path));
-            int code = DecryptOne(ctx, item, u, record);
-            if (Succeeded(code)) {
-                ++done;
-                records.push_back(record);
-                report.AddRow(item.fileName, "-", "OK", false);
-                if (code == -14) {
-                    report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
-                    ++warnings;
-                }
-                if ((code == 0 || code == -14) && !record.folderItem && (!sendTo || u))
-                    host.UpdateLibraryItem(record.source, record.output, item.folderKey);
-            } else if (code == -5) {
-                wrongPassword = true;
-                ++failed;
-                CString reason = CTresoraResult::getStringResult(-5);
-                if (!record.hint.empty()) reason += " Password hint: " + record.hint;
-                report.AddRow(item.fileName, reason, "error", true);
-            } else {
-                ++failed;
-                AddFailedRow(item.fileName, code);
-            }
+            const CString source = u ? u->output : item.path;
+            folderTimes.Record(FolderOf(source));
+            const size_t before = commit.Held();
+            int code = DecryptOne(ctx, item, u, record, commit.For(source));
+            commit.Done(std::move(record), code, commit.Held() > before);
             host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
             if (!rollback && k + 1 < n && host.CancelRequested()) {
+                commit.Place();
                 cancelled = true;
                 remaining = static_cast<int>(n) - failed - done;
                 report.AddRow("Decryption was cancelled", "-", "Information", true);
                 break;
             }
         }
+        commit.Place();
         if (!rollback) processed = std::move(records);
     }
     if (cancelled) {

@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "app/operations/OperationHost.h"
+#include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/ui/ReportData.h"
 #include "core/util/ElapsedTime.h"
 #include "platform/CString.h"
 
 class CSecureDelete;
+
+namespace Tresora::Security {
+class DurableBatch;
+}
 
 namespace Tresora::UI {
 
@@ -77,11 +82,12 @@ protected:
 
 private:
     // One file of each loop: the engine's commit step for that file. A thrown exception is
-    // the item's failure; what the engine left is its own to clean.
+    // the item's failure; what the engine left is its own to clean. With a batch the engine
+    // may hand its output to it instead of placing it (the loop places the batch).
     int EncryptOne(class EncryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
-                   DoneRecord& record);
+                   DoneRecord& record, Tresora::Security::DurableBatch* batch);
     int DecryptOne(class DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
-                   DoneRecord& record);
+                   DoneRecord& record, Tresora::Security::DurableBatch* batch);
 
     std::vector<OperationItem> snapshot;
     bool snapshotTaken = false;
@@ -127,6 +133,39 @@ public:
 
     CString outputPath;
     bool attachment = false;
+};
+
+// Gives files a new password: the selected files (mode 0), the master password (mode 1), or
+// the master password and then every encrypted file of the library (mode 2). A file is
+// re-keyed whole into a new file beside it that replaces it once complete: its plaintext
+// never reaches the disk, and a failure keeps the old file and its entry. The loops ignore
+// the cancel flag, so no Cancel is offered.
+class ProjectChangePassword : public ProjectProcessor {
+public:
+    using ProjectProcessor::ProjectProcessor;
+    ~ProjectChangePassword() override;
+    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
+    void ProcessFiles() override;
+    void Run() override;
+
+    bool ChangeMasterPassword();
+    void ChangeSelectedFiles();
+    void ChangeAllLibraryFiles();
+    // Every encrypted entry of the library, each path once (the first folder it is filed
+    // under), with every folder key it has.
+    struct Entry {
+        LibraryEntry entry;
+        std::vector<CString> folderKeys;
+    };
+    std::vector<Entry> CollectEncryptedEntries();
+    void ShowResult(int total, int failed);
+
+    CString oldPassword;
+    int mode = 0;
+    // Bytes per chunk of the re-keying (tests make it small); 0: the engine's own.
+    size_t chunkSize = 0;
+    // Handed to the re-keying engine (tests stop a run at its stages).
+    Tresora::Security::FileCipher::StageHook stageHook;
 };
 
 class ProjectTester : public ProjectProcessor {

@@ -141,7 +141,13 @@ void ProjectSelfExtractor::BuildArchive() {
     }
     bool written = false;
     if (!cancelled) {
-        SfxResult r = writer.Create(SfxStubResourceId, outputPath, hint);
+        writer.progress = host.FileProgress();
+        SfxResult r;
+        try {
+            r = writer.Create(SfxStubResourceId, outputPath, hint);
+        } catch (const std::exception&) {
+            r = SfxOutputFailed;  // a throw from the progress step: no output, an older one kept
+        }
         if (r == SfxOk) written = true;
         else if (r != SfxNoEntries) return failSummary(SfxReason(r));
     }

@@ -120,7 +120,7 @@ void ProjectTester::ProcessFiles() {
     testReport.Reset();
     const std::vector<size_t> order = CollectItems();
     host.SetOverall(0, static_cast<int>(order.size()));
-    host.ShowProgress(true);
+    host.ShowProgress(true, false);
     shredder->progress = host.FileProgress();
     tests = failures = completed = 0;
     int level = 0;
@@ -154,6 +154,11 @@ void ProjectTester::ProcessFiles() {
                 } catch (const TestFailed&) {
                     shredCopies();
                     throw;
+                } catch (const std::exception& e) {
+                    // An engine that throws has failed like one that returns a code.
+                    shredCopies();
+                    AddFailure(i, CString("Error: ") + e.what());
+                    throw TestFailed(e.what());
                 }
                 shredCopies();
             }
@@ -164,7 +169,7 @@ void ProjectTester::ProcessFiles() {
         testReport.AddRow("Test Failed!", "-", "Information", false);
         level = 3;
     }
-    host.ShowProgress(false);
+    host.ShowProgress(false, false);
     CString message = FormatText("Test Results: Number of tests (%d) : Failures (%d) : Succeeded (%d)", tests,
                                  failures, completed);
     testReport.extraText = ElapsedText();

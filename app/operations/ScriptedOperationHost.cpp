@@ -43,6 +43,21 @@ bool ScriptedOperationHost::GetChangePasswordDetails(int, CString& password, CSt
     return true;
 }
 
+bool ScriptedOperationHost::ChangeMasterPassword(const CString& password, const CString& hint) {
+    accountChanges.push_back({password, hint});
+    if (!accountResult) return false;
+    masterPassword = password, masterHint = hint;
+    return true;
+}
+
+bool ScriptedOperationHost::ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) {
+    notesChanges.push_back({oldPassword, newPassword});
+    if (notesResults.empty()) return true;
+    const bool ok = notesResults.front();
+    notesResults.erase(notesResults.begin());
+    return ok;
+}
+
 void ScriptedOperationHost::UpdateLibraryItem(const CString& oldPath, const CString& newPath,
                                               const CString& folderKey) {
     updates.push_back({oldPath, newPath, folderKey});
@@ -50,6 +65,8 @@ void ScriptedOperationHost::UpdateLibraryItem(const CString& oldPath, const CStr
         if (item.path != oldPath || item.folderKey != folderKey) continue;
         item = MakeItem(newPath, item.name, folderKey);
     }
+    for (auto& entry : libraryEntries)
+        if (entry.path == oldPath && entry.folderKey == folderKey) entry.path = newPath;
 }
 
 void ScriptedOperationHost::ShowSummary(const ReportSummary& s, const CString& openPath) {

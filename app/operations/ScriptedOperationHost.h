@@ -51,17 +51,28 @@ public:
     bool singleSignOn = false;
     CString masterPassword, masterHint;
 
+    // The account and the notes store: what their changes answer, and every call.
+    bool accountResult = true;
+    std::vector<bool> notesResults;  // in order; true when none is left
+    std::vector<std::vector<CString>> accountChanges;  // password, hint
+    std::vector<std::vector<CString>> notesChanges;    // old, new
+    std::vector<LibraryEntry> libraryEntries;
+
     std::vector<std::vector<CString>> updates;  // old, new, folder key
     std::vector<Shown> summaries;
     std::vector<CString> shownInFolder;
     Tresora::UI::ProgressItem* progress = nullptr;
     bool progressShown = false;
+    bool cancelShown = false;  // whether the last ShowProgress(true, ...) offered Cancel
     int overallPosition = 0, overallRange = 0;
     std::vector<CString> labels;
 
     std::vector<OperationItem> Items(bool selectedOnly) override;
     Tresora::UI::ProgressItem* FileProgress() override { return progress; }
-    void ShowProgress(bool show) override { progressShown = show; }
+    void ShowProgress(bool show, bool showCancel) override {
+        progressShown = show;
+        if (show) cancelShown = showCancel;
+    }
     void SetOverall(int position, int range) override { overallPosition = position, overallRange = range; }
     void SetLabel(const CString& text) override { labels.push_back(text); }
     bool CancelRequested() override;
@@ -73,6 +84,9 @@ public:
     void SetSingleSignOn(bool on) override { singleSignOn = on; }
     CString MasterPassword() override { return masterPassword; }
     CString MasterHint() override { return masterHint; }
+    bool ChangeMasterPassword(const CString& password, const CString& hint) override;
+    bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override;
+    std::vector<LibraryEntry> EncryptedLibraryEntries() override { return libraryEntries; }
     void UpdateLibraryItem(const CString& oldPath, const CString& newPath, const CString& folderKey) override;
     void ShowSummary(const ReportSummary& summary, const CString& openPath) override;
     void ShowInFolder(const CString& path) override { shownInFolder.push_back(path); }

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/AtomicFile.h"
+#include "core/engine/StagedOutputFile.h"
+#include "core/progress/ProgressItem.h"
 #include "platform/File.h"
-
-using Tresora::Platform::AtomicFileWriter;
 
 namespace {
 
@@ -112,21 +111,36 @@ SfxResult CSelfExtractor::Create(int stubResourceId, const CString& outputPath,
 
     if (IsOneOfTheSources(outputPath)) return SfxOutputFailed;
 
+    const size_t slash = outputPath.rfind('/');
+    const CString folder = slash == CString::npos ? CString(".") : (slash == 0 ? CString("/") : outputPath.substr(0, slash));
+    const CString name = slash == CString::npos ? outputPath : outputPath.substr(slash + 1);
+    Tresora::Security::StagedOutputFile output;
     try {
-        AtomicFileWriter writer(outputPath, 0755);
-        writer.File().Write(stub.data(), stub.size());
-        SfxResult result = WriteArchive(writer.File());
-        if (result != SfxOk) return result;  // the writer removes its temporary file
-        writer.Commit(AtomicFileWriter::Mode::Replace);
+        output.Create(folder, name, ".tmp");
+        output.File().Write(stub.data(), stub.size());
+        SfxResult result = WriteArchive(output.File());
+        if (result == SfxOk && ::fchmod(output.File().GetHandle(), 0755) != 0) result = SfxOutputFailed;
+        if (result == SfxOk && output.Commit(outputPath, true) != 0) result = SfxOutputFailed;
+        if (result != SfxOk) output.Discard(false);
+        return result;
     } catch (const CFileException&) {
+        output.Discard(false);
         return SfxOutputFailed;
+    } catch (...) {
+        output.Discard(false);
+        throw;
     }
-    return SfxOk;
 }
 
 SfxResult CSelfExtractor::WriteArchive(CFile& output) {
     try {
         std::vector<unsigned char> buffer(64 * 1024);
+        uint64_t total = 0, written = 0;
+        for (const auto& e : entries) total += e->GetSize();
+        if (progress) {
+            progress->SetRange(0, 100);
+            progress->SetPos(0);
+        }
         for (auto& e : entries) {
             CFile source;
             uint64_t length = 0;
@@ -141,6 +155,8 @@ SfxResult CSelfExtractor::WriteArchive(CFile& output) {
                 if (source.Read(buffer.data(), piece) != piece) return SfxInputNotOpened;
                 output.Write(buffer.data(), piece);
                 left -= piece;
+                written += piece;
+                if (progress) progress->SetPos(int(written * 100 / std::max<uint64_t>(total, 1)));
             }
         }
 

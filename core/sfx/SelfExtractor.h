@@ -19,6 +19,10 @@
 
 class CFile;
 
+namespace Tresora::UI {
+class ProgressItem;
+}
+
 enum SfxResult : int32_t {
     SfxArchiveNotOpened = 1000,  // the archive cannot be opened for reading
     SfxMarkerMissing = 1001,     // the last 10 bytes are not the end marker
@@ -89,8 +93,8 @@ public:
     bool AddFile(const CString& sourcePath, const CString& storedName);
 
     // Writes the stub and the archive to outputPath (replacing an existing file, mode 0755).
-    // The archive is written under a fresh name in the same folder and renamed into place
-    // only when complete: any failure leaves no file behind and an existing one untouched.
+    // The archive is staged unseen in the same folder and takes the name only when complete
+    // and on the disk: any failure leaves no file behind and an existing one untouched.
     // An output that is one of the sources is refused (SfxOutputFailed).
     SfxResult Create(int stubResourceId, const CString& outputPath, const CString& hint);
 
@@ -98,6 +102,9 @@ public:
     SfxResult WriteArchive(CFile& output);
 
     int GetEntryCount() const { return entryCount; }
+
+    // Where Create shows how far the archive is written (0 to 100); may be null. Not owned.
+    Tresora::UI::ProgressItem* progress = nullptr;
     const SfxFileEntry& GetEntry(int index) const { return *entries.at(size_t(index)); }
 
     // ---- Reading: the Extractor program reads the archive appended to its own file ----

@@ -273,6 +273,9 @@ int ZipAdd(HZIP a, const CString& name, const CString& file, Tresora::UI::Progre
         }
     } catch (const CFileException& e) {
         if (!a->error) a->error = e.m_lOsError ? e.m_lOsError : EIO;
+    } catch (...) {
+        // Whatever the progress step threw: the entry is half written, so the archive is too.
+        if (!a->error) a->error = EIO;
     }
     if (zipCloseFileInZip(a->zip) != ZIP_OK && !a->error) a->error = EIO;
     if (a->error) return a->error;

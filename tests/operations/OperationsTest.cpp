@@ -3,6 +3,7 @@
 // operations' messages.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include "app/operations/ScriptedOperationHost.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
+#include "core/engine/StagedOutputFile.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/sfx/SelfExtractor.h"
 #include "platform/Process.h"
@@ -566,4 +568,340 @@ TEST(Operations, FileSizeLimitFailsCleanly) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace {
+
+const CString kNewPassword = "new Password 4 files";
+
+// Encrypts files in place with password and hint through the encrypt operation; the host's
+// items then point at the encrypted files.
+ScriptedOperationHost Encrypted(const std::vector<Original>& files, const std::string& root, const CString& password,
+                                const CString& hint) {
+    ScriptedOperationHost host = HostFor(files, root);
+    host.dialogAnswer.password = password;
+    host.dialogAnswer.hint = hint;
+    RunOp<ProjectEncryptor>(host);
+    host.summaries.clear();
+    host.updates.clear();
+    host.cancelChecks = 0;
+    return host;
+}
+
+// Whether the encrypted file at path opens with password and holds data.
+bool OpensTo(const CString& path, const CString& password, const std::string& data) {
+    TempDir copy;
+    const CString probe = copy / "probe.t2p";
+    fs::copy_file(path, probe);
+    ScriptedOperationHost host;
+    host.items.push_back(ScriptedOperationHost::MakeItem(probe, "probe.t2p", "key"));
+    host.selected.push_back(0);
+    host.dialogAnswer.password = password;
+    RunOp<ProjectDecryptor>(host);
+    return !host.items[0].path.ends_with(".t2p") && ReadFile(host.items[0].path) == data;
+}
+
+void RunChange(ScriptedOperationHost& host, int mode, const CString& oldPassword, bool selectedOnly = true) {
+    host.newPassword = kNewPassword;
+    host.newHint = "new hint";
+    host.oldPassword = oldPassword;
+    ProjectChangePassword op(host, selectedOnly);
+    op.mode = mode;
+    op.chunkSize = 4096;
+    op.Run();
+}
+
+}  // namespace
+
+// Selected files get the new password and hint, whole and under their names; a file the old
+// password does not open, a plain file and a missing one are failed rows and stay as they were.
+// No Cancel is offered: the loop does not read it.
+TEST(ChangePassword, SelectedFilesAreReKeyedAndFailuresKeepTheirFiles) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"a.txt", 0}, {"b.bin", 17}, {"c.dat", 70000}});
+    auto other = MakeFiles(dir.path(), {{"other.txt", 33}});
+    auto plain = MakeFiles(dir.path(), {{"plain.txt", 20}});
+    ScriptedOperationHost host = Encrypted(files, dir.path(), kPassword, "old hint");
+    ScriptedOperationHost otherHost = Encrypted(other, dir.path(), "someone else's", "their hint");
+    std::map<CString, std::string> before;
+    for (const auto& item : otherHost.items) before[item.path] = ReadFile(item.path);
+    host.items.push_back(otherHost.items[0]);
+    host.items.push_back(ScriptedOperationHost::MakeItem(plain[0].path, "plain.txt", "key"));
+    host.items.push_back(ScriptedOperationHost::MakeItem(dir / "gone.t2p", "gone.t2p", "key"));
+    host.selected = {0, 1, 2, 3, 4, 5};
+
+    RunChange(host, 0, kPassword);
+    EXPECT_FALSE(host.cancelShown);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "3 files were changed, 3 files failed");
+    EXPECT_EQ(host.summaries[0].level, 2);
+    EXPECT_NE(host.summaries[0].page.find(" Password hint: their hint"), std::string::npos);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(Tresora::Security::ReadPasswordHint(host.items[i].path), "new hint");
+        EXPECT_TRUE(OpensTo(host.items[i].path, kNewPassword, files[i].data)) << files[i].path;
+    }
+    EXPECT_EQ(ReadFile(otherHost.items[0].path), before[otherHost.items[0].path]);
+    EXPECT_EQ(ReadFile(plain[0].path), plain[0].data);
+    EXPECT_FALSE(fs::exists(dir / "gone.t2p"));
+    std::vector<std::string> names = Listing(dir.path());
+    EXPECT_EQ(names.size(), 5u) << "nothing left beside the files";
+
+    // All done: a plain message, no summary.
+    ScriptedOperationHost again = host;
+    again.summaries.clear();
+    again.selected = {0, 1, 2};
+    RunChange(again, 0, kNewPassword);
+    EXPECT_TRUE(again.summaries.empty());
+    ASSERT_FALSE(again.questions.empty());
+    EXPECT_EQ(again.questions.back(), "The selected files have been updated with your new password");
+}
+
+// The master password: a wrong old password, a notes store or an account file that cannot be
+// changed leave everything as it was (the notes put back); mode 2 then re-keys every encrypted
+// library file once, even one filed under two folders.
+TEST(ChangePassword, MasterPasswordChangesNotesAccountAndFilesOrNothing) {
+    const CString kInvalid =
+        "Invalid master password. Please enter the correct Tresora 2 Professional password and try again.";
+    const CString kFailed = "An error occurred whilst changing your password. Your password has not been changed.";
+    struct Case {
+        const char* name;
+        int mode;
+        CString old;
+        std::vector<bool> notes;
+        bool account;
+        CString message;
+        size_t notesCalls, accountCalls;
+        bool filesChanged;
+    } cases[] = {
+        {"wrong old password", 2, "not it", {}, true, kInvalid, 0, 0, false},
+        {"notes fail", 2, kPassword, {false}, true, kFailed, 1, 0, false},
+        {"account fails", 2, kPassword, {true, true}, false, kFailed, 2, 1, false},
+        {"master only", 1, kPassword, {}, true, "Your Tresora 2 Professional master password has been changed.", 1, 1,
+         false},
+        {"master and files", 2, kPassword, {}, true,
+         "Your master password and all encrypted files have been updated with your new password.", 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto files = MakeFiles(dir.path(), {{"one.txt", 40}, {"two.txt", 5000}});
+        ScriptedOperationHost host = Encrypted(files, dir.path(), kPassword, "h");
+        host.masterPassword = kPassword;
+        host.notesResults = c.notes;
+        host.accountResult = c.account;
+        host.libraryEntries = {{host.items[0].path, "one.txt", "k1"},
+                               {host.items[1].path, "two.txt", "k1"},
+                               {host.items[0].path, "one.txt", "k2"}};
+        std::vector<std::string> before = {ReadFile(host.items[0].path), ReadFile(host.items[1].path)};
+
+        RunChange(host, c.mode, c.old, false);
+        ASSERT_FALSE(host.questions.empty());
+        EXPECT_EQ(host.questions.back(), c.message);
+        EXPECT_EQ(host.notesChanges.size(), c.notesCalls);
+        EXPECT_EQ(host.accountChanges.size(), c.accountCalls);
+        if (c.notesCalls == 2) {
+            EXPECT_EQ(host.notesChanges[1], (std::vector<CString>{kNewPassword, kPassword})) << "notes put back";
+        }
+        EXPECT_TRUE(host.summaries.empty());
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (c.filesChanged) EXPECT_TRUE(OpensTo(host.items[i].path, kNewPassword, files[i].data));
+            else EXPECT_EQ(ReadFile(host.items[i].path), before[i]);
+        }
+    }
+}
+
+// A re-keying killed at any point leaves the file opening with the old or the new password,
+// whole, and nothing else in its folder.
+TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
+    using Stage = Tresora::Security::FileCipher::Stage;
+    struct Kill {
+        const char* name;
+        int stage;  // a Stage, or -1: halfway through the chunks
+    } kills[] = {
+        {"source opened", int(Stage::SourceOpened)},
+        {"output created", int(Stage::OutputCreated)},
+        {"halfway", -1},
+        {"contents written", int(Stage::ContentsWritten)},
+        {"about to take the name", int(Stage::OutputInPlace)},
+    };
+    TempDir base;
+    auto files = MakeFiles(base.path(), {{"big.bin", 2u << 20}});
+    ScriptedOperationHost encrypted = Encrypted(files, base.path(), kPassword, "h");
+    const CString master = encrypted.items[0].path;
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        const CString path = dir / "big.bin.t2p";
+        fs::copy_file(master, path);
+        // Every name that appears in the folder meanwhile is the file's own or a staged one.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            struct KillAtHalf : ProgressItem {
+                void StepIt() override {}
+                void Show(int) override {}
+                void SetPos(int pos) override {
+                    if (pos >= 50) ::raise(SIGKILL);
+                }
+                void SetRange(int, int) override {}
+                void SetStep(int) override {}
+                void SetLabelText(CString) override {}
+            } half;
+            ScriptedOperationHost host;
+            host.items.push_back(ScriptedOperationHost::MakeItem(path, "big.bin.t2p", "key"));
+            host.selected.push_back(0);
+            if (k.stage < 0) host.progress = &half;
+            host.newPassword = kNewPassword;
+            host.oldPassword = kPassword;
+            ProjectChangePassword op(host, true);
+            op.chunkSize = 128 << 10;
+            if (k.stage >= 0)
+                op.stageHook = [&k](Stage s, CFile*) {
+                    if (int(s) == k.stage) ::raise(SIGKILL);
+                };
+            op.Run();
+            _exit(3);  // never reached: the run is killed
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        alignas(inotify_event) char events[8192];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+            for (char* p = events; p < events + got;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                const std::string name = e->len ? e->name : "";
+                EXPECT_TRUE(name == "big.bin.t2p" || Tresora::Security::StagedOutputFile::IsStagedName(name)) << name;
+                p += sizeof(inotify_event) + e->len;
+            }
+        close(watch);
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{path});
+        EXPECT_TRUE(OpensTo(path, kPassword, files[0].data) || OpensTo(path, kNewPassword, files[0].data));
+    }
+}
+
+namespace {
+
+// A file bar that throws once the engine reports progress: the fault any engine, writer or
+// zip kit step can raise in the middle of a file.
+struct ThrowingBar : ProgressItem {
+    void StepIt() override { throw std::runtime_error("injected"); }
+    void Show(int) override {}
+    void SetPos(int pos) override {
+        if (pos > 0) throw std::runtime_error("injected");
+    }
+    void SetRange(int, int) override {}
+    void SetStep(int) override {}
+    void SetLabelText(CString) override {}
+};
+
+// Regular files below folder with their bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[e.path().string()] = ReadFile(e.path().string());
+    return out;
+}
+
+}  // namespace
+
+// A throw in the middle of a file, in every kind: the file is that run's failed row, its
+// sources are as they were, no partial output, copy or plaintext is left, and the summary
+// does not report success.
+TEST_F(SelfExtractorOp, InjectedThrowInEveryKindFailsItsItemsAndLeavesNothing) {
+    enum Kind { Encrypt, Decrypt, EncryptTo, DecryptTo, Zip, Sfx, Test, Change };
+    const char* names[] = {"encrypt", "decrypt", "encrypt to", "decrypt to", "zip", "sfx", "test", "change"};
+    for (int kind = Encrypt; kind <= Change; ++kind) {
+        SCOPED_TRACE(names[kind]);
+        TempDir work;
+        fs::create_directories(work / "src");
+        fs::create_directories(work / "out");
+        auto files = MakeFiles(work / "src", {{"a.txt", 70000}, {"b.txt", 5000}});
+        ScriptedOperationHost host = HostFor(files, work.path());
+        const bool encrypted = kind == Decrypt || kind == DecryptTo || kind == Change;
+        if (encrypted) {
+            RunOp<ProjectEncryptor>(host);
+            host.summaries.clear();
+        }
+        const auto before = Contents(work / "src");
+        ThrowingBar bar;
+        host.progress = &bar;
+        const std::string out = work / "out";
+        switch (kind) {
+            case Encrypt: RunOp<ProjectEncryptor>(host); break;
+            case Decrypt: RunOp<ProjectDecryptor>(host); break;
+            case EncryptTo: RunOp<ProjectEncryptor>(host, true, out); break;
+            case DecryptTo: RunOp<ProjectDecryptor>(host, true, out); break;
+            case Zip:
+                host.dialogAnswer.path = out + "/archive.zip";
+                RunOp<ProjectZip>(host);
+                break;
+            case Sfx:
+                host.dialogAnswer.path = out + "/archive.run";
+                RunOp<ProjectSelfExtractor>(host);
+                break;
+            case Test: RunOp<ProjectTester>(host); break;
+            case Change: RunChange(host, 0, kPassword); break;
+        }
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_GE(host.summaries[0].level, 2) << host.summaries[0].message;
+        EXPECT_NE(host.summaries[0].page.find(kind == Test ? "Error" : "error"), std::string::npos);
+        EXPECT_EQ(Contents(work / "src"), before);
+        // No file in the output folder (the folders a copy run made for its copies stay; a zip
+        // whose files all failed is an archive without entries), and no temporary copies.
+        for (const auto& [path, bytes] : Contents(out)) {
+            EXPECT_EQ(kind, Zip) << path;
+            EXPECT_EQ(ZipList(path), std::vector<std::string>{"ok"}) << path;
+        }
+        for (const auto& e : fs::directory_iterator(out))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+    }
+}
+
+// The files of a run are committed together: a name taken before the batch is placed fails
+// that file alone (its encrypted file kept, the other file untouched), and a run killed before
+// the placement leaves every file as it was, with nothing beside it.
+TEST(Operations, BatchCommitFailsATakenNameAndSurvivesAKill) {
+    TempDir dir;
+    auto files = MakeFiles(dir.path(), {{"a.txt", 100}, {"b.txt", 2000}, {"c.txt", 30}});
+    ScriptedOperationHost host = Encrypted(files, dir.path(), kPassword, "h");
+    std::map<std::string, std::string> encrypted;
+    for (const auto& item : host.items) encrypted[item.path] = ReadFile(item.path);
+    host.onCancelCheck = [&] {
+        if (host.cancelChecks == 1) WriteFile(files[0].path, "arrived meanwhile");
+    };
+    RunOp<ProjectDecryptor>(host);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].message, "2 Files decrypted. 1 File failed");
+    EXPECT_EQ(ReadFile(files[0].path), "arrived meanwhile");
+    EXPECT_EQ(ReadFile(host.items[0].path), encrypted[host.items[0].path]);
+    EXPECT_EQ(ReadFile(files[1].path), files[1].data);
+    EXPECT_EQ(ReadFile(files[2].path), files[2].data);
+    EXPECT_EQ(Listing(dir.path()).size(), 4u);
+
+    for (bool decrypt : {false, true}) {
+        SCOPED_TRACE(decrypt ? "decrypt" : "encrypt");
+        TempDir killed;
+        auto plain = MakeFiles(killed.path(), {{"1", 10}, {"2", 20000}, {"3", 0}, {"4", 7}});
+        ScriptedOperationHost h = decrypt ? Encrypted(plain, killed.path(), kPassword, "h")
+                                          : HostFor(plain, killed.path());
+        const auto before = Contents(killed.path());
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            h.onCancelCheck = [&h] {
+                if (h.cancelChecks == 3) ::raise(SIGKILL);
+            };
+            if (decrypt) RunOp<ProjectDecryptor>(h);
+            else RunOp<ProjectEncryptor>(h);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(Contents(killed.path()), before);
+        EXPECT_EQ(Listing(killed.path()).size(), before.size());
+    }
 }

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <stdexcept>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "platform/File.h"
 #include "platform/Process.h"
+#include "core/progress/ProgressItem.h"
 #include "core/sfx/SelfExtractor.h"
 #include "tests/sfx/SfxTestBytes.h"
 #include "tests/support/TempDir.h"
@@ -231,6 +234,46 @@ TEST_F(SfxWriter, ReplacesAnExistingOutput) {
     struct stat st;
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// The file bar follows the archive's data to 100; a throw from it part way leaves the old
+// output and nothing beside it.
+TEST_F(SfxWriter, ProgressReachesTheEndAndAThrowFromItKeepsTheOldOutput) {
+    struct Bar : Tresora::UI::ProgressItem {
+        std::vector<int> positions;
+        bool throwHalfway = false;
+        void StepIt() override {}
+        void Show(int) override {}
+        void SetPos(int pos) override {
+            if (throwHalfway && pos >= 50) throw std::runtime_error("injected");
+            positions.push_back(pos);
+        }
+        void SetRange(int, int) override {}
+        void SetStep(int) override {}
+        void SetLabelText(CString) override {}
+    } bar;
+    std::string out = Source("out", "previous archive");
+    std::string a = Source("a", Bytes(300000, 1)), b = Source("b", Bytes(100000, 2));
+    const auto before = Listing(dir.path());
+    {
+        CSelfExtractor sfx;
+        ASSERT_TRUE(sfx.AddFile(a, "a") && sfx.AddFile(b, "b"));
+        sfx.progress = &bar;
+        bar.throwHalfway = true;
+        EXPECT_THROW(sfx.Create(SfxStubResourceId, out, ""), std::runtime_error);
+        EXPECT_EQ(ReadFile(out), "previous archive");
+        EXPECT_EQ(Listing(dir.path()), before);
+    }
+    CSelfExtractor sfx;
+    ASSERT_TRUE(sfx.AddFile(a, "a") && sfx.AddFile(b, "b"));
+    sfx.progress = &bar;
+    bar.throwHalfway = false;
+    bar.positions.clear();
+    ASSERT_EQ(sfx.Create(SfxStubResourceId, out, ""), SfxOk);
+    ASSERT_GT(bar.positions.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(bar.positions.begin(), bar.positions.end()));
+    EXPECT_EQ(bar.positions.front(), 0);
+    EXPECT_EQ(bar.positions.back(), 100);
 }
 
 // A write that fails part way (the file-size limit makes write() fail with EFBIG) leaves no

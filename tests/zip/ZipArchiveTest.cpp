@@ -10,9 +10,11 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/progress/ProgressItem.h"
 #include "core/zip/ZipArchive.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
@@ -132,6 +134,23 @@ TEST(ZipArchive, ReplacesAnOldArchiveOnlyWhenComplete) {
     ASSERT_EQ(CloseZip(z), 0);
     EXPECT_EQ(UnzipTest(archive), 0);
     EXPECT_EQ(PyList(archive).size(), 2u);
+    EXPECT_EQ(Count(dir.path()), 2);
+
+    // A throw from the progress step halfway through an entry breaks the archive, which is then
+    // not written.
+    struct Throwing : Tresora::UI::ProgressItem {
+        void StepIt() override { throw std::runtime_error("injected"); }
+        void Show(int) override {}
+        void SetPos(int) override {}
+        void SetRange(int, int) override {}
+        void SetStep(int) override {}
+        void SetLabelText(CString) override {}
+    } throwing;
+    const std::string before = ReadFile(archive);
+    z = CreateZip(archive, nullptr);
+    EXPECT_NE(ZipAdd(z, "x", dir / "x", &throwing), 0);
+    EXPECT_NE(CloseZip(z), 0);
+    EXPECT_EQ(ReadFile(archive), before);
     EXPECT_EQ(Count(dir.path()), 2);
 
     // An empty archive is a valid zip with no entries.

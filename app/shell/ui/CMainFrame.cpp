@@ -570,6 +570,10 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnIdle(wxIdleEvent& event) {
+    if (m_closeWhenIdle && CanClose(m_view)) {
+        m_closeWhenIdle = false;
+        CallAfter([this] { Close(); });
+    }
     UpdateRibbonButtons();
     event.Skip();
 }
@@ -599,7 +603,9 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
     if (!CanClose(m_view) && event.CanVeto()) {
+        // The operation ends first (its library save included); then the window closes.
         event.Veto();
+        m_closeWhenIdle = true;
         return;
     }
     if (m_closing) return;

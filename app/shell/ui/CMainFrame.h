@@ -182,6 +182,7 @@ private:
     std::atomic<bool> m_updateRunning{false};
     int m_look = 217;
     bool m_closing = false;
+    bool m_closeWhenIdle = false;  // a close was refused while busy: it follows the work's end
     bool m_statusBarLaidOut = false;
 };
 

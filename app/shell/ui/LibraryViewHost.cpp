@@ -158,6 +158,22 @@ void LibraryViewHost::ShowFileProperties(const CString& folder, const CString& n
     dlg.ShowModal();
 }
 
+void LibraryViewHost::AttachOperations(wxWindow* top,
+                                       std::function<std::unique_ptr<ProgressItem>()> makeFileProgress) {
+    WxOperationRunner::Window w;
+    w.controller = &m_controller;
+    w.frame = &m_frame;
+    w.top = top;
+    if (m_view) w.disable.push_back(&m_view->List());
+    w.makeFileProgress = std::move(makeFileProgress);
+    m_operations = std::make_unique<WxOperationRunner>(std::move(w));
+}
+
+void LibraryViewHost::Runner::Run(const OperationRequest& request) {
+    if (host.m_operations) host.m_operations->Run(request);
+    else host.m_pending.Run(request);
+}
+
 void LibraryViewHost::PendingRunner::Run(const OperationRequest& request) {
     Tresora::Platform::ShowPrompt("\"" + OperationWord(request.kind) +
                                       "\" is not part of this build yet.",

@@ -15,6 +15,7 @@
 #include "app/library/LibraryController.h"
 #include "app/library/LibraryFrame.h"
 #include "app/library/OperationRunner.h"
+#include "app/operations/ui/WxOperationRunner.h"
 #include "app/library/ShellServices.h"
 #include "app/library/ui/CTresoraView.h"
 #include "app/shell/LibraryPane.h"
@@ -34,6 +35,12 @@ public:
 
     // Makes the view's window; call once.
     wxWindow* CreateWindow(wxWindow* parent);
+    // The runner of the batch operations, on the main window: top stays enabled while an
+    // operation works, makeFileProgress gives each run its "Current File:" bar. Until this is
+    // called the operations say they are not available.
+    void AttachOperations(wxWindow* top,
+                          std::function<std::unique_ptr<ProgressItem>()> makeFileProgress);
+    WxOperationRunner* Operations() { return m_operations.get(); }
     FolderTreeModel& Tree() { return m_tree; }
     AccountLibraryFiles& Files() { return m_files; }
     LibraryController& Controller() { return m_controller; }
@@ -116,8 +123,14 @@ private:
         void Stop() override {}
         void Restart() override {}
     };
-    // Operations run once the operations are part of the program; until then it says so.
+    // Before the operations are attached a request says they are not available.
     struct PendingRunner : OperationRunner {
+        void Run(const OperationRequest& request) override;
+    };
+    // The runner the controller calls: the attached one, else the pending one.
+    struct Runner : OperationRunner {
+        LibraryViewHost& host;
+        explicit Runner(LibraryViewHost& h) : host(h) {}
         void Run(const OperationRequest& request) override;
     };
 
@@ -125,7 +138,9 @@ private:
     FolderTreeModel m_tree;
     mutable LibraryController m_controller;
     LibraryFrame& m_frame;
-    PendingRunner m_runner;
+    PendingRunner m_pending;
+    Runner m_runner{*this};
+    std::unique_ptr<WxOperationRunner> m_operations;
     XdgDesktop m_desktop;
     IdleTimer m_timer;
     LibraryClock m_clock;

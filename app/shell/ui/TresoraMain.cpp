@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/XdgFolders.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
+#include "core/ui/RibbonProgressItem.h"
 #include "core/ui/WxPrompt.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/operations/GioEditLauncher.h"
@@ -94,6 +96,24 @@ public:
         };
         auto* frame = new Tresora::UI::CMainFrame(options);
         SetTopWindow(frame);
+        if (m_library) {
+            // The batch operations show each file's progress in the "Current File:" fields.
+            // Its fields are narrower than the item's own default, so that the counts keep room
+            // beside the overall progress.
+            m_library->AttachOperations(frame, [frame] {
+                using Tresora::UI::CMainFrame;
+                wxStatusBar* bar = frame->m_wndStatusBar;
+                std::vector<int> widths(CMainFrame::kFieldTotal);
+                for (int i = 0; i < CMainFrame::kFieldTotal; ++i) widths[i] = bar->GetStatusWidth(i);
+                widths[CMainFrame::kFieldFileLabel] = frame->FromDIP(100);
+                widths[CMainFrame::kFieldFileBar] = frame->FromDIP(80);
+                bar->SetStatusWidths(int(widths.size()), widths.data());
+                auto item = std::make_unique<Tresora::UI::RibbonProgressItem>(
+                    frame->m_pFileProgressBar, bar, CMainFrame::kFieldFileBar, CMainFrame::kFieldFileLabel);
+                item->Show(0);
+                return item;
+            });
+        }
         frame->Show();
         if (MainView* view = frame->GetMainView()) {
             view->ReloadLibrary();

@@ -1,0 +1,320 @@
+#include "app/operations/ui/WxOperationHost.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <exception>
+#include <future>
+#include <thread>
+
+#include "core/progress/ProgressItem.h"
+
+namespace Tresora::UI {
+
+namespace {
+
+bool OnGuiThread() { return !wxTheApp || wxIsMainThread(); }
+
+}  // namespace
+
+// The progress the work stored and the GUI thread has not shown yet. Everything but the
+// targets is guarded by the mutex; the targets are used on the GUI thread only, and only while
+// alive holds (the host clears it when it goes).
+class WxOperationHost::State {
+public:
+    std::mutex mutex;
+    bool alive = true;
+    bool pending = false;  // an application is posted and has not run yet
+    std::atomic<int> applications{0};
+
+    bool overallDirty = false;
+    int overallPosition = 0, overallRange = 0;
+    bool labelDirty = false;
+    CString label;
+
+    bool fileShowDirty = false, fileRangeDirty = false, filePosDirty = false, fileLabelDirty = false;
+    int fileShow = 0, fileLower = 0, fileUpper = 100, filePos = 0;
+    CString fileLabel;
+
+    OperationHost* window = nullptr;
+    ProgressItem* file = nullptr;
+
+    // Takes what is stored and shows it (GUI thread).
+    void Apply() {
+        bool overall, text, show, range, pos, fileText;
+        int position, count, shown, lower, upper, at;
+        CString labelNow, fileLabelNow;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            pending = false;
+            if (!alive) return;
+            ++applications;
+            overall = overallDirty, text = labelDirty, show = fileShowDirty, range = fileRangeDirty;
+            pos = filePosDirty, fileText = fileLabelDirty;
+            overallDirty = labelDirty = fileShowDirty = fileRangeDirty = filePosDirty = fileLabelDirty = false;
+            position = overallPosition, count = overallRange, shown = fileShow;
+            lower = fileLower, upper = fileUpper, at = filePos;
+            if (text) labelNow = label;
+            if (fileText) fileLabelNow = fileLabel;
+        }
+        if (text) window->SetLabel(labelNow);
+        if (overall) window->SetOverall(position, count);
+        if (!file) return;
+        if (show) file->Show(shown);
+        if (range) file->SetRange(lower, upper);
+        if (pos) file->SetPos(at);
+        if (fileText) file->SetLabelText(fileLabelNow);
+    }
+};
+
+namespace {
+
+// The file bar as the work sees it: each call is stored for the GUI thread.
+class FileProgressProxy : public ProgressItem {
+public:
+    FileProgressProxy(std::shared_ptr<WxOperationHost::State> state, std::function<void()> post)
+        : m_state(std::move(state)), m_post(std::move(post)) {}
+    void StepIt() override {
+        Store([](WxOperationHost::State& s) { ++s.filePos, s.filePosDirty = true; });
+    }
+    void Show(int show) override {
+        Store([show](WxOperationHost::State& s) { s.fileShow = show, s.fileShowDirty = true; });
+    }
+    void SetPos(int pos) override {
+        Store([pos](WxOperationHost::State& s) { s.filePos = pos, s.filePosDirty = true; });
+    }
+    void SetRange(int lower, int upper) override {
+        Store([=](WxOperationHost::State& s) {
+            s.fileLower = lower, s.fileUpper = upper, s.fileRangeDirty = true;
+        });
+    }
+    void SetStep(int) override {}
+    void SetLabelText(CString text) override {
+        Store([&text](WxOperationHost::State& s) { s.fileLabel = std::move(text), s.fileLabelDirty = true; });
+    }
+
+private:
+    template <class F>
+    void Store(F change) {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            change(*m_state);
+        }
+        m_post();
+    }
+    std::shared_ptr<WxOperationHost::State> m_state;
+    std::function<void()> m_post;
+};
+
+}  // namespace
+
+WxOperationHost::WxOperationHost(OperationHost& window, wxWindow* keepEnabled, std::vector<wxWindow*> disable)
+    : m_window(window), m_keepEnabled(keepEnabled), m_disable(std::move(disable)),
+      m_state(std::make_shared<State>()) {
+    m_state->window = &m_window;
+    m_state->file = m_window.FileProgress();
+    if (m_state->file)
+        m_fileProxy = std::make_unique<FileProgressProxy>(m_state, [this] { PostProgress(); });
+}
+
+WxOperationHost::~WxOperationHost() {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->alive = false;
+}
+
+void WxOperationHost::PostProgress() {
+    if (OnGuiThread()) {
+        ApplyProgress();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->pending) return;  // the one posted shows this change too
+        m_state->pending = true;
+    }
+    // The state outlives the host: an application that runs after the host has gone does
+    // nothing.
+    wxTheApp->CallAfter([state = m_state] { state->Apply(); });
+}
+
+void WxOperationHost::ApplyProgress() { m_state->Apply(); }
+
+int WxOperationHost::ProgressApplications() const { return m_state->applications.load(); }
+
+void WxOperationHost::OnGui(const std::function<void()>& call) {
+    if (OnGuiThread()) {
+        ApplyProgress();
+        call();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> result = done->get_future();
+    wxTheApp->CallAfter([this, &call, done] {
+        try {
+            ApplyProgress();
+            call();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
+    result.get();
+}
+
+std::vector<OperationItem> WxOperationHost::Items(bool selectedOnly) {
+    std::vector<OperationItem> items;
+    OnGui([&] { items = m_window.Items(selectedOnly); });
+    return items;
+}
+
+ProgressItem* WxOperationHost::FileProgress() { return m_fileProxy.get(); }
+
+void WxOperationHost::ShowProgress(bool show, bool showCancel) {
+    OnGui([&] { m_window.ShowProgress(show, showCancel); });
+}
+
+void WxOperationHost::SetOverall(int position, int range) {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->overallPosition = position, m_state->overallRange = range, m_state->overallDirty = true;
+    }
+    PostProgress();
+}
+
+void WxOperationHost::SetLabel(const CString& text) {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->label = text, m_state->labelDirty = true;
+    }
+    PostProgress();
+}
+
+bool WxOperationHost::CancelRequested() {
+    bool cancel = false;
+    OnGui([&] { cancel = m_window.CancelRequested(); });
+    return cancel;
+}
+
+Tresora::Platform::PromptAnswer WxOperationHost::Ask(const CString& text, Tresora::Platform::PromptIcon icon,
+                                                     Tresora::Platform::PromptButtons buttons) {
+    Tresora::Platform::PromptAnswer answer{};
+    OnGui([&] { answer = m_window.Ask(text, icon, buttons); });
+    return answer;
+}
+
+bool WxOperationHost::ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& answer) {
+    bool ok = false;
+    OnGui([&] { ok = m_window.ShowDialog(dialog, mode, askPassword, answer); });
+    return ok;
+}
+
+bool WxOperationHost::GetChangePasswordDetails(int mode, CString& newPassword, CString& hint, CString& oldPassword) {
+    bool ok = false;
+    OnGui([&] { ok = m_window.GetChangePasswordDetails(mode, newPassword, hint, oldPassword); });
+    return ok;
+}
+
+bool WxOperationHost::SingleSignOn() {
+    bool on = false;
+    OnGui([&] { on = m_window.SingleSignOn(); });
+    return on;
+}
+
+void WxOperationHost::SetSingleSignOn(bool on) {
+    OnGui([&] { m_window.SetSingleSignOn(on); });
+}
+
+CString WxOperationHost::MasterPassword() {
+    CString password;
+    OnGui([&] { password = m_window.MasterPassword(); });
+    return password;
+}
+
+CString WxOperationHost::MasterHint() {
+    CString hint;
+    OnGui([&] { hint = m_window.MasterHint(); });
+    return hint;
+}
+
+bool WxOperationHost::ChangeMasterPassword(const CString& password, const CString& hint) {
+    bool ok = false;
+    OnGui([&] { ok = m_window.ChangeMasterPassword(password, hint); });
+    return ok;
+}
+
+bool WxOperationHost::ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) {
+    bool ok = false;
+    OnGui([&] { ok = m_window.ChangeNotesPassword(oldPassword, newPassword); });
+    return ok;
+}
+
+std::vector<LibraryEntry> WxOperationHost::EncryptedLibraryEntries() {
+    std::vector<LibraryEntry> entries;
+    OnGui([&] { entries = m_window.EncryptedLibraryEntries(); });
+    return entries;
+}
+
+void WxOperationHost::UpdateLibraryItem(const CString& oldPath, const CString& newPath, const CString& folderKey) {
+    OnGui([&] { m_window.UpdateLibraryItem(oldPath, newPath, folderKey); });
+}
+
+void WxOperationHost::ShowSummary(const ReportSummary& summary, const CString& openPath) {
+    OnGui([&] { m_window.ShowSummary(summary, openPath); });
+}
+
+void WxOperationHost::ShowInFolder(const CString& path) {
+    OnGui([&] { m_window.ShowInFolder(path); });
+}
+
+void WxOperationHost::RunWork(const std::function<void()>& work) {
+    if (!wxTheApp || !wxIsMainThread() || m_working) {
+        work();
+        return;
+    }
+    struct Outcome {
+        std::atomic<bool> done{false};
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    m_working = true;
+    std::thread worker([&work, outcome] {
+        try {
+            work();
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        outcome->done = true;
+        wxWakeUpIdle();
+    });
+    {
+        // Every other window is disabled for the run; the kept window's listed children too.
+        wxWindowDisabler disabler(m_keepEnabled);
+        std::vector<wxWindow*> disabled;
+        for (wxWindow* w : m_disable)
+            if (w && w->IsEnabled()) w->Disable(), disabled.push_back(w);
+        wxGUIEventLoop loop;
+        // The loop is left only while it is the innermost one: a box the user opened in it
+        // (the question of the Cancel pane) ends first.
+        struct Check : wxTimer {
+            std::function<void()> notify;
+            void Notify() override { notify(); }
+        } check;
+        check.notify = [&] {
+            if (outcome->done && wxEventLoopBase::GetActive() == &loop) loop.Exit();
+        };
+        check.Start(20);
+        if (!outcome->done) loop.Run();
+        check.Stop();
+        for (wxWindow* w : disabled) w->Enable();
+    }
+    worker.join();
+    m_working = false;
+    ApplyProgress();
+    if (outcome->error) std::rethrow_exception(outcome->error);
+}
+
+}  // namespace Tresora::UI

@@ -1,0 +1,162 @@
+#include "app/operations/ui/WxOperationRunner.h"
+
+#include "app/accounts/AccountStore.h"
+#include "app/accounts/ui/AccountUi.h"
+#include "app/notes/SecureNotesStore.h"
+#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ui/WxOperationHost.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/ui/ReportSummaryDlg.h"
+#include "platform/Prompt.h"
+#include "portico/Portico.h"
+
+namespace Tresora::UI {
+
+namespace {
+
+using Tresora::Accounts::AccountStore;
+
+// The logged-on account as the notes store sees it.
+class StoreAccount : public Tresora::NotesAccount {
+public:
+    CString GetPassword() const override { return AccountStore::Instance().GetPassword(); }
+    CString GetHint() const override { return AccountStore::Instance().GetHint(); }
+    CString GetFolder() const override { return AccountStore::Instance().GetFolder(); }
+};
+
+// The host on the GUI thread: the main window's status bar and dialogs, the library view's
+// model and cancel flag, the logged-on account.
+class LibraryWindowHost : public OperationHost {
+public:
+    LibraryWindowHost(const WxOperationRunner::Window& w, const OperationRequest& request)
+        : m_w(w), m_file(w.makeFileProgress ? w.makeFileProgress() : nullptr) {
+        for (const LibraryItem& i : request.items)
+            m_items.push_back({i.path, i.fileName, i.folder, i.name, i.folderKey});
+    }
+
+    std::vector<OperationItem> Items(bool) override { return m_items; }
+    ProgressItem* FileProgress() override { return m_file.get(); }
+    void ShowProgress(bool show, bool showCancel) override {
+        // The file bar first: the frame then lays its own elements out beside it.
+        if (m_file) m_file->Show(show ? 1 : 0);
+        m_w.frame->ShowProgress(show, false, showCancel);
+    }
+    void SetOverall(int position, int range) override {
+        m_w.frame->SetProgressRange(0, range);
+        m_w.frame->SetProgressPos(position);
+    }
+    void SetLabel(const CString& text) override { m_w.frame->SetStatusLabel(text); }
+    bool CancelRequested() override { return m_w.controller->CancelRequested(); }
+    Tresora::Platform::PromptAnswer Ask(const CString& text, Tresora::Platform::PromptIcon icon,
+                                        Tresora::Platform::PromptButtons buttons) override {
+        return Tresora::Platform::ShowPrompt(text, kMessageTitle, icon, buttons);
+    }
+    bool ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& a) override {
+        auto* cache = AccountStore::Instance().GetCredentialCache();
+        switch (dialog) {
+            case OperationDialog::Credentials: {
+                CString spare;
+                bool flag = false;
+                return GetCredentials(cache, mode, 0, a.password, a.hint, spare, flag);
+            }
+            case OperationDialog::SendTo: return GetSendTo(cache, mode, askPassword, a.path, a.password, a.hint);
+            case OperationDialog::Sfx: return GetSfx(cache, mode, askPassword, a.path, a.password, a.hint);
+            case OperationDialog::Email: return GetEmail(cache, mode, askPassword, a.path, a.password, a.hint);
+            case OperationDialog::Zip: return GetZip(cache, mode, askPassword, a.path, a.password, a.hint);
+        }
+        return false;
+    }
+    bool GetChangePasswordDetails(int mode, CString& newPassword, CString& hint, CString& oldPassword) override {
+        return Tresora::UI::GetChangePasswordDetails(static_cast<ePasswordChange>(mode), 0, newPassword, hint,
+                                                     oldPassword);
+    }
+    bool SingleSignOn() override { return RegistrySettings::Instance().singleSignOn.read() != 0; }
+    void SetSingleSignOn(bool on) override { RegistrySettings::Instance().singleSignOn = on ? 1 : 0; }
+    CString MasterPassword() override { return AccountStore::Instance().GetPassword(); }
+    CString MasterHint() override { return AccountStore::Instance().GetHint(); }
+    bool ChangeMasterPassword(const CString& password, const CString& hint) override {
+        if (m_w.changeMasterPassword) return m_w.changeMasterPassword(password, hint);
+        WxAccountDialogs dialogs(m_w.top);
+        return AccountStore::Instance().ChangeMasterPassword(password, hint, dialogs);
+    }
+    bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override {
+        if (m_w.changeNotesPassword) return m_w.changeNotesPassword(oldPassword, newPassword);
+        StoreAccount account;
+        Tresora::SecureNotesStore store(account);
+        return store.ChangePassword(oldPassword, newPassword);
+    }
+    std::vector<LibraryEntry> EncryptedLibraryEntries() override {
+        std::vector<LibraryEntry> out;
+        for (const auto& [key, entries] : m_w.controller->Model().Library())
+            for (const auto& e : entries)
+                if (e.encrypted) out.push_back({e.path, e.name, key});
+        return out;
+    }
+    void UpdateLibraryItem(const CString& oldPath, const CString& newPath, const CString& folderKey) override {
+        m_w.controller->UpdateLibraryItem(oldPath, newPath, folderKey);
+    }
+    void ShowSummary(const ReportSummary& summary, const CString& openPath) override {
+        ShowReportSummary(summary, openPath, m_w.top);
+    }
+    void ShowInFolder(const CString& path) override { ShowItemInFolder(path); }
+    void RunWork(const std::function<void()>& work) override { work(); }
+
+private:
+    const WxOperationRunner::Window& m_w;
+    std::unique_ptr<ProgressItem> m_file;
+    std::vector<OperationItem> m_items;
+};
+
+}  // namespace
+
+std::unique_ptr<ProjectProcessor> MakeProcessor(OperationHost& host, const OperationRequest& r) {
+    std::unique_ptr<ProjectProcessor> p;
+    switch (r.kind) {
+        case OpEncrypt:
+        case OpEncryptToFolder: p = std::make_unique<ProjectEncryptor>(host, r.selectedOnly); break;
+        case OpDecrypt:
+        case OpDecryptToFolder: p = std::make_unique<ProjectDecryptor>(host, r.selectedOnly); break;
+        case OpSelfExtractor:
+        case OpEmail: {
+            auto sfx = std::make_unique<ProjectSelfExtractor>(host, r.selectedOnly);
+            sfx->attachment = r.attachment;
+            p = std::move(sfx);
+            break;
+        }
+        case OpTest: p = std::make_unique<ProjectTester>(host, r.selectedOnly); break;
+        case OpZip: p = std::make_unique<ProjectZip>(host, r.selectedOnly); break;
+        case OpChangePassword:
+        case OpChangeMasterPassword:
+        case OpChangeMasterAndFiles: {
+            auto change = std::make_unique<ProjectChangePassword>(host, r.selectedOnly);
+            change->mode = r.mode;
+            p = std::move(change);
+            break;
+        }
+        default: return nullptr;
+    }
+    if (r.sendTo) {
+        p->sendTo = true;
+        p->destination = r.destination;
+    }
+    return p;
+}
+
+WxOperationRunner::WxOperationRunner(Window w) : window(std::move(w)) {}
+
+WxOperationRunner::~WxOperationRunner() = default;
+
+void WxOperationRunner::Run(const OperationRequest& request) {
+    LibraryWindowHost gui(window, request);
+    WxOperationHost host(gui, window.top, window.disable);
+    std::unique_ptr<ProjectProcessor> processor = MakeProcessor(host, request);
+    if (!processor) return;
+    m_current = &host;
+    struct Clear {
+        WxOperationHost*& current;
+        ~Clear() { current = nullptr; }
+    } clear{m_current};
+    processor->Run();
+}
+
+}  // namespace Tresora::UI

@@ -1,0 +1,56 @@
+#pragma once
+// The operation runner of the main window. For each request of the library view it builds the
+// processor of the request's kind over the window's host (status bar, dialogs, library,
+// account), runs it with its work on a worker (WxOperationHost) and deletes it. The library
+// view calls it on the GUI thread with the view busy and saves the library afterwards.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/library/LibraryController.h"
+#include "app/library/LibraryFrame.h"
+#include "app/library/OperationRunner.h"
+#include "app/operations/OperationHost.h"
+
+class wxWindow;
+
+namespace Tresora::UI {
+
+class ProjectProcessor;
+class WxOperationHost;
+
+class WxOperationRunner : public OperationRunner {
+public:
+    struct Window {
+        LibraryController* controller = nullptr;
+        LibraryFrame* frame = nullptr;
+        // The main window: it stays enabled (its Cancel pane) and owns the dialogs.
+        wxWindow* top = nullptr;
+        // Its children that are disabled while the work runs (the list).
+        std::vector<wxWindow*> disable;
+        // The "Current File:" bar of one run; empty: none.
+        std::function<std::unique_ptr<ProgressItem>()> makeFileProgress;
+        // Re-keys the secure-notes store; empty: the account's store in its chosen folder.
+        std::function<bool(const CString& oldPassword, const CString& newPassword)> changeNotesPassword;
+        // Rewrites the account file; empty: the logged-on account.
+        std::function<bool(const CString& password, const CString& hint)> changeMasterPassword;
+    };
+
+    explicit WxOperationRunner(Window window);
+    ~WxOperationRunner() override;
+
+    void Run(const OperationRequest& request) override;
+
+    // The host of the run in progress (null between runs).
+    WxOperationHost* Current() const { return m_current; }
+
+    Window window;
+
+private:
+    WxOperationHost* m_current = nullptr;
+};
+
+// The processor of a request's kind, its fields set (null for a kind without one).
+std::unique_ptr<ProjectProcessor> MakeProcessor(OperationHost& host, const OperationRequest& request);
+
+}  // namespace Tresora::UI
