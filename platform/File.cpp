@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 CFileException::CFileException(Cause cause, int osError, CString fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
@@ -227,3 +230,24 @@ bool SyncParentFolder(const CString& path) {
 }
 
 }  // namespace Tresora::Platform
+
+void Tresora::Platform::CloseConcurrently(std::vector<int>& fds) noexcept {
+    // Enough closes in flight to keep the disk's queue busy; a few files need no threads.
+    constexpr size_t kMaxThreads = 32;
+    constexpr size_t kPerThread = 4;
+    std::atomic<size_t> next{0};
+    auto work = [&fds, &next] {
+        for (size_t i; (i = next.fetch_add(1)) < fds.size();) ::close(fds[i]);
+    };
+    std::vector<std::thread> threads;
+    const size_t wanted = std::min(kMaxThreads, fds.size() / kPerThread);
+    try {
+        threads.reserve(wanted);
+        for (size_t t = 1; t < wanted; ++t) threads.emplace_back(work);
+    } catch (...) {
+        // Fewer helpers (or none): the calling thread closes the rest.
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    fds.clear();
+}

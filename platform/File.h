@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/CString.h"
 
@@ -110,5 +111,11 @@ bool TryLockWhole(int fd, bool exclusive);
 // fsync of the folder that holds path, so a rename or link in it is durable.
 bool SyncParentFolder(const CString& path);
 bool SyncFolder(const CString& folder);
+
+// Closes every descriptor, several at once on helper threads. The last close of a deleted
+// file frees its blocks, and where the file system discards freed blocks at once each such
+// close waits for the disk: many of them in parallel take little longer than one. Descriptors
+// are closed on the calling thread when threads cannot be started. The list is emptied.
+void CloseConcurrently(std::vector<int>& fds) noexcept;
 
 }  // namespace Tresora::Platform

@@ -1,15 +1,18 @@
 #include "core/engine/DurableBatch.h"
 
 #include <errno.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "core/engine/EngineFileOps.h"
+#include "platform/File.h"
 
 namespace Tresora::Security {
 
@@ -44,7 +47,18 @@ size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bo
     return m_held.size() - 1;
 }
 
-bool DurableBatch::Full() const { return m_held.size() >= kMaxFiles || m_bytes >= kMaxBytes; }
+size_t DurableBatch::MaxFiles() {
+    struct rlimit limit;
+    size_t files = kMaxFiles;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        files = std::min<size_t>(files, limit.rlim_cur > 96 ? (limit.rlim_cur - 64) / 3 : 1);
+    return std::max<size_t>(files, 1);
+}
+
+bool DurableBatch::Full() const {
+    if (m_maxFiles == 0) m_maxFiles = MaxFiles();
+    return m_held.size() >= m_maxFiles || m_bytes >= kMaxBytes;
+}
 
 std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     std::vector<Placement> out(m_held.size());
@@ -117,13 +131,19 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     }
     m_held.clear();
     m_bytes = 0;
+    Platform::CloseConcurrently(m_closeLater);
     return out;
+}
+
+void DurableBatch::CloseLater(int fd) {
+    if (fd >= 0) m_closeLater.push_back(fd);
 }
 
 void DurableBatch::DiscardAll() noexcept {
     for (Held& h : m_held) h.output->Discard(true);
     m_held.clear();
     m_bytes = 0;
+    Platform::CloseConcurrently(m_closeLater);
 }
 
 }  // namespace Tresora::Security

@@ -6,7 +6,7 @@
 // after that may the caller give up the sources (CSecureDelete::DeleteFilesSecurely shreds a
 // list the same way: each pass over every file, one sync per pass).
 //
-// A batch is bounded (kMaxFiles outputs or kMaxBytes of output, whichever comes first); the
+// A batch is bounded (MaxFiles() outputs or kMaxBytes of output, whichever comes first); the
 // caller places it when Full() says so, and a file larger than the bound goes alone.
 #include <sys/types.h>
 
@@ -22,8 +22,14 @@ namespace Tresora::Security {
 
 class DurableBatch {
 public:
-    static constexpr size_t kMaxFiles = 256;
+    // Each batch pays four syncs (outputs, their names, a shred pass, the deletions), so a
+    // folder of small files wants large batches; MaxFiles() also keeps within the descriptors.
+    static constexpr size_t kMaxFiles = 4096;
     static constexpr int64_t kMaxBytes = 64 * 1048576;
+    // kMaxFiles, or fewer when the process's descriptor limit leaves no room for three
+    // descriptors a file (output, source and its folder while it is shredded) besides 64 of
+    // its own. At least 1.
+    static size_t MaxFiles();
 
     // The steps of the batch that make things durable, replaceable so that a test can record
     // their order against the shredder's.
@@ -72,6 +78,11 @@ public:
     // Removes every held output without placing it.
     void DiscardAll() noexcept;
 
+    // Takes the descriptor of a file that a placed callback deleted (its last name gone):
+    // PlaceAll closes all of them together at its end, which frees their blocks at once
+    // (Platform::CloseConcurrently) instead of one file after another.
+    void CloseLater(int fd);
+
 private:
     struct Held {
         std::unique_ptr<StagedOutputFile> output;
@@ -84,6 +95,8 @@ private:
     Io& Steps();
 
     std::vector<Held> m_held;
+    std::vector<int> m_closeLater;
+    mutable size_t m_maxFiles = 0;  // MaxFiles(), looked up once
     int64_t m_bytes = 0;
     Io* m_io = nullptr;
 };

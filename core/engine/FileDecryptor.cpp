@@ -1,6 +1,7 @@
 #include "core/engine/FileDecryptor.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -243,14 +244,24 @@ int FileDecryptor::ProcessFile(CString& path, CString& hint, bool overwrite,
         // goes only then, and the folder gets its times back.
         const struct stat opened = openedStatus;
         const FileTimes times = folderTimes;
+        DurableBatch* batch = durableBatch;
         durableBatch->Hold(destination, finalPath, false, nullptr,
-                           [this, sourcePath, opened, folder, times] {
+                           [this, batch, sourcePath, opened, folder, times] {
                                ReportStage(Stage::OutputInPlace, nullptr);
+                               // Held open past its deletion, so that the batch frees the
+                               // blocks of all its encrypted files together.
+                               int fd = ::open(sourcePath.c_str(),
+                                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                                                   O_CLOEXEC);
+                               auto same = [&opened](const struct stat& st) {
+                                   return st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+                               };
                                struct stat now;
-                               if (::lstat(sourcePath.c_str(), &now) == 0 &&
-                                   now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+                               if ((fd < 0 || (::fstat(fd, &now) == 0 && same(now))) &&
+                                   ::lstat(sourcePath.c_str(), &now) == 0 && same(now) &&
                                    ::unlink(sourcePath.c_str()) == 0)
                                    ReportStage(Stage::SourceRemoved, nullptr);
+                               batch->CloseLater(fd);
                                SetFileTimes(folder, times);
                            });
         path = finalPath;

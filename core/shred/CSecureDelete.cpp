@@ -418,8 +418,12 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     }
     // The deletions on the disk: the folder when there is one, else each file system once.
     std::map<std::pair<dev_t, ino_t>, int> folders;
+    // The files deleted: their last close frees their blocks, many at once (see
+    // CloseConcurrently), once the deletions are on the disk.
+    std::vector<int> deleted;
     for (auto& job : jobs) {
         if (!working(*job) || !Remove(*job)) continue;
+        deleted.push_back(job->file.Detach());
         struct stat st;
         if (::fstat(job->target.FolderFd(), &st) == 0)
             folders.emplace(std::make_pair(st.st_dev, st.st_ino), job->target.FolderFd());
@@ -431,6 +435,7 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
         for (const auto& [id, fd] : folders) fileSystems.emplace(id.first, fd);
         for (const auto& [device, fd] : fileSystems) io->SyncFileSystem(fd);
     }
+    Tresora::Platform::CloseConcurrently(deleted);
     std::vector<CString> reasons;
     for (auto& job : jobs) reasons.push_back(job->reason);
     return reasons;
