@@ -85,6 +85,15 @@ public:
     void SetLength(int64_t length);
     // Data and metadata to the disk (fsync).
     void Flush();
+    // For a large output written front to back: from now on Write passes data to the system
+    // in pieces of kStreamPiece (a large write makes the page cache look for large blocks of
+    // free memory, which can cost more than the copy), and each Write of kWriteBehindBytes
+    // or more is handed to the disk as soon as it is written (sync_file_range), so the disk
+    // works while the caller prepares the next one and a later fsync has little left to wait
+    // for. Reset by every Open, Attach and Close.
+    void SetWriteBehind(bool on) { m_writeBehind = on; }
+    static constexpr size_t kWriteBehindBytes = 1048576;
+    static constexpr size_t kStreamPiece = 262144;
     void Close();
     // Closes without throwing; for cleanup paths.
     void Abort() noexcept;
@@ -100,6 +109,7 @@ private:
 
     int m_fd = -1;
     CString m_path;
+    bool m_writeBehind = false;
 };
 
 namespace Tresora::Platform {

@@ -1,7 +1,9 @@
 #pragma once
 // Durability paid once for many files. The engine stages each output without a sync and hands
 // it here (FileCipher::durableBatch); PlaceAll then makes all of them durable together (one
-// syncfs per file system), gives each its final name and makes the names durable with one
+// syncfs per file system, or an fsync of an output alone on its file system; outputs go to
+// the disk as they are written, see CFile::SetWriteBehind), gives each its final name and
+// makes the names durable with one
 // more sync (of the folder when there is one, else of each file system). Only
 // after that may the caller give up the sources (CSecureDelete::DeleteFilesSecurely shreds a
 // list the same way: each pass over every file, one sync per pass).
@@ -38,6 +40,9 @@ public:
         virtual ~Io() = default;
         // Everything written on the file system that holds fd reaches the disk (syncfs).
         virtual int SyncFileSystem(int fd);
+        // One file's data and metadata on the disk (fsync): the one output of a batch on its
+        // file system, which then does not wait for what other programs wrote there.
+        virtual int SyncFile(int fd);
         // A folder's entries on the disk.
         virtual int SyncFolder(const CString& folder);
         // An output has just taken its final name.

@@ -399,7 +399,7 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     // Pass after pass over every file; each pass reaches the disk, with one sync for each
     // file system, before the next starts.
     for (uint32_t pass = 0; pass < passes; ++pass) {
-        std::map<dev_t, int> fileSystems;
+        std::map<dev_t, std::vector<int>> fileSystems;
         for (auto& job : jobs) {
             if (!working(*job) || job->now.st_size == 0) continue;
             int error = 0;
@@ -407,10 +407,12 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
             if (!OverwriteRange(fd, job->now.st_size - 1, 1, error) ||
                 !OverwriteRange(fd, 0, size_t(job->now.st_size - 1), error))
                 job->Fail(error);
-            else fileSystems.emplace(job->now.st_dev, fd);
+            else fileSystems[job->now.st_dev].push_back(fd);
         }
-        for (const auto& [device, fd] : fileSystems) {
-            if (io->SyncFileSystem(fd) == 0) continue;
+        for (const auto& [device, fds] : fileSystems) {
+            // The only file there syncs alone, without waiting for what others wrote.
+            if ((fds.size() == 1 ? io->SyncData(fds.front()) : io->SyncFileSystem(fds.front())) == 0)
+                continue;
             int error = errno;
             for (auto& job : jobs)
                 if (working(*job) && job->now.st_dev == device) job->Fail(error);

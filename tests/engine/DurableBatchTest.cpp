@@ -49,6 +49,10 @@ struct BatchRecorder : DurableBatch::Io {
         log.events.push_back("batch sync");
         return DurableBatch::Io::SyncFileSystem(fd);
     }
+    int SyncFile(int fd) override {
+        log.events.push_back("batch sync one");
+        return DurableBatch::Io::SyncFile(fd);
+    }
     int SyncFolder(const CString& folder) override {
         log.events.push_back("batch sync folder " + std::filesystem::path(folder).filename().string());
         return DurableBatch::Io::SyncFolder(folder);
@@ -199,6 +203,81 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     EXPECT_EQ(ReadFile(a + "/small.txt"), "a small file");
     EXPECT_EQ(ReadFile(a + "/large.bin"), sources[1].contents);
     EXPECT_EQ(ReadFile(b + "/read-only.txt"), "read only");
+}
+
+// A file alone (larger than a batch may hold) goes through the same steps, but syncs only
+// itself: the output, then its folder, then each shred pass of the source.
+TEST(DurableBatch, AFileAloneSyncsItselfInTheSameOrder) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "big.bin";
+    const std::string contents = EngineTest::Pattern(2 * 1048576 + 3);
+    WriteFile(path, contents);
+    EventLog recorder;
+    BatchRecorder batchIo(recorder);
+    ShredRecorder shredIo(recorder);
+    DurableBatch batch;
+    batch.SetIo(&batchIo);
+    CFile file;
+    EngineTest::FileEncryptor engine(&file, false, "secret", Aes());
+    engine.durableBatch = &batch;
+    CString output = path;
+    CString hint;
+    ASSERT_EQ(engine.ProcessFile(output, hint, false, CString()), 0);
+    const CSecureDelete::Target target{path, CSecureDelete::Expected::Of(engine.OpenedSourceStatus())};
+    std::vector<DurableBatch::Placement> placed = batch.PlaceAll();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].error, 0);
+    CSecureDelete shredder;
+    shredder.SetIo(&shredIo);
+    EXPECT_EQ(shredder.DeleteFilesSecurely({target}), std::vector<CString>{""});
+
+    const std::vector<std::string> expected = {
+        "batch sync one", "placed big.bin.t2p", "batch sync folder " + std::filesystem::path(dir.path()).filename().string(),
+        "write big.bin last", "write big.bin", "write big.bin", "write big.bin", "shred sync one",
+        "rename big.bin", "unlink AAA.AAA", "shred sync folder"};
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EngineTest::Outcome d = EngineTest::Decrypt(output);
+    ASSERT_EQ(d.code, 0);
+    EXPECT_EQ(ReadFile(path), contents);
+}
+
+// Decrypted in a batch: every plaintext in place, every encrypted file gone, and none of the
+// descriptors the batch kept to delete them left open.
+TEST(DurableBatch, DecryptionRemovesEveryEncryptedFileAndLeavesNoDescriptorOpen) {
+    TestSupport::TempDir dir;
+    std::vector<std::string> encrypted;
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = dir / ("f" + std::to_string(i));
+        WriteFile(path, EngineTest::Pattern(size_t(i) * 1000, unsigned(i)));
+        EngineTest::Outcome o = EngineTest::Encrypt(path);
+        ASSERT_EQ(o.code, 0);
+        std::filesystem::remove(path);
+        encrypted.push_back(o.path);
+    }
+    auto openDescriptors = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const size_t before = openDescriptors();
+    {
+        DurableBatch batch;
+        CFile file;
+        EngineTest::FileDecryptor engine(&file, 0, "secret");
+        engine.durableBatch = &batch;
+        for (const std::string& e : encrypted) {
+            CString path = e;
+            CString hint;
+            ASSERT_EQ(engine.ProcessFile(path, hint, false, CString()), 0) << e;
+        }
+        for (const DurableBatch::Placement& p : batch.PlaceAll()) EXPECT_EQ(p.error, 0) << p.path;
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_FALSE(std::filesystem::exists(encrypted[size_t(i)]));
+        EXPECT_EQ(ReadFile(dir / ("f" + std::to_string(i))), EngineTest::Pattern(size_t(i) * 1000, unsigned(i)));
+    }
 }
 
 }  // namespace
