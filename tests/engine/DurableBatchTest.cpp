@@ -280,4 +280,52 @@ TEST(DurableBatch, DecryptionRemovesEveryEncryptedFileAndLeavesNoDescriptorOpen)
     }
 }
 
+// Decryption into a name another file holds, or into another folder, waits for the batch
+// like the rest: nothing is placed before PlaceAll, and the file that held the name, or the
+// encrypted file decrypted elsewhere, stays as it was.
+TEST(DurableBatch, DecryptionIntoATakenNameOrAnotherFolderJoinsTheBatch) {
+    struct Case {
+        const char* what;
+        bool nameTaken;
+        bool toDestination;
+        int result;
+    };
+    const Case cases[] = {
+        {"name free", false, false, 0},
+        {"name taken", true, false, -14},
+        {"another folder", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string plain = dir / "report.txt";
+        WriteFile(plain, "secret contents");
+        EngineTest::Outcome o = EngineTest::Encrypt(plain);
+        ASSERT_EQ(o.code, 0);
+        if (c.nameTaken) WriteFile(plain, "another file");
+        else std::filesystem::remove(plain);
+        const std::string out = dir / "out";
+
+        DurableBatch batch;
+        CFile file;
+        EngineTest::FileDecryptor engine(&file, 0, "secret");
+        engine.durableBatch = &batch;
+        engine.toDestination = c.toDestination;
+        CString path = o.path;
+        CString hint;
+        EXPECT_EQ(engine.ProcessFile(path, hint, false, c.toDestination ? CString(out) : CString()), c.result)
+            << c.what;
+        const std::string decrypted = path;
+        EXPECT_FALSE(std::filesystem::exists(decrypted)) << c.what << ": placed before the batch";
+        ASSERT_EQ(batch.Size(), 1u) << c.what;
+        std::vector<DurableBatch::Placement> placed = batch.PlaceAll();
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0].error, 0) << c.what;
+        EXPECT_EQ(std::string(placed[0].path), decrypted) << c.what;
+        EXPECT_EQ(ReadFile(decrypted), "secret contents") << c.what;
+        EXPECT_EQ(std::filesystem::exists(o.path), c.toDestination) << c.what;
+        if (c.nameTaken) EXPECT_EQ(ReadFile(plain), "another file");
+        if (c.toDestination) EXPECT_EQ(std::filesystem::path(decrypted).parent_path(), out);
+    }
+}
+
 }  // namespace
