@@ -92,6 +92,20 @@ struct ShredRecorder : CSecureDelete::Io {
     EventLog& log;
 };
 
+// An encryptor that holds its outputs in a batch, both layers recording into one log.
+struct RecordedEncryption {
+    RecordedEncryption() {
+        batch.SetIo(&batchIo);
+        engine.durableBatch = &batch;
+    }
+    EventLog recorder;
+    BatchRecorder batchIo{recorder};
+    ShredRecorder shredIo{recorder};
+    DurableBatch batch;
+    CFile file;
+    EngineTest::FileEncryptor engine{&file, false, "secret", Aes()};
+};
+
 TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     TestSupport::TempDir dir;
     const std::string a = dir / "a", b = dir / "b";
@@ -121,14 +135,11 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     }
     const std::string already = ReadFile(b + "/already.t2p");
 
-    EventLog recorder;
-    BatchRecorder batchIo(recorder);
-    ShredRecorder shredIo(recorder);
-    DurableBatch batch;
-    batch.SetIo(&batchIo);
-    CFile file;
-    EngineTest::FileEncryptor engine(&file, false, "secret", Aes());
-    engine.durableBatch = &batch;
+    RecordedEncryption run;
+    EventLog& recorder = run.recorder;
+    ShredRecorder& shredIo = run.shredIo;
+    DurableBatch& batch = run.batch;
+    EngineTest::FileEncryptor& engine = run.engine;
     std::vector<int> results;
     std::vector<CSecureDelete::Target> targets;
     std::vector<std::string> outputs;
@@ -212,14 +223,11 @@ TEST(DurableBatch, AFileAloneSyncsItselfInTheSameOrder) {
     const std::string path = dir / "big.bin";
     const std::string contents = EngineTest::Pattern(2 * 1048576 + 3);
     WriteFile(path, contents);
-    EventLog recorder;
-    BatchRecorder batchIo(recorder);
-    ShredRecorder shredIo(recorder);
-    DurableBatch batch;
-    batch.SetIo(&batchIo);
-    CFile file;
-    EngineTest::FileEncryptor engine(&file, false, "secret", Aes());
-    engine.durableBatch = &batch;
+    RecordedEncryption run;
+    EventLog& recorder = run.recorder;
+    ShredRecorder& shredIo = run.shredIo;
+    DurableBatch& batch = run.batch;
+    EngineTest::FileEncryptor& engine = run.engine;
     CString output = path;
     CString hint;
     ASSERT_EQ(engine.ProcessFile(output, hint, false, CString()), 0);
