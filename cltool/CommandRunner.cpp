@@ -10,8 +10,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -377,13 +375,7 @@ std::vector<CString> CommandRunner::ShredTargets(const std::vector<CSecureDelete
     }
 }
 
-size_t CommandRunner::BatchLimit() {
-    struct rlimit limit;
-    size_t files = Tresora::Security::DurableBatch::kMaxFiles;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        files = std::min<size_t>(files, limit.rlim_cur > 96 ? (limit.rlim_cur - 64) / 3 : 1);
-    return std::max<size_t>(files, 1);
-}
+size_t CommandRunner::BatchLimit() { return Tresora::Security::DurableBatch::MaxFiles(); }
 
 CString CommandRunner::Shown(const CString& text) const {
     CString out = text;

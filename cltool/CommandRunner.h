@@ -53,8 +53,7 @@ private:
     void ReleaseFolders();
     // Shreds a batch of files; per file, in order, why it was not shredded (empty: gone).
     std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
-    // How many files one batch may hold: its bound, and three descriptors a file (folder,
-    // output, source) within the process's limit.
+    // How many files one batch may hold (DurableBatch::MaxFiles).
     static size_t BatchLimit();
     // What a scan must not list: stand-ins left by a killed run (removed here) and the
     // suite's own files. True when the file is to be processed.

@@ -4,14 +4,17 @@
 // folder failed, 2 when the arguments or their values were refused.
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "cltool/CommandRunner.h"
 #include "cltool/ConsolePassword.h"
 #include "cltool/StringParser.h"
+#include "core/engine/DurableBatch.h"
 
 namespace {
 
@@ -82,6 +85,18 @@ bool AskPassword(CommandOptions& options) {
     return same;
 }
 
+// Room for the largest batch of files (three descriptors a file), within the hard limit: a
+// folder of small files then pays for its syncs once per thousands of files.
+void RaiseDescriptorLimit() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    const rlim_t wanted = rlim_t(Tresora::Security::DurableBatch::kMaxFiles) * 3 + 64;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +121,7 @@ int main(int argc, char** argv) {
         if (!checked) return CommandRunner::UsageError;
         if (parser.PasswordToAsk() && !AskPassword(parser.Options()))
             return CommandRunner::UsageError;
+        RaiseDescriptorLimit();
         CommandRunner runner(parser.Options());
         status = runner.Run();
     }

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 CFileException::CFileException(Cause cause, int osError, CString fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
@@ -47,13 +50,17 @@ CFile::CFile(const CString& path, unsigned flags, unsigned mode) {
 
 CFile::~CFile() { Abort(); }
 
-CFile::CFile(CFile&& o) noexcept : m_fd(o.m_fd), m_path(std::move(o.m_path)) { o.m_fd = -1; }
+CFile::CFile(CFile&& o) noexcept
+    : m_fd(o.m_fd), m_path(std::move(o.m_path)), m_writeBehind(o.m_writeBehind) {
+    o.m_fd = -1;
+}
 
 CFile& CFile::operator=(CFile&& o) noexcept {
     if (this != &o) {
         Abort();
         m_fd = o.m_fd;
         m_path = std::move(o.m_path);
+        m_writeBehind = o.m_writeBehind;
         o.m_fd = -1;
     }
     return *this;
@@ -143,10 +150,12 @@ void CFile::ReadExact(void* buf, size_t count) {
 }
 
 void CFile::Write(const void* buf, size_t count) {
+    const off_t start = m_writeBehind && count >= kWriteBehindBytes ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
     size_t done = 0;
     const char* p = static_cast<const char*>(buf);
+    const size_t piece = m_writeBehind ? kStreamPiece : count;
     while (done < count) {
-        ssize_t n = ::write(m_fd, p + done, count - done);
+        ssize_t n = ::write(m_fd, p + done, std::min(count - done, piece));
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno);
@@ -154,6 +163,8 @@ void CFile::Write(const void* buf, size_t count) {
         if (n == 0) ThrowErrno(ENOSPC);
         done += size_t(n);
     }
+    // Only a head start: whatever fails here, the caller's later sync reports.
+    if (start >= 0) ::sync_file_range(m_fd, start, off_t(count), SYNC_FILE_RANGE_WRITE);
 }
 
 int64_t CFile::Seek(int64_t offset, SeekPosition from) {
@@ -186,12 +197,14 @@ void CFile::Close() {
     if (m_fd < 0) return;
     int fd = m_fd;
     m_fd = -1;
+    m_writeBehind = false;
     if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
 }
 
 void CFile::Abort() noexcept {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_writeBehind = false;
 }
 
 namespace Tresora::Platform {
@@ -227,3 +240,24 @@ bool SyncParentFolder(const CString& path) {
 }
 
 }  // namespace Tresora::Platform
+
+void Tresora::Platform::CloseConcurrently(std::vector<int>& fds) noexcept {
+    // Enough closes in flight to keep the disk's queue busy; a few files need no threads.
+    constexpr size_t kMaxThreads = 32;
+    constexpr size_t kPerThread = 4;
+    std::atomic<size_t> next{0};
+    auto work = [&fds, &next] {
+        for (size_t i; (i = next.fetch_add(1)) < fds.size();) ::close(fds[i]);
+    };
+    std::vector<std::thread> threads;
+    const size_t wanted = std::min(kMaxThreads, fds.size() / kPerThread);
+    try {
+        threads.reserve(wanted);
+        for (size_t t = 1; t < wanted; ++t) threads.emplace_back(work);
+    } catch (...) {
+        // Fewer helpers (or none): the calling thread closes the rest.
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    fds.clear();
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/CString.h"
 
@@ -84,6 +85,15 @@ public:
     void SetLength(int64_t length);
     // Data and metadata to the disk (fsync).
     void Flush();
+    // For a large output written front to back: from now on Write passes data to the system
+    // in pieces of kStreamPiece (a large write makes the page cache look for large blocks of
+    // free memory, which can cost more than the copy), and each Write of kWriteBehindBytes
+    // or more is handed to the disk as soon as it is written (sync_file_range), so the disk
+    // works while the caller prepares the next one and a later fsync has little left to wait
+    // for. Reset by every Open, Attach and Close.
+    void SetWriteBehind(bool on) { m_writeBehind = on; }
+    static constexpr size_t kWriteBehindBytes = 1048576;
+    static constexpr size_t kStreamPiece = 262144;
     void Close();
     // Closes without throwing; for cleanup paths.
     void Abort() noexcept;
@@ -99,6 +109,7 @@ private:
 
     int m_fd = -1;
     CString m_path;
+    bool m_writeBehind = false;
 };
 
 namespace Tresora::Platform {
@@ -110,5 +121,11 @@ bool TryLockWhole(int fd, bool exclusive);
 // fsync of the folder that holds path, so a rename or link in it is durable.
 bool SyncParentFolder(const CString& path);
 bool SyncFolder(const CString& folder);
+
+// Closes every descriptor, several at once on helper threads. The last close of a deleted
+// file frees its blocks, and where the file system discards freed blocks at once each such
+// close waits for the disk: many of them in parallel take little longer than one. Descriptors
+// are closed on the calling thread when threads cannot be started. The list is emptied.
+void CloseConcurrently(std::vector<int>& fds) noexcept;
 
 }  // namespace Tresora::Platform

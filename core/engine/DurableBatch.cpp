@@ -1,19 +1,24 @@
 #include "core/engine/DurableBatch.h"
 
 #include <errno.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "core/engine/EngineFileOps.h"
+#include "platform/File.h"
 
 namespace Tresora::Security {
 
 int DurableBatch::Io::SyncFileSystem(int fd) { return ::syncfs(fd); }
+
+int DurableBatch::Io::SyncFile(int fd) { return ::fsync(fd); }
 
 int DurableBatch::Io::SyncFolder(const CString& folder) {
     return EngineFileOps::SyncFolder(folder) ? 0 : -1;
@@ -44,20 +49,34 @@ size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bo
     return m_held.size() - 1;
 }
 
-bool DurableBatch::Full() const { return m_held.size() >= kMaxFiles || m_bytes >= kMaxBytes; }
+size_t DurableBatch::MaxFiles() {
+    struct rlimit limit;
+    size_t files = kMaxFiles;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        files = std::min<size_t>(files, limit.rlim_cur > 96 ? (limit.rlim_cur - 64) / 3 : 1);
+    return std::max<size_t>(files, 1);
+}
+
+bool DurableBatch::Full() const {
+    if (m_maxFiles == 0) m_maxFiles = MaxFiles();
+    return m_held.size() >= m_maxFiles || m_bytes >= kMaxBytes;
+}
 
 std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     std::vector<Placement> out(m_held.size());
     Io& io = Steps();
-    // 1. The contents of every output on the disk: one sync for each file system.
-    std::set<dev_t> synced;
-    std::set<dev_t> failed;
+    // 1. The contents of every output on the disk: one sync for each file system, or of the
+    //    file itself when it is the only one there.
+    std::map<dev_t, std::vector<int>> byDevice;
     for (Held& h : m_held) {
         struct stat st;
         int fd = h.output->File().GetHandle();
-        if (::fstat(fd, &st) != 0 || synced.count(st.st_dev) || failed.count(st.st_dev)) continue;
-        if (io.SyncFileSystem(fd) == 0) synced.insert(st.st_dev);
-        else failed.insert(st.st_dev);
+        if (::fstat(fd, &st) == 0) byDevice[st.st_dev].push_back(fd);
+    }
+    std::set<dev_t> synced;
+    for (const auto& [device, fds] : byDevice) {
+        const int r = fds.size() == 1 ? io.SyncFile(fds.front()) : io.SyncFileSystem(fds.front());
+        if (r == 0) synced.insert(device);
     }
     // 2. Each output under its final name; a name taken meanwhile means another one.
     std::set<CString> folders;
@@ -92,13 +111,13 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     if (folders.size() == 1) {
         if (io.SyncFolder(*folders.begin()) != 0) unsynced = folders;
     } else {
-        std::map<dev_t, std::vector<CString>> byDevice;
+        std::map<dev_t, std::vector<CString>> foldersByDevice;
         for (const CString& folder : folders) {
             struct stat st;
-            if (::stat(folder.c_str(), &st) == 0) byDevice[st.st_dev].push_back(folder);
+            if (::stat(folder.c_str(), &st) == 0) foldersByDevice[st.st_dev].push_back(folder);
             else unsynced.insert(folder);
         }
-        for (const auto& [device, list] : byDevice) {
+        for (const auto& [device, list] : foldersByDevice) {
             int fd = ::open(list.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             bool ok = fd >= 0 && io.SyncFileSystem(fd) == 0;
             if (fd >= 0) ::close(fd);
@@ -117,13 +136,19 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     }
     m_held.clear();
     m_bytes = 0;
+    Platform::CloseConcurrently(m_closeLater);
     return out;
+}
+
+void DurableBatch::CloseLater(int fd) {
+    if (fd >= 0) m_closeLater.push_back(fd);
 }
 
 void DurableBatch::DiscardAll() noexcept {
     for (Held& h : m_held) h.output->Discard(true);
     m_held.clear();
     m_bytes = 0;
+    Platform::CloseConcurrently(m_closeLater);
 }
 
 }  // namespace Tresora::Security

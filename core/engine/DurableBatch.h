@@ -1,12 +1,14 @@
 #pragma once
 // Durability paid once for many files. The engine stages each output without a sync and hands
 // it here (FileCipher::durableBatch); PlaceAll then makes all of them durable together (one
-// syncfs per file system), gives each its final name and makes the names durable with one
+// syncfs per file system, or an fsync of an output alone on its file system; outputs go to
+// the disk as they are written, see CFile::SetWriteBehind), gives each its final name and
+// makes the names durable with one
 // more sync (of the folder when there is one, else of each file system). Only
 // after that may the caller give up the sources (CSecureDelete::DeleteFilesSecurely shreds a
 // list the same way: each pass over every file, one sync per pass).
 //
-// A batch is bounded (kMaxFiles outputs or kMaxBytes of output, whichever comes first); the
+// A batch is bounded (MaxFiles() outputs or kMaxBytes of output, whichever comes first); the
 // caller places it when Full() says so, and a file larger than the bound goes alone.
 #include <sys/types.h>
 
@@ -22,8 +24,14 @@ namespace Tresora::Security {
 
 class DurableBatch {
 public:
-    static constexpr size_t kMaxFiles = 256;
+    // Each batch pays four syncs (outputs, their names, a shred pass, the deletions), so a
+    // folder of small files wants large batches; MaxFiles() also keeps within the descriptors.
+    static constexpr size_t kMaxFiles = 4096;
     static constexpr int64_t kMaxBytes = 64 * 1048576;
+    // kMaxFiles, or fewer when the process's descriptor limit leaves no room for three
+    // descriptors a file (output, source and its folder while it is shredded) besides 64 of
+    // its own. At least 1.
+    static size_t MaxFiles();
 
     // The steps of the batch that make things durable, replaceable so that a test can record
     // their order against the shredder's.
@@ -32,6 +40,9 @@ public:
         virtual ~Io() = default;
         // Everything written on the file system that holds fd reaches the disk (syncfs).
         virtual int SyncFileSystem(int fd);
+        // One file's data and metadata on the disk (fsync): the one output of a batch on its
+        // file system, which then does not wait for what other programs wrote there.
+        virtual int SyncFile(int fd);
         // A folder's entries on the disk.
         virtual int SyncFolder(const CString& folder);
         // An output has just taken its final name.
@@ -72,6 +83,11 @@ public:
     // Removes every held output without placing it.
     void DiscardAll() noexcept;
 
+    // Takes the descriptor of a file that a placed callback deleted (its last name gone):
+    // PlaceAll closes all of them together at its end, which frees their blocks at once
+    // (Platform::CloseConcurrently) instead of one file after another.
+    void CloseLater(int fd);
+
 private:
     struct Held {
         std::unique_ptr<StagedOutputFile> output;
@@ -84,6 +100,8 @@ private:
     Io& Steps();
 
     std::vector<Held> m_held;
+    std::vector<int> m_closeLater;
+    mutable size_t m_maxFiles = 0;  // MaxFiles(), looked up once
     int64_t m_bytes = 0;
     Io* m_io = nullptr;
 };

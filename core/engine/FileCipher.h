@@ -109,8 +109,9 @@ public:
     StageHook stageHook;
     // Not owned. When set, the encryptor hands each finished output to the batch instead of
     // placing it: ProcessFile returns 0 with the name the output is to get, and the batch
-    // places it (reporting OutputInPlace then). The decryptor does the same for an in-place
-    // output whose name is free, and removes the encrypted file once the batch has placed it.
+    // places it (reporting OutputInPlace then). The decryptor does the same for every output
+    // it does not overwrite with (returning -14 and the numbered name when the name is
+    // taken), and in place removes the encrypted file once the batch has placed its output.
     // Null: every output is placed at once.
     DurableBatch* durableBatch = nullptr;
 

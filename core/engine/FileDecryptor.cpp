@@ -1,6 +1,7 @@
 #include "core/engine/FileDecryptor.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -237,24 +238,45 @@ int FileDecryptor::ProcessFile(CString& path, CString& hint, bool overwrite,
     ApplySourceStatus(destination.File(), sourceStatus, wasReadOnly);
     const CString finalPath = outputPath + (outputPath == "/" ? "" : "/") + name;
     int taken = 0;
-    if (durableBatch && !toDestination && !overwrite && !NameExists(finalPath, taken) &&
-        taken == ENOENT) {
-        // Placed with the rest of the batch, after one sync for them all; the encrypted file
-        // goes only then, and the folder gets its times back.
+    const bool exists = NameExists(finalPath, taken);
+    // A name taken by another file gets a numbered one, as below; one that cannot be looked
+    // at, or that must not be numbered, goes the single-file way with its own answer.
+    const CString numbered = exists && !failIfExists
+                                 ? MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true)
+                                 : CString();
+    if (durableBatch && !overwrite && (exists ? !numbered.empty() : taken == ENOENT)) {
+        // Placed with the rest of the batch, after one sync for them all; in place the
+        // encrypted file goes only then, and the folder gets its times back.
         const struct stat opened = openedStatus;
         const FileTimes times = folderTimes;
-        durableBatch->Hold(destination, finalPath, false, nullptr,
-                           [this, sourcePath, opened, folder, times] {
-                               ReportStage(Stage::OutputInPlace, nullptr);
-                               struct stat now;
-                               if (::lstat(sourcePath.c_str(), &now) == 0 &&
-                                   now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
-                                   ::unlink(sourcePath.c_str()) == 0)
-                                   ReportStage(Stage::SourceRemoved, nullptr);
-                               SetFileTimes(folder, times);
-                           });
-        path = finalPath;
-        return 0;
+        const bool removeSource = !toDestination;
+        DurableBatch* batch = durableBatch;
+        durableBatch->Hold(
+            destination, exists ? numbered : finalPath, false,
+            [finalPath] {
+                return MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true);
+            },
+            [this, batch, removeSource, sourcePath, opened, folder, times] {
+                ReportStage(Stage::OutputInPlace, nullptr);
+                if (removeSource) {
+                    // Held open past its deletion, so that the batch frees the blocks of all
+                    // its encrypted files together.
+                    int fd = ::open(sourcePath.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                    auto same = [&opened](const struct stat& st) {
+                        return st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+                    };
+                    struct stat now;
+                    if ((fd < 0 || (::fstat(fd, &now) == 0 && same(now))) &&
+                        ::lstat(sourcePath.c_str(), &now) == 0 && same(now) &&
+                        ::unlink(sourcePath.c_str()) == 0)
+                        ReportStage(Stage::SourceRemoved, nullptr);
+                    batch->CloseLater(fd);
+                }
+                SetFileTimes(folder, times);
+            });
+        path = exists ? numbered : finalPath;
+        return exists ? -14 : 0;
     }
     CString placed;
     int m;

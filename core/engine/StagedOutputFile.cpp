@@ -13,6 +13,7 @@
 
 #include "platform/AtomicFile.h"
 #include "core/engine/EngineFileOps.h"
+#include "core/engine/VerifiedFolder.h"
 #include "platform/Random.h"
 
 namespace Tresora::Security {
@@ -23,7 +24,7 @@ std::atomic<bool> g_useUnnamed{true};
 
 bool UnnamedFilesUsable() {
     // An unnamed file gets its name through /proc/self/fd.
-    return g_useUnnamed.load() && ::access("/proc/self/fd", X_OK) == 0;
+    return g_useUnnamed.load() && VerifiedFolder::Usable();
 }
 
 CString ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -63,6 +64,7 @@ void StagedOutputFile::Create(const CString& folder, const CString& nameHint,
         int fd = ::open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0) {
             m_file.Attach(fd, m_folder);
+            m_file.SetWriteBehind(true);
             m_unnamed = true;
             m_done = false;
             return;
@@ -77,6 +79,7 @@ void StagedOutputFile::Create(const CString& folder, const CString& nameHint,
                                         m_tempPath, 0600);
     // Held while it lives, so that a later run can tell it from one a killed run left.
     ::flock(m_file.GetHandle(), LOCK_EX | LOCK_NB);
+    m_file.SetWriteBehind(true);
     m_done = false;
 }
 

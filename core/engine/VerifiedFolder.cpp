@@ -47,6 +47,10 @@ CString VerifiedFolder::Prefix() const { return "/proc/self/fd/" + std::to_strin
 
 CString VerifiedFolder::Entry(const CString& name) const { return Prefix() + name; }
 
-bool VerifiedFolder::Usable() { return ::access("/proc/self/fd", X_OK) == 0; }
+bool VerifiedFolder::Usable() {
+    // Asked for every file of a run; whether /proc is there does not change meanwhile.
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
 
 }  // namespace Tresora::Security

@@ -399,7 +399,7 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     // Pass after pass over every file; each pass reaches the disk, with one sync for each
     // file system, before the next starts.
     for (uint32_t pass = 0; pass < passes; ++pass) {
-        std::map<dev_t, int> fileSystems;
+        std::map<dev_t, std::vector<int>> fileSystems;
         for (auto& job : jobs) {
             if (!working(*job) || job->now.st_size == 0) continue;
             int error = 0;
@@ -407,10 +407,12 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
             if (!OverwriteRange(fd, job->now.st_size - 1, 1, error) ||
                 !OverwriteRange(fd, 0, size_t(job->now.st_size - 1), error))
                 job->Fail(error);
-            else fileSystems.emplace(job->now.st_dev, fd);
+            else fileSystems[job->now.st_dev].push_back(fd);
         }
-        for (const auto& [device, fd] : fileSystems) {
-            if (io->SyncFileSystem(fd) == 0) continue;
+        for (const auto& [device, fds] : fileSystems) {
+            // The only file there syncs alone, without waiting for what others wrote.
+            if ((fds.size() == 1 ? io->SyncData(fds.front()) : io->SyncFileSystem(fds.front())) == 0)
+                continue;
             int error = errno;
             for (auto& job : jobs)
                 if (working(*job) && job->now.st_dev == device) job->Fail(error);
@@ -418,8 +420,12 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     }
     // The deletions on the disk: the folder when there is one, else each file system once.
     std::map<std::pair<dev_t, ino_t>, int> folders;
+    // The files deleted: their last close frees their blocks, many at once (see
+    // CloseConcurrently), once the deletions are on the disk.
+    std::vector<int> deleted;
     for (auto& job : jobs) {
         if (!working(*job) || !Remove(*job)) continue;
+        deleted.push_back(job->file.Detach());
         struct stat st;
         if (::fstat(job->target.FolderFd(), &st) == 0)
             folders.emplace(std::make_pair(st.st_dev, st.st_ino), job->target.FolderFd());
@@ -431,6 +437,7 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
         for (const auto& [id, fd] : folders) fileSystems.emplace(id.first, fd);
         for (const auto& [device, fd] : fileSystems) io->SyncFileSystem(fd);
     }
+    Tresora::Platform::CloseConcurrently(deleted);
     std::vector<CString> reasons;
     for (auto& job : jobs) reasons.push_back(job->reason);
     return reasons;

@@ -81,7 +81,8 @@ public:
         std::optional<Expected> expected;  // none: whatever regular file the path names
     };
     // Shreds a list as DeleteFileSecurely(path, expected) shreds each file, but pass after
-    // pass over all of them with one sync per pass (one per file system), the renames and
+    // pass over all of them with one sync per pass (one per file system; a file alone on its
+    // file system syncs only its own data), the renames and
     // deletions after the last pass, and one more sync at the end (of the folder when there is
     // one, else of each file system). Without a
     // progress item. Returns, in order, why each file was not shredded (empty when it is

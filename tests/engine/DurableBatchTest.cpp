@@ -49,6 +49,10 @@ struct BatchRecorder : DurableBatch::Io {
         log.events.push_back("batch sync");
         return DurableBatch::Io::SyncFileSystem(fd);
     }
+    int SyncFile(int fd) override {
+        log.events.push_back("batch sync one");
+        return DurableBatch::Io::SyncFile(fd);
+    }
     int SyncFolder(const CString& folder) override {
         log.events.push_back("batch sync folder " + std::filesystem::path(folder).filename().string());
         return DurableBatch::Io::SyncFolder(folder);
@@ -88,6 +92,20 @@ struct ShredRecorder : CSecureDelete::Io {
     EventLog& log;
 };
 
+// An encryptor that holds its outputs in a batch, both layers recording into one log.
+struct RecordedEncryption {
+    RecordedEncryption() {
+        batch.SetIo(&batchIo);
+        engine.durableBatch = &batch;
+    }
+    EventLog recorder;
+    BatchRecorder batchIo{recorder};
+    ShredRecorder shredIo{recorder};
+    DurableBatch batch;
+    CFile file;
+    EngineTest::FileEncryptor engine{&file, false, "secret", Aes()};
+};
+
 TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     TestSupport::TempDir dir;
     const std::string a = dir / "a", b = dir / "b";
@@ -117,14 +135,11 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     }
     const std::string already = ReadFile(b + "/already.t2p");
 
-    EventLog recorder;
-    BatchRecorder batchIo(recorder);
-    ShredRecorder shredIo(recorder);
-    DurableBatch batch;
-    batch.SetIo(&batchIo);
-    CFile file;
-    EngineTest::FileEncryptor engine(&file, false, "secret", Aes());
-    engine.durableBatch = &batch;
+    RecordedEncryption run;
+    EventLog& recorder = run.recorder;
+    ShredRecorder& shredIo = run.shredIo;
+    DurableBatch& batch = run.batch;
+    EngineTest::FileEncryptor& engine = run.engine;
     std::vector<int> results;
     std::vector<CSecureDelete::Target> targets;
     std::vector<std::string> outputs;
@@ -199,6 +214,126 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     EXPECT_EQ(ReadFile(a + "/small.txt"), "a small file");
     EXPECT_EQ(ReadFile(a + "/large.bin"), sources[1].contents);
     EXPECT_EQ(ReadFile(b + "/read-only.txt"), "read only");
+}
+
+// A file alone (larger than a batch may hold) goes through the same steps, but syncs only
+// itself: the output, then its folder, then each shred pass of the source.
+TEST(DurableBatch, AFileAloneSyncsItselfInTheSameOrder) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "big.bin";
+    const std::string contents = EngineTest::Pattern(2 * 1048576 + 3);
+    WriteFile(path, contents);
+    RecordedEncryption run;
+    EventLog& recorder = run.recorder;
+    ShredRecorder& shredIo = run.shredIo;
+    DurableBatch& batch = run.batch;
+    EngineTest::FileEncryptor& engine = run.engine;
+    CString output = path;
+    CString hint;
+    ASSERT_EQ(engine.ProcessFile(output, hint, false, CString()), 0);
+    const CSecureDelete::Target target{path, CSecureDelete::Expected::Of(engine.OpenedSourceStatus())};
+    std::vector<DurableBatch::Placement> placed = batch.PlaceAll();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].error, 0);
+    CSecureDelete shredder;
+    shredder.SetIo(&shredIo);
+    EXPECT_EQ(shredder.DeleteFilesSecurely({target}), std::vector<CString>{""});
+
+    const std::vector<std::string> expected = {
+        "batch sync one", "placed big.bin.t2p", "batch sync folder " + std::filesystem::path(dir.path()).filename().string(),
+        "write big.bin last", "write big.bin", "write big.bin", "write big.bin", "shred sync one",
+        "rename big.bin", "unlink AAA.AAA", "shred sync folder"};
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EngineTest::Outcome d = EngineTest::Decrypt(output);
+    ASSERT_EQ(d.code, 0);
+    EXPECT_EQ(ReadFile(path), contents);
+}
+
+// Decrypted in a batch: every plaintext in place, every encrypted file gone, and none of the
+// descriptors the batch kept to delete them left open.
+TEST(DurableBatch, DecryptionRemovesEveryEncryptedFileAndLeavesNoDescriptorOpen) {
+    TestSupport::TempDir dir;
+    std::vector<std::string> encrypted;
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = dir / ("f" + std::to_string(i));
+        WriteFile(path, EngineTest::Pattern(size_t(i) * 1000, unsigned(i)));
+        EngineTest::Outcome o = EngineTest::Encrypt(path);
+        ASSERT_EQ(o.code, 0);
+        std::filesystem::remove(path);
+        encrypted.push_back(o.path);
+    }
+    auto openDescriptors = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const size_t before = openDescriptors();
+    {
+        DurableBatch batch;
+        CFile file;
+        EngineTest::FileDecryptor engine(&file, 0, "secret");
+        engine.durableBatch = &batch;
+        for (const std::string& e : encrypted) {
+            CString path = e;
+            CString hint;
+            ASSERT_EQ(engine.ProcessFile(path, hint, false, CString()), 0) << e;
+        }
+        for (const DurableBatch::Placement& p : batch.PlaceAll()) EXPECT_EQ(p.error, 0) << p.path;
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_FALSE(std::filesystem::exists(encrypted[size_t(i)]));
+        EXPECT_EQ(ReadFile(dir / ("f" + std::to_string(i))), EngineTest::Pattern(size_t(i) * 1000, unsigned(i)));
+    }
+}
+
+// Decryption into a name another file holds, or into another folder, waits for the batch
+// like the rest: nothing is placed before PlaceAll, and the file that held the name, or the
+// encrypted file decrypted elsewhere, stays as it was.
+TEST(DurableBatch, DecryptionIntoATakenNameOrAnotherFolderJoinsTheBatch) {
+    struct Case {
+        const char* what;
+        bool nameTaken;
+        bool toDestination;
+        int result;
+    };
+    const Case cases[] = {
+        {"name free", false, false, 0},
+        {"name taken", true, false, -14},
+        {"another folder", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string plain = dir / "report.txt";
+        WriteFile(plain, "secret contents");
+        EngineTest::Outcome o = EngineTest::Encrypt(plain);
+        ASSERT_EQ(o.code, 0);
+        if (c.nameTaken) WriteFile(plain, "another file");
+        else std::filesystem::remove(plain);
+        const std::string out = dir / "out";
+
+        DurableBatch batch;
+        CFile file;
+        EngineTest::FileDecryptor engine(&file, 0, "secret");
+        engine.durableBatch = &batch;
+        engine.toDestination = c.toDestination;
+        CString path = o.path;
+        CString hint;
+        EXPECT_EQ(engine.ProcessFile(path, hint, false, c.toDestination ? CString(out) : CString()), c.result)
+            << c.what;
+        const std::string decrypted = path;
+        EXPECT_FALSE(std::filesystem::exists(decrypted)) << c.what << ": placed before the batch";
+        ASSERT_EQ(batch.Size(), 1u) << c.what;
+        std::vector<DurableBatch::Placement> placed = batch.PlaceAll();
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0].error, 0) << c.what;
+        EXPECT_EQ(std::string(placed[0].path), decrypted) << c.what;
+        EXPECT_EQ(ReadFile(decrypted), "secret contents") << c.what;
+        EXPECT_EQ(std::filesystem::exists(o.path), c.toDestination) << c.what;
+        if (c.nameTaken) EXPECT_EQ(ReadFile(plain), "another file");
+        if (c.toDestination) EXPECT_EQ(std::filesystem::path(decrypted).parent_path(), out);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
@@ -122,4 +125,40 @@ TEST(AtomicFile, AWriteBeyondTheSizeLimitThrowsDiskFullAndKeepsTheOriginal) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(TestSupport::ReadFile(path), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(File, StreamedWritesKeepEveryByteWhateverTheirSize) {
+    TestSupport::TempDir dir;
+    const size_t piece = CFile::kStreamPiece;
+    for (size_t size : {size_t(0), size_t(1), piece - 1, piece, piece + 1, size_t(5 * 1048576 + 3)}) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i) data[i] = char(i * 131 + size);
+        const std::string path = dir / ("f" + std::to_string(size));
+        CFile f(path, CFile::modeReadWrite | CFile::modeCreate);
+        f.SetWriteBehind(true);
+        f.Write("head", 4);
+        f.Write(data.data(), data.size());
+        EXPECT_EQ(f.GetPosition(), int64_t(size + 4)) << size;
+        f.Close();
+        EXPECT_EQ(TestSupport::ReadFile(path), "head" + data) << size;
+    }
+}
+
+TEST(File, CloseConcurrentlyClosesEveryDescriptor) {
+    TestSupport::TempDir dir;
+    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(300)}) {
+        std::vector<int> fds;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string path = dir / ("f" + std::to_string(i));
+            int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "data", 4), 4);
+            ::unlink(path.c_str());
+            fds.push_back(fd);
+        }
+        const std::vector<int> copy = fds;
+        Tresora::Platform::CloseConcurrently(fds);
+        EXPECT_TRUE(fds.empty());
+        for (int fd : copy) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << count << " files, fd " << fd;
+    }
 }
