@@ -860,26 +860,33 @@ TEST_F(SelfExtractorOp, InjectedThrowInEveryKindFailsItsItemsAndLeavesNothing) {
     }
 }
 
-// The files of a run are committed together: a name taken before the batch is placed fails
-// that file alone (its encrypted file kept, the other file untouched), and a run killed before
-// the placement leaves every file as it was, with nothing beside it.
-TEST(Operations, BatchCommitFailsATakenNameAndSurvivesAKill) {
+// The files of a run are committed together: a name taken before the batch is placed leaves
+// the file that took it untouched and gives the decrypted file a numbered name of its own, and
+// a run killed before the placement leaves every file as it was, with nothing beside it.
+TEST(Operations, BatchCommitKeepsATakenNameAndSurvivesAKill) {
     TempDir dir;
     auto files = MakeFiles(dir.path(), {{"a.txt", 100}, {"b.txt", 2000}, {"c.txt", 30}});
     ScriptedOperationHost host = Encrypted(files, dir.path(), kPassword, "h");
-    std::map<std::string, std::string> encrypted;
-    for (const auto& item : host.items) encrypted[item.path] = ReadFile(item.path);
+    const std::string firstEncrypted = host.items[0].path;
     host.onCancelCheck = [&] {
         if (host.cancelChecks == 1) WriteFile(files[0].path, "arrived meanwhile");
     };
     RunOp<ProjectDecryptor>(host);
     ASSERT_EQ(host.summaries.size(), 1u);
-    EXPECT_EQ(host.summaries[0].message, "2 Files decrypted. 1 File failed");
+    EXPECT_EQ(host.summaries[0].message, "3 Files decrypted.");
     EXPECT_EQ(ReadFile(files[0].path), "arrived meanwhile");
-    EXPECT_EQ(ReadFile(host.items[0].path), encrypted[host.items[0].path]);
+    EXPECT_FALSE(fs::exists(firstEncrypted));
     EXPECT_EQ(ReadFile(files[1].path), files[1].data);
     EXPECT_EQ(ReadFile(files[2].path), files[2].data);
-    EXPECT_EQ(Listing(dir.path()).size(), 4u);
+    const auto names = Listing(dir.path());
+    ASSERT_EQ(names.size(), 4u);
+    int numbered = 0;
+    for (const auto& name : names) {
+        if (name == files[0].path || name == files[1].path || name == files[2].path) continue;
+        EXPECT_EQ(ReadFile(name), files[0].data) << name;
+        ++numbered;
+    }
+    EXPECT_EQ(numbered, 1);
 
     for (bool decrypt : {false, true}) {
         SCOPED_TRACE(decrypt ? "decrypt" : "encrypt");
