@@ -34,7 +34,7 @@ void Open(Window& w, const CString& account) {
     o.makePane = [&w, account](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
-        auto* pane = new Tresora::UI::TreeFilePane(parent, *w.host);
+        auto* pane = w.host->CreatePane(parent);
         window = pane;
         return pane;
     };
@@ -42,7 +42,6 @@ void Open(Window& w, const CString& account) {
         window = w.host->CreateWindow(parent);
         return w.host.get();
     };
-    o.hasFolder = [&w](const CString& key) { return w.host->Tree().FindItemByKey(key) != nullptr; };
     w.frame = new CMainFrame(o);
     wxTheApp->SetTopWindow(w.frame);
     w.frame->Show();
@@ -76,6 +75,18 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     EXPECT_EQ(w.host->Controller().CurrentFolderKey(), DocumentsFolderKey);
     EXPECT_EQ(w.host->Controller().ShownList().size(), 1u);
     EXPECT_EQ(w.frame->m_wndStatusBar->GetStatusText(CMainFrame::kFieldCount), "Files (1)");
+
+    // The tree pane is docked as the library view pane and answers the frame's folder
+    // questions; a folder it shows reaches the view.
+    auto* pane = dynamic_cast<Tresora::UI::ProjectView*>(
+        w.frame->GetAuiManager().GetPane("LibraryView").window);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(w.frame->GetAuiManager().GetPane(pane).caption, "Library view");
+    EXPECT_TRUE(w.frame->GetLibraryFrame().HasFolder(FavouritesFolderKey));
+    EXPECT_FALSE(w.frame->GetLibraryFrame().HasFolder("no-such-key"));
+    EXPECT_EQ(w.frame->GetSelectedFolderKey(), DocumentsFolderKey);
+    pane->Controller().NotifyLibraryView(0, FavouritesFolderKey);
+    EXPECT_EQ(w.host->Controller().CurrentFolderKey(), FavouritesFolderKey);
 
     // The view's busy display reaches the ribbon.
     w.frame->GetLibraryFrame().EnableInterface(false);

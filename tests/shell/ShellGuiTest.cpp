@@ -56,6 +56,7 @@ struct LoggingPane : LibraryPane {
     void ShowCloudProviders() override {}
     CString GetCurrentFolder() const override { return "key"; }
     bool IsCloudFolder(const CString&) const override { return false; }
+    bool HasFolder(const CString&) const override { return false; }
     CString SetFolderCount(const CString&, int) override { return CString(); }
 };
 

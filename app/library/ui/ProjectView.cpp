@@ -8,6 +8,9 @@
 #include "core/progress/PumpWaitingMessages.h"
 #include "app/library/LibraryController.h"
 #include "app/library/LibraryFrame.h"
+#include "app/library/LibraryStore.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/ui/DialogHelpers.h"
 #include "app/library/ui/FolderDialogs.h"
 
 namespace Tresora::UI {
@@ -114,7 +117,7 @@ void CViewTree::Mirror() {
 ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
                          std::function<LibraryController*()> libraryView, LibraryFrame* frame)
     : wxPanel(parent, 57382 - 32768),
-      m_controller(accountFolder + "/Tresora2Professional.t2f", *this),
+      m_controller(accountFolder + "/" + kTreeFileName, *this),
       m_desktop(desktop),
       m_libraryView(std::move(libraryView)),
       m_frame(frame),
@@ -133,6 +136,7 @@ ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop
 
     m_tree = new CViewTree(this, m_controller);
     m_tree->SetImageList(m_images.get());
+    SetZoom(int(RegistrySettings::Instance().zoom.read()));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_toolbar, 0, wxEXPAND);
     sizer->Add(m_tree, 1, wxEXPAND | wxALL, 1);
@@ -207,6 +211,12 @@ int ProjectView::ContextAt(const wxPoint& point) {
     wxTreeItemId id = m_tree->HitTest(point, flags);
     if (m_tree->NodeOf(id)) m_tree->SelectItem(id);
     return m_controller.ContextMenuFor();
+}
+
+void ProjectView::SetZoom(int zoom) {
+    const int height = 16 + std::clamp(GetDpiClass(), 0, 2) + std::clamp(zoom, -4, 4);
+    m_tree->SetFont(wxFont(wxFontInfo(wxSize(0, height)).FaceName(wxString::FromUTF8(GetDialogFontName()))));
+    m_tree->Refresh();
 }
 
 void ProjectView::OpenLocation() { OpenCloudLocation(m_desktop, m_controller.SelectedCloudFolder()); }

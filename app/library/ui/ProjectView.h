@@ -56,6 +56,7 @@ public:
     ~ProjectView() override;
 
     TreePaneController& Controller() { return m_controller; }
+    const TreePaneController& Controller() const { return m_controller; }
     CViewTree* Tree() const { return m_tree; }
     wxToolBar* ToolBar() const { return m_toolbar; }
     wxImageList* Images() const { return m_images.get(); }
@@ -73,6 +74,11 @@ public:
     // Right click: selects the node under point without showing it; returns the menu's id.
     int ContextAt(const wxPoint& point);
     void OpenLocation();
+    // Rebuilds the tree's font: the dialog face, 16, 17 or 18 pixels by the DPI class, plus zoom.
+    void SetZoom(int zoom);
+    // The cloud providers' refresh and dialog; the cloud code fills them.
+    void RefreshCloudFolders(bool existingOnly) { (void)existingOnly; }
+    void ShowCloudProviders() {}
 
 private:
     void OnCommand(wxCommandEvent& event);

@@ -128,7 +128,7 @@ public:
     }
     bool IsCloudFolder(const CString& key) override { return m_frame.IsCloudFolder(key); }
     bool HasFolder(const CString& key) override {
-        return m_frame.m_options.hasFolder && m_frame.m_options.hasFolder(key);
+        return m_frame.m_pane && m_frame.m_pane->HasFolder(key);
     }
     CString GetSelectedFolderKey() override { return m_frame.GetSelectedFolderKey(); }
     void ShowChangePasswordButton(bool show) override { m_frame.ShowChangePasswordButton(show); }

@@ -37,13 +37,20 @@ LibraryViewHost::LibraryViewHost(CString accountFolder, LibraryFrame& frame)
       m_controller(m_files.LibraryPath()),
       m_frame(frame) {
     Tresora::Platform::EnsurePrivateFolder(m_files.AccountFolder());
-    const CString message = m_files.LoadTree(m_tree);
-    if (!message.empty())
-        Tresora::Platform::ShowPrompt(message, kMessageTitle,
-                                      Tresora::Platform::PromptIcon::Warning);
 }
 
 LibraryViewHost::~LibraryViewHost() = default;
+
+LibraryTreePane* LibraryViewHost::CreatePane(wxWindow* parent) {
+    // The pane loads the tree file now; the view it tells about folders exists only once its
+    // window is made.
+    m_pane = new LibraryTreePane(parent, m_files.AccountFolder(), m_desktop,
+                                 [this]() -> LibraryController* {
+                                     return m_view ? &m_controller : nullptr;
+                                 },
+                                 m_frame);
+    return m_pane;
+}
 
 wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     m_view = new CTresoraView(parent, m_controller);
@@ -83,7 +90,7 @@ void LibraryViewHost::SelectAllShown(bool select) {
 
 void LibraryViewHost::ShowBackupDialog() {
     // The archive is made from the files: they first get what this session changed.
-    m_files.SaveTree(m_tree);
+    if (m_pane) m_pane->Controller().SaveTree();
     if (m_controller.LibraryLoaded() && m_controller.IsModified()) m_controller.SaveLibraryFile();
     BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Backup,
                          m_files.AccountFolder());
@@ -94,10 +101,7 @@ void LibraryViewHost::ShowRestoreDialog() {
     BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Restore,
                          m_files.AccountFolder());
     if (dlg.ShowModal() != wxID_OK) return;
-    const CString message = m_files.LoadTree(m_tree);
-    if (!message.empty())
-        Tresora::Platform::ShowPrompt(message, kMessageTitle,
-                                      Tresora::Platform::PromptIcon::Warning);
+    if (m_pane) m_pane->Controller().ReloadTree();
     m_controller.ReloadLibrary();
 }
 
@@ -142,16 +146,6 @@ void LibraryViewHost::PendingRunner::Run(const OperationRequest& request) {
     Tresora::Platform::ShowPrompt("\"" + OperationWord(request.kind) +
                                       "\" is not part of this build yet.",
                                   kMessageTitle);
-}
-
-CString TreeFilePane::GetCurrentFolder() const {
-    auto* item = m_host.Tree().GetSelectedItem();
-    return item ? item->record.key : CString(kDocumentsFolderKey);
-}
-
-bool TreeFilePane::IsCloudFolder(const CString& key) const {
-    auto* item = m_host.Tree().FindItemByKey(key);
-    return item && item->record.cloud;
 }
 
 }  // namespace Tresora::UI

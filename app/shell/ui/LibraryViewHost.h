@@ -1,8 +1,8 @@
 #pragma once
 // The library view inside the main window: the LibraryController over the account folder's
 // library files, its window (CTresoraView) and the seams the controller needs, answering the
-// frame's MainView calls. The folder tree is loaded here (the default tree when its file is
-// missing or damaged) until the tree pane shows it; TreeFilePane saves it at exit.
+// frame's MainView calls. The folder tree belongs to the library tree pane (LibraryTreePane),
+// which the frame docks beside the view and which saves it at exit.
 #include <memory>
 
 #include "app/library/AccountLibraryFiles.h"
@@ -16,6 +16,7 @@
 #include "app/library/OperationRunner.h"
 #include "app/library/ShellServices.h"
 #include "app/library/ui/CTresoraView.h"
+#include "app/library/ui/ProjectView.h"
 #include "app/shell/LibraryPane.h"
 #include "app/shell/MainView.h"
 #include "app/shell/ui/Placeholders.h"
@@ -25,14 +26,19 @@ namespace Tresora::UI {
 // The account folder: the documents folder and "Tresora2Professional".
 CString DefaultAccountFolder();
 
+class LibraryTreePane;
+
 class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices {
 public:
     LibraryViewHost(CString accountFolder, LibraryFrame& frame);
     ~LibraryViewHost() override;
 
+    // Makes the tree pane's window; call once, before CreateWindow.
+    LibraryTreePane* CreatePane(wxWindow* parent);
     // Makes the view's window; call once.
     wxWindow* CreateWindow(wxWindow* parent);
-    FolderTreeModel& Tree() { return m_tree; }
+    // The tree pane (none before CreatePane).
+    LibraryTreePane* Pane() const { return m_pane; }
     AccountLibraryFiles& Files() { return m_files; }
     LibraryController& Controller() { return m_controller; }
 
@@ -116,7 +122,7 @@ private:
     };
 
     AccountLibraryFiles m_files;
-    FolderTreeModel m_tree;
+    LibraryTreePane* m_pane = nullptr;
     mutable LibraryController m_controller;
     LibraryFrame& m_frame;
     PendingRunner m_runner;
@@ -129,19 +135,28 @@ private:
     std::shared_ptr<std::atomic<bool>> m_newVersion = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The pane's stand-in, answering from the host's folder tree and saving it at exit.
-class TreeFilePane : public PlaceholderPane {
+// The library tree pane as the main frame docks it: the tree of the account folder's tree
+// file, beside the host's library view.
+class LibraryTreePane : public ProjectView, public Tresora::Shell::LibraryPane {
 public:
-    TreeFilePane(wxWindow* parent, LibraryViewHost& host) : PlaceholderPane(parent), m_host(host) {}
-    void SaveTree() override { m_host.Files().SaveTree(m_host.Tree()); }
-    CString GetCurrentFolder() const override;
-    bool IsCloudFolder(const CString& key) const override;
-    CString SetFolderCount(const CString& key, int count) override {
-        return m_host.Tree().SetItemCount(key, count);
-    }
+    LibraryTreePane(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
+                    std::function<LibraryController*()> libraryView, LibraryFrame& frame)
+        : ProjectView(parent, accountFolder, desktop, std::move(libraryView), &frame) {}
 
-private:
-    LibraryViewHost& m_host;
+    void SaveTree() override { Controller().SaveTree(); }
+    void SetZoom(int zoom) override { ProjectView::SetZoom(zoom); }
+    void RefreshCloudFolders(bool existingOnly) override {
+        ProjectView::RefreshCloudFolders(existingOnly);
+    }
+    void ShowCloudProviders() override { ProjectView::ShowCloudProviders(); }
+    CString GetCurrentFolder() const override { return Controller().GetCurrentFolder(); }
+    bool IsCloudFolder(const CString& key) const override {
+        return Controller().IsCloudFolder(key);
+    }
+    bool HasFolder(const CString& key) const override { return Controller().HasFolder(key); }
+    CString SetFolderCount(const CString& key, int count) override {
+        return Controller().SetFolderCount(key, count);
+    }
 };
 
 }  // namespace Tresora::UI

@@ -69,13 +69,13 @@ public:
 
         Tresora::UI::CMainFrame::Options options;
         options.unitTest = startup.GetCommandLine().unitTest;
-        // The library of the account folder: the pane's stand-in answers from its folder
-        // tree, the view is the library view over it.
+        // The library of the account folder: the tree pane over its tree file, the library
+        // view over its library file.
         options.makePane = [this](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
             auto* frame = static_cast<Tresora::UI::CMainFrame*>(wxGetTopLevelParent(parent));
             m_library = std::make_unique<Tresora::UI::LibraryViewHost>(
                 Tresora::UI::DefaultAccountFolder(), frame->GetLibraryFrame());
-            auto* pane = new Tresora::UI::TreeFilePane(parent, *m_library);
+            auto* pane = m_library->CreatePane(parent);
             window = pane;
             return pane;
         };
@@ -83,9 +83,6 @@ public:
             if (!m_library) return nullptr;
             window = m_library->CreateWindow(parent);
             return m_library.get();
-        };
-        options.hasFolder = [this](const CString& key) {
-            return m_library && m_library->Tree().FindItemByKey(key) != nullptr;
         };
         Tresora::UI::CMainFrame::SecurityOptionsSeam() = [](wxWindow*, unsigned) {
             CipherOptions(true);
