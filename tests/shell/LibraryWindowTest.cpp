@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/library/AccountLibraryFiles.h"
+#include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/LibraryViewHost.h"
@@ -28,12 +29,13 @@ struct Window {
     CMainFrame* frame = nullptr;
 };
 
-void Open(Window& w, const CString& account) {
+void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
     CMainFrame::Options o;
     o.startWorker = false;
-    o.makePane = [&w, account](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
+    o.makePane = [&w, account, logon](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
+        w.host->LockSeams().logon = logon;
         auto* pane = w.host->CreatePane(parent);
         window = pane;
         return pane;
@@ -49,23 +51,26 @@ void Open(Window& w, const CString& account) {
     TestSupport::RunPendingEvents();
 }
 
+// An account folder whose library holds one file in Documents.
+void WriteLibraryOfOne(TestSupport::TempDir& dir, const CString& account) {
+    fs::create_directories(account);
+    TestSupport::WriteFile(dir / "report.t2p", "not really encrypted");
+    AccountLibraryFiles files(account);
+    CSADirRead model;
+    CSADirRead::CSAFileEntry e;
+    ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "report.t2p", e));
+    e.name = "report.t2p";
+    e.folderKey = DocumentsFolderKey;
+    model.addFileToLibrary(e, e.folderKey);
+    ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+}
+
 // The window loads the account's library into the list, shows its counts in the status bar
 // and at closing writes the tree, the library and the dated backup.
 TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     TestSupport::TempDir dir;
     const CString account = dir / "Tresora2Professional";
-    fs::create_directories(account);
-    TestSupport::WriteFile(dir / "report.t2p", "not really encrypted");
-    {
-        AccountLibraryFiles files(account);
-        CSADirRead model;
-        CSADirRead::CSAFileEntry e;
-        ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "report.t2p", e));
-        e.name = "report.t2p";
-        e.folderKey = DocumentsFolderKey;
-        model.addFileToLibrary(e, e.folderKey);
-        ASSERT_TRUE(files.Save(files.LibraryPath(), model));
-    }
+    WriteLibraryOfOne(dir, account);
     const std::string libraryBytes = TestSupport::ReadFile(account + "/Tresora2Professional.t2L");
 
     Window w;
@@ -105,6 +110,28 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     for (const auto& e : fs::directory_iterator(account + "/backups"))
         archives += e.path().filename().string().starts_with("T2Library-");
     EXPECT_EQ(archives, 1u);
+}
+
+// "Lock library" hides the window for the logon; a cancelled logon closes the program the
+// normal way, so the tree and the dated backup are written.
+TEST(LibraryWindow, LockWithACancelledLogonClosesNormally) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    Window w;
+    bool shownAtLogon = true;
+    Open(w, account, [&] {
+        shownAtLogon = w.frame->IsShown();
+        return 4;
+    });
+    wxWeakRef<wxFrame> alive(w.frame);
+    ASSERT_TRUE(w.host->Lock()->Timer().IsRunning());
+    fs::remove(account + "/Tresora2Professional.t2f");
+    w.frame->RunCommand(CommandId(57378));
+    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return !alive; }));
+    EXPECT_FALSE(shownAtLogon);
+    EXPECT_TRUE(fs::exists(account + "/Tresora2Professional.t2f"));
+    EXPECT_TRUE(fs::exists(account + "/backups"));
 }
 
 }  // namespace

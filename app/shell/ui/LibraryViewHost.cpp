@@ -54,6 +54,7 @@ LibraryTreePane* LibraryViewHost::CreatePane(wxWindow* parent) {
 
 wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     m_view = new CTresoraView(parent, m_controller);
+    m_lock = std::make_unique<WindowLock>(wxGetTopLevelParent(parent), m_lockSeams);
     LibraryController::Seams s;
     s.frame = &m_frame;
     s.list = &m_view->List();
@@ -61,12 +62,26 @@ wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     s.runner = &m_runner;
     s.desktop = &m_desktop;
     s.shell = this;
-    s.timer = &m_timer;
+    s.timer = &m_lock->Lock();
     s.clock = &m_clock;
     s.launcher = &m_launcher;
     s.store = &m_files;
     m_controller.Attach(s);
+    m_lock->Lock().RestartInactivityTimer();
     return m_view;
+}
+
+void LibraryViewHost::ShowNotesPanel(bool show) {
+    m_notes = show;
+    if (m_lock) m_lock->Lock().SetNotesShown(show);
+}
+
+void LibraryViewHost::LockLibrary() {
+    if (m_lock) m_lock->Lock().LockLibrary();
+}
+
+void LibraryViewHost::ShowTimeoutSettings() {
+    if (m_lock) m_lock->Lock().ShowTimeoutSettings();
 }
 
 int LibraryViewHost::GetSelectedCount() const {

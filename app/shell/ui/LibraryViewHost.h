@@ -17,6 +17,7 @@
 #include "app/library/ShellServices.h"
 #include "app/library/ui/CTresoraView.h"
 #include "app/library/ui/ProjectView.h"
+#include "app/library/ui/WindowLock.h"
 #include "app/shell/LibraryPane.h"
 #include "app/shell/MainView.h"
 #include "app/shell/ui/Placeholders.h"
@@ -35,8 +36,12 @@ public:
 
     // Makes the tree pane's window; call once, before CreateWindow.
     LibraryTreePane* CreatePane(wxWindow* parent);
-    // Makes the view's window; call once.
+    // What the inactivity lock needs of the program (logon, secrets); set before CreateWindow.
+    WindowLock::Seams& LockSeams() { return m_lockSeams; }
+    // Makes the view's window and starts the inactivity timer; call once.
     wxWindow* CreateWindow(wxWindow* parent);
+    // The inactivity lock (none before CreateWindow).
+    WindowLock* Lock() const { return m_lock.get(); }
     // The tree pane (none before CreatePane).
     LibraryTreePane* Pane() const { return m_pane; }
     AccountLibraryFiles& Files() { return m_files; }
@@ -89,14 +94,14 @@ public:
     void ShowShellProperties() override {}
     void OpenFileLocation() override {}
     void ShowFileProperties() override { m_controller.ShowFileProperties(); }
-    void ShowNotesPanel(bool show) override { m_notes = show; }
+    void ShowNotesPanel(bool show) override;
     void AddNote() override {}
     void EditSelectedNote() override {}
     void DeleteSelectedNotes() override {}
     void SetNotesViewMode(int) override {}
     void ShowSecureNotesOptions() override {}
-    void LockLibrary() override {}
-    void ShowTimeoutSettings() override {}
+    void LockLibrary() override;
+    void ShowTimeoutSettings() override;
     void ShowPasswordSettings() override;
     void ShowRandomPassword() override;
 
@@ -112,10 +117,6 @@ private:
     void ShowHelpTopic(int topic) override;
     void ShowFileProperties(const CString& folder, const CString& name) override;
 
-    struct IdleTimer : InactivityTimer {
-        void Stop() override {}
-        void Restart() override {}
-    };
     // Operations run once the operations are part of the program; until then it says so.
     struct PendingRunner : OperationRunner {
         void Run(const OperationRequest& request) override;
@@ -127,7 +128,8 @@ private:
     LibraryFrame& m_frame;
     PendingRunner m_runner;
     XdgDesktop m_desktop;
-    IdleTimer m_timer;
+    WindowLock::Seams m_lockSeams;
+    std::unique_ptr<WindowLock> m_lock;
     LibraryClock m_clock;
     ProcessLauncher m_launcher;
     CTresoraView* m_view = nullptr;

@@ -15,6 +15,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/WxPrompt.h"
+#include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/ShellConstants.h"
@@ -75,6 +76,13 @@ public:
             auto* frame = static_cast<Tresora::UI::CMainFrame*>(wxGetTopLevelParent(parent));
             m_library = std::make_unique<Tresora::UI::LibraryViewHost>(
                 Tresora::UI::DefaultAccountFolder(), frame->GetLibraryFrame());
+            // The lock forgets the master password and asks the logon again.
+            auto& lock = m_library->LockSeams();
+            lock.forgetSecrets = [] { Tresora::Accounts::AccountStore::Instance().LogOff(); };
+            lock.logon = [] {
+                Tresora::UI::WxAccountDialogs dialogs;
+                return Tresora::Accounts::AccountStore::Instance().Logon(dialogs);
+            };
             auto* pane = m_library->CreatePane(parent);
             window = pane;
             return pane;
