@@ -219,6 +219,35 @@ void ProjectView::SetZoom(int zoom) {
     m_tree->Refresh();
 }
 
+bool ProjectView::FolderAt(const wxPoint& screenPoint, CString& key, bool& cloud) {
+    int flags = 0;
+    Item node = m_tree->NodeOf(m_tree->HitTest(m_tree->ScreenToClient(screenPoint), flags));
+    if (!node) return false;
+    key = node->record.key;
+    cloud = node->record.cloud != 0;
+    return true;
+}
+
+bool ProjectView::Contains(const wxPoint& screenPoint) {
+    return m_tree->GetScreenRect().Contains(screenPoint);
+}
+
+void ProjectView::MarkTarget(const wxPoint* screenPoint) {
+    wxTreeItemId target;
+    if (screenPoint) {
+        int flags = 0;
+        target = m_tree->HitTest(m_tree->ScreenToClient(*screenPoint), flags);
+    }
+    if (target == m_dropMark) return;
+    if (m_dropMark.IsOk()) m_tree->SetItemDropHighlight(m_dropMark, false);
+    m_dropMark = target;
+    if (m_dropMark.IsOk()) {
+        m_tree->SetItemDropHighlight(m_dropMark, true);
+        m_tree->EnsureVisible(m_dropMark);
+    }
+    m_tree->Update();
+}
+
 void ProjectView::OpenLocation() { OpenCloudLocation(m_desktop, m_controller.SelectedCloudFolder()); }
 
 void ProjectView::OnCommand(wxCommandEvent& event) {
@@ -270,6 +299,7 @@ void ProjectView::StopBusy() {
 void ProjectView::PumpWaitingMessages() { Tresora::PumpWaitingMessages(); }
 
 void ProjectView::TreeChanged() {
+    m_dropMark = wxTreeItemId();
     if (m_tree) m_tree->Mirror();
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/library/Desktop.h"
 #include "app/library/TreePaneController.h"
+#include "app/library/ui/FolderDropSite.h"
 
 class wxToolBar;
 
@@ -48,7 +49,7 @@ private:
     bool m_mirroring = false;
 };
 
-class ProjectView : public wxPanel, public TreePaneHost {
+class ProjectView : public wxPanel, public TreePaneHost, public FolderDropSite {
 public:
     // accountFolder holds the tree file; libraryView gives the active library view (or none).
     ProjectView(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
@@ -68,6 +69,11 @@ public:
     void StopBusy() override;
     void PumpWaitingMessages() override;
     void TreeChanged() override;
+
+    // FolderDropSite: rows of the file list dragged onto the tree.
+    bool FolderAt(const wxPoint& screenPoint, CString& key, bool& cloud) override;
+    bool Contains(const wxPoint& screenPoint) override;
+    void MarkTarget(const wxPoint* screenPoint) override;
 
     // Left click on a node (tree coordinates): selects it and shows its folder.
     void ClickAt(const wxPoint& point);
@@ -92,6 +98,7 @@ private:
     wxToolBar* m_toolbar = nullptr;
     CViewTree* m_tree = nullptr;
     wxTreeItemId m_dragged;
+    wxTreeItemId m_dropMark;
 };
 
 }  // namespace Tresora::UI

@@ -54,6 +54,8 @@ LibraryTreePane* LibraryViewHost::CreatePane(wxWindow* parent) {
 
 wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     m_view = new CTresoraView(parent, m_controller);
+    // Rows dragged out of the list land on the tree pane's folders.
+    if (m_pane) m_view->SetDropSite(m_pane);
     m_lock = std::make_unique<WindowLock>(wxGetTopLevelParent(parent), m_lockSeams);
     LibraryController::Seams s;
     s.frame = &m_frame;
