@@ -49,8 +49,9 @@ TEST(WindowLock, CancelsDialogsAndHidesWindowsBeforeTheLogonThenClosesOrRestores
         Dialog dialog;
         int answer;
     };
-    for (const Row& row : {Row{Dialog::Own, 4}, Row{Dialog::NativeBox, 4}, Row{Dialog::Own, 3},
-                           Row{Dialog::NativeBox, 3}}) {
+    const std::vector<Row> rows = {{Dialog::Own, 4}, {Dialog::NativeBox, 4}, {Dialog::Own, 3},
+                                   {Dialog::NativeBox, 3}};
+    for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.dialog == Dialog::Own ? "own dialog" : "message box") +
                      ", answer " + std::to_string(row.answer));
         TestSupport::ScopedRealDialogs real;
@@ -83,8 +84,11 @@ TEST(WindowLock, CancelsDialogsAndHidesWindowsBeforeTheLogonThenClosesOrRestores
         auto lock = std::make_unique<WindowLock>(frame, seams);
         int returned = 0;
         frame->CallAfter([&] {
-            // The timer ticks while the dialog's own loop runs.
             lock->Lock().RestartInactivityTimer();
+            ASSERT_TRUE(lock->Timer().IsRunning());
+            // The first row waits for the timer's tick inside the dialog's own loop; the
+            // others tick at once from there.
+            if (&row != &rows.front()) frame->CallAfter([&] { lock->Lock().CheckInactivity(); });
             if (row.dialog == Dialog::Own) {
                 wxDialog dialog(frame, wxID_ANY, "secret", wxDefaultPosition, wxSize(200, 100));
                 returned = dialog.ShowModal();

@@ -218,6 +218,27 @@ TEST_F(PaneWindow, FolderDialogChecksAndTheIconListWithNothingSelected) {
 namespace ViewTest {
 namespace {
 
+// The folder images per DPI class: 145 drawn pictures of the class's size.
+TEST(TreeImages, OneStripPerDpiClass) {
+    struct Row {
+        int dpiClass;
+        wxSize size;
+    };
+    for (const Row& row : {Row{0, {16, 19}}, Row{1, {20, 23}}, Row{2, {20, 20}}, Row{5, {20, 20}}}) {
+        std::unique_ptr<wxImageList> images(Tresora::UI::CreateTreeImageList(row.dpiClass));
+        EXPECT_EQ(images->GetSize(), row.size) << "class " << row.dpiClass;
+        ASSERT_GE(images->GetImageCount(), 145);
+        for (int index : {0, 2, 3, 144}) {
+            wxImage picture = images->GetBitmap(index).ConvertToImage();
+            ASSERT_TRUE(picture.HasAlpha());
+            int opaque = 0;
+            for (int i = 0; i < picture.GetWidth() * picture.GetHeight(); ++i)
+                opaque += picture.GetAlpha()[i] > 0;
+            EXPECT_GT(opaque, 20) << "class " << row.dpiClass << ", image " << index;
+        }
+    }
+}
+
 TEST(XIdle, GrowsWithoutInputAndSimulatedInputResetsIt) {
     Tresora::UI::XIdleSource idle;
     ASSERT_TRUE(idle.Available());

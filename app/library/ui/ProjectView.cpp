@@ -12,6 +12,8 @@
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/DialogHelpers.h"
 #include "app/library/ui/FolderDialogs.h"
+#include "app/library/ui/TreePaneResources.h"
+#include "core/ui/UiResources.h"
 
 namespace Tresora::UI {
 
@@ -31,16 +33,26 @@ wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_OTHE
 
 }  // namespace
 
-wxImageList* CreateTreeImageList() {
-    auto* list = new wxImageList(16, 16, true, kImageCount);
+wxImageList* CreateTreeImageList(int dpiClass) {
+    struct Strip {
+        const char* name;
+        int width, height;
+    };
+    constexpr Strip kStrips[] = {{"tree-16x19.png", 16, 19}, {"tree-20x23.png", 20, 23},
+                                 {"tree-20x20.png", 20, 20}};
+    const Strip& strip = kStrips[std::clamp(dpiClass, 0, 2)];
+    auto* list = new wxImageList(strip.width, strip.height, false, kImageCount);
+    const wxImage all = BitmapFromPng(FindTreePaneResource(strip.name)).ConvertToImage();
+    wxImage blank(strip.width, strip.height);
+    blank.InitAlpha();
+    std::fill_n(blank.GetAlpha(), strip.width * strip.height, 0);
     for (int i = 0; i < kImageCount; ++i) {
-        wxArtID id = wxART_FOLDER;
-        if (i == 0) id = wxART_GO_HOME;
-        else if (i == 2) id = wxART_ADD_BOOKMARK;
-        else if (i == 3) id = wxART_NORMAL_FILE;
-        else if (i == 144) id = wxART_HARDDISK;
-        else if (i % 4 == 1) id = wxART_FOLDER_OPEN;
-        list->Add(Art(id));
+        // Every index has an image, whatever the strip holds.
+        const wxRect cell(i * strip.width, 0, strip.width, strip.height);
+        if (all.IsOk() && all.GetHeight() == strip.height && cell.GetRight() < all.GetWidth())
+            list->Add(wxBitmap(all.GetSubImage(cell)));
+        else
+            list->Add(wxBitmap(blank));
     }
     return list;
 }
@@ -121,7 +133,7 @@ ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop
       m_desktop(desktop),
       m_libraryView(std::move(libraryView)),
       m_frame(frame),
-      m_images(CreateTreeImageList()) {
+      m_images(CreateTreeImageList(GetDpiClass())) {
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     m_toolbar->SetToolBitmapSize(wxSize(16, 16));

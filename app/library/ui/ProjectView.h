@@ -31,8 +31,9 @@ enum TreePaneIds {
     IdOpenLocation = 32800 - 16384,
 };
 
-// The images of the folder nodes: 145 of them, 144 the "Cloud Providers" root.
-wxImageList* CreateTreeImageList();
+// The images of the folder nodes for the DPI class (0: 16 x 19, 1: 20 x 23, 2: 20 x 20): 145
+// of them, 0 Home, 2 Favourites, 3 Documents, 144 the "Cloud Providers" root.
+wxImageList* CreateTreeImageList(int dpiClass);
 
 // The tree control: generic, mirroring the model, drawing an index out of range as image 0.
 class CViewTree : public wxTreeCtrl {
