@@ -12,6 +12,7 @@
 #include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "app/library/ui/BackupRestoreDlg.h"
 #include "app/shell/ui/LibraryViewHost.h"
 #include "tests/support-gui/GuiTest.h"
 #include "tests/support/TempDir.h"
@@ -132,6 +133,47 @@ TEST(LibraryWindow, LockWithACancelledLogonClosesNormally) {
     EXPECT_FALSE(shownAtLogon);
     EXPECT_TRUE(fs::exists(account + "/Tresora2Professional.t2f"));
     EXPECT_TRUE(fs::exists(account + "/backups"));
+}
+
+// A restore replaces the files under the window: the tree is read again, then the library,
+// and the lock's timer runs again afterwards.
+TEST(LibraryWindow, RestoreReloadsTheTreeThenTheLibrary) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    Window w;
+    Open(w, account);
+    // What the restore would have put in place: a tree with one more folder and a library
+    // with a file in it.
+    FolderTreeModel restored;
+    restored.LoadTree(account + "/Tresora2Professional.t2f");
+    auto* folder = restored.InsertItem(LibraryTreeItem(1, "Restored", 0, CString()),
+                                       restored.FindItemByKey(HomeFolderKey));
+    const CString key = folder->record.key;
+    ASSERT_EQ(restored.SaveTree(account + "/Tresora2Professional.t2f"), 0);
+    TestSupport::WriteFile(dir / "old.t2p", "old");
+    {
+        AccountLibraryFiles files(account);
+        CSADirRead model;
+        ASSERT_EQ(files.Load(files.LibraryPath(), model).status,
+                  AccountLibraryFiles::LoadStatus::Loaded);
+        CSADirRead::CSAFileEntry e;
+        ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "old.t2p", e));
+        e.name = "old.t2p";
+        e.folderKey = key;
+        model.addFileToLibrary(e, key);
+        ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+    }
+    // The dialog says it restored.
+    struct Restored : wxExpectModalBase<BackupRestoreDlg> {
+        int OnInvoked(BackupRestoreDlg*) const override { return wxID_OK; }
+    };
+    wxTEST_DIALOG(w.host->ShowRestoreDialog(), Restored());
+    EXPECT_TRUE(w.frame->GetLibraryFrame().HasFolder(key));
+    EXPECT_TRUE(w.host->Controller().Model().findFileInList(dir / "old.t2p"));
+    EXPECT_TRUE(w.host->Lock()->Timer().IsRunning());
+    w.frame->Destroy();
+    TestSupport::RunPendingEvents();
 }
 
 }  // namespace

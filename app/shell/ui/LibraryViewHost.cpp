@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "app/library/ui/BackupRestoreDlg.h"
+#include "app/library/ui/ImportDlg.h"
+#include "core/progress/PumpWaitingMessages.h"
+#include "core/settings/RegistrySettings.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/ReportData.h"
@@ -109,17 +112,71 @@ void LibraryViewHost::ShowBackupDialog() {
     // The archive is made from the files: they first get what this session changed.
     if (m_pane) m_pane->Controller().SaveTree();
     if (m_controller.LibraryLoaded() && m_controller.IsModified()) m_controller.SaveLibraryFile();
+    BusyScope busy(m_controller);
     BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Backup,
                          m_files.AccountFolder());
     dlg.ShowModal();
 }
 
 void LibraryViewHost::ShowRestoreDialog() {
-    BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Restore,
-                         m_files.AccountFolder());
-    if (dlg.ShowModal() != wxID_OK) return;
+    {
+        BusyScope busy(m_controller);
+        BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Restore,
+                             m_files.AccountFolder());
+        if (dlg.ShowModal() != wxID_OK) return;
+    }
+    // The restored files replace what is shown: the tree first, then the library in it.
     if (m_pane) m_pane->Controller().ReloadTree();
     m_controller.ReloadLibrary();
+}
+
+namespace {
+
+// The import's calls on the library view and the tree pane.
+class ViewImportHost : public ImportHost {
+public:
+    ViewImportHost(LibraryController& view, LibraryTreePane* pane,
+                   const std::function<void(CString&, CString&)>& credentials)
+        : m_view(view), m_pane(pane), m_credentials(credentials) {}
+    bool AddFileToFolder(const CString& path, const CString& key) override {
+        return m_view.AddFileToFolder(path, key, false);
+    }
+    void ShowFolder(const CString& key) override {
+        if (m_pane) {
+            auto& tree = m_pane->Controller().Model();
+            if (auto* node = tree.FindItemByKey(key)) {
+                tree.SelectItem(node);
+                m_pane->TreeChanged();
+            }
+        }
+        m_view.SelectFolder(key);
+        m_view.UpdateAllFolderCounts();
+    }
+    void GetMasterCredentials(CString& password, CString& hint) override {
+        if (m_credentials) m_credentials(password, hint);
+    }
+    void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) override {
+        ShowImportSummary(message, rows, wxTheApp->GetTopWindow());
+    }
+    void Pump() override { Tresora::PumpWaitingMessages(); }
+
+private:
+    LibraryController& m_view;
+    LibraryTreePane* m_pane;
+    const std::function<void(CString&, CString&)>& m_credentials;
+};
+
+}  // namespace
+
+void LibraryViewHost::ShowImportDialog(const CString& path) {
+    FolderTreeModel::FolderList folders;
+    if (m_pane) m_pane->Controller().Model().GetFolderList(folders);
+    ViewImportHost host(m_controller, m_pane, masterCredentials);
+    // No lock and no other command while the import runs.
+    BusyScope busy(m_controller);
+    ImportDlg dlg(wxTheApp->GetTopWindow(), host, std::move(folders),
+                  RegistrySettings::Instance().singleSignOn.read() != 0, path);
+    dlg.ShowModal();
 }
 
 void LibraryViewHost::ShowPasswordSettings() { CipherOptions(true); }

@@ -38,6 +38,8 @@ public:
     LibraryTreePane* CreatePane(wxWindow* parent);
     // What the inactivity lock needs of the program (logon, secrets); set before CreateWindow.
     WindowLock::Seams& LockSeams() { return m_lockSeams; }
+    // The logged-on user's master password and hint, for the import (none: not available).
+    std::function<void(CString& password, CString& hint)> masterCredentials;
     // Makes the view's window and starts the inactivity timer; call once.
     wxWindow* CreateWindow(wxWindow* parent);
     // The inactivity lock (none before CreateWindow).
@@ -71,7 +73,8 @@ public:
         m_controller.AddDroppedFiles(paths);
     }
     void RemoveSelectedFiles() override { m_controller.RemoveSelectedFiles(); }
-    void ShowImportDialog(const CString&) override {}
+    // The old-project import into a folder of the tree.
+    void ShowImportDialog(const CString& path) override;
     void ShowBackupDialog() override;
     // After a restore the tree and the library are read again from the restored files.
     void ShowRestoreDialog() override;

@@ -83,6 +83,12 @@ public:
                 Tresora::UI::WxAccountDialogs dialogs;
                 return Tresora::Accounts::AccountStore::Instance().Logon(dialogs);
             };
+            m_library->masterCredentials = [](CString& password, CString& hint) {
+                auto& store = Tresora::Accounts::AccountStore::Instance();
+                if (!store.IsLoggedOn()) return;
+                password = store.GetPassword();
+                hint = store.GetHint();
+            };
             auto* pane = m_library->CreatePane(parent);
             window = pane;
             return pane;
