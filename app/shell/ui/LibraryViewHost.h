@@ -94,8 +94,13 @@ public:
     void OpenSelectedFile() override { m_controller.OpenSelectedFile(); }
     void ShowOpenFiles() override {}
     void ShowOriginalFilename() override { m_controller.ShowOriginalFilename(); }
-    void ShowShellProperties() override {}
-    void OpenFileLocation() override {}
+    // The file manager shows the selected file in its folder, or its properties.
+    void ShowShellProperties() override {
+        ShowSelectedFileProperties(m_desktop, m_controller.GetSelectedFilePath());
+    }
+    void OpenFileLocation() override {
+        ShowSelectedFileLocation(m_desktop, m_controller.GetSelectedFilePath());
+    }
     void ShowFileProperties() override { m_controller.ShowFileProperties(); }
     void ShowNotesPanel(bool show) override;
     void AddNote() override {}
