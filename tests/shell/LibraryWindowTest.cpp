@@ -12,6 +12,8 @@
 #include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/ui/CDimEditCtrlLight.h"
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "app/shell/ui/LibraryViewHost.h"
 #include "tests/support-gui/GuiTest.h"
@@ -174,6 +176,38 @@ TEST(LibraryWindow, RestoreReloadsTheTreeThenTheLibrary) {
     EXPECT_TRUE(w.host->Lock()->Timer().IsRunning());
     w.frame->Destroy();
     TestSupport::RunPendingEvents();
+}
+
+// The Notes page shows the notes panel in place of the header and list, hides the tree pane
+// and remembers the panel; the Library page brings them back.
+TEST(LibraryWindow, NotesAndLibraryPanelsSwitchWithTheRibbon) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    Window w;
+    Open(w, account);
+    auto* view = dynamic_cast<Tresora::UI::CTresoraView*>(
+        w.frame->GetAuiManager().GetPane("View").window);
+    ASSERT_NE(view, nullptr);
+    struct Step {
+        int command;
+        bool notes;
+    };
+    for (const Step& step : {Step{CommandId(60167), true}, Step{CommandId(60173), false},
+                             Step{CommandId(60167), true}}) {
+        w.frame->RunCommand(step.command);
+        TestSupport::RunPendingEvents();
+        EXPECT_EQ(w.host->IsNotesPanelShown(), step.notes);
+        EXPECT_EQ(view->NotesSlot()->IsShown(), step.notes);
+        EXPECT_EQ(view->List().IsShown(), !step.notes);
+        EXPECT_EQ(view->Header().SearchBox()->IsShown(), !step.notes);
+        EXPECT_EQ(w.frame->GetAuiManager().GetPane("LibraryView").IsShown(), !step.notes);
+        EXPECT_EQ(w.frame->GetRibbonBar()->GetActivePage(), step.notes ? 1 : 0);
+        EXPECT_EQ(RegistrySettings::Instance().mainview.read(), step.notes ? 1u : 0u);
+    }
+    w.frame->Destroy();
+    TestSupport::RunPendingEvents();
+    RegistrySettings::Instance().mainview = 0ul;
 }
 
 }  // namespace

@@ -137,6 +137,21 @@ public:
         if (m_frame.m_pane) m_frame.m_pane->RefreshCloudFolders(existingOnly);
     }
     void Close() override { m_frame.Close(); }
+    int ActivateRibbonCategory(const CString& name) override {
+        for (size_t i = 0; i < m_frame.m_ribbon->GetPageCount(); ++i) {
+            wxRibbonPage* page = m_frame.m_ribbon->GetPage(int(i));
+            if (page->GetLabel().utf8_string() != name) continue;
+            m_frame.m_ribbon->SetActivePage(page);
+            return int(i);
+        }
+        return -1;
+    }
+    void ShowLibraryPane(bool show) override {
+        wxAuiPaneInfo& pane = m_frame.m_aui.GetPane(m_frame.m_paneWindow);
+        if (!pane.IsOk() || pane.IsShown() == show) return;
+        pane.Show(show);
+        m_frame.m_aui.Update();
+    }
 
 private:
     CMainFrame& m_frame;

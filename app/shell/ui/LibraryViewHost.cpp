@@ -73,12 +73,34 @@ wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     s.store = &m_files;
     m_controller.Attach(s);
     m_lock->Lock().RestartInactivityTimer();
+    // The panel of the last session; once the frame around the view is complete.
+    if (RegistrySettings::Instance().mainview.read() == 1)
+        m_view->CallAfter([this] { ShowNotesPanel(true); });
     return m_view;
 }
 
 void LibraryViewHost::ShowNotesPanel(bool show) {
-    m_notes = show;
-    if (m_lock) m_lock->Lock().SetNotesShown(show);
+    m_panels.ShowNotesPanel(show);
+    if (m_lock) m_lock->Lock().SetNotesShown(m_panels.NotesShown());
+}
+
+CString LibraryViewHost::NotesLocation() { return RegistrySettings::Instance().GetNoteLocation(); }
+
+void LibraryViewHost::ShowNotesList(bool show) {
+    if (!m_view) return;
+    m_view->NotesSlot()->Show(show);
+    if (show) m_view->NotesSlot()->Raise();
+}
+
+void LibraryViewHost::ShowLibraryList(bool show) {
+    if (!m_view) return;
+    m_view->Header().Show(show);
+    m_view->HeaderSlot()->Show(show);
+    m_view->List().Show(show);
+}
+
+void LibraryViewHost::WriteMainView(int panel) {
+    RegistrySettings::Instance().mainview = (unsigned long)(panel);
 }
 
 void LibraryViewHost::LockLibrary() {

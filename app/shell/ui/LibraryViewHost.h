@@ -29,7 +29,7 @@ CString DefaultAccountFolder();
 
 class LibraryTreePane;
 
-class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices {
+class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices, private PanelHost {
 public:
     LibraryViewHost(CString accountFolder, LibraryFrame& frame);
     ~LibraryViewHost() override;
@@ -52,7 +52,7 @@ public:
     // MainView
     int GetSelectedCount() const override;
     int GetNotesSelectedCount() const override { return 0; }
-    bool IsNotesPanelShown() const override { return m_notes; }
+    bool IsNotesPanelShown() const override { return m_panels.PanelShown() == 1; }
     bool IsSelectedFileEncrypted() const override;
     bool IsLibraryModified() const override { return m_controller.IsModified(); }
     bool IsLibraryEmpty() const override;
@@ -114,6 +114,18 @@ public:
     void ShowRandomPassword() override;
 
 private:
+    // PanelHost: the notes panel is an empty slot until the secure notes are part of the view.
+    CString NotesLocation() override;
+    bool AskNotesLocation() override { return true; }
+    void OpenNotes() override {}
+    void ShowNotesList(bool show) override;
+    void ShowLibraryList(bool show) override;
+    int ActivateRibbonCategory(const CString& name) override {
+        return m_frame.ActivateRibbonCategory(name);
+    }
+    void ShowTreePane(bool show) override { m_frame.ShowLibraryPane(show); }
+    void WriteMainView(int panel) override;
+
     // ShellServices
     CString GetAccountFolder() override { return m_files.AccountFolder(); }
     bool HasMasterPassword() override { return false; }
@@ -141,7 +153,7 @@ private:
     LibraryClock m_clock;
     ProcessLauncher m_launcher;
     CTresoraView* m_view = nullptr;
-    bool m_notes = false;
+    PanelSwitcher m_panels{*this};
     std::shared_ptr<std::atomic<bool>> m_newVersion = std::make_shared<std::atomic<bool>>(false);
 };
 
