@@ -7,7 +7,6 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <gtk/gtk.h>
@@ -120,17 +119,34 @@ TEST(WindowLock, CancelsDialogsAndHidesWindowsBeforeTheLogonThenClosesOrRestores
     }
 }
 
+// Key and mouse events of the program's own windows stamp the idle time; other events do
+// not. (Sent through wx, so other windows on a shared display play no part.)
 TEST(WindowLock, OwnInputResetsTheIdleTime) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "input", wxPoint(0, 0), wxSize(300, 200));
     frame->Show();
     TestSupport::RunPendingEvents();
     OwnInputIdleSource idle;
-    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return idle.IdleMilliseconds() >= 50; }));
-    wxUIActionSimulator input;
-    const wxPoint inside = frame->GetScreenPosition() + wxPoint(100, 100);
-    input.MouseMove(inside);
-    input.MouseMove(inside + wxPoint(5, 5));
-    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return idle.IdleMilliseconds() < 50; }));
+    struct Row {
+        wxEventType type;
+        bool resets;
+    };
+    for (const Row& row : {Row{wxEVT_MOTION, true}, Row{wxEVT_KEY_DOWN, true},
+                           Row{wxEVT_LEFT_DOWN, true}, Row{wxEVT_MOUSEWHEEL, true},
+                           Row{wxEVT_SIZE, false}, Row{wxEVT_SET_FOCUS, false}}) {
+        ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return idle.IdleMilliseconds() >= 30; }));
+        std::unique_ptr<wxEvent> event;
+        if (row.type == wxEVT_KEY_DOWN)
+            event = std::make_unique<wxKeyEvent>(row.type);
+        else if (row.type == wxEVT_SIZE)
+            event = std::make_unique<wxSizeEvent>(wxSize(300, 200));
+        else if (row.type == wxEVT_SET_FOCUS)
+            event = std::make_unique<wxFocusEvent>(row.type);
+        else
+            event = std::make_unique<wxMouseEvent>(row.type);
+        event->SetEventObject(frame);
+        frame->ProcessWindowEvent(*event);
+        EXPECT_EQ(idle.IdleMilliseconds() < 30, row.resets) << "event " << row.type;
+    }
     frame->Destroy();
     TestSupport::RunPendingEvents();
 }
