@@ -45,6 +45,10 @@ public:
     virtual void RefreshCloudFolders(bool existingOnly) = 0;
     // Closes the main window (the exit saves run).
     virtual void Close() = 0;
+    // Makes the ribbon category of that name the active one; its index, -1 when none has it.
+    virtual int ActivateRibbonCategory(const CString& name) { (void)name; return -1; }
+    // Shows or hides the library tree pane.
+    virtual void ShowLibraryPane(bool show) { (void)show; }
 };
 
 }  // namespace Tresora::UI

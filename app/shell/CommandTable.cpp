@@ -82,7 +82,10 @@ Action AddThenSave(void (MainView::*add)()) {
 Action ToCloud(bool encrypt, int provider) {
     return [encrypt, provider](Context& c, int) {
         if (!c.view || !c.frame) return;
-        CString folder = c.frame->GetCloudFolder(provider) + "/";
+        CString folder = c.frame->GetCloudFolder(provider);
+        // A provider no longer found has no folder: never a destination made of "/" alone.
+        if (folder.empty()) return;
+        folder += "/";
         if (encrypt)
             c.view->EncryptToFolder(folder);
         else

@@ -1,6 +1,6 @@
 #pragma once
 // The members of the library tree pane that the main frame uses. The tree pane implements
-// it; until it is wired in, the frame docks an empty stand-in.
+// it; without one, the frame docks an empty stand-in.
 #include "platform/CString.h"
 
 namespace Tresora::Shell {
@@ -14,6 +14,8 @@ public:
     virtual void ShowCloudProviders() = 0;
     virtual CString GetCurrentFolder() const = 0;
     virtual bool IsCloudFolder(const CString& key) const = 0;
+    // Whether the tree holds a folder with the key.
+    virtual bool HasFolder(const CString& key) const = 0;
     // Relabels the folder's item with its count; returns its title (empty: no such item).
     virtual CString SetFolderCount(const CString& key, int count) = 0;
 };

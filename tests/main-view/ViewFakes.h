@@ -207,12 +207,14 @@ protected:
         frame.cloud = {"Cloudy"};
     }
 
-    // Attaches every fake, with inactivityTimer as the view's timer.
-    void AttachSeams(InactivityTimer* inactivityTimer) {
+    // Attaches every fake, with inactivityTimer as the view's timer (and a window's list and
+    // header bar in place of the fakes when given).
+    void AttachSeams(InactivityTimer* inactivityTimer, ListHost* rows = nullptr,
+                     HeaderBar* bar = nullptr) {
         LibraryController::Seams s;
         s.frame = &frame;
-        s.list = &list;
-        s.header = &header;
+        s.list = rows ? rows : &list;
+        s.header = bar ? bar : &header;
         s.runner = &runner;
         s.desktop = &desktop;
         s.shell = &shell;

@@ -26,7 +26,10 @@ struct RecordingFrame : FrameActions {
     void OpenRecentFile(int i) override { calls.push_back("OpenRecentFile(" + std::to_string(i) + ")"); }
     void ClearRecentFiles() override { calls.push_back("ClearRecentFiles"); }
     void ShowCloudProviders() override { calls.push_back("ShowCloudProviders"); }
-    CString GetCloudFolder(int p) override { return "/cloud" + std::to_string(p); }
+    int missingCloud = -1;
+    CString GetCloudFolder(int p) override {
+        return p == missingCloud ? CString() : "/cloud" + std::to_string(p);
+    }
     void SetPaneZoom(int z) override { calls.push_back("SetPaneZoom(" + std::to_string(z) + ")"); }
     void StoreZoom(int z) override { calls.push_back("StoreZoom(" + std::to_string(z) + ")"); }
     void ShowSecurityOptions() override { calls.push_back("ShowSecurityOptions"); }
@@ -216,3 +219,16 @@ TEST(CommandTable, AnEscapingExceptionBecomesAMessage) {
 }
 
 }  // namespace
+
+// A provider whose client is no longer found has no folder: its commands send nothing, never
+// to a destination of "/" alone.
+TEST(CommandTable, ACloudProviderNotFoundIsNoDestination) {
+    for (int id : {60158, 60157}) {
+        RecordingView v;
+        RecordingFrame f;
+        f.missingCloud = 0;
+        CommandTable::Context c{&v, &f};
+        CommandTable::Main().Execute(CommandId(id), c, 0);
+        EXPECT_TRUE(v.calls.empty()) << id << ": " << (v.calls.empty() ? "" : v.calls[0]);
+    }
+}

@@ -17,9 +17,11 @@
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/shell/CommandIds.h"
-#include "core/settings/RegistrySettings.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/ui/CDimEditCtrlLight.h"
+#include "app/library/ui/BackupRestoreDlg.h"
 #include "app/shell/ui/LibraryViewHost.h"
 #include "tests/portico-gui/DialogDriver.h"
 #include "tests/support-gui/GuiTest.h"
@@ -38,13 +40,14 @@ struct Window {
     CMainFrame* frame = nullptr;
 };
 
-void Open(Window& w, const CString& account) {
+void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
     CMainFrame::Options o;
     o.startWorker = false;
-    o.makePane = [&w, account](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
+    o.makePane = [&w, account, logon](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
-        auto* pane = new Tresora::UI::TreeFilePane(parent, *w.host);
+        w.host->LockSeams().logon = logon;
+        auto* pane = w.host->CreatePane(parent);
         window = pane;
         return pane;
     };
@@ -52,7 +55,6 @@ void Open(Window& w, const CString& account) {
         window = w.host->CreateWindow(parent);
         return w.host.get();
     };
-    o.hasFolder = [&w](const CString& key) { return w.host->Tree().FindItemByKey(key) != nullptr; };
     w.frame = new CMainFrame(o);
     wxTheApp->SetTopWindow(w.frame);
     w.frame->Show();
@@ -60,23 +62,26 @@ void Open(Window& w, const CString& account) {
     TestSupport::RunPendingEvents();
 }
 
+// An account folder whose library holds one file in Documents.
+void WriteLibraryOfOne(TestSupport::TempDir& dir, const CString& account) {
+    fs::create_directories(account);
+    TestSupport::WriteFile(dir / "report.t2p", "not really encrypted");
+    AccountLibraryFiles files(account);
+    CSADirRead model;
+    CSADirRead::CSAFileEntry e;
+    ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "report.t2p", e));
+    e.name = "report.t2p";
+    e.folderKey = DocumentsFolderKey;
+    model.addFileToLibrary(e, e.folderKey);
+    ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+}
+
 // The window loads the account's library into the list, shows its counts in the status bar
 // and at closing writes the tree, the library and the dated backup.
 TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     TestSupport::TempDir dir;
     const CString account = dir / "Tresora2Professional";
-    fs::create_directories(account);
-    TestSupport::WriteFile(dir / "report.t2p", "not really encrypted");
-    {
-        AccountLibraryFiles files(account);
-        CSADirRead model;
-        CSADirRead::CSAFileEntry e;
-        ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "report.t2p", e));
-        e.name = "report.t2p";
-        e.folderKey = DocumentsFolderKey;
-        model.addFileToLibrary(e, e.folderKey);
-        ASSERT_TRUE(files.Save(files.LibraryPath(), model));
-    }
+    WriteLibraryOfOne(dir, account);
     const std::string libraryBytes = TestSupport::ReadFile(account + "/Tresora2Professional.t2L");
 
     Window w;
@@ -86,6 +91,18 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     EXPECT_EQ(w.host->Controller().CurrentFolderKey(), DocumentsFolderKey);
     EXPECT_EQ(w.host->Controller().ShownList().size(), 1u);
     EXPECT_EQ(w.frame->m_wndStatusBar->GetStatusText(CMainFrame::kFieldCount), "Files (1)");
+
+    // The tree pane is docked as the library view pane and answers the frame's folder
+    // questions; a folder it shows reaches the view.
+    auto* pane = dynamic_cast<Tresora::UI::ProjectView*>(
+        w.frame->GetAuiManager().GetPane("LibraryView").window);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(w.frame->GetAuiManager().GetPane(pane).caption, "Library view");
+    EXPECT_TRUE(w.frame->GetLibraryFrame().HasFolder(FavouritesFolderKey));
+    EXPECT_FALSE(w.frame->GetLibraryFrame().HasFolder("no-such-key"));
+    EXPECT_EQ(w.frame->GetSelectedFolderKey(), DocumentsFolderKey);
+    pane->Controller().NotifyLibraryView(0, FavouritesFolderKey);
+    EXPECT_EQ(w.host->Controller().CurrentFolderKey(), FavouritesFolderKey);
 
     // The view's busy display reaches the ribbon.
     w.frame->GetLibraryFrame().EnableInterface(false);
@@ -188,6 +205,101 @@ TEST(LibraryWindow, AccountCommandsOpenTheirWindows) {
     settings.singleSignOn = 1;
     EXPECT_TRUE(w.frame->Close(false));
     TestSupport::RunPendingEvents();
+}
+
+// "Lock library" hides the window for the logon; a cancelled logon closes the program the
+// normal way, so the tree and the dated backup are written.
+TEST(LibraryWindow, LockWithACancelledLogonClosesNormally) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    Window w;
+    bool shownAtLogon = true;
+    Open(w, account, [&] {
+        shownAtLogon = w.frame->IsShown();
+        return 4;
+    });
+    wxWeakRef<wxFrame> alive(w.frame);
+    ASSERT_TRUE(w.host->Lock()->Timer().IsRunning());
+    fs::remove(account + "/Tresora2Professional.t2f");
+    w.frame->RunCommand(CommandId(57378));
+    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return !alive; }));
+    EXPECT_FALSE(shownAtLogon);
+    EXPECT_TRUE(fs::exists(account + "/Tresora2Professional.t2f"));
+    EXPECT_TRUE(fs::exists(account + "/backups"));
+}
+
+// A restore replaces the files under the window: the tree is read again, then the library,
+// and the lock's timer runs again afterwards.
+TEST(LibraryWindow, RestoreReloadsTheTreeThenTheLibrary) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    Window w;
+    Open(w, account);
+    // What the restore would have put in place: a tree with one more folder and a library
+    // with a file in it.
+    FolderTreeModel restored;
+    restored.LoadTree(account + "/Tresora2Professional.t2f");
+    auto* folder = restored.InsertItem(LibraryTreeItem(1, "Restored", 0, CString()),
+                                       restored.FindItemByKey(HomeFolderKey));
+    const CString key = folder->record.key;
+    ASSERT_EQ(restored.SaveTree(account + "/Tresora2Professional.t2f"), 0);
+    TestSupport::WriteFile(dir / "old.t2p", "old");
+    {
+        AccountLibraryFiles files(account);
+        CSADirRead model;
+        ASSERT_EQ(files.Load(files.LibraryPath(), model).status,
+                  AccountLibraryFiles::LoadStatus::Loaded);
+        CSADirRead::CSAFileEntry e;
+        ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "old.t2p", e));
+        e.name = "old.t2p";
+        e.folderKey = key;
+        model.addFileToLibrary(e, key);
+        ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+    }
+    // The dialog says it restored.
+    struct Restored : wxExpectModalBase<BackupRestoreDlg> {
+        int OnInvoked(BackupRestoreDlg*) const override { return wxID_OK; }
+    };
+    wxTEST_DIALOG(w.host->ShowRestoreDialog(), Restored());
+    EXPECT_TRUE(w.frame->GetLibraryFrame().HasFolder(key));
+    EXPECT_TRUE(w.host->Controller().Model().findFileInList(dir / "old.t2p"));
+    EXPECT_TRUE(w.host->Lock()->Timer().IsRunning());
+    w.frame->Destroy();
+    TestSupport::RunPendingEvents();
+}
+
+// The Notes page shows the notes panel in place of the header and list, hides the tree pane
+// and remembers the panel; the Library page brings them back.
+TEST(LibraryWindow, NotesAndLibraryPanelsSwitchWithTheRibbon) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    Window w;
+    Open(w, account);
+    auto* view = dynamic_cast<Tresora::UI::CTresoraView*>(
+        w.frame->GetAuiManager().GetPane("View").window);
+    ASSERT_NE(view, nullptr);
+    struct Step {
+        int command;
+        bool notes;
+    };
+    for (const Step& step : {Step{CommandId(60167), true}, Step{CommandId(60173), false},
+                             Step{CommandId(60167), true}}) {
+        w.frame->RunCommand(step.command);
+        TestSupport::RunPendingEvents();
+        EXPECT_EQ(w.host->IsNotesPanelShown(), step.notes);
+        EXPECT_EQ(view->NotesSlot()->IsShown(), step.notes);
+        EXPECT_EQ(view->List().IsShown(), !step.notes);
+        EXPECT_EQ(view->Header().SearchBox()->IsShown(), !step.notes);
+        EXPECT_EQ(w.frame->GetAuiManager().GetPane("LibraryView").IsShown(), !step.notes);
+        EXPECT_EQ(w.frame->GetRibbonBar()->GetActivePage(), step.notes ? 1 : 0);
+        EXPECT_EQ(RegistrySettings::Instance().mainview.read(), step.notes ? 1u : 0u);
+    }
+    w.frame->Destroy();
+    TestSupport::RunPendingEvents();
+    RegistrySettings::Instance().mainview = 0ul;
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ protected:
         o.makePane = [this](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
             auto* f = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
             host = std::make_unique<LibraryViewHost>(account, f->GetLibraryFrame());
-            auto* pane = new Tresora::UI::TreeFilePane(parent, *host);
+            auto* pane = host->CreatePane(parent);
             window = pane;
             return pane;
         };
@@ -207,7 +207,6 @@ protected:
             window = host->CreateWindow(parent);
             return host.get();
         };
-        o.hasFolder = [this](const CString& key) { return host->Tree().FindItemByKey(key) != nullptr; };
         frame = new CMainFrame(o);
         wxTheApp->SetTopWindow(frame);
         host->AttachOperations(frame, [this] { return std::make_unique<FileBar>(bar); });

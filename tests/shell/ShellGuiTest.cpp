@@ -13,6 +13,10 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/XdgFolders.h"
 #include "core/settings/CRegValueBase.h"
 #include "core/ui/RibbonProgressItem.h"
 #include "app/shell/CommandIds.h"
@@ -56,6 +60,7 @@ struct LoggingPane : LibraryPane {
     void ShowCloudProviders() override {}
     CString GetCurrentFolder() const override { return "key"; }
     bool IsCloudFolder(const CString&) const override { return false; }
+    bool HasFolder(const CString&) const override { return false; }
     CString SetFolderCount(const CString&, int) override { return CString(); }
 };
 
@@ -319,6 +324,55 @@ TEST(ColorStatic, KeepsItsColours) {
     s->SetBkColor(wxColour(0x4C, 0x60, 0x00));
     EXPECT_EQ(s->GetBkColor(), wxColour(0x4C, 0x60, 0x00));
     EXPECT_EQ(s->GetBackgroundColour(), wxColour(0x4C, 0x60, 0x00));
+}
+
+}  // namespace
+
+namespace {
+
+// The cloud providers the ribbon offers to encrypt to.
+void CollectProviders(const std::vector<Tresora::Shell::RibbonElement>& elements,
+                      std::vector<std::string>& names) {
+    for (const auto& e : elements) {
+        for (int id : {60158, 60165, 60160, 60161})
+            if (e.id == CommandId(id)) names.push_back(e.text);
+        CollectProviders(e.items, names);
+    }
+}
+
+std::vector<std::string> OfferedProviders(const CMainFrame& frame) {
+    std::vector<std::string> names;
+    for (const auto& panel : frame.GetRibbonModel().library.panels)
+        CollectProviders(panel.elements, names);
+    return names;
+}
+
+// The ribbon offers a cloud provider, and its commands a destination, only where the provider's
+// client is found; one no longer found gives no destination at all.
+TEST_F(FrameTest, CloudProvidersComeFromTheClientsFound) {
+    const std::string home = Tresora::Platform::HomeFolder();
+    CMainFrame* frame = MakeFrame();
+    EXPECT_TRUE(OfferedProviders(*frame).empty());
+    EXPECT_EQ(frame->GetCloudFolder(0), "");
+    frame->Destroy();
+    TestSupport::RunPendingEvents();
+
+    std::filesystem::create_directories(home + "/.dropbox");
+    std::filesystem::create_directories(home + "/Dropbox (Test)");
+    std::ofstream(home + "/.dropbox/info.json")
+        << "{\"personal\": {\"path\": \"" << home << "/Dropbox (Test)\", \"host\": 1}}";
+    frame = MakeFrame();
+    EXPECT_EQ(OfferedProviders(*frame), std::vector<std::string>{"DropBox"});
+    EXPECT_EQ(frame->GetCloudFolder(0), home + "/Dropbox (Test)");
+    for (int other : {1, 2, 3}) EXPECT_EQ(frame->GetCloudFolder(other), "") << other;
+
+    // The client went away while the program ran: its command sends nothing anywhere.
+    std::filesystem::remove_all(home + "/.dropbox");
+    view->calls.clear();
+    frame->RunCommand(CommandId(60158));
+    for (const auto& call : view->calls) EXPECT_EQ(call.rfind("EncryptToFolder", 0), std::string::npos) << call;
+    frame->Destroy();
+    std::filesystem::remove_all(home + "/Dropbox (Test)");
 }
 
 }  // namespace

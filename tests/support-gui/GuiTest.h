@@ -53,4 +53,12 @@ private:
     FilePicker m_previous;
 };
 
+// Lets modal dialogs really show while it lives, for a test that ends them itself. After it,
+// the check for unexpected dialogs is asked before hooks that were registered inside it.
+class ScopedRealDialogs {
+public:
+    ScopedRealDialogs();
+    ~ScopedRealDialogs();
+};
+
 }  // namespace TestSupport

@@ -37,6 +37,8 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+wxModalDialogHook* g_unexpectedDialogHook = nullptr;
+
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -52,12 +54,14 @@ public:
         wxSetAssertHandler(FailOnWxAssert);
         wxInitAllImageHandlers();
         m_hook.Register();
+        g_unexpectedDialogHook = &m_hook;
         m_started = true;
     }
 
     void TearDown() override {
         if (!m_started) return;
         m_hook.Unregister();
+        g_unexpectedDialogHook = nullptr;
         // Windows the tests closed are deleted on the next idle time.
         TestSupport::RunPendingEvents();
         wxTheApp->OnExit();
@@ -143,5 +147,13 @@ ScopedFilePicker::ScopedFilePicker(std::vector<CString> answer) : m_answer(std::
 }
 
 ScopedFilePicker::~ScopedFilePicker() { SetFilePicker(m_previous); }
+
+ScopedRealDialogs::ScopedRealDialogs() {
+    if (g_unexpectedDialogHook) g_unexpectedDialogHook->Unregister();
+}
+
+ScopedRealDialogs::~ScopedRealDialogs() {
+    if (g_unexpectedDialogHook) g_unexpectedDialogHook->Register();
+}
 
 }  // namespace TestSupport

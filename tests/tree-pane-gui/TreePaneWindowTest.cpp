@@ -118,6 +118,75 @@ TEST_F(PaneWindow, NewFolderThroughTheDialogAndAnImageOutOfRange) {
     EXPECT_GE(pane->Images()->GetImageCount(), 145);
 }
 
+// A folder dragged onto another folder goes there with its sub-folders and the tree file is
+// written; a drop onto its own sub-folder moves nothing.
+TEST_F(PaneWindow, FolderDragMovesItsSubTreeAndSaves) {
+    auto& model = pane->Controller().Model();
+    Item home = model.FindItemByKey(HomeFolderKey);
+    Item work = model.InsertItem(LibraryTreeItem(1, "Work", 0, CString()), home);
+    Item sub = model.InsertItem(LibraryTreeItem(1, "Sub", 0, CString()), work);
+    Item archive = model.InsertItem(LibraryTreeItem(1, "Archive", 0, CString()), home);
+    const CString workKey = work->record.key, subKey = sub->record.key;
+    pane->TreeChanged();
+    auto* tree = pane->Tree();
+    auto drag = [&](const CString& from, const CString& onto) {
+        wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, tree, ItemOf(from));
+        tree->ProcessWindowEvent(begin);
+        wxTreeEvent end(wxEVT_TREE_END_DRAG, tree, ItemOf(onto));
+        tree->ProcessWindowEvent(end);
+        TestSupport::RunPendingEvents();
+    };
+    const std::string before = TestSupport::ReadFile(dir / "Tresora2Professional.t2f");
+    drag(workKey, subKey);
+    EXPECT_EQ(FolderTreeModel::GetParentItem(model.FindItemByKey(workKey)), home);
+    EXPECT_EQ(TestSupport::ReadFile(dir / "Tresora2Professional.t2f"), before);
+
+    drag(workKey, archive->record.key);
+    Item moved = model.FindItemByKey(workKey);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(FolderTreeModel::GetParentItem(moved)->record.key, archive->record.key);
+    EXPECT_EQ(FolderTreeModel::GetParentItem(model.FindItemByKey(subKey)), moved);
+    EXPECT_EQ(tree->GetItemParent(ItemOf(workKey)), ItemOf(archive->record.key));
+    EXPECT_EQ(view.CurrentFolderKey(), workKey);
+    FolderTreeModel saved;
+    saved.LoadTree(dir / "Tresora2Professional.t2f");
+    Item savedWork = saved.FindItemByKey(workKey);
+    ASSERT_NE(savedWork, nullptr);
+    EXPECT_EQ(FolderTreeModel::GetParentItem(savedWork)->record.key, archive->record.key);
+    EXPECT_NE(saved.FindItemByKey(subKey), nullptr);
+}
+
+// Rows dragged out of the list find their folder on the tree: the entry moves there.
+TEST_F(PaneWindow, RowDroppedOnAFolderMovesItsEntry) {
+    auto& model = pane->Controller().Model();
+    Item work = model.InsertItem(LibraryTreeItem(1, "Work", 0, CString()),
+                                 model.FindItemByKey(HomeFolderKey));
+    const CString workKey = work->record.key;
+    pane->TreeChanged();
+    window->Layout();
+    TestSupport::RunPendingEvents();
+    const CString path = MakeFile("report.txt");
+    Put(path, kDocumentsFolderKey);
+    view.SelectFolder(kDocumentsFolderKey);
+    list.Select({0});
+    ASSERT_TRUE(view.BeginDrag());
+
+    const wxPoint over = pane->Tree()->ClientToScreen(CentreOf(ItemOf(workKey)));
+    EXPECT_TRUE(pane->Contains(over));
+    EXPECT_FALSE(pane->Contains(pane->Tree()->GetScreenRect().GetBottomRight() + wxPoint(5, 5)));
+    pane->MarkTarget(&over);
+    CString key;
+    bool cloud = true;
+    ASSERT_TRUE(pane->FolderAt(over, key, cloud));
+    EXPECT_EQ(key, workKey);
+    EXPECT_FALSE(cloud);
+    pane->MarkTarget(nullptr);
+    view.DropOnFolder(key, cloud, true);
+    EXPECT_TRUE(Shown().empty());
+    view.SelectFolder(workKey);
+    EXPECT_EQ(Shown(), std::vector<CString>{path});
+}
+
 TEST_F(PaneWindow, FolderDialogChecksAndTheIconListWithNothingSelected) {
     struct Row {
         CString name;
@@ -148,6 +217,27 @@ TEST_F(PaneWindow, FolderDialogChecksAndTheIconListWithNothingSelected) {
 
 namespace ViewTest {
 namespace {
+
+// The folder images per DPI class: 145 drawn pictures of the class's size.
+TEST(TreeImages, OneStripPerDpiClass) {
+    struct Row {
+        int dpiClass;
+        wxSize size;
+    };
+    for (const Row& row : {Row{0, {16, 19}}, Row{1, {20, 23}}, Row{2, {20, 20}}, Row{5, {20, 20}}}) {
+        std::unique_ptr<wxImageList> images(Tresora::UI::CreateTreeImageList(row.dpiClass));
+        EXPECT_EQ(images->GetSize(), row.size) << "class " << row.dpiClass;
+        ASSERT_GE(images->GetImageCount(), 145);
+        for (int index : {0, 2, 3, 144}) {
+            wxImage picture = images->GetBitmap(index).ConvertToImage();
+            ASSERT_TRUE(picture.HasAlpha());
+            int opaque = 0;
+            for (int i = 0; i < picture.GetWidth() * picture.GetHeight(); ++i)
+                opaque += picture.GetAlpha()[i] > 0;
+            EXPECT_GT(opaque, 20) << "class " << row.dpiClass << ", image " << index;
+        }
+    }
+}
 
 TEST(XIdle, GrowsWithoutInputAndSimulatedInputResetsIt) {
     Tresora::UI::XIdleSource idle;

@@ -77,9 +77,28 @@ CProjectListView::CProjectListView(wxWindow* parent, LibraryController& controll
     head.SetImage(2);
     SetColumn(2, head);
 
-    for (wxWindow* child : GetChildren())
-        if (wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow") m_rows = child;
+    for (wxWindow* child : GetChildren()) {
+        const wxString name = child->GetClassInfo()->GetClassName();
+        if (name == "wxListMainWindow") m_rows = child;
+        if (name == "wxListHeaderWindow") m_header = child;
+    }
     if (!m_rows) m_rows = this;
+    if (!m_header) m_header = this;
+
+    Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { OnColumnClick(e.GetColumn()); });
+    // (A double click on a divider leaves the width as it is in this list.)
+    Bind(wxEVT_LIST_COL_BEGIN_DRAG, [](wxListEvent& e) {
+        if (IsFixedColumn(e.GetColumn())) e.Veto();
+        else e.Skip();
+    });
+    m_rows->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        m_rows->SetCursor(HandAt(e.GetPosition()) ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+        e.Skip();
+    });
+    m_rows->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        OnListKey(e);
+        e.Skip();
+    });
     m_overlay = new wxStaticBitmap(m_rows, wxID_ANY, wxNullBitmap);
     m_overlay->SetBackgroundColour(*wxWHITE);
     m_overlay->Hide();
@@ -119,6 +138,38 @@ int CProjectListView::OnGetItemColumnImage(long item, long column) const {
     if (column == 0) return e->favourite ? 0 : 1;
     if (column == 2) return e->encrypted ? 2 : -1;
     return -1;
+}
+
+void CProjectListView::OnColumnClick(int column) {
+    if (column < 0) return;
+    const bool sortedAscending = GetSortIndicator() == column && IsAscendingSortIndicator();
+    const bool ascending = !sortedAscending;
+    m_controller.SortList(ascending, column);
+    ShowSortIndicator(column, ascending);
+}
+
+bool CProjectListView::IsFixedColumn(int column) {
+    return column == 0 || column == 2 || column == 5 || column == 6;
+}
+
+bool CProjectListView::OnListKey(const wxKeyEvent& key) {
+    const int code = key.GetKeyCode();
+    if (key.GetModifiers() == wxMOD_CONTROL && (code == 'A' || code == 'a')) {
+        if (wxListCtrl::GetItemCount() > 0) SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        return true;
+    }
+    if ((code == WXK_TAB && !key.ControlDown()) ||
+        (key.GetModifiers() == wxMOD_CONTROL && (code == 'I' || code == 'i'))) {
+        if (GetSelectedItemCount() > 0) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        return true;
+    }
+    return false;
+}
+
+bool CProjectListView::HandAt(const wxPoint& point) const {
+    int flags = 0;
+    long row = const_cast<CProjectListView*>(this)->HitTest(point, flags);
+    return row >= 0 && (flags & wxLIST_HITTEST_ONITEM) && ColumnAt(row, point.x) == 0;
 }
 
 int CProjectListView::ColumnAt(long row, int x) const {

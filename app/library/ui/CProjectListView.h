@@ -41,6 +41,20 @@ public:
     // The image of a row's column: 0 favourite or 1 not (column 0), 2 encrypted (column 2).
     int ColumnImage(long item, long column) const { return OnGetItemColumnImage(item, column); }
 
+    // A click on a column heading: ascending unless the column is sorted ascending already;
+    // the view sorts its rows and the heading shows the direction.
+    void OnColumnClick(int column);
+    // The narrow mark columns and the hidden ones keep their width.
+    static bool IsFixedColumn(int column);
+    // The keys the list answers itself: Ctrl+A selects every row; Tab and Ctrl+I clear the
+    // selection before the focus moves on. False when the key is not one of them.
+    bool OnListKey(const wxKeyEvent& key);
+    // Whether the pointer at point (row window coordinates) shows the hand: over column 0 of
+    // a row.
+    bool HandAt(const wxPoint& point) const;
+    // The header window of the columns (the list itself when there is none of its own).
+    wxWindow* HeaderWindow() const { return m_header; }
+
 protected:
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
@@ -52,6 +66,7 @@ private:
 
     LibraryController& m_controller;
     wxWindow* m_rows = nullptr;
+    wxWindow* m_header = nullptr;
     wxStaticBitmap* m_overlay = nullptr;
     int m_picture = 0;
 };

@@ -15,8 +15,9 @@ CTresoraView::CTresoraView(wxWindow* parent, LibraryController& controller)
     m_list = new CProjectListView(this, controller);
     m_notesSlot = new wxPanel(this, wxID_ANY);
     m_notesSlot->Hide();
-    m_header = std::make_unique<SimpleHeaderBar>(controller.Model(), m_headerSlot,
-                                                 [this] { m_controller.OnSearchChanged(); });
+    m_header = std::make_unique<LibraryHeaderBar>(
+        controller.Model(), m_headerSlot, [this] { m_controller.OnSearchChanged(); },
+        [this] { m_controller.OnSearchButton(); });
     m_header->SetFileCount(0, 0);
 
     Bind(wxEVT_SIZE, &CTresoraView::OnSize, this);

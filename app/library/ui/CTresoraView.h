@@ -11,7 +11,7 @@
 #include "app/library/LibraryController.h"
 #include "app/library/ui/CProjectListView.h"
 #include "app/library/ui/FolderDropSite.h"
-#include "app/library/ui/SimpleHeaderBar.h"
+#include "app/library/ui/LibraryHeaderBar.h"
 
 namespace Tresora::UI {
 
@@ -24,7 +24,7 @@ public:
     ~CTresoraView() override;
 
     CProjectListView& List() { return *m_list; }
-    SimpleHeaderBar& Header() { return *m_header; }
+    LibraryHeaderBar& Header() { return *m_header; }
     wxPanel* HeaderSlot() { return m_headerSlot; }
     wxPanel* NotesSlot() { return m_notesSlot; }
     // The library tree that takes dropped rows (not owned; null: rows drop nowhere).
@@ -47,7 +47,7 @@ private:
     wxPanel* m_headerSlot;
     wxPanel* m_notesSlot;
     CProjectListView* m_list;
-    std::unique_ptr<SimpleHeaderBar> m_header;
+    std::unique_ptr<LibraryHeaderBar> m_header;
     wxTimer m_noticeTimer;
     FolderDropSite* m_dropSite = nullptr;
     bool m_dragging = false;

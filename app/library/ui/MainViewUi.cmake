@@ -3,7 +3,7 @@
 add_library(tresora_mainview_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CTresoraView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CProjectListView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SimpleHeaderBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryHeaderBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewResources.cpp
 )
 target_link_libraries(tresora_mainview_ui PUBLIC tresora_app_library tresora_core_ui)

@@ -8,7 +8,12 @@
 #include "core/progress/PumpWaitingMessages.h"
 #include "app/library/LibraryController.h"
 #include "app/library/LibraryFrame.h"
+#include "app/library/LibraryStore.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/ui/DialogHelpers.h"
 #include "app/library/ui/FolderDialogs.h"
+#include "app/library/ui/TreePaneResources.h"
+#include "core/ui/UiResources.h"
 
 namespace Tresora::UI {
 
@@ -28,16 +33,26 @@ wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_OTHE
 
 }  // namespace
 
-wxImageList* CreateTreeImageList() {
-    auto* list = new wxImageList(16, 16, true, kImageCount);
+wxImageList* CreateTreeImageList(int dpiClass) {
+    struct Strip {
+        const char* name;
+        int width, height;
+    };
+    constexpr Strip kStrips[] = {{"tree-16x19.png", 16, 19}, {"tree-20x23.png", 20, 23},
+                                 {"tree-20x20.png", 20, 20}};
+    const Strip& strip = kStrips[std::clamp(dpiClass, 0, 2)];
+    auto* list = new wxImageList(strip.width, strip.height, false, kImageCount);
+    const wxImage all = BitmapFromPng(FindTreePaneResource(strip.name)).ConvertToImage();
+    wxImage blank(strip.width, strip.height);
+    blank.InitAlpha();
+    std::fill_n(blank.GetAlpha(), strip.width * strip.height, 0);
     for (int i = 0; i < kImageCount; ++i) {
-        wxArtID id = wxART_FOLDER;
-        if (i == 0) id = wxART_GO_HOME;
-        else if (i == 2) id = wxART_ADD_BOOKMARK;
-        else if (i == 3) id = wxART_NORMAL_FILE;
-        else if (i == 144) id = wxART_HARDDISK;
-        else if (i % 4 == 1) id = wxART_FOLDER_OPEN;
-        list->Add(Art(id));
+        // Every index has an image, whatever the strip holds.
+        const wxRect cell(i * strip.width, 0, strip.width, strip.height);
+        if (all.IsOk() && all.GetHeight() == strip.height && cell.GetRight() < all.GetWidth())
+            list->Add(wxBitmap(all.GetSubImage(cell)));
+        else
+            list->Add(wxBitmap(blank));
     }
     return list;
 }
@@ -114,11 +129,11 @@ void CViewTree::Mirror() {
 ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
                          std::function<LibraryController*()> libraryView, LibraryFrame* frame)
     : wxPanel(parent, 57382 - 32768),
-      m_controller(accountFolder + "/Tresora2Professional.t2f", *this),
+      m_controller(accountFolder + "/" + kTreeFileName, *this),
       m_desktop(desktop),
       m_libraryView(std::move(libraryView)),
       m_frame(frame),
-      m_images(CreateTreeImageList()) {
+      m_images(CreateTreeImageList(GetDpiClass())) {
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     m_toolbar->SetToolBitmapSize(wxSize(16, 16));
@@ -133,6 +148,7 @@ ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop
 
     m_tree = new CViewTree(this, m_controller);
     m_tree->SetImageList(m_images.get());
+    SetZoom(int(RegistrySettings::Instance().zoom.read()));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_toolbar, 0, wxEXPAND);
     sizer->Add(m_tree, 1, wxEXPAND | wxALL, 1);
@@ -213,6 +229,41 @@ int ProjectView::ContextAt(const wxPoint& point) {
     return m_controller.ContextMenuFor();
 }
 
+void ProjectView::SetZoom(int zoom) {
+    const int height = 16 + std::clamp(GetDpiClass(), 0, 2) + std::clamp(zoom, -4, 4);
+    m_tree->SetFont(wxFont(wxFontInfo(wxSize(0, height)).FaceName(wxString::FromUTF8(GetDialogFontName()))));
+    m_tree->Refresh();
+}
+
+bool ProjectView::FolderAt(const wxPoint& screenPoint, CString& key, bool& cloud) {
+    int flags = 0;
+    Item node = m_tree->NodeOf(m_tree->HitTest(m_tree->ScreenToClient(screenPoint), flags));
+    if (!node) return false;
+    key = node->record.key;
+    cloud = node->record.cloud != 0;
+    return true;
+}
+
+bool ProjectView::Contains(const wxPoint& screenPoint) {
+    return m_tree->GetScreenRect().Contains(screenPoint);
+}
+
+void ProjectView::MarkTarget(const wxPoint* screenPoint) {
+    wxTreeItemId target;
+    if (screenPoint) {
+        int flags = 0;
+        target = m_tree->HitTest(m_tree->ScreenToClient(*screenPoint), flags);
+    }
+    if (target == m_dropMark) return;
+    if (m_dropMark.IsOk()) m_tree->SetItemDropHighlight(m_dropMark, false);
+    m_dropMark = target;
+    if (m_dropMark.IsOk()) {
+        m_tree->SetItemDropHighlight(m_dropMark, true);
+        m_tree->EnsureVisible(m_dropMark);
+    }
+    m_tree->Update();
+}
+
 void ProjectView::OpenLocation() { OpenCloudLocation(m_desktop, m_controller.SelectedCloudFolder()); }
 
 void ProjectView::OnCommand(wxCommandEvent& event) {
@@ -267,6 +318,7 @@ void ProjectView::StopBusy() {
 void ProjectView::PumpWaitingMessages() { Tresora::PumpWaitingMessages(); }
 
 void ProjectView::TreeChanged() {
+    m_dropMark = wxTreeItemId();
     if (m_tree) m_tree->Mirror();
 }
 

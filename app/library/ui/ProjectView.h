@@ -12,6 +12,7 @@
 #include "app/library/Desktop.h"
 #include "app/library/TreePaneController.h"
 #include "app/library/ui/CloudPaneWindow.h"
+#include "app/library/ui/FolderDropSite.h"
 
 class wxToolBar;
 
@@ -31,8 +32,9 @@ enum TreePaneIds {
     IdOpenLocation = 32800 - 16384,
 };
 
-// The images of the folder nodes: 145 of them, 144 the "Cloud Providers" root.
-wxImageList* CreateTreeImageList();
+// The images of the folder nodes for the DPI class (0: 16 x 19, 1: 20 x 23, 2: 20 x 20): 145
+// of them, 0 Home, 2 Favourites, 3 Documents, 144 the "Cloud Providers" root.
+wxImageList* CreateTreeImageList(int dpiClass);
 
 // The tree control: generic, mirroring the model, drawing an index out of range as image 0.
 class CViewTree : public wxTreeCtrl {
@@ -49,7 +51,7 @@ private:
     bool m_mirroring = false;
 };
 
-class ProjectView : public wxPanel, public TreePaneHost {
+class ProjectView : public wxPanel, public TreePaneHost, public FolderDropSite {
 public:
     // accountFolder holds the tree file; libraryView gives the active library view (or none).
     ProjectView(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
@@ -57,6 +59,7 @@ public:
     ~ProjectView() override;
 
     TreePaneController& Controller() { return m_controller; }
+    const TreePaneController& Controller() const { return m_controller; }
     CViewTree* Tree() const { return m_tree; }
     wxToolBar* ToolBar() const { return m_toolbar; }
     wxImageList* Images() const { return m_images.get(); }
@@ -69,17 +72,25 @@ public:
     void PumpWaitingMessages() override;
     void TreeChanged() override;
 
+    // FolderDropSite: rows of the file list dragged onto the tree.
+    bool FolderAt(const wxPoint& screenPoint, CString& key, bool& cloud) override;
+    bool Contains(const wxPoint& screenPoint) override;
+    void MarkTarget(const wxPoint* screenPoint) override;
+
     // Left click on a node (tree coordinates): selects it and shows its folder.
     void ClickAt(const wxPoint& point);
     // Right click: selects the node under point without showing it; returns the menu's id.
     int ContextAt(const wxPoint& point);
     void OpenLocation();
+    // Rebuilds the tree's font: the dialog face, 16, 17 or 18 pixels by the DPI class, plus zoom.
+    void SetZoom(int zoom);
 
     // The cloud side: watches, the cloud timer, the refresh and the provider dialog.
     CloudPaneController& Cloud() { return m_cloud->Controller(); }
     bool CloudTimerRunning() const { return m_cloud->TimerRunning(); }
     void RefreshCloudFolders(bool existingOnly) { Cloud().RefreshCloudFolders(existingOnly); }
     void OnCloudProviders() { Cloud().OnCloudProviders(); }
+    void ShowCloudProviders() { OnCloudProviders(); }
     void OnCloudRefresh() { RefreshCloudFolders(false); }
 
 private:
@@ -95,6 +106,7 @@ private:
     CViewTree* m_tree = nullptr;
     wxTreeItemId m_dragged;
     std::unique_ptr<CloudPaneWindow> m_cloud;
+    wxTreeItemId m_dropMark;
 };
 
 }  // namespace Tresora::UI

@@ -27,6 +27,7 @@
 #include "core/settings/CRegValueBase.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/DialogHelpers.h"
+#include "app/cloud/CloudProviderManager.h"
 #include "app/shell/ClosingSequence.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
@@ -128,7 +129,7 @@ public:
     }
     bool IsCloudFolder(const CString& key) override { return m_frame.IsCloudFolder(key); }
     bool HasFolder(const CString& key) override {
-        return m_frame.m_options.hasFolder && m_frame.m_options.hasFolder(key);
+        return m_frame.m_pane && m_frame.m_pane->HasFolder(key);
     }
     CString GetSelectedFolderKey() override { return m_frame.GetSelectedFolderKey(); }
     void ShowChangePasswordButton(bool show) override { m_frame.ShowChangePasswordButton(show); }
@@ -137,6 +138,21 @@ public:
         if (m_frame.m_pane) m_frame.m_pane->RefreshCloudFolders(existingOnly);
     }
     void Close() override { m_frame.Close(); }
+    int ActivateRibbonCategory(const CString& name) override {
+        for (size_t i = 0; i < m_frame.m_ribbon->GetPageCount(); ++i) {
+            wxRibbonPage* page = m_frame.m_ribbon->GetPage(int(i));
+            if (page->GetLabel().utf8_string() != name) continue;
+            m_frame.m_ribbon->SetActivePage(page);
+            return int(i);
+        }
+        return -1;
+    }
+    void ShowLibraryPane(bool show) override {
+        wxAuiPaneInfo& pane = m_frame.m_aui.GetPane(m_frame.m_paneWindow);
+        if (!pane.IsOk() || pane.IsShown() == show) return;
+        pane.Show(show);
+        m_frame.m_aui.Update();
+    }
 
 private:
     CMainFrame& m_frame;
@@ -241,7 +257,8 @@ void CMainFrame::BuildRibbon() {
     state.singleSignOn = settings.singleSignOn.read() != 0;
     state.notesView = settings.mainview.read() == 1;
     state.dpiClass = GetDpiClass();
-    const bool detected[4] = {false, false, false, false};  // no cloud provider is known yet
+    bool detected[4];
+    for (int i = 0; i < 4; ++i) detected[i] = !GetCloudFolder(i).empty();
     state.providers = RibbonModel::ProviderEntries(detected);
     m_model = RibbonModel::Build(state);
 
@@ -693,7 +710,19 @@ void CMainFrame::ShowCloudProviders() {
     if (m_pane) m_pane->ShowCloudProviders();
 }
 
-CString CMainFrame::GetCloudFolder(int) { return CString(); }
+// The ribbon's providers are DropBox, DropBox Business, Google Drive and OneDrive; the folder
+// of the one asked for when its client is found on this machine, else empty.
+CString CMainFrame::GetCloudFolder(int provider) {
+    static const int kManagerIndex[4] = {CloudProviderManager::kDropBox,
+                                         CloudProviderManager::kDropBoxBusiness,
+                                         CloudProviderManager::kGoogleDrive,
+                                         CloudProviderManager::kOneDrive};
+    if (provider < 0 || provider >= 4) return CString();
+    std::unique_ptr<CloudBase> found =
+        CloudProviderManager::CreateProvider(kManagerIndex[provider]);
+    if (!found || !found->Detect()) return CString();
+    return found->GetFolder();
+}
 
 void CMainFrame::SetPaneZoom(int zoom) {
     if (m_pane) m_pane->SetZoom(zoom);

@@ -44,8 +44,6 @@ public:
         // Makes the library pane; empty: the empty stand-in.
         std::function<Tresora::Shell::LibraryPane*(wxWindow* parent, wxWindow*& window)> makePane;
         bool startWorker = true;  // the start-up timer starts the worker
-        // Whether the pane's tree holds a folder with the key; empty: no folder is known.
-        std::function<bool(const CString& key)> hasFolder;
     };
 
     // Status-bar fields.

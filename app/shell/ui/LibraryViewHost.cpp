@@ -8,8 +8,10 @@
 #include "app/accounts/ui/PropertiesDlg.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
 #include "app/library/ui/BackupRestoreDlg.h"
-#include "core/net/HelpLauncher.h"
+#include "app/library/ui/ImportDlg.h"
+#include "core/progress/PumpWaitingMessages.h"
 #include "core/settings/RegistrySettings.h"
+#include "core/net/HelpLauncher.h"
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
@@ -26,16 +28,28 @@ LibraryViewHost::LibraryViewHost(CString accountFolder, LibraryFrame& frame)
       m_controller(m_files.LibraryPath()),
       m_frame(frame) {
     Tresora::Platform::EnsurePrivateFolder(m_files.AccountFolder());
-    const CString message = m_files.LoadTree(m_tree);
-    if (!message.empty())
-        Tresora::Platform::ShowPrompt(message, kMessageTitle,
-                                      Tresora::Platform::PromptIcon::Warning);
 }
 
 LibraryViewHost::~LibraryViewHost() = default;
 
+LibraryTreePane* LibraryViewHost::CreatePane(wxWindow* parent) {
+    // The pane loads the tree file now; the view it tells about folders exists only once its
+    // window is made.
+    m_pane = new LibraryTreePane(parent, m_files.AccountFolder(), m_desktop,
+                                 [this]() -> LibraryController* {
+                                     return m_view ? &m_controller : nullptr;
+                                 },
+                                 m_frame);
+    return m_pane;
+}
+
 wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     m_view = new CTresoraView(parent, m_controller);
+    // Rows dragged out of the list land on the tree pane's folders.
+    if (m_pane) m_view->SetDropSite(m_pane);
+    if (!m_lockSeams.timeoutSettings)
+        m_lockSeams.timeoutSettings = [] { Tresora::UI::RunTimeoutSettings(); };
+    m_lock = std::make_unique<WindowLock>(wxGetTopLevelParent(parent), m_lockSeams);
     LibraryController::Seams s;
     s.frame = &m_frame;
     s.list = &m_view->List();
@@ -43,12 +57,48 @@ wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     s.runner = &m_runner;
     s.desktop = &m_desktop;
     s.shell = this;
-    s.timer = &m_timer;
+    s.timer = &m_lock->Lock();
     s.clock = &m_clock;
     s.launcher = &m_launcher;
     s.store = &m_files;
     m_controller.Attach(s);
+    m_lock->Lock().RestartInactivityTimer();
+    // The panel of the last session; once the frame around the view is complete.
+    if (RegistrySettings::Instance().mainview.read() == 1)
+        m_view->CallAfter([this] { ShowNotesPanel(true); });
     return m_view;
+}
+
+void LibraryViewHost::ShowNotesPanel(bool show) {
+    m_panels.ShowNotesPanel(show);
+    if (m_lock) m_lock->Lock().SetNotesShown(m_panels.NotesShown());
+}
+
+CString LibraryViewHost::NotesLocation() { return RegistrySettings::Instance().GetNoteLocation(); }
+
+void LibraryViewHost::ShowNotesList(bool show) {
+    if (!m_view) return;
+    m_view->NotesSlot()->Show(show);
+    if (show) m_view->NotesSlot()->Raise();
+}
+
+void LibraryViewHost::ShowLibraryList(bool show) {
+    if (!m_view) return;
+    m_view->Header().Show(show);
+    m_view->HeaderSlot()->Show(show);
+    m_view->List().Show(show);
+}
+
+void LibraryViewHost::WriteMainView(int panel) {
+    RegistrySettings::Instance().mainview = (unsigned long)(panel);
+}
+
+void LibraryViewHost::LockLibrary() {
+    if (m_lock) m_lock->Lock().LockLibrary();
+}
+
+void LibraryViewHost::ShowTimeoutSettings() {
+    if (m_lock) m_lock->Lock().ShowTimeoutSettings();
 }
 
 int LibraryViewHost::GetSelectedCount() const {
@@ -72,21 +122,23 @@ void LibraryViewHost::SelectAllShown(bool select) {
 
 void LibraryViewHost::ShowBackupDialog() {
     // The archive is made from the files: they first get what this session changed.
-    m_files.SaveTree(m_tree);
+    if (m_pane) m_pane->Controller().SaveTree();
     if (m_controller.LibraryLoaded() && m_controller.IsModified()) m_controller.SaveLibraryFile();
+    BusyScope busy(m_controller);
     BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Backup,
                          m_files.AccountFolder());
     dlg.ShowModal();
 }
 
 void LibraryViewHost::ShowRestoreDialog() {
-    BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Restore,
-                         m_files.AccountFolder());
-    if (dlg.ShowModal() != wxID_OK) return;
-    const CString message = m_files.LoadTree(m_tree);
-    if (!message.empty())
-        Tresora::Platform::ShowPrompt(message, kMessageTitle,
-                                      Tresora::Platform::PromptIcon::Warning);
+    {
+        BusyScope busy(m_controller);
+        BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Restore,
+                             m_files.AccountFolder());
+        if (dlg.ShowModal() != wxID_OK) return;
+    }
+    // The restored files replace what is shown: the tree first, then the library in it.
+    if (m_pane) m_pane->Controller().ReloadTree();
     m_controller.ReloadLibrary();
 }
 
@@ -110,6 +162,55 @@ void LibraryViewHost::ShowPasswordSettings() {
     SingleSignOnDlg dlg(wxTheApp->GetTopWindow(), 1);
     dlg.ShowModal();
     m_frame.ShowChangePasswordButton(RegistrySettings::Instance().singleSignOn.read() == 0);
+}
+
+namespace {
+
+// The import's calls on the library view and the tree pane.
+class ViewImportHost : public ImportHost {
+public:
+    ViewImportHost(LibraryController& view, LibraryTreePane* pane,
+                   const std::function<void(CString&, CString&)>& credentials)
+        : m_view(view), m_pane(pane), m_credentials(credentials) {}
+    bool AddFileToFolder(const CString& path, const CString& key) override {
+        return m_view.AddFileToFolder(path, key, false);
+    }
+    void ShowFolder(const CString& key) override {
+        if (m_pane) {
+            auto& tree = m_pane->Controller().Model();
+            if (auto* node = tree.FindItemByKey(key)) {
+                tree.SelectItem(node);
+                m_pane->TreeChanged();
+            }
+        }
+        m_view.SelectFolder(key);
+        m_view.UpdateAllFolderCounts();
+    }
+    void GetMasterCredentials(CString& password, CString& hint) override {
+        if (m_credentials) m_credentials(password, hint);
+    }
+    void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) override {
+        ShowImportSummary(message, rows, wxTheApp->GetTopWindow());
+    }
+    void Pump() override { Tresora::PumpWaitingMessages(); }
+
+private:
+    LibraryController& m_view;
+    LibraryTreePane* m_pane;
+    const std::function<void(CString&, CString&)>& m_credentials;
+};
+
+}  // namespace
+
+void LibraryViewHost::ShowImportDialog(const CString& path) {
+    FolderTreeModel::FolderList folders;
+    if (m_pane) m_pane->Controller().Model().GetFolderList(folders);
+    ViewImportHost host(m_controller, m_pane, masterCredentials);
+    // No lock and no other command while the import runs.
+    BusyScope busy(m_controller);
+    ImportDlg dlg(wxTheApp->GetTopWindow(), host, std::move(folders),
+                  RegistrySettings::Instance().singleSignOn.read() != 0, path);
+    dlg.ShowModal();
 }
 
 void LibraryViewHost::ShowRandomPassword() {
@@ -178,16 +279,6 @@ void LibraryViewHost::PendingRunner::Run(const OperationRequest& request) {
     Tresora::Platform::ShowPrompt("\"" + OperationWord(request.kind) +
                                       "\" is not part of this build yet.",
                                   kMessageTitle);
-}
-
-CString TreeFilePane::GetCurrentFolder() const {
-    auto* item = m_host.Tree().GetSelectedItem();
-    return item ? item->record.key : CString(kDocumentsFolderKey);
-}
-
-bool TreeFilePane::IsCloudFolder(const CString& key) const {
-    auto* item = m_host.Tree().FindItemByKey(key);
-    return item && item->record.cloud;
 }
 
 }  // namespace Tresora::UI

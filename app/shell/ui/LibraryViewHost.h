@@ -1,8 +1,8 @@
 #pragma once
 // The library view inside the main window: the LibraryController over the account folder's
 // library files, its window (CTresoraView) and the seams the controller needs, answering the
-// frame's MainView calls. The folder tree is loaded here (the default tree when its file is
-// missing or damaged) until the tree pane shows it; TreeFilePane saves it at exit.
+// frame's MainView calls. The folder tree belongs to the library tree pane (LibraryTreePane),
+// which the frame docks beside the view and which saves it at exit.
 #include <memory>
 
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
@@ -18,6 +18,8 @@
 #include "app/operations/ui/WxOperationRunner.h"
 #include "app/library/ShellServices.h"
 #include "app/library/ui/CTresoraView.h"
+#include "app/library/ui/ProjectView.h"
+#include "app/library/ui/WindowLock.h"
 #include "app/shell/LibraryPane.h"
 #include "app/shell/MainView.h"
 #include "app/shell/ui/Placeholders.h"
@@ -28,12 +30,20 @@ namespace Tresora::UI {
 // "Tresora2Professional"; empty without a home folder.
 CString DefaultAccountFolder();
 
-class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices {
+class LibraryTreePane;
+
+class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices, private PanelHost {
 public:
     LibraryViewHost(CString accountFolder, LibraryFrame& frame);
     ~LibraryViewHost() override;
 
-    // Makes the view's window; call once.
+    // Makes the tree pane's window; call once, before CreateWindow.
+    LibraryTreePane* CreatePane(wxWindow* parent);
+    // What the inactivity lock needs of the program (logon, secrets); set before CreateWindow.
+    WindowLock::Seams& LockSeams() { return m_lockSeams; }
+    // The logged-on user's master password and hint, for the import (none: not available).
+    std::function<void(CString& password, CString& hint)> masterCredentials;
+    // Makes the view's window and starts the inactivity timer; call once.
     wxWindow* CreateWindow(wxWindow* parent);
     // The runner of the batch operations, on the main window: top stays enabled while an
     // operation works, makeFileProgress gives each run its "Current File:" bar. Until this is
@@ -41,14 +51,17 @@ public:
     void AttachOperations(wxWindow* top,
                           std::function<std::unique_ptr<ProgressItem>()> makeFileProgress);
     WxOperationRunner* Operations() { return m_operations.get(); }
-    FolderTreeModel& Tree() { return m_tree; }
+    // The inactivity lock (none before CreateWindow).
+    WindowLock* Lock() const { return m_lock.get(); }
+    // The tree pane (none before CreatePane).
+    LibraryTreePane* Pane() const { return m_pane; }
     AccountLibraryFiles& Files() { return m_files; }
     LibraryController& Controller() { return m_controller; }
 
     // MainView
     int GetSelectedCount() const override;
     int GetNotesSelectedCount() const override { return 0; }
-    bool IsNotesPanelShown() const override { return m_notes; }
+    bool IsNotesPanelShown() const override { return m_panels.PanelShown() == 1; }
     bool IsSelectedFileEncrypted() const override;
     bool IsLibraryModified() const override { return m_controller.IsModified(); }
     bool IsLibraryEmpty() const override;
@@ -69,7 +82,8 @@ public:
         m_controller.AddDroppedFiles(paths);
     }
     void RemoveSelectedFiles() override { m_controller.RemoveSelectedFiles(); }
-    void ShowImportDialog(const CString&) override {}
+    // The old-project import into a folder of the tree.
+    void ShowImportDialog(const CString& path) override;
     void ShowBackupDialog() override;
     // After a restore the tree and the library are read again from the restored files.
     void ShowRestoreDialog() override;
@@ -92,22 +106,36 @@ public:
     // The file manager's properties of the one selected file; where no file manager answers,
     // the program's own properties window.
     void ShowShellProperties() override;
-    void OpenFileLocation() override {}
+    // The file manager shows the selected file in its folder.
+    void OpenFileLocation() override {
+        ShowSelectedFileLocation(m_desktop, m_controller.GetSelectedFilePath());
+    }
     // The program's properties window for exactly one selected file.
     void ShowFileProperties() override;
-    void ShowNotesPanel(bool show) override { m_notes = show; }
+    void ShowNotesPanel(bool show) override;
     void AddNote() override {}
     void EditSelectedNote() override {}
     void DeleteSelectedNotes() override {}
     void SetNotesViewMode(int) override {}
     void ShowSecureNotesOptions() override {}
-    void LockLibrary() override {}
-    // The time-out window (the inactivity lock stops its timer around it once it is wired).
-    void ShowTimeoutSettings() override { RunTimeoutSettings(); }
+    void LockLibrary() override;
+    void ShowTimeoutSettings() override;
     void ShowPasswordSettings() override;
     void ShowRandomPassword() override;
 
 private:
+    // PanelHost: the notes panel is an empty slot until the secure notes are part of the view.
+    CString NotesLocation() override;
+    bool AskNotesLocation() override { return true; }
+    void OpenNotes() override {}
+    void ShowNotesList(bool show) override;
+    void ShowLibraryList(bool show) override;
+    int ActivateRibbonCategory(const CString& name) override {
+        return m_frame.ActivateRibbonCategory(name);
+    }
+    void ShowTreePane(bool show) override { m_frame.ShowLibraryPane(show); }
+    void WriteMainView(int panel) override;
+
     // ShellServices
     CString GetAccountFolder() override { return m_files.AccountFolder(); }
     bool HasMasterPassword() override;
@@ -119,10 +147,6 @@ private:
     void ShowHelpTopic(int topic) override;
     void ShowFileProperties(const CString& folder, const CString& name) override;
 
-    struct IdleTimer : InactivityTimer {
-        void Stop() override {}
-        void Restart() override {}
-    };
     // Before the operations are attached a request says they are not available.
     struct PendingRunner : OperationRunner {
         void Run(const OperationRequest& request) override;
@@ -135,34 +159,44 @@ private:
     };
 
     AccountLibraryFiles m_files;
-    FolderTreeModel m_tree;
+    LibraryTreePane* m_pane = nullptr;
     mutable LibraryController m_controller;
     LibraryFrame& m_frame;
     PendingRunner m_pending;
     Runner m_runner{*this};
     std::unique_ptr<WxOperationRunner> m_operations;
     XdgDesktop m_desktop;
-    IdleTimer m_timer;
+    WindowLock::Seams m_lockSeams;
+    std::unique_ptr<WindowLock> m_lock;
     LibraryClock m_clock;
     ProcessLauncher m_launcher;
     CTresoraView* m_view = nullptr;
-    bool m_notes = false;
+    PanelSwitcher m_panels{*this};
     std::shared_ptr<std::atomic<bool>> m_newVersion = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The pane's stand-in, answering from the host's folder tree and saving it at exit.
-class TreeFilePane : public PlaceholderPane {
+// The library tree pane as the main frame docks it: the tree of the account folder's tree
+// file, beside the host's library view.
+class LibraryTreePane : public ProjectView, public Tresora::Shell::LibraryPane {
 public:
-    TreeFilePane(wxWindow* parent, LibraryViewHost& host) : PlaceholderPane(parent), m_host(host) {}
-    void SaveTree() override { m_host.Files().SaveTree(m_host.Tree()); }
-    CString GetCurrentFolder() const override;
-    bool IsCloudFolder(const CString& key) const override;
-    CString SetFolderCount(const CString& key, int count) override {
-        return m_host.Tree().SetItemCount(key, count);
-    }
+    LibraryTreePane(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
+                    std::function<LibraryController*()> libraryView, LibraryFrame& frame)
+        : ProjectView(parent, accountFolder, desktop, std::move(libraryView), &frame) {}
 
-private:
-    LibraryViewHost& m_host;
+    void SaveTree() override { Controller().SaveTree(); }
+    void SetZoom(int zoom) override { ProjectView::SetZoom(zoom); }
+    void RefreshCloudFolders(bool existingOnly) override {
+        ProjectView::RefreshCloudFolders(existingOnly);
+    }
+    void ShowCloudProviders() override { ProjectView::ShowCloudProviders(); }
+    CString GetCurrentFolder() const override { return Controller().GetCurrentFolder(); }
+    bool IsCloudFolder(const CString& key) const override {
+        return Controller().IsCloudFolder(key);
+    }
+    bool HasFolder(const CString& key) const override { return Controller().HasFolder(key); }
+    CString SetFolderCount(const CString& key, int count) override {
+        return Controller().SetFolderCount(key, count);
+    }
 };
 
 }  // namespace Tresora::UI

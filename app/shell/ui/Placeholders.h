@@ -77,6 +77,7 @@ public:
     void ShowCloudProviders() override {}
     CString GetCurrentFolder() const override { return CString(); }
     bool IsCloudFolder(const CString&) const override { return false; }
+    bool HasFolder(const CString&) const override { return false; }
     CString SetFolderCount(const CString&, int) override { return CString(); }
 };
 

@@ -17,6 +17,7 @@
 #include "core/net/HelpLauncher.h"
 #include "core/ui/RibbonProgressItem.h"
 #include "core/ui/WxPrompt.h"
+#include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/ui/OpenEncryptedFileDlg.h"
@@ -73,13 +74,23 @@ public:
 
         Tresora::UI::CMainFrame::Options options;
         options.unitTest = startup.GetCommandLine().unitTest;
-        // The library of the account folder: the pane's stand-in answers from its folder
-        // tree, the view is the library view over it.
+        // The library of the account folder: the tree pane over its tree file, the library
+        // view over its library file.
         options.makePane = [this](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
             auto* frame = static_cast<Tresora::UI::CMainFrame*>(wxGetTopLevelParent(parent));
             m_library = std::make_unique<Tresora::UI::LibraryViewHost>(
                 Tresora::UI::DefaultAccountFolder(), frame->GetLibraryFrame());
-            auto* pane = new Tresora::UI::TreeFilePane(parent, *m_library);
+            // The lock forgets the master password and asks the logon again.
+            auto& lock = m_library->LockSeams();
+            lock.forgetSecrets = [] { Tresora::Accounts::AccountStore::Instance().LogOff(); };
+            lock.logon = [] { return Tresora::UI::RunAccountLogon(); };
+            m_library->masterCredentials = [](CString& password, CString& hint) {
+                auto& store = Tresora::Accounts::AccountStore::Instance();
+                if (!store.IsLoggedOn()) return;
+                password = store.GetPassword();
+                hint = store.GetHint();
+            };
+            auto* pane = m_library->CreatePane(parent);
             window = pane;
             return pane;
         };
@@ -87,9 +98,6 @@ public:
             if (!m_library) return nullptr;
             window = m_library->CreateWindow(parent);
             return m_library.get();
-        };
-        options.hasFolder = [this](const CString& key) {
-            return m_library && m_library->Tree().FindItemByKey(key) != nullptr;
         };
         Tresora::UI::CMainFrame::SecurityOptionsSeam() = [](wxWindow*, unsigned) {
             CipherOptions(true);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the library view's PNG pictures (the project's own artwork): the row marks, the
-pictures shown over an empty list and the drag pictures.
+pictures shown over an empty list, the drag pictures and the folder tree's image strips.
 Usage: make-view-artwork.py OUTPUT-FOLDER. Needs only the Python standard library."""
 import importlib.util
 import math
@@ -104,5 +104,83 @@ def pictures(out):
     save("drag-many", 48, 48, many)
 
 
+TREE_IMAGES = 145
+FOLDER_COLOURS = [
+    (232, 184, 72, 255), (92, 142, 214, 255), (96, 176, 96, 255), (214, 92, 92, 255),
+    (156, 112, 200, 255), (72, 178, 178, 255), (236, 140, 60, 255), (150, 150, 160, 255),
+    (200, 96, 160, 255), (120, 150, 60, 255), (70, 100, 160, 255), (170, 120, 80, 255),
+]
+
+
+def tree_image(i, w, h):
+    """Image i of the folder tree: 0 Home, 1 a folder, 2 Favourites, 3 Documents, 144 the
+    cloud providers, the others folders in twelve colours with twelve small emblems."""
+    c = Canvas(w, h)
+    top = (h - w) // 2 + 1  # the pictures are square-ish, centred in a taller cell
+    s = w / 16.0
+    if i == 0:
+        for y in range(int(1 * s), int(8 * s)):
+            half = int((y - 1 * s) * 7 * s / (7 * s))
+            c.rect(int(8 * s) - half, top + y, int(8 * s) + half, top + y + 1, BLUE)
+        c.rect(int(3 * s), top + int(8 * s), int(13 * s), top + int(15 * s), BLUE)
+        c.rect(int(7 * s), top + int(10 * s), int(9 * s), top + int(15 * s), WHITE)
+    elif i == 2:
+        star(c, 8 * s, top + 8 * s, 7.5 * s, GOLD)
+    elif i == 3:
+        x0, x1, y0, y1 = int(3 * s), int(13 * s), top, top + int(15 * s)
+        c.rect(x0, y0, x1, y1, PAPER)
+        c.frame(x0, y0, x1, y1, DARK, 1)
+        for k in range(3):
+            c.rect(x0 + 2, y0 + int((4 + 3 * k) * s), x1 - 2, y0 + int((4 + 3 * k) * s) + 1, BLUE)
+    elif i == 144:
+        for cx, cy, r in ((5, 10, 3.5), (9, 8, 4.5), (12.5, 10.5, 3)):
+            c.disc(cx * s, top + cy * s, r * s, BLUE)
+        c.rect(int(5 * s), top + int(10 * s), int(12.5 * s), top + int(13.5 * s), BLUE)
+    else:
+        colour = FOLDER_COLOURS[i % len(FOLDER_COLOURS)]
+        folder(c, 1, top + int(2 * s), w - 2, int(13 * s), colour)
+        emblem = (i // len(FOLDER_COLOURS)) % 12
+        cx, cy = w // 2, top + int(9 * s)
+        if emblem == 1:
+            c.rect(cx - 1, cy - 1, cx + 2, cy + 2, WHITE)
+        elif emblem == 2:
+            c.rect(cx - 4, cy, cx + 4, cy + 1, WHITE)
+        elif emblem == 3:
+            c.rect(cx, cy - 3, cx + 1, cy + 4, WHITE)
+        elif emblem == 4:
+            c.frame(cx - 3, cy - 3, cx + 4, cy + 4, WHITE)
+        elif emblem == 5:
+            c.rect(cx - 3, cy - 2, cx + 4, cy - 1, WHITE)
+            c.rect(cx - 3, cy + 1, cx + 4, cy + 2, WHITE)
+        elif emblem == 6:
+            c.rect(cx - 4, cy - 1, cx + 5, cy + 2, DARK)
+        elif emblem == 7:
+            for k in range(-3, 4):
+                c.put(cx + k, cy + k, WHITE)
+        elif emblem == 8:
+            for k in range(-3, 4):
+                c.put(cx + k, cy - k, WHITE)
+        elif emblem == 9:
+            c.rect(cx - 4, cy - 2, cx - 2, cy + 3, WHITE)
+            c.rect(cx + 2, cy - 2, cx + 4, cy + 3, WHITE)
+        elif emblem == 10:
+            c.frame(cx - 2, cy - 2, cx + 3, cy + 3, DARK)
+        elif emblem == 11:
+            c.rect(cx - 1, cy - 3, cx + 2, cy + 4, DARK)
+    return c
+
+
+def tree_strips(out):
+    for w, h in ((16, 19), (20, 23), (20, 20)):
+        strip = Canvas(w * TREE_IMAGES, h)
+        for i in range(TREE_IMAGES):
+            image = tree_image(i, w, h)
+            for y in range(h):
+                strip.px[y][i * w:(i + 1) * w] = image.px[y]
+        strip.png(os.path.join(out, "tree-%dx%d.png" % (w, h)))
+
+
 if __name__ == "__main__":
-    pictures(sys.argv[1] if len(sys.argv) > 1 else HERE)
+    out = sys.argv[1] if len(sys.argv) > 1 else HERE
+    pictures(out)
+    tree_strips(out)
