@@ -133,7 +133,12 @@ void CDimEditCtrl::OnChange(wxCommandEvent&) {
     if (m_imageFeedback) {
         const StrengthFeedback feedback = FeedbackForScore(rating.score);
         if (m_picture) m_picture->SetBitmap(LoadPorticoBitmap(feedback.bitmap));
-        if (m_advice) m_advice->SetLabelText(feedback.advice);
+        if (m_advice) {
+            // A new label is one line until wrapped again to the room the layout gave it.
+            const int width = m_advice->GetSize().GetWidth();
+            m_advice->SetLabelText(feedback.advice);
+            if (width > 0) m_advice->Wrap(width);
+        }
         if (m_picture || m_advice) GetParent()->Layout();
     }
 }

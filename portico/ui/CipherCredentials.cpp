@@ -35,25 +35,27 @@ CipherCredentials::CipherCredentials(wxWindow* parent,
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeHeaderRow(this, m_layout.headerBitmap, m_layout.title), 0, wxALL, 5);
 
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    // Three columns, so the three fields and their keyboard buttons line up and the show/hide
+    // button stands beside the password alone.
+    auto* grid = new wxFlexGridSizer(3, 6, 2);
     grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Password"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Password"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_password = new CDimEditCtrl(this, 6001, wxTE_PASSWORD);
     m_password->SetMinSize(wxSize(260, -1));
-    passwordRow->Add(m_password, 1, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_password, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
     m_showHide = MakeImageButton(this, 10233, wxString(), ShowHideBitmap(m_showPassword.read()),
                                  "Show or hide your password.", true);
-    passwordRow->Add(m_showHide, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 2);
-    grid->Add(passwordRow, 1, wxEXPAND);
+    grid->Add(m_showHide, 0, wxALIGN_CENTER_VERTICAL);
     auto* confirmLabel = new wxStaticText(this, 6006, "Verify Password");
-    grid->Add(confirmLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(confirmLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_confirmation = new CDimEditCtrl(this, 6002, wxTE_PASSWORD);
     grid->Add(m_confirmation, 1, wxEXPAND);
+    grid->AddSpacer(0);
     auto* hintLabel = new wxStaticText(this, 6007, "Password hint");
-    grid->Add(hintLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(hintLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_hint = new CDimEditCtrl(this, 6003, 0);
     grid->Add(m_hint, 1, wxEXPAND);
+    grid->AddSpacer(0);
     top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     StrengthDisplay strength = MakeStrengthDisplay(this, 1054, 6005, "Password ", 320);

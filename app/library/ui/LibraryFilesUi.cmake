@@ -5,7 +5,7 @@ add_library(tresora_libraryfiles_ui STATIC
 )
 target_link_libraries(tresora_libraryfiles_ui PUBLIC tresora_app_library tresora_core_ui)
 
-if(TRESORA_BUILD_TESTS)
+if(TRESORA_BUILD_DEMOS)
   add_executable(tresora_library_demo ${CMAKE_CURRENT_LIST_DIR}/demo/LibraryDemo.cpp)
   target_link_libraries(tresora_library_demo PRIVATE tresora_libraryfiles_ui)
 endif()

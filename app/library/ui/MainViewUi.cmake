@@ -22,5 +22,7 @@ tresora_embed_files(tresora_mainview_ui
 )
 
 # Not installed: shows the view over an account folder (see README.md).
-add_executable(tresora_mainview_demo ${CMAKE_CURRENT_LIST_DIR}/demo/MainViewDemo.cpp)
-target_link_libraries(tresora_mainview_demo PRIVATE tresora_mainview_ui)
+if(TRESORA_BUILD_DEMOS)
+  add_executable(tresora_mainview_demo ${CMAKE_CURRENT_LIST_DIR}/demo/MainViewDemo.cpp)
+  target_link_libraries(tresora_mainview_demo PRIVATE tresora_mainview_ui)
+endif()

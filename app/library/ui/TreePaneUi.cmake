@@ -25,5 +25,7 @@ tresora_embed_files(tresora_treepane_ui
 )
 
 # Not installed: the pane docked beside a stand-in list, and the folder dialogs (README.md).
-add_executable(tresora_treepane_demo ${CMAKE_CURRENT_LIST_DIR}/demo/TreePaneDemo.cpp)
-target_link_libraries(tresora_treepane_demo PRIVATE tresora_treepane_ui)
+if(TRESORA_BUILD_DEMOS)
+  add_executable(tresora_treepane_demo ${CMAKE_CURRENT_LIST_DIR}/demo/TreePaneDemo.cpp)
+  target_link_libraries(tresora_treepane_demo PRIVATE tresora_treepane_ui)
+endif()
