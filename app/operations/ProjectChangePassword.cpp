@@ -6,6 +6,7 @@
 
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileRekeyer.h"
+#include "core/settings/RegistrySettings.h"
 #include "core/util/TresoraResult.h"
 #include "platform/CString.h"
 
@@ -29,12 +30,14 @@ CString FileHint(const CString& path) {
 }
 
 // One engine for a run: the old password opens, the new password, hint and default settings
-// are written.
+// are written, and each file is named as an encryption under the current settings names it.
 std::unique_ptr<Tresora::Security::FileRekeyer> MakeRekeyer(const ProjectChangePassword& op, ProgressItem* progress) {
     Tresora::Security::CipherSettings settings;
     settings.LoadDefaults();
     auto engine = std::make_unique<Tresora::Security::FileRekeyer>(op.oldPassword, op.password, op.hint, settings);
     engine->progress = progress;
+    auto& registry = RegistrySettings::Instance();
+    engine->SetNaming((unsigned long)registry.Obfuscate != 0, (unsigned long)registry.HideExtensions != 0);
     engine->stageHook = op.stageHook;
     if (op.chunkSize) engine->chunkSize = op.chunkSize;
     return engine;

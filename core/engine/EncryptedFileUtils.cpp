@@ -187,21 +187,23 @@ CString ReplaceExtension(const CString& path, const CString& ext) {
     return StripExtension(path) + ext;
 }
 
-CString MakeUniqueFileName(const CString& base, const CString& ext, bool dropExtension) {
+CString MakeUniqueFileName(const CString& base, const CString& ext, bool dropExtension,
+                           const CString& ownName) {
+    auto taken = [&ownName](const CString& name) { return name != ownName && NameExists(name); };
     CString stem;
     if (ExtensionOf(base).empty()) {
         CString candidate = base + ext;
-        if (!NameExists(candidate)) return candidate;
+        if (!taken(candidate)) return candidate;
         stem = base;
     } else {
         CString candidate = dropExtension ? ReplaceExtension(base, ext) : base;
         if (!EndsWith(candidate, ext)) candidate += ext;
-        if (!NameExists(candidate)) return candidate;
+        if (!taken(candidate)) return candidate;
         stem = dropExtension ? StripExtension(base) : base;
     }
     for (int n = 1; n <= 4999; ++n) {
         CString candidate = stem + "_" + std::to_string(n) + ext;
-        if (!NameExists(candidate)) return candidate;
+        if (!taken(candidate)) return candidate;
     }
     return CString();
 }

@@ -46,8 +46,10 @@ void FilterFilesByPassword(const CString& password, const std::vector<CString>& 
 
 // A name for a new file that does not exist yet: base + ext, or (dropExtension) base with its
 // extension replaced by ext; when that exists, "<stem>_<n><ext>" for n = 1 to 4999. The
-// result always ends in ext. Empty when every numbered name is taken.
-CString MakeUniqueFileName(const CString& base, const CString& ext, bool dropExtension);
+// result always ends in ext. Empty when every numbered name is taken. ownName, when given, is
+// taken as free: the file that the new one is to replace holds it.
+CString MakeUniqueFileName(const CString& base, const CString& ext, bool dropExtension,
+                           const CString& ownName = CString());
 // A made-up name beside base: 2K random upper-case hexadecimal characters (K the settings'
 // key length), base's extension unless hideExtension, then ".t2p". namePart receives the part
 // from the '/' on. Whether the name exists is for the caller to find out when it creates it.

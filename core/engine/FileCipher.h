@@ -76,6 +76,7 @@ public:
         ContentsWritten, // body and trailer written to the staged output, not yet synced
         OutputInPlace,   // the output has its final name, synced with its folder
         SourceRemoved,   // in-place decryption: the encrypted file is gone
+        OutputLinked,    // a re-key to another name: the new file is in place beside the old one
     };
     using StageHook = std::function<void(Stage, CFile* output)>;
 

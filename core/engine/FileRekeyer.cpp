@@ -1,6 +1,8 @@
 #include "core/engine/FileRekeyer.h"
 
 #include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -70,6 +72,59 @@ FileRekeyer::~FileRekeyer() { Platform::SecureWipe(m_newHint); }
 
 int FileRekeyer::ProcessFile(CString& path, CString&, bool, const CString&) { return Rekey(path); }
 
+void FileRekeyer::SetNaming(bool obfuscate, bool hideExtensions) {
+    m_rename = true;
+    obfuscateNames = obfuscate;
+    m_hideExtensions = hideExtensions;
+}
+
+int FileRekeyer::PlaceOutput(CString& path) {
+    // A name from the file itself: only its last part counts, and a name that is none keeps
+    // the path.
+    const CString original = FileNameOf(m_originalName);
+    if (!m_rename || original.empty() || original == "." || original == "..") {
+        const int err = destination.Commit(path, true);
+        return err ? ResultFromErrno(err, -15) : 0;
+    }
+    const CString folder = FolderOf(path);
+    const CString base = folder + (folder.ends_with('/') ? "" : "/") + original;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        CString part;
+        const CString name = obfuscateNames
+                                 ? MakeObfuscatedName(base, part, m_new->Settings(), m_hideExtensions)
+                                 : MakeUniqueFileName(base, kEncryptedExtension, m_hideExtensions, path);
+        if (name.empty()) return -11;
+        const bool same = name == path;
+        const int err = destination.Commit(name, same);
+        if (err == EEXIST && !same) continue;  // taken meanwhile: choose again
+        if (err) return err == ENAMETOOLONG ? -11 : ResultFromErrno(err, -15);
+        if (same) return 0;
+        // Both files are on the disk under their names; the old one goes only if it is
+        // still the file that was read.
+        int removed = 0;
+        try {
+            ReportStage(Stage::OutputLinked, nullptr);
+            struct stat now;
+            if (::lstat(path.c_str(), &now) == 0 && now.st_dev == m_openedDevice &&
+                now.st_ino == m_openedInode &&
+                ::unlink(path.c_str()) != 0)
+                removed = ResultFromErrno(errno, -15);
+        } catch (const CFileException& e) {
+            removed = ResultFromCause(e, -15);
+        }
+        if (removed != 0) {
+            // The old file stays as it was; its copy under the new password goes.
+            ::unlink(name.c_str());
+            EngineFileOps::SyncFolder(folder);
+            return removed;
+        }
+        EngineFileOps::SyncFolder(folder);
+        path = name;
+        return 0;
+    }
+    return -11;
+}
+
 FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
                                          const CipherSettings& fileSettings) {
     if (!m_old || !m_old->Settings().Equals(fileSettings))
@@ -101,6 +156,10 @@ int FileRekeyer::Rekey(CString& path) {
     r = OpenSource(path, kLockedText, kOtherText);
     if (r != 0) return r;
     SourceCloser closer(m_source);
+    struct stat opened;
+    if (::fstat(m_source.GetHandle(), &opened) != 0) return ResultFromErrno(errno, -15);
+    m_openedDevice = opened.st_dev;
+    m_openedInode = opened.st_ino;
     ReportStage(Stage::SourceOpened, nullptr);
     if (!SourceHasTrailerTag()) return -4;
 
@@ -122,8 +181,9 @@ int FileRekeyer::Rekey(CString& path) {
         ApplySourceStatus(destination.File(), sourceStatus, false);
         try {
             ReportStage(Stage::OutputInPlace, &destination.File());
-            const int err = destination.Commit(path, true);
-            if (err != 0) c = ResultFromErrno(err, -15);
+            const CString oldPath = path;
+            c = PlaceOutput(path);
+            if (path != oldPath) readOnly.Disarm();
         } catch (const CFileException& e) {
             c = ResultFromCause(e, -15);
         }
@@ -195,6 +255,7 @@ int FileRekeyer::ProcessContents(CString& hint) {
 
     // The original name, moved from the old key to the new one.
     const CString name = old->Mode().DecryptString(header.GetEncryptedName(), old->Cipher(), oldIv);
+    m_originalName = name;
     CString encryptedName = m_new->Mode().EncryptString(name, m_new->Cipher(), newIv);
     const CipherSettings& s = m_new->Settings();
     CFileHeader trailer(hint, m_new->KeyCheck().data(), encryptedName, size, newPad, s.GetVersion(),

@@ -6,7 +6,8 @@
 // disk. A failure at any point keeps the old file as it was and leaves nothing behind.
 //
 // The new file gets a fresh vector, the given cipher settings, hint and password; its
-// original name, size, mode and times are those of the old file, and it keeps its path.
+// original name, size, mode and times are those of the old file. It keeps its path unless
+// SetNaming asks for the encryptor's naming.
 #include <memory>
 
 #include "core/engine/CFileHeader.h"
@@ -27,6 +28,13 @@ public:
     // be written (-17 access denied, -19 disk full), -10 not found, -7/-9 not a regular file.
     int Rekey(CString& path);
 
+    // Names each new file as the encryptor names a file of the original name in the same
+    // folder under these settings. When that is the old file's name, the new file is renamed
+    // over it; otherwise the new file is linked under its name and the old one removed once
+    // the link is on the disk, so a crash leaves the old file, the new one, or both. Rekey
+    // then sets path to the new name (-11 when no free name is found).
+    void SetNaming(bool obfuscate, bool hideExtensions);
+
     // Rekey; hint and the other arguments are not used.
     int ProcessFile(CString& path, CString& hint, bool overwrite,
                     const CString& destinationFolder) override;
@@ -40,6 +48,15 @@ public:
 private:
     // Keys for the file's settings that open its key check, or null.
     Keys* OpenKeys(const CFileHeader& header, const CipherSettings& fileSettings);
+    // Gives the complete staged output its final name (see SetNaming): 0 or a result code;
+    // path becomes the new name.
+    int PlaceOutput(CString& path);
+
+    bool m_rename = false;
+    bool m_hideExtensions = false;
+    CString m_originalName;
+    // The old file as it was opened: it is removed only while its name still holds it.
+    unsigned long long m_openedDevice = 0, m_openedInode = 0;
 
     CFile m_source;
     CString m_newHint;

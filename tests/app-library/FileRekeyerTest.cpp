@@ -134,4 +134,71 @@ TEST(FileRekeyer, AnyFailureKeepsTheOldFileAndLeavesNothing) {
     EXPECT_EQ(ReadFile(dir / "plain.txt"), "abc");
 }
 
+// With the encryptor's naming the new file takes the name an encryption of its original name
+// would get now: over the old file when that is its name, else beside it with the old one
+// removed; another file is never touched, and a failure once linked keeps the old file alone.
+TEST(FileRekeyer, NamingFollowsTheNameSettings) {
+    struct Case {
+        const char* name;
+        bool obfuscate, hide;
+        const char* start;     // the encrypted file's name before
+        const char* taken;     // another file in the folder, or null
+        const char* expected;  // its name after; null: made up, "<hex>.txt.t2p"
+        bool failLinked;       // a fault once the new file is linked
+    } cases[] = {
+        {"same name is replaced", false, false, "x.txt.t2p", nullptr, "x.txt.t2p", false},
+        {"extension hidden", false, true, "x.txt.t2p", nullptr, "x.t2p", false},
+        {"extension shown again", false, false, "x.t2p", nullptr, "x.txt.t2p", false},
+        {"taken name is numbered", false, true, "x.txt.t2p", "x.t2p", "x_1.t2p", false},
+        {"own numbered name kept", false, true, "x_1.t2p", "x.t2p", "x_1.t2p", false},
+        {"made-up name", true, false, "x.txt.t2p", nullptr, nullptr, false},
+        {"fault once linked", false, true, "x.txt.t2p", nullptr, "x.txt.t2p", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string plain = Plaintext(3000);
+        WriteFile(dir / "x.txt", plain);
+        Outcome e = Encrypt(dir / "x.txt", "old", Aes());
+        ASSERT_EQ(e.code, 0);
+        fs::remove(dir / "x.txt");
+        fs::rename(e.path, dir / c.start);
+        const std::string before = ReadFile(dir / c.start);
+        if (c.taken) WriteFile(dir / c.taken, "someone's file");
+
+        FileRekeyer rekeyer("old", "master", "", Aes());
+        rekeyer.chunkSize = 1024;
+        rekeyer.SetNaming(c.obfuscate, c.hide);
+        rekeyer.stageHook = [&](FileCipher::Stage stage, CFile*) {
+            if (c.failLinked && stage == FileCipher::Stage::OutputLinked)
+                throw CFileException(CFileException::other, EIO, "injected");
+        };
+        CString path = dir / c.start;
+        const int code = rekeyer.Rekey(path);
+        if (c.taken) EXPECT_EQ(ReadFile(dir / c.taken), "someone's file");
+        if (c.failLinked) {
+            EXPECT_EQ(code, -15);
+            EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{c.start});
+            EXPECT_TRUE(ReadFile(dir / c.start) == before);
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        const std::string name = fs::path(path).filename();
+        if (c.expected) {
+            EXPECT_EQ(name, c.expected);
+        } else {
+            EXPECT_EQ(name.size(), 64 + std::string(".txt.t2p").size()) << name;
+            EXPECT_TRUE(name.ends_with(".txt.t2p")) << name;
+        }
+        std::vector<std::string> expectedListing{name};
+        if (c.taken) expectedListing.push_back(c.taken);
+        std::sort(expectedListing.begin(), expectedListing.end());
+        EXPECT_EQ(Listing(dir.path()), expectedListing) << "the old file is gone";
+        Outcome d = Decrypt(path, "master");
+        ASSERT_EQ(d.code, 0);
+        EXPECT_EQ(d.path, dir / "x.txt");
+        EXPECT_TRUE(ReadFile(d.path) == plain);
+    }
+}
+
 }  // namespace

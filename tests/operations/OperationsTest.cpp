@@ -654,6 +654,19 @@ TEST(ChangePassword, SelectedFilesAreReKeyedAndFailuresKeepTheirFiles) {
     EXPECT_TRUE(again.summaries.empty());
     ASSERT_FALSE(again.questions.empty());
     EXPECT_EQ(again.questions.back(), "The selected files have been updated with your new password");
+
+    // Extensions hidden now: the file takes the name an encryption gives it, and its library
+    // entry follows it.
+    ScriptedOperationHost hidden = again;
+    hidden.updates.clear();
+    hidden.selected = {0};
+    SetNames(false, true);
+    RunChange(hidden, 0, kNewPassword);
+    SetNames(false, false);
+    ASSERT_EQ(hidden.updates.size(), 1u);
+    EXPECT_EQ(hidden.updates[0], (std::vector<CString>{host.items[0].path, dir / "a.t2p", host.items[0].folderKey}));
+    EXPECT_FALSE(fs::exists(host.items[0].path));
+    EXPECT_TRUE(OpensTo(dir / "a.t2p", kNewPassword, files[0].data));
 }
 
 // The master password: a wrong old password, a notes store or an account file that cannot be
@@ -711,18 +724,22 @@ TEST(ChangePassword, MasterPasswordChangesNotesAccountAndFilesOrNothing) {
 }
 
 // A re-keying killed at any point leaves the file opening with the old or the new password,
-// whole, and nothing else in its folder.
+// whole, and nothing else in its folder. With extensions hidden the new file takes another
+// name: then the old name (old or new password), the new one (new password) or both are left.
 TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
     using Stage = Tresora::Security::FileCipher::Stage;
     struct Kill {
         const char* name;
         int stage;  // a Stage, or -1: halfway through the chunks
+        bool hide;  // HideExtensions: the new file is "big.t2p"
     } kills[] = {
-        {"source opened", int(Stage::SourceOpened)},
-        {"output created", int(Stage::OutputCreated)},
-        {"halfway", -1},
-        {"contents written", int(Stage::ContentsWritten)},
-        {"about to take the name", int(Stage::OutputInPlace)},
+        {"source opened", int(Stage::SourceOpened), false},
+        {"output created", int(Stage::OutputCreated), false},
+        {"halfway", -1, false},
+        {"contents written", int(Stage::ContentsWritten), false},
+        {"about to take the name", int(Stage::OutputInPlace), false},
+        {"renaming: about to link", int(Stage::OutputInPlace), true},
+        {"renaming: linked, old file still there", int(Stage::OutputLinked), true},
     };
     TempDir base;
     auto files = MakeFiles(base.path(), {{"big.bin", 2u << 20}});
@@ -732,6 +749,7 @@ TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
         SCOPED_TRACE(k.name);
         TempDir dir;
         const CString path = dir / "big.bin.t2p";
+        const CString renamed = dir / "big.t2p";
         fs::copy_file(master, path);
         // Every name that appears in the folder meanwhile is the file's own or a staged one.
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -754,6 +772,7 @@ TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
             host.items.push_back(ScriptedOperationHost::MakeItem(path, "big.bin.t2p", "key"));
             host.selected.push_back(0);
             if (k.stage < 0) host.progress = &half;
+            SetNames(false, k.hide);
             host.newPassword = kNewPassword;
             host.oldPassword = kPassword;
             ProjectChangePassword op(host, true);
@@ -773,12 +792,21 @@ TEST(ChangePassword, KilledReKeyingLeavesTheOldOrTheNewFile) {
             for (char* p = events; p < events + got;) {
                 auto* e = reinterpret_cast<inotify_event*>(p);
                 const std::string name = e->len ? e->name : "";
-                EXPECT_TRUE(name == "big.bin.t2p" || Tresora::Security::StagedOutputFile::IsStagedName(name)) << name;
+                EXPECT_TRUE(name == "big.bin.t2p" || (k.hide && name == "big.t2p") ||
+                            Tresora::Security::StagedOutputFile::IsStagedName(name))
+                    << name;
                 p += sizeof(inotify_event) + e->len;
             }
         close(watch);
-        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{path});
-        EXPECT_TRUE(OpensTo(path, kPassword, files[0].data) || OpensTo(path, kNewPassword, files[0].data));
+        const std::vector<std::string> left = Listing(dir.path());
+        ASSERT_FALSE(left.empty()) << "the file is never lost";
+        for (const std::string& name : left) {
+            EXPECT_TRUE(name == path || (k.hide && name == renamed)) << name;
+            if (name == path)
+                EXPECT_TRUE(OpensTo(path, kPassword, files[0].data) || OpensTo(path, kNewPassword, files[0].data));
+            else
+                EXPECT_TRUE(OpensTo(renamed, kNewPassword, files[0].data));
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // Runs one batch operation from the command line through the scripted host, for tests and by
 // hand:
 //   T2OpsDriver KIND [--dest D] [--out F] [--hint H] [--cancel-after K] [--answer yes|no]... FILE...
-// KIND: encrypt, decrypt, encrypt-to, decrypt-to, zip, sfx, email, test. The password comes
-// on standard input, one line. Library names are the paths relative to the working folder.
+// KIND: encrypt, decrypt, encrypt-to, decrypt-to, zip, sfx, email, test, change. The password
+// comes on standard input, one line; change reads the old password, then the new one (--hint
+// gives the new hint). Library names are the paths relative to the working folder.
 // Prints the questions asked, the summary, the folder shown and every item's final path.
 #include <filesystem>
 #include <iostream>
@@ -18,7 +19,7 @@ using namespace Tresora::UI;
 namespace {
 
 int Usage() {
-    std::cerr << "usage: T2OpsDriver encrypt|decrypt|encrypt-to|decrypt-to|zip|sfx|email|test "
+    std::cerr << "usage: T2OpsDriver encrypt|decrypt|encrypt-to|decrypt-to|zip|sfx|email|test|change "
                  "[--dest D] [--out F] [--hint H] [--cancel-after K] [--answer yes|no]... FILE...\n";
     return 2;
 }
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
         }
     }
     std::getline(std::cin, host.dialogAnswer.password);
+    if (kind == "change") {
+        host.oldPassword = host.dialogAnswer.password;
+        std::getline(std::cin, host.newPassword);
+        host.newHint = host.dialogAnswer.hint;
+    }
     InstallExtractorStub();
 
     std::unique_ptr<ProjectProcessor> op;
@@ -63,6 +69,7 @@ int main(int argc, char** argv) {
     else if (kind == "decrypt" || kind == "decrypt-to") op = std::make_unique<ProjectDecryptor>(host, true);
     else if (kind == "zip") op = std::make_unique<ProjectZip>(host, true);
     else if (kind == "test") op = std::make_unique<ProjectTester>(host, false);
+    else if (kind == "change") op = std::make_unique<ProjectChangePassword>(host, true);
     else if (kind == "sfx" || kind == "email") {
         auto sfx = std::make_unique<ProjectSelfExtractor>(host, true);
         sfx->attachment = kind == "email";
