@@ -1,6 +1,8 @@
 #include "launcher/OpenfileDlg.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -53,14 +55,15 @@ OpenfileDlg::OpenfileDlg(const CString& path, CString password)
     top->Add(m_label, 0, wxLEFT | wxRIGHT | wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN,
              FromDIP(12));
     // The two bars share one place: copies and ciphers, then the wait.
-    m_fileBar = new Tresora::UI::CTextProgressCtrl(this, kFileBarId);
-    m_waitBar = new Tresora::UI::CTextProgressCtrl(this, kWaitBarId);
-    auto* bars = new wxBoxSizer(wxVERTICAL);
-    for (auto* bar : {m_fileBar, m_waitBar}) {
-        bar->SetMinSize(FromDIP(wxSize(440, 18)));
-        bars->Add(bar, 0, wxEXPAND);
-    }
-    top->Add(bars, 0, wxALL | wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN, FromDIP(12));
+    auto* place = new wxPanel(this);
+    place->SetBackgroundColour(*wxWHITE);
+    place->SetMinSize(FromDIP(wxSize(440, 18)));
+    m_fileBar = new Tresora::UI::CTextProgressCtrl(place, kFileBarId);
+    m_waitBar = new Tresora::UI::CTextProgressCtrl(place, kWaitBarId);
+    place->Bind(wxEVT_SIZE, [this, place](wxSizeEvent&) {
+        for (auto* bar : {m_fileBar, m_waitBar}) bar->SetSize(place->GetClientSize());
+    });
+    top->Add(place, 0, wxALL | wxEXPAND, FromDIP(12));
     m_finish = new wxButton(this, kFinishId, "Finish editing");
     top->Add(m_finish, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxALIGN_RIGHT, FromDIP(12));
     m_finish->Hide();
@@ -78,6 +81,13 @@ OpenfileDlg::OpenfileDlg(const CString& path, CString password)
     m_label->Hide();
     SetSizerAndFit(top);
     CentreOnScreen();
+    // Without a title bar the desktop draws no frame: a thin one keeps the window apart.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(this);
+        dc.SetPen(wxPen(wxColour(160, 160, 160)));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(GetClientSize());
+    });
 
     // The session ends the window; nothing else does.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {

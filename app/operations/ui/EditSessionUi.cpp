@@ -125,10 +125,11 @@ bool RunEditSession(SessionWindow& window, const CString& path, CString password
     };
 
     GioEditLauncher launcher;
-    launcher.wait = [](int64_t ms) {
+    // The session's window stays usable meanwhile ("Finish editing"); the others do not.
+    launcher.wait = [&window](int64_t ms) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
-            if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_ALL);
+            if (wxTheApp) wxTheApp->SafeYieldFor(window.Window(), wxEVT_CATEGORY_ALL);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
