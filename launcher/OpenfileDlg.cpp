@@ -142,7 +142,7 @@ void OpenfileDlg::ShowFinish() {
     m_finish->Show();
     Fit();
     Layout();
-    if (!IsShown()) wxDialog::Show();
+    if (!IsShown()) wxDialogBase::Show(true);  // as Conceal: no second dialog set-up
     Raise();
 }
 
