@@ -7,13 +7,13 @@
 #include <cstdio>
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include "app/operations/GioEditLauncher.h"
-#include "app/operations/ui/EditSessionUi.h"
+#include "app/operations/OpenfileModel.h"
 #include "core/ui/GuiMessagePump.h"
 #include "core/ui/WxPrompt.h"
+#include "launcher/OpenfileDlg.h"
 #include "platform/CString.h"
 
 namespace {
@@ -31,11 +31,6 @@ CString ReadAll(int fd) {
     return out;
 }
 
-void Wipe(CString& s) {
-    if (!s.empty()) ::explicit_bzero(s.data(), s.size());
-    s.clear();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,25 +38,25 @@ int main(int argc, char** argv) {
     CString path = argv[1];
     CString password;
     password = ReadAll(STDIN_FILENO);
-    if (path.size() <= 1 || password.size() <= 1) {
-        Wipe(password);
+    if (!Tresora::Operations::OpenfileModel::WantsSession(path, password)) {
+        Tresora::Platform::SecureWipe(password);
         return 0;
     }
     wxApp::SetInstance(new wxApp());
     wxInitializer init(argc, argv);
     if (!init.IsOk()) {
-        Wipe(password);
+        Tresora::Platform::SecureWipe(password);
         std::fputs("Fatal Error: MFC initialization failed\n", stdout);
         return 1;
     }
     Tresora::UI::InstallWxPrompt();
     Tresora::UI::InstallGuiMessagePump();
     Tresora::Operations::GioEditLauncher::InstallEndSignals();
-    // No main loop runs: the session pumps events itself, through this loop.
-    wxEventLoop loop;
-    wxEventLoopActivator activate(&loop);
-    Tresora::Operations::UI::RunEditSession(nullptr, path, password,
-                                            Tresora::Operations::UI::kLauncherProgram);
-    Wipe(password);
+    {
+        // The window owns the password from here and wipes it once the session is over.
+        Tresora::Launcher::OpenfileDlg dialog(path, std::move(password));
+        Tresora::Platform::SecureWipe(password);
+        dialog.ShowModal();
+    }
     return 0;
 }

@@ -9,6 +9,7 @@ add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CrashRecovery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditDoneDetector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenEncryptedFileModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OpenfileModel.cpp
 )
 target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
 

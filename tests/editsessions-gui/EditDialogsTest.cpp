@@ -21,6 +21,7 @@
 #include "core/ui/CDimEditCtrlLight.h"
 #include "platform/Prompt.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/editsessions-gui/WrongPasswordFixture.h"
 #include "tests/support-gui/GuiTest.h"
 #include "tests/support/TempDir.h"
 
@@ -193,33 +194,15 @@ TEST(OpenEncryptedFileDlgTest, KeyFileFillsThePasswordAndShowPasswordFollows) {
 // The real session behind Open: a wrong password is told with the hint and the dialog is
 // back for another try; the file is untouched and nothing is left in the runtime folder.
 TEST(OpenEncryptedFileDlgTest, WrongPasswordThroughTheRealSession) {
-    struct Recorder : Tresora::Platform::Prompt {
-        std::vector<Tresora::Platform::PromptRequest> seen;
-        Tresora::Platform::PromptAnswer Show(const Tresora::Platform::PromptRequest& r) override {
-            seen.push_back(r);
-            return Tresora::Platform::PromptAnswer::Ok;
-        }
-    };
-    auto prompt = std::make_shared<Recorder>();
-    Tresora::Platform::ScopedPrompt scoped(prompt);
-    TempDir docs;
-    TestSupport::WriteFile(docs / "notes.txt", "original");
-    auto enc = EngineTest::Encrypt(docs / "notes.txt", "right-pw", EngineTest::Aes(), "a hint");
-    ASSERT_EQ(enc.code, 0);
-    fs::remove(docs / "notes.txt");
-    const std::string before = TestSupport::ReadFile(enc.path);
-    OpenEncryptedFileDlg dlg(enc.path);
+    TestSupport::WrongPasswordFixture file("notes.txt", "a hint");
+    OpenEncryptedFileDlg dlg(file.path);
     dlg.Show();
     dlg.PasswordEdit()->SetValue("wrong-pw");
     TestSupport::ClickButton(dlg.OpenButton());
-    ASSERT_EQ(prompt->seen.size(), 1u);
-    EXPECT_NE(prompt->seen[0].text.find("Password hint: a hint"), CString::npos);
+    file.ExpectToldAndNothingLeft();
     EXPECT_TRUE(dlg.IsShown());
     EXPECT_EQ(dlg.GetReturnCode(), 0);
     EXPECT_TRUE(dlg.OpenButton()->IsShown());
-    EXPECT_EQ(TestSupport::ReadFile(enc.path), before);
-    for (const auto& e : fs::recursive_directory_iterator(getenv("XDG_RUNTIME_DIR")))
-        EXPECT_FALSE(e.is_regular_file() && e.path().filename() == "notes.txt") << e.path();
     dlg.Hide();
     TestSupport::RunPendingEvents();
 }

@@ -27,12 +27,15 @@ namespace {
 wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
 
 // The small window of a session: what is going on, a bar, and "Finish editing" when needed.
-class EditWaitWindow : public wxFrame {
+// Shown with the caller's window hidden while the program runs.
+class EditWaitWindow : public wxFrame, public SessionWindow {
 public:
     enum { kLabelId = 337, kBarId = 1005, kFinishId = 1009 };
-    explicit EditWaitWindow(wxWindow* parent)
+    EditWaitWindow(wxWindow* parent, Tresora::UI::ProgressItem* fileProgress)
         : wxFrame(parent, wxID_ANY, "Tresora 2 Professional", wxDefaultPosition, wxDefaultSize,
-                  wxCAPTION | wxMINIMIZE_BOX) {
+                  wxCAPTION | wxMINIMIZE_BOX),
+          m_parent(parent),
+          m_fileProgress(fileProgress) {
         auto* panel = new wxPanel(this);
         panel->SetBackgroundColour(*wxWHITE);
         auto* top = new wxBoxSizer(wxVERTICAL);
@@ -54,31 +57,40 @@ public:
             if (e.CanVeto()) e.Veto();  // the session ends it
         });
         CentreOnScreen();
+        if (!m_fileProgress) Show();
     }
-    Tresora::UI::ClassicProgressItem* Item() { return m_item.get(); }
-    void Waiting(const CString& name) {
+    wxWindow* Window() override { return this; }
+    Tresora::UI::ProgressItem* FileProgress() override {
+        return m_fileProgress ? m_fileProgress : m_item.get();
+    }
+    wxWindow* ProgressWindow() override {
+        return m_fileProgress && m_parent ? m_parent : static_cast<wxWindow*>(this);
+    }
+    void Waiting(const CString& name) override {
         m_label->SetLabelText("Waiting for: " + W(name));
         m_bar->SetRange(0, 1000);
         m_bar->StartAnimation(100, 10);
         Layout();
+        Show();
+        if (m_parent) m_parent->Hide();
     }
-    void ShowFinish() {
+    void Waited() override {
+        if (m_parent) m_parent->Show();
+    }
+    void ShowFinish() override {
         m_finish->Show();
         GetChildren()[0]->Layout();
         Fit();
     }
-    // True once the user chose to finish; while the document is held, asks first.
-    bool TakeFinish(bool held, const CString& name) {
+    bool TakeFinish(bool held, const CString& name) override {
         if (!m_finishClicked) return false;
         m_finishClicked = false;
-        if (!held) return true;
-        return wxMessageBox(W(name) + " is still open in a program. Changes it has not saved "
-                                      "yet will be lost.\n\nFinish editing anyway?",
-                            "Tresora 2 Professional", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
-                            this) == wxYES;
+        return !held || ConfirmFinishWhileHeld(this, name);
     }
 
 private:
+    wxWindow* m_parent;
+    Tresora::UI::ProgressItem* m_fileProgress;
     wxStaticText* m_label;
     Tresora::UI::CTextProgressCtrl* m_bar;
     wxButton* m_finish;
@@ -88,12 +100,17 @@ private:
 
 }  // namespace
 
-bool RunEditSession(wxWindow* parent, const CString& path, CString password,
-                    const SessionProgram& program, Tresora::UI::ProgressItem* fileProgress) {
-    auto* window = new EditWaitWindow(parent);
-    if (!fileProgress) window->Show();
-    Tresora::UI::ProgressItem* progress = fileProgress ? fileProgress : window->Item();
-    wxWindow* progressWindow = fileProgress && parent ? parent : window;
+bool ConfirmFinishWhileHeld(wxWindow* owner, const CString& name) {
+    return wxMessageBox(W(name) + " is still open in a program. Changes it has not saved "
+                                  "yet will be lost.\n\nFinish editing anyway?",
+                        "Tresora 2 Professional", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                        owner) == wxYES;
+}
+
+bool RunEditSession(SessionWindow& window, const CString& path, CString password,
+                    const SessionProgram& program) {
+    Tresora::UI::ProgressItem* progress = window.FileProgress();
+    wxWindow* progressWindow = window.ProgressWindow();
     CString name = path.substr(path.find_last_of('/') + 1);
 
     EditSession session(progress, false);
@@ -108,36 +125,42 @@ bool RunEditSession(wxWindow* parent, const CString& path, CString password,
     };
 
     GioEditLauncher launcher;
-    launcher.wait = [](int64_t ms) {
+    // The session's window stays usable meanwhile ("Finish editing"); the others do not.
+    launcher.wait = [&window](int64_t ms) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
-            if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_ALL);
+            if (wxTheApp) wxTheApp->SafeYieldFor(window.Window(), wxEVT_CATEGORY_ALL);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
-    launcher.onManual = [window] { window->ShowFinish(); };
-    launcher.finishRequested = [window, name](bool held) { return window->TakeFinish(held, name); };
-    launcher.chooseProgram = [window, name](const CString& type) {
-        return ChooseProgram(window, name, type);
+    launcher.onManual = [&window] { window.ShowFinish(); };
+    launcher.finishRequested = [&window, name](bool held) { return window.TakeFinish(held, name); };
+    launcher.chooseProgram = [&window, name](const CString& type) {
+        return ChooseProgram(window.Window(), name, type);
     };
 
-    // The window shows the wait once the program is launched; the caller's window is hidden.
+    // The window tells of the wait from the launch until the program is done.
     struct Announce : EditLauncher {
         EditLauncher& inner;
-        EditWaitWindow* window;
-        wxWindow* parent;
-        Announce(EditLauncher& i, EditWaitWindow* w, wxWindow* p) : inner(i), window(w), parent(p) {}
+        SessionWindow& window;
+        Announce(EditLauncher& i, SessionWindow& w) : inner(i), window(w) {}
         void LaunchAndWait(const CString& p, const CString& n) override {
-            window->Waiting(n);
-            window->Show();
-            if (parent) parent->Hide();
+            window.Waiting(n);
             inner.LaunchAndWait(p, n);
-            if (parent) parent->Show();
+            window.Waited();
         }
-    } announce(launcher, window, parent);
+    } announce(launcher, window);
 
     bool ok = session.Run(path, true, true, password, announce);
-    if (!password.empty()) ::explicit_bzero(password.data(), password.size());
+    Platform::SecureWipe(password);
+    return ok;
+}
+
+bool RunEditSession(wxWindow* parent, const CString& path, CString password,
+                    const SessionProgram& program, Tresora::UI::ProgressItem* fileProgress) {
+    auto* window = new EditWaitWindow(parent, fileProgress);
+    bool ok = RunEditSession(*window, path, password, program);
+    Platform::SecureWipe(password);
     window->Destroy();
     return ok;
 }

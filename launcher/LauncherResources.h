@@ -1,0 +1,7 @@
+#pragma once
+// The pictures embedded in the launcher's window.
+#include <string_view>
+
+namespace Tresora::Launcher {
+std::string_view FindLauncherResource(std::string_view name);
+}
