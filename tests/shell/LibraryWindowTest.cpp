@@ -22,6 +22,8 @@
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "app/library/ui/BackupRestoreDlg.h"
+#include "app/notes/ui/SecureNotesListDlg.h"
+#include "app/notes/ui/SecureNotesLocationDlg.h"
 #include "app/shell/ui/LibraryViewHost.h"
 #include "tests/portico-gui/DialogDriver.h"
 #include "tests/support-gui/GuiTest.h"
@@ -47,6 +49,10 @@ void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
         w.host->LockSeams().logon = logon;
+        w.host->masterCredentials = [](CString& password, CString& hint) {
+            password = "master pw";
+            hint = "the usual";
+        };
         auto* pane = w.host->CreatePane(parent);
         window = pane;
         return pane;
@@ -271,23 +277,40 @@ TEST(LibraryWindow, RestoreReloadsTheTreeThenTheLibrary) {
 }
 
 // The Notes page shows the notes panel in place of the header and list, hides the tree pane
-// and remembers the panel; the Library page brings them back.
+// and remembers the panel; the Library page brings them back. The first time, the notes ask
+// where their file lives; a cancelled question leaves the library showing.
 TEST(LibraryWindow, NotesAndLibraryPanelsSwitchWithTheRibbon) {
     TestSupport::TempDir dir;
     const CString account = dir / "Tresora2Professional";
     WriteLibraryOfOne(dir, account);
+    RegistrySettings::Instance().noteloc = CString("-");
     Window w;
     Open(w, account);
     auto* view = dynamic_cast<Tresora::UI::CTresoraView*>(
         w.frame->GetAuiManager().GetPane("View").window);
     ASSERT_NE(view, nullptr);
+    enum Ask { NoQuestion, Cancel, AcceptAccountFolder };
     struct Step {
         int command;
+        Ask ask;
         bool notes;
     };
-    for (const Step& step : {Step{CommandId(60167), true}, Step{CommandId(60173), false},
-                             Step{CommandId(60167), true}}) {
+    TestSupport::DialogDriver driver;
+    for (const Step& step : {Step{CommandId(60167), Cancel, false},
+                             Step{CommandId(60167), AcceptAccountFolder, true},
+                             Step{CommandId(60173), NoQuestion, false},
+                             Step{CommandId(60167), NoQuestion, true}}) {
+        if (step.ask != NoQuestion)
+            driver.Queue([&step](wxDialog* d) {
+                auto* where = dynamic_cast<Tresora::UI::SecureNotesLocationDlg*>(d);
+                if (!where) return int(wxID_ABORT);
+                if (step.ask == Cancel) return int(wxID_CANCEL);
+                where->SetMode(Tresora::NotesLocationMode::DefaultFolder);
+                where->OnAccept();
+                return d->GetReturnCode();
+            });
         w.frame->RunCommand(step.command);
+        EXPECT_TRUE(driver.AllUsed());
         TestSupport::RunPendingEvents();
         EXPECT_EQ(w.host->IsNotesPanelShown(), step.notes);
         EXPECT_EQ(view->NotesSlot()->IsShown(), step.notes);
@@ -297,9 +320,111 @@ TEST(LibraryWindow, NotesAndLibraryPanelsSwitchWithTheRibbon) {
         EXPECT_EQ(w.frame->GetRibbonBar()->GetActivePage(), step.notes ? 1 : 0);
         EXPECT_EQ(RegistrySettings::Instance().mainview.read(), step.notes ? 1u : 0u);
     }
+    EXPECT_EQ(RegistrySettings::Instance().GetNoteLocation(), account + "/");
+    // The account folder holds no notes yet: the panel shows its empty picture.
+    ASSERT_NE(w.host->NotesList(), nullptr);
+    EXPECT_TRUE(w.host->Notes().allNotes.empty());
+    EXPECT_EQ(w.host->NotesList()->EmptyPicture(), 1);
     w.frame->Destroy();
     TestSupport::RunPendingEvents();
     RegistrySettings::Instance().mainview = 0ul;
+    RegistrySettings::Instance().noteloc = CString("-");
+}
+
+struct MasterAccount : Tresora::NotesAccount {
+    CString folder;
+    CString GetPassword() const override { return "master pw"; }
+    CString GetHint() const override { return "the usual"; }
+    CString GetFolder() const override { return folder; }
+};
+
+// The titles in the store file of "noteloc", read by a store of its own.
+std::vector<CString> StoredTitles() {
+    MasterAccount account;
+    Tresora::SecureNotesStore store(account);
+    store.Open();
+    std::vector<CString> titles;
+    for (const auto& n : store.allNotes) titles.push_back(n->title);
+    return titles;
+}
+
+// The rows the notes panel shows, in whichever view it is.
+int NotesRows(Tresora::UI::SecureNotesListDlg& list) {
+    return list.GetViewMode() == 1 ? list.GetIcons()->GetItemCount()
+                                   : list.GetTable()->GetItemCount();
+}
+
+// The notes panel opens the store made with the master password and lists its notes; Add
+// Note saves the new note into the file; a lock forgets the notes (none in memory or on the
+// panel while the logon asks) and reads them again after the logon.
+TEST(LibraryWindow, NotesPanelShowsAddsAndForgetsAtALock) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    const CString notesFolder = dir / "notes";
+    fs::create_directories(notesFolder);
+    RegistrySettings::Instance().noteloc = notesFolder + "/";
+    {
+        MasterAccount owner;
+        owner.folder = account;
+        Tresora::SecureNotesStore store(owner);
+        store.Open();
+        for (const char* title : {"Bank", "Door code"}) {
+            auto note = store.CreateNote();
+            note->title = title;
+            store.allNotes.push_back(note);
+        }
+        ASSERT_TRUE(store.Save());
+    }
+
+    Window w;
+    struct AtLogon {
+        bool called = false, frameShown = true, loaded = true;
+        size_t notes = 99;
+        int rows = 99;
+    } at;
+    Open(w, account, [&] {
+        at.called = true;
+        at.frameShown = w.frame->IsShown();
+        at.loaded = w.host->Notes().loaded;
+        at.notes = w.host->Notes().allNotes.size();
+        at.rows = NotesRows(*w.host->NotesList());
+        return 3;
+    });
+    w.frame->RunCommand(CommandId(60167));
+    TestSupport::RunPendingEvents();
+    auto& list = *w.host->NotesList();
+    ASSERT_TRUE(w.host->IsNotesPanelShown());
+    EXPECT_EQ(NotesRows(list), 2);
+    std::vector<CString> shown;
+    for (const auto& n : list.DisplayedNotes()) shown.push_back(n->title);
+    EXPECT_EQ(shown, (std::vector<CString>{"Bank", "Door code"}));
+
+    auto previous = Tresora::UI::SecureNotesListDlg::SetNoteDialogRunner(
+        [](wxWindow*, Tresora::SecureNotesStore& store, bool editing, int32_t) {
+            if (editing) return int(wxID_CANCEL);
+            auto note = store.CreateNote();
+            note->title = "Wifi";
+            store.allNotes.push_back(note);
+            return int(wxID_OK);
+        });
+    w.frame->RunCommand(CommandId(60172));
+    Tresora::UI::SecureNotesListDlg::SetNoteDialogRunner(previous);
+    EXPECT_EQ(NotesRows(list), 3);
+    EXPECT_EQ(StoredTitles(), (std::vector<CString>{"Bank", "Door code", "Wifi"}));
+
+    w.frame->RunCommand(CommandId(57378));
+    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return at.called && w.frame->IsShown(); }));
+    EXPECT_FALSE(at.frameShown);
+    EXPECT_FALSE(at.loaded);
+    EXPECT_EQ(at.notes, 0u);
+    EXPECT_EQ(at.rows, 0);
+    EXPECT_TRUE(w.host->Notes().loaded);
+    EXPECT_EQ(NotesRows(list), 3);
+    w.frame->Destroy();
+    TestSupport::RunPendingEvents();
+    RegistrySettings::Instance().mainview = 0ul;
+    RegistrySettings::Instance().noteloc = CString("-");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 
 #include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/OpenFilesDlg.h"
@@ -9,6 +10,8 @@
 #include "app/accounts/ui/SingleSignOnDlg.h"
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "app/library/ui/ImportDlg.h"
+#include "app/notes/ui/SecureNotesListDlg.h"
+#include "app/notes/ui/SecureNotesLocationDlg.h"
 #include "core/progress/PumpWaitingMessages.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/net/HelpLauncher.h"
@@ -47,6 +50,21 @@ wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     m_view = new CTresoraView(parent, m_controller);
     // Rows dragged out of the list land on the tree pane's folders.
     if (m_pane) m_view->SetDropSite(m_pane);
+    // The notes panel fills the view's notes slot.
+    m_notesList = new SecureNotesListDlg(m_view->NotesSlot(), m_notes);
+    auto* notesSizer = new wxBoxSizer(wxVERTICAL);
+    notesSizer->Add(m_notesList, 1, wxEXPAND);
+    m_view->NotesSlot()->SetSizer(notesSizer);
+    // A lock forgets the notes with the other secrets and reads them again after the logon.
+    m_lockSeams.forgetSecrets = [this, forget = std::move(m_lockSeams.forgetSecrets)] {
+        if (forget) forget();
+        m_notes.Reset();
+        if (m_notesList) m_notesList->Refresh();
+    };
+    m_lockSeams.reopenNotes = [this, reopen = std::move(m_lockSeams.reopenNotes)] {
+        if (reopen) reopen();
+        OpenNotes();
+    };
     if (!m_lockSeams.timeoutSettings)
         m_lockSeams.timeoutSettings = [] { Tresora::UI::RunTimeoutSettings(); };
     m_lock = std::make_unique<WindowLock>(wxGetTopLevelParent(parent), m_lockSeams);
@@ -75,6 +93,69 @@ void LibraryViewHost::ShowNotesPanel(bool show) {
 }
 
 CString LibraryViewHost::NotesLocation() { return RegistrySettings::Instance().GetNoteLocation(); }
+
+bool LibraryViewHost::AskNotesLocation() {
+    SecureNotesLocationDlg dlg(wxTheApp->GetTopWindow(), m_notesAccount);
+    return dlg.ShowModal() == wxID_OK;
+}
+
+void LibraryViewHost::OpenNotes() {
+    m_notes.Open();
+    if (m_notesList) m_notesList->Refresh();
+}
+
+int LibraryViewHost::GetNotesSelectedCount() const {
+    return m_notesList && IsNotesPanelShown() ? int(m_notesList->SelectedRows().size()) : 0;
+}
+
+int LibraryViewHost::GetNotesViewMode() const {
+    return m_notesList ? m_notesList->GetViewMode() : 1;
+}
+
+// The store is open while the panel shows; a note added to a store that is not open would
+// replace the file's notes at the save.
+void LibraryViewHost::AddNote() {
+    if (m_notesList && IsNotesPanelShown()) m_notesList->AddNote();
+}
+
+void LibraryViewHost::EditSelectedNote() {
+    if (m_notesList && IsNotesPanelShown()) m_notesList->EditSelectedNote();
+}
+
+void LibraryViewHost::DeleteSelectedNotes() {
+    if (m_notesList && IsNotesPanelShown()) m_notesList->DeleteSelectedNotes();
+}
+
+void LibraryViewHost::SetNotesViewMode(int mode) {
+    if (m_notesList) m_notesList->SetViewMode(mode, true);
+}
+
+void LibraryViewHost::ShowSecureNotesOptions() {
+    Tresora::UI::ShowSecureNotesOptions(wxTheApp->GetTopWindow(), m_notes);
+}
+
+void LibraryViewHost::NotesAccountOfHost::Credentials(CString& password, CString& hint) const {
+    if (m_host.masterCredentials) {
+        m_host.masterCredentials(password, hint);
+        return;
+    }
+    auto& store = Tresora::Accounts::AccountStore::Instance();
+    password = store.GetPassword();
+    hint = store.GetHint();
+}
+
+CString LibraryViewHost::NotesAccountOfHost::GetPassword() const {
+    CString password, hint;
+    Credentials(password, hint);
+    return password;
+}
+
+CString LibraryViewHost::NotesAccountOfHost::GetHint() const {
+    CString password, hint;
+    Credentials(password, hint);
+    Tresora::Platform::SecureWipe(password);
+    return hint;
+}
 
 void LibraryViewHost::ShowNotesList(bool show) {
     if (!m_view) return;

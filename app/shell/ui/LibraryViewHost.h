@@ -20,6 +20,8 @@
 #include "app/library/ui/CTresoraView.h"
 #include "app/library/ui/ProjectView.h"
 #include "app/library/ui/WindowLock.h"
+#include "app/notes/NotesAccount.h"
+#include "app/notes/SecureNotesStore.h"
 #include "app/shell/LibraryPane.h"
 #include "app/shell/MainView.h"
 #include "app/shell/ui/Placeholders.h"
@@ -31,6 +33,7 @@ namespace Tresora::UI {
 CString DefaultAccountFolder();
 
 class LibraryTreePane;
+class SecureNotesListDlg;
 
 class LibraryViewHost : public Tresora::Shell::MainView, private ShellServices, private PanelHost {
 public:
@@ -41,7 +44,8 @@ public:
     LibraryTreePane* CreatePane(wxWindow* parent);
     // What the inactivity lock needs of the program (logon, secrets); set before CreateWindow.
     WindowLock::Seams& LockSeams() { return m_lockSeams; }
-    // The logged-on user's master password and hint, for the import (none: not available).
+    // The logged-on user's master password and hint, for the import and the secure notes
+    // (none: the account store's).
     std::function<void(CString& password, CString& hint)> masterCredentials;
     // Makes the view's window and starts the inactivity timer; call once.
     wxWindow* CreateWindow(wxWindow* parent);
@@ -57,16 +61,19 @@ public:
     LibraryTreePane* Pane() const { return m_pane; }
     AccountLibraryFiles& Files() { return m_files; }
     LibraryController& Controller() { return m_controller; }
+    // The secure notes and their panel (none before CreateWindow).
+    SecureNotesStore& Notes() { return m_notes; }
+    SecureNotesListDlg* NotesList() const { return m_notesList; }
 
     // MainView
     int GetSelectedCount() const override;
-    int GetNotesSelectedCount() const override { return 0; }
+    int GetNotesSelectedCount() const override;
     bool IsNotesPanelShown() const override { return m_panels.PanelShown() == 1; }
     bool IsSelectedFileEncrypted() const override;
     bool IsLibraryModified() const override { return m_controller.IsModified(); }
     bool IsLibraryEmpty() const override;
     int GetOpenFileCount() const override;
-    int GetNotesViewMode() const override { return 1; }
+    int GetNotesViewMode() const override;
     bool IsBusy() const override { return m_controller.IsBusy(); }
     bool IsLibraryLoaded() const override { return m_controller.LibraryLoaded(); }
     CString GetLibraryPath() const override { return m_controller.LibraryPath(); }
@@ -113,21 +120,36 @@ public:
     // The program's properties window for exactly one selected file.
     void ShowFileProperties() override;
     void ShowNotesPanel(bool show) override;
-    void AddNote() override {}
-    void EditSelectedNote() override {}
-    void DeleteSelectedNotes() override {}
-    void SetNotesViewMode(int) override {}
-    void ShowSecureNotesOptions() override {}
+    // The note commands act on the notes panel while it shows.
+    void AddNote() override;
+    void EditSelectedNote() override;
+    void DeleteSelectedNotes() override;
+    void SetNotesViewMode(int mode) override;
+    void ShowSecureNotesOptions() override;
     void LockLibrary() override;
     void ShowTimeoutSettings() override;
     void ShowPasswordSettings() override;
     void ShowRandomPassword() override;
 
 private:
-    // PanelHost: the notes panel is an empty slot until the secure notes are part of the view.
+    // The logged-on account as the notes store sees it: the master credentials and the
+    // account folder.
+    class NotesAccountOfHost : public NotesAccount {
+    public:
+        explicit NotesAccountOfHost(LibraryViewHost& host) : m_host(host) {}
+        CString GetPassword() const override;
+        CString GetHint() const override;
+        CString GetFolder() const override { return m_host.m_files.AccountFolder(); }
+
+    private:
+        void Credentials(CString& password, CString& hint) const;
+        LibraryViewHost& m_host;
+    };
+
+    // PanelHost
     CString NotesLocation() override;
-    bool AskNotesLocation() override { return true; }
-    void OpenNotes() override {}
+    bool AskNotesLocation() override;
+    void OpenNotes() override;
     void ShowNotesList(bool show) override;
     void ShowLibraryList(bool show) override;
     int ActivateRibbonCategory(const CString& name) override {
@@ -172,6 +194,9 @@ private:
     ProcessLauncher m_launcher;
     CTresoraView* m_view = nullptr;
     PanelSwitcher m_panels{*this};
+    NotesAccountOfHost m_notesAccount{*this};
+    SecureNotesStore m_notes{m_notesAccount};
+    SecureNotesListDlg* m_notesList = nullptr;  // a child of the view's notes slot
     std::shared_ptr<std::atomic<bool>> m_newVersion = std::make_shared<std::atomic<bool>>(false);
 };
 
