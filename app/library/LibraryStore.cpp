@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -243,6 +246,76 @@ size_t RecordBytes(const CString& key, const CSADirRead::CSAFileEntry& e) {
            ArchiveWriter::StringSize(e.name.size()) + ArchiveWriter::StringSize(e.typeName.size());
 }
 
+// Writes the pieces of a large save on a thread of its own, so a piece goes to the system while
+// the next is built (walking the entries costs about as much as the writes). One piece waits at
+// most; a write's failure is thrown to the saving thread by the next Hand or by Finish.
+class PieceWriter {
+public:
+    explicit PieceWriter(CFile& file) : m_file(file), m_thread([this] { Run(); }) {}
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+    ~PieceWriter() { Stop(); }
+
+    // Takes the piece's bytes and gives back an emptied buffer to build the next one in.
+    void Hand(std::vector<uint8_t>& piece) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_full || m_error; });
+        if (m_error) std::rethrow_exception(m_error);
+        std::swap(m_pending, piece);
+        piece.clear();
+        m_full = true;
+        m_changed.notify_all();
+    }
+
+    // Waits until every piece handed over is written.
+    void Finish() {
+        Stop();
+        if (m_error) std::rethrow_exception(m_error);
+    }
+
+private:
+    void Run() {
+        std::vector<uint8_t> piece;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_full || m_stop; });
+                if (!m_full) return;
+                std::swap(piece, m_pending);
+                m_full = false;
+                m_changed.notify_all();
+            }
+            try {
+                m_file.Write(piece.data(), piece.size());
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_error = std::current_exception();
+                m_changed.notify_all();
+                return;
+            }
+            piece.clear();
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    CFile& m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<uint8_t> m_pending;
+    bool m_full = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
 // Writes Count and the records, handing the bytes to sink a piece at a time.
 template <typename Sink>
 void WriteLibrary(CSADirRead& model, size_t pieceBytes, Sink&& sink) {
@@ -276,7 +349,7 @@ std::vector<uint8_t> LibraryStore::Serialize(CSADirRead& model) {
         for (const auto& e : entries) bytes += RecordBytes(key, e);
     std::vector<uint8_t> all;
     all.reserve(bytes);
-    WriteLibrary(model, size_t{1} << 20, [&all](const std::vector<uint8_t>& piece) {
+    WriteLibrary(model, size_t{1} << 20, [&all](std::vector<uint8_t>& piece) {
         all.insert(all.end(), piece.begin(), piece.end());
     });
     return all;
@@ -286,9 +359,11 @@ int LibraryStore::Save(const CString& path, CSADirRead& model) {
     if (!m_saveAllowed) return ECANCELED;
     try {
         Tresora::Platform::AtomicFileWriter out(path, 0600);
-        WriteLibrary(model, size_t{256} << 10, [&out](const std::vector<uint8_t>& piece) {
-            out.File().Write(piece.data(), piece.size());
-        });
+        out.File().SetWriteBehind(true);
+        PieceWriter writer(out.File());
+        WriteLibrary(model, CFile::kWriteBehindBytes,
+                     [&writer](std::vector<uint8_t>& piece) { writer.Hand(piece); });
+        writer.Finish();
         out.Commit();
     } catch (const CFileException& e) {
         return e.m_lOsError != 0 ? e.m_lOsError : EIO;

@@ -341,20 +341,29 @@ TEST_F(LibraryLoad, FailedSaveLeavesTheOldFile) {
     LibraryStore store;
     ASSERT_EQ(store.Save(path, saved), 0);
     const std::string before = ReadFile(path);
-    for (int i = 0; i < 2000; ++i) Add(saved, dir / ("n" + std::to_string(i)), "K1");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        LibraryStore s;
-        _exit(s.Save(path, saved) == EFBIG ? 0 : 1);
+    // The write fails in the first piece, or pieces after the first have been handed over.
+    const struct {
+        int entries;
+        rlim_t limit;
+    } cases[] = {{2000, 1000}, {40000, 1536 * 1024}};
+    int added = 0;
+    for (const auto& c : cases) {
+        for (; added < c.entries; ++added)
+            Add(saved, dir / ("a rather long name for the entry " + std::to_string(added)), "K1");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim{c.limit, c.limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            LibraryStore s;
+            _exit(s.Save(path, saved) == EFBIG ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.entries;
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 4);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 4);
 }
 
 // Kills a child that saves two contents in turn; the file is always one of them, whole.
