@@ -12,7 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "core/library/CSADirRead.h"
@@ -25,6 +30,7 @@
 #include "core/engine/DurableBatch.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/FileEncryptor.h"
+#include "core/crypto/ICipherMode.h"
 #include "core/engine/StagedOutputFile.h"
 #include "platform/Prompt.h"
 #include "platform/XdgFolders.h"
@@ -60,6 +66,12 @@ size_t Utf8Length(const CString& s) {
     return n;
 }
 
+// Threads that encrypt the files of a batch side by side: a small file's time goes to the
+// file system's calls, which run in parallel, far more than to the cipher.
+size_t StagingThreads() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
 // Links, FIFOs, sockets and devices are never handed to the engine: whatever they lead to is
 // not the file that was named.
 bool IsSystemFile(const CString& path) {
@@ -79,6 +91,7 @@ int ResultFromException(const CFileException& e, int fallback) {
 }
 
 // The prompt in force, shown paths the user knows instead of the ones the work went through.
+// Engines on several threads ask one question at a time.
 class ShownPrompt : public Tresora::Platform::Prompt {
 public:
     ShownPrompt(std::shared_ptr<Prompt> inner, std::function<CString(const CString&)> shown)
@@ -86,10 +99,12 @@ public:
     Tresora::Platform::PromptAnswer Show(const Tresora::Platform::PromptRequest& request) override {
         Tresora::Platform::PromptRequest mine = request;
         mine.text = m_shown(request.text);
+        std::lock_guard<std::mutex> one(m_asking);
         return m_inner->Show(mine);
     }
 
 private:
+    std::mutex m_asking;
     std::shared_ptr<Prompt> m_inner;
     std::function<CString(const CString&)> m_shown;
 };
@@ -428,19 +443,37 @@ void CommandRunner::EncryptFiles() {
     const bool hideNames = m_options.obfuscate == "true";
     Tresora::Security::CipherSettings settings;
     settings.LoadDefaults();
-    CFile source;
     int done = 0;
     {
-        Tresora::Security::FileEncryptor encryptor(&source, hideNames, m_options.password, settings);
-        encryptor.stageHook = stageHook;
         // Outputs are made durable together, a batch at a time, before any plaintext goes.
         Tresora::Security::DurableBatch batch;
-        encryptor.durableBatch = &batch;
+        // The files of a batch are encrypted on up to StagingThreads() threads at once, each
+        // with an engine of its own; one alone for a lone file.
+        struct Stager {
+            CFile source;
+            std::unique_ptr<Tresora::Security::FileEncryptor> encryptor;
+        };
+        std::vector<std::unique_ptr<Stager>> stagers;
+        auto stager = [&](size_t n) -> Tresora::Security::FileEncryptor& {
+            while (stagers.size() <= n) {
+                auto s = std::make_unique<Stager>();
+                s->encryptor = std::make_unique<Tresora::Security::FileEncryptor>(
+                    &s->source, hideNames, m_options.password, settings);
+                s->encryptor->stageHook = stageHook;
+                s->encryptor->durableBatch = &batch;
+                stagers.push_back(std::move(s));
+            }
+            return *stagers[n]->encryptor;
+        };
         ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
+        // A file larger than one piece of the cipher fills the engine's buffers: one such file
+        // at a time keeps the memory of a run what one engine needs.
+        std::mutex largeFile;
         struct Item {
             size_t index = 0;
             CString work;
-            int result = 0;
+            int workError = 0;  // errno of a folder that could not be reached again
+            int result = -15;   // until it is encrypted
             CString encrypted;
             std::optional<CSecureDelete::Expected> expected;
             size_t held = SIZE_MAX;
@@ -486,22 +519,60 @@ void CommandRunner::EncryptFiles() {
             items.clear();
             ReleaseFolders();
         };
-        const size_t limit = BatchLimit();
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            Item item;
-            item.index = i;
-            item.result = !WorkPath(i, item.work) ? ResultFromFolderError(errno)
-                                                  : ProcessOne(item.work, -15, [&](CString& working) {
+        auto stage = [&](Tresora::Security::FileEncryptor& encryptor, Item& item) {
+            if (item.workError != 0) {
+                item.result = ResultFromFolderError(item.workError);
+                return;
+            }
+            struct stat st;
+            std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+            if (::lstat(item.work.c_str(), &st) == 0 &&
+                st.st_size > Tresora::Security::ICipherMode::kChunkSize)
+                large.lock();
+            item.result = ProcessOne(item.work, -15, [&](CString& working) {
                 CString hint = m_options.hint;
-                const size_t before = batch.Size();
                 int r = encryptor.ProcessFile(working, hint, false, CString());
-                if (batch.Size() > before) item.held = batch.Size() - 1;
+                item.held = encryptor.heldIndex;
                 item.encrypted = working;
                 return r;
             });
             if (counts(item.result))
                 item.expected = CSecureDelete::Expected::Of(encryptor.OpenedSourceStatus());
-            items.push_back(std::move(item));
+        };
+        const size_t limit = BatchLimit();
+        for (size_t i = 0; i < m_files.size();) {
+            // The files this batch still has room for, their folders opened here, in order.
+            const size_t first = items.size();
+            for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
+                Item item;
+                item.index = k;
+                if (!WorkPath(k, item.work)) item.workError = errno ? errno : ENOENT;
+                items.push_back(std::move(item));
+            }
+            // Encrypted on several threads until the batch is full; files are taken in order,
+            // so those encrypted are always the first ones.
+            std::atomic<size_t> next{first};
+            auto work = [&](Tresora::Security::FileEncryptor& encryptor) {
+                while (!batch.Full()) {
+                    const size_t k = next.fetch_add(1);
+                    if (k >= items.size()) return;
+                    stage(encryptor, items[k]);
+                }
+            };
+            const size_t threads = std::min(StagingThreads(), items.size() - first);
+            std::vector<std::thread> helpers;
+            for (size_t t = 1; t < threads; ++t) {
+                Tresora::Security::FileEncryptor& encryptor = stager(t);
+                try {
+                    helpers.emplace_back(work, std::ref(encryptor));
+                } catch (const std::system_error&) {
+                    break;  // fewer threads, the same work
+                }
+            }
+            work(stager(0));
+            for (std::thread& h : helpers) h.join();
+            items.resize(std::min(next.load(), items.size()));
+            i = items.empty() ? i : items.back().index + 1;
             if (batch.Full() || items.size() >= limit) finish();
         }
         finish();

@@ -40,11 +40,17 @@ size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bo
     Held h;
     h.output = output.TakeOver();
     struct stat st;
-    if (::fstat(h.output->File().GetHandle(), &st) == 0) m_bytes += st.st_size;
+    if (::fstat(h.output->File().GetHandle(), &st) == 0) {
+        h.bytes = st.st_size;
+        h.device = st.st_dev;
+        h.known = true;
+    }
     h.finalName = finalName;
     h.replace = replace;
     h.chooseAgain = std::move(chooseAgain);
     h.placed = std::move(placed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bytes += h.bytes;
     m_held.push_back(std::move(h));
     return m_held.size() - 1;
 }
@@ -58,6 +64,7 @@ size_t DurableBatch::MaxFiles() {
 }
 
 bool DurableBatch::Full() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_maxFiles == 0) m_maxFiles = MaxFiles();
     return m_held.size() >= m_maxFiles || m_bytes >= kMaxBytes;
 }
@@ -68,11 +75,8 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     // 1. The contents of every output on the disk: one sync for each file system, or of the
     //    file itself when it is the only one there.
     std::map<dev_t, std::vector<int>> byDevice;
-    for (Held& h : m_held) {
-        struct stat st;
-        int fd = h.output->File().GetHandle();
-        if (::fstat(fd, &st) == 0) byDevice[st.st_dev].push_back(fd);
-    }
+    for (Held& h : m_held)
+        if (h.known) byDevice[h.device].push_back(h.output->File().GetHandle());
     std::set<dev_t> synced;
     for (const auto& [device, fds] : byDevice) {
         const int r = fds.size() == 1 ? io.SyncFile(fds.front()) : io.SyncFileSystem(fds.front());
@@ -82,9 +86,8 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     std::set<CString> folders;
     for (size_t i = 0; i < m_held.size(); ++i) {
         Held& h = m_held[i];
-        struct stat st;
         // An output that cannot be placed is wiped as it goes: it may be a plaintext.
-        if (::fstat(h.output->File().GetHandle(), &st) != 0 || !synced.count(st.st_dev)) {
+        if (!h.known || !synced.count(h.device)) {
             out[i].error = EIO;
             h.output->Discard(true);
             continue;
@@ -141,6 +144,7 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
 }
 
 void DurableBatch::CloseLater(int fd) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (fd >= 0) m_closeLater.push_back(fd);
 }
 

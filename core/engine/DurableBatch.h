@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/engine/StagedOutputFile.h"
@@ -66,12 +67,17 @@ public:
     // Takes a staged output whose contents are written (not synced). finalName is where it
     // goes; chooseAgain gives another name when that one is taken by the time it is placed
     // (empty: none left); placed runs once it is in place and its folder synced (times and
-    // modes of the folder the engine keeps). Returns the output's index in the batch.
+    // modes of the folder the engine keeps). Returns the output's index in the batch. Hold,
+    // Size, Full and CloseLater may be called from several threads at once; PlaceAll and
+    // DiscardAll only when no other thread uses the batch.
     size_t Hold(StagedOutputFile& output, const CString& finalName, bool replace,
                 std::function<CString()> chooseAgain, std::function<void()> placed);
 
-    size_t Size() const { return m_held.size(); }
-    bool Empty() const { return m_held.empty(); }
+    size_t Size() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held.size();
+    }
+    bool Empty() const { return Size() == 0; }
     // The bounds are reached: place the batch before holding more.
     bool Full() const;
     // Whether an output of this many bytes is to be held at all (or go alone, as today).
@@ -95,10 +101,14 @@ private:
         bool replace = false;
         std::function<CString()> chooseAgain;
         std::function<void()> placed;
+        int64_t bytes = 0;
+        dev_t device = 0;    // the file system the output is on
+        bool known = false;  // device is known (the output could be examined when held)
     };
 
     Io& Steps();
 
+    mutable std::mutex m_mutex;  // guards m_held, m_closeLater and m_bytes while filling
     std::vector<Held> m_held;
     std::vector<int> m_closeLater;
     mutable size_t m_maxFiles = 0;  // MaxFiles(), looked up once

@@ -1,5 +1,6 @@
 #include "core/engine/EncryptedFileUtils.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -69,6 +70,16 @@ bool HasTrailerTagOpen(CFile& file) {
     file.Seek(length - CFileHeader::kTagLength, CFile::begin);
     file.ReadExact(tail, sizeof tail);
     return memcmp(tail, CFileHeader::kTag, sizeof tail) == 0;
+}
+
+bool HasTrailerTagAt(const CFile& file, int64_t length) {
+    if (length <= CFileHeader::kTagLength) return false;
+    char tail[CFileHeader::kTagLength];
+    ssize_t n;
+    do {
+        n = ::pread(file.GetHandle(), tail, sizeof tail, off_t(length - CFileHeader::kTagLength));
+    } while (n < 0 && errno == EINTR);
+    return n == ssize_t(sizeof tail) && memcmp(tail, CFileHeader::kTag, sizeof tail) == 0;
 }
 
 bool HasTrailerTag(const CString& path) {

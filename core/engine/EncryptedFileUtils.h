@@ -22,6 +22,9 @@ bool HasEncryptedExtension(const CString& path);
 bool HasTrailerTag(const CString& path);
 // The same on an open file; leaves the position at the end.
 bool HasTrailerTagOpen(CFile& file);
+// The same on an open file of a known length, read where it stands: the position does not
+// move. False when fewer than 5 bytes can be read there.
+bool HasTrailerTagAt(const CFile& file, int64_t length);
 
 // The stored hint; "Cant read hint!" when the file cannot be opened, "No hint available" when
 // the hint is empty or the file has no readable trailer.

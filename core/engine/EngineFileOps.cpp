@@ -11,7 +11,8 @@ namespace Tresora::Security::EngineFileOps {
 
 namespace {
 
-bool OpenRegular(const CString& path, int access, bool lock, CFile& file, CFileException* error) {
+bool OpenRegular(const CString& path, int access, bool lock, CFile& file, CFileException* error,
+                 struct stat* opened) {
     auto fail = [&](CFileException::Cause cause, int err) {
         if (error) *error = CFileException(cause, err, path);
         return false;
@@ -26,24 +27,27 @@ bool OpenRegular(const CString& path, int access, bool lock, CFile& file, CFileE
         ::close(fd);
         return fail(CFileException::badPath, EINVAL);
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK only kept a FIFO swapped in for the file from blocking the open; none of the
+    // other status flags was asked for, so clearing them all clears just that one.
+    ::fcntl(fd, F_SETFL, 0);
     file.Attach(fd, path);
     if (lock && !Platform::TryLockWhole(fd, false)) {
         file.Abort();
         return fail(CFileException::sharingViolation, EAGAIN);
     }
+    if (opened) *opened = st;
     return true;
 }
 
 }  // namespace
 
 bool OpenForReading(const CString& path, CFile& file, CFileException* error) {
-    return OpenRegular(path, O_RDONLY, false, file, error);
+    return OpenRegular(path, O_RDONLY, false, file, error, nullptr);
 }
 
-bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error) {
-    return OpenRegular(path, O_RDWR, true, file, error);
+bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error,
+                         struct stat* opened) {
+    return OpenRegular(path, O_RDWR, true, file, error, opened);
 }
 
 CString FolderOf(const CString& path) {

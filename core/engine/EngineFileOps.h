@@ -2,6 +2,7 @@
 // File-system steps shared by the trailer reader, the encrypted-file utilities and the file
 // engine: opening only regular files (never through a symbolic link, never blocking on a
 // FIFO), path pieces, and the process's file-creation mask.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/CString.h"
@@ -13,8 +14,10 @@ namespace Tresora::Security::EngineFileOps {
 // badPath) for a symbolic link, folder, FIFO, socket or device.
 bool OpenForReading(const CString& path, CFile& file, CFileException* error);
 // Opens a regular file for reading and writing and takes a read lock on it, so that no other
-// program of the suite writes it meanwhile (a held lock is a sharing violation).
-bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error);
+// program of the suite writes it meanwhile (a held lock is a sharing violation). opened, when
+// given, receives the status of the file that was opened.
+bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error,
+                         struct stat* opened = nullptr);
 
 // The folder part of a path ("." for a bare name) and the part after the last '/'.
 CString FolderOf(const CString& path);

@@ -103,7 +103,7 @@ bool FileCipher::SourceHasTrailerTag() { return HasTrailerTagOpen(*source); }
 int FileCipher::OpenSource(const CString& path, const char* lockedText, const char* otherText) {
     for (;;) {
         CFileException e(CFileException::none, 0, path);
-        if (EngineFileOps::OpenLockedForUpdate(path, *source, &e)) break;
+        if (EngineFileOps::OpenLockedForUpdate(path, *source, &e, &openedStatus)) break;
         fileError = e;
         switch (e.m_cause) {
             case CFileException::accessDenied: return -17;
@@ -123,8 +123,7 @@ int FileCipher::OpenSource(const CString& path, const char* lockedText, const ch
                                  Platform::PromptButtons::YesNo) != Platform::PromptAnswer::Yes)
             return -20;
     }
-    if (::fstat(source->GetHandle(), &openedStatus) != 0 ||
-        openedStatus.st_dev != sourceStatus.device || openedStatus.st_ino != sourceStatus.inode) {
+    if (openedStatus.st_dev != sourceStatus.device || openedStatus.st_ino != sourceStatus.inode) {
         // Not the file that was examined.
         source->Abort();
         return -10;

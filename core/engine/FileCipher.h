@@ -115,6 +115,9 @@ public:
     // taken), and in place removes the encrypted file once the batch has placed its output.
     // Null: every output is placed at once.
     DurableBatch* durableBatch = nullptr;
+    // The batch index of the output the last ProcessFile held, SIZE_MAX when it held none
+    // (several engines may fill one batch at once, each on its own thread).
+    size_t heldIndex = SIZE_MAX;
 
 protected:
     // Opens the source (read lock, never through a link), asking through the prompt whether

@@ -71,6 +71,7 @@ int FileEncryptor::ProcessFile(CString& path, CString& hint, bool /*overwrite*/,
                                const CString& destinationFolder) {
     // A longer hint would not fit the reader's buffer (nor, with a long name, the four-digit
     // trailer length).
+    heldIndex = SIZE_MAX;
     if (hint.size() > CFileHeader::kMaxHintBytes) return -15;
     const CString sourcePath = path;
     if (!GetFileStatus(sourcePath, sourceStatus)) return errno == EACCES ? -17 : -10;
@@ -89,7 +90,8 @@ int FileEncryptor::ProcessFile(CString& path, CString& hint, bool /*overwrite*/,
     if (r != 0) return r;
     SourceCloser closer(*source);
     ReportStage(Stage::SourceOpened, nullptr);
-    if (SourceHasTrailerTag()) return -3;
+    // Read where it stands: the source is read from its start next.
+    if (HasTrailerTagAt(*source, openedStatus.st_size)) return -3;
 
     CString base = sourcePath;
     if (toDestination) {
@@ -128,7 +130,7 @@ int FileEncryptor::ProcessFile(CString& path, CString& hint, bool /*overwrite*/,
         // Placed with the rest of the batch, after one sync for them all; the folder gets its
         // times back once the output is in it.
         const FileTimes times = folderTimes;
-        durableBatch->Hold(
+        heldIndex = durableBatch->Hold(
             destination, finalName, replace,
             [this, base] {
                 bool again = false;
@@ -160,12 +162,14 @@ int FileEncryptor::ProcessContents(CString& hint) {
         return -15;
     }
     iv.Generate();
-    const int64_t length = source->GetLength();
-    source->SeekToBegin();
+    // The source was just opened and nothing has moved its position. Its length as opened: had
+    // it changed since, SourceChanged below tells.
+    const int64_t length = openedStatus.st_size;
     const int32_t pad = length % 16 ? int32_t(16 - length % 16) : 0;
     mode->SetProgressItem(progress);
     CFile& out = OutputFile();
     int result = 0;
+    int64_t written = 0;
     if (!mode->EncryptFile(*cipher, uint64_t(length), pad, *source, out, iv) || SourceChanged() ||
         out.GetLength() != length + pad) {
         // The source ended early, grew or was written meanwhile: its ciphertext is not a
@@ -179,10 +183,11 @@ int FileEncryptor::ProcessContents(CString& hint) {
         CString text = BytesToHex(keyCheck.data(), keyCheck.size()) + header.BuildTrailer();
         if (text.size() > size_t(CFileHeader::kMaxTrailerLength)) result = -15;
         else out.Write(text.data(), text.size());
+        written = length + pad + int64_t(text.size());
     }
     source->Abort();
     ReportStage(Stage::ContentsWritten, &out);
-    if (result == 0 && !HasTrailerTagOpen(out)) result = -25;
+    if (result == 0 && !HasTrailerTagAt(out, written)) result = -25;
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "core/settings/CRegValueBase.h"
 #include "platform/File.h"
@@ -19,6 +20,7 @@
 #include "core/shred/ShredPath.h"
 
 using Tresora::ShredUtils::Detail::kNotRegularFileText;
+using Tresora::ShredUtils::Detail::OpenFolders;
 using Tresora::ShredUtils::Detail::ShredPath;
 
 namespace {
@@ -268,10 +270,10 @@ CString CSecureDelete::ErrorText(int error) {
     return CString(strerror_r(error, buf, sizeof buf));
 }
 
-bool CSecureDelete::Open(Job& job, const Expected* expected) {
+bool CSecureDelete::Open(Job& job, const Expected* expected, OpenFolders* folders) {
     const CString& path = job.path;
     ShredPath& target = job.target;
-    if (!target.Examine(path)) {
+    if (!target.Examine(path, folders)) {
         job.Fail(target.Error());
         return false;
     }
@@ -388,11 +390,13 @@ bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
 }
 
 std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target>& targets) {
+    // Names in one folder share its descriptor; declared first, so it outlives the jobs.
+    OpenFolders openFolders;
     std::vector<std::unique_ptr<Job>> jobs;
     for (const Target& t : targets) {
         auto job = std::make_unique<Job>();
         job->path = t.path;
-        Open(*job, t.expected ? &*t.expected : nullptr);
+        Open(*job, t.expected ? &*t.expected : nullptr, &openFolders);
         jobs.push_back(std::move(job));
     }
     auto working = [](const Job& j) { return j.reason.empty(); };
@@ -420,15 +424,17 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     }
     // The deletions on the disk: the folder when there is one, else each file system once.
     std::map<std::pair<dev_t, ino_t>, int> folders;
+    std::set<int> looked;  // folder descriptors already examined
     // The files deleted: their last close frees their blocks, many at once (see
     // CloseConcurrently), once the deletions are on the disk.
     std::vector<int> deleted;
     for (auto& job : jobs) {
         if (!working(*job) || !Remove(*job)) continue;
         deleted.push_back(job->file.Detach());
+        const int folderFd = job->target.FolderFd();
         struct stat st;
-        if (::fstat(job->target.FolderFd(), &st) == 0)
-            folders.emplace(std::make_pair(st.st_dev, st.st_ino), job->target.FolderFd());
+        if (looked.insert(folderFd).second && ::fstat(folderFd, &st) == 0)
+            folders.emplace(std::make_pair(st.st_dev, st.st_ino), folderFd);
     }
     if (folders.size() == 1) {
         io->SyncFolder(folders.begin()->second);

@@ -9,11 +9,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/CString.h"
 #include "core/progress/ProgressItem.h"
+
+namespace Tresora::ShredUtils::Detail {
+class OpenFolder;
+}
 
 class CSecureDelete {
 public:
@@ -115,7 +121,10 @@ public:
 private:
     struct Job;
     // The look, the checks, the open and the lock; false with the job's reason set.
-    bool Open(Job& job, const Expected* expected);
+    // folders: the folders a batch has opened, shared by the names in them (null: its own).
+    bool Open(Job& job, const Expected* expected,
+              std::map<CString, std::shared_ptr<Tresora::ShredUtils::Detail::OpenFolder>>* folders =
+                  nullptr);
     // The filler name and the deletion, without the folder's sync.
     bool Remove(Job& job);
     bool Shred(const CString& path, const Expected* expected);

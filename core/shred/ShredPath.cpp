@@ -16,11 +16,11 @@ bool SameIdentity(const struct stat& a, const struct stat& b) {
 }
 }  // namespace
 
-ShredPath::~ShredPath() {
-    if (m_dirFd >= 0) ::close(m_dirFd);
+OpenFolder::~OpenFolder() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
-bool ShredPath::Examine(const CString& path) {
+bool ShredPath::Examine(const CString& path, OpenFolders* shared) {
     size_t slash = path.rfind('/');
     // A bare name lies in the current folder, "/name" in the root folder.
     const CString folder =
@@ -30,12 +30,20 @@ bool ShredPath::Examine(const CString& path) {
         m_error = EISDIR;
         return false;
     }
-    m_dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_dirFd < 0) {
-        m_error = errno;
-        return false;
+    if (shared) {
+        auto found = shared->find(folder);
+        if (found != shared->end()) m_dir = found->second;
     }
-    if (::fstatat(m_dirFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!m_dir) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            m_error = errno;
+            return false;
+        }
+        m_dir = std::make_shared<OpenFolder>(fd);
+        if (shared) shared->emplace(folder, m_dir);
+    }
+    if (::fstatat(FolderFd(), m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0) {
         m_error = errno;
         return false;
     }
@@ -44,7 +52,7 @@ bool ShredPath::Examine(const CString& path) {
 
 bool ShredPath::StillRefersTo(const char* name) const {
     struct stat now;
-    return ::fstatat(m_dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstatat(FolderFd(), name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameIdentity(m_status, now);
 }
 
@@ -53,6 +61,6 @@ bool ShredPath::IsSameFile(int fd) const {
     return ::fstat(fd, &now) == 0 && SameIdentity(m_status, now);
 }
 
-bool ShredPath::SyncFolder() const { return ::fsync(m_dirFd) == 0; }
+bool ShredPath::SyncFolder() const { return ::fsync(FolderFd()) == 0; }
 
 }  // namespace Tresora::ShredUtils::Detail

@@ -5,22 +5,43 @@
 // swapped for a link or another file in between is never acted on.
 #include <sys/stat.h>
 
+#include <map>
+#include <memory>
+
 #include "platform/CString.h"
 
 namespace Tresora::ShredUtils::Detail {
 
+// An open folder that several names in it share (a batch of files in few folders); closed
+// when the last of them lets go.
+class OpenFolder {
+public:
+    explicit OpenFolder(int fd) : m_fd(fd) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The folders opened for one batch, by the path they were opened by.
+using OpenFolders = std::map<CString, std::shared_ptr<OpenFolder>>;
+
 class ShredPath {
 public:
     ShredPath() = default;
-    ~ShredPath();
     ShredPath(const ShredPath&) = delete;
     ShredPath& operator=(const ShredPath&) = delete;
 
     // Opens the folder and examines the name. False with Error() set when either fails;
-    // a path that ends in '/' or names "." or ".." fails with EISDIR.
-    bool Examine(const CString& path);
+    // a path that ends in '/' or names "." or ".." fails with EISDIR. With shared, a folder
+    // already opened for the batch by the same path is used again, and one opened here is
+    // added to it.
+    bool Examine(const CString& path, OpenFolders* shared = nullptr);
 
-    int FolderFd() const { return m_dirFd; }
+    int FolderFd() const { return m_dir ? m_dir->Fd() : -1; }
     const CString& Name() const { return m_name; }
     const struct stat& Status() const { return m_status; }
     int Error() const { return m_error; }
@@ -35,7 +56,7 @@ public:
     bool SyncFolder() const;
 
 private:
-    int m_dirFd = -1;
+    std::shared_ptr<OpenFolder> m_dir;
     CString m_name;
     struct stat m_status {};
     int m_error = 0;

@@ -355,6 +355,59 @@ TEST_F(Tool, AnEncryptedFileWhoseOriginalStaysIsToldAsSuch) {
               std::string::npos);
 }
 
+// Files of a batch are encrypted side by side; what is told of each keeps the order of the
+// list. Here the batch fills by its size after 13 files of 5 MiB, while the small files after
+// them wait for the next batch; a file larger than one piece of the cipher goes through, and
+// failures sit between files that succeed.
+TEST_F(Tool, FilesEncryptedSideBySideAreToldInTheirOrder) {
+    const std::string many = dir / "Many";
+    fs::create_directories(many);
+    std::vector<std::string> files;
+    for (int i = 0; i < 13; ++i) files.push_back(many + "/big " + std::to_string(i));
+    files.push_back(many + "/huge");
+    for (int i = 0; i < 30; ++i) files.push_back(many + "/small " + std::to_string(i));
+    std::map<std::string, std::string> contents;
+    for (size_t i = 0; i < files.size(); ++i) {
+        // Up to one piece each, so encrypted side by side; then one larger.
+        const size_t size = i < 13 ? (5u << 20) - 8 : i == 13 ? 6u << 20 : 100 + i;
+        contents[files[i]] = std::string(size, char('a' + i % 26)) + std::to_string(i);
+        WriteFile(files[i], contents[files[i]]);
+    }
+    // A missing file and one whose contents another name shares fail, each at its place.
+    const std::string missing = many + "/small 7 missing";
+    files.insert(files.begin() + 22, missing);
+    const std::string linked = many + "/small 20";
+    ASSERT_EQ(link(linked.c_str(), (dir / "second name").c_str()), 0);
+
+    std::vector<std::string> args = {"-p" + kPassword, "-e"};
+    for (const std::string& f : files) args.push_back("-file" + f);
+    const size_t logged = fs::exists(LogPath()) ? ReadFile(LogPath()).size() : 0;
+    Outcome o = RunTool(args);
+    EXPECT_EQ(o.status, 1) << Describe(o);
+    std::vector<std::string> expected;
+    for (const std::string& f : files) {
+        expected.push_back("Encrypting file: " + f);
+        if (f == missing) expected.push_back("Encryption failed : File does not exists");
+        if (f == linked) expected.push_back("Encryption failed : Could not destory file");
+    }
+    std::vector<std::string> told;
+    std::istringstream log(ReadFile(LogPath()).substr(logged));
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("Encrypt", 0) == 0) told.push_back(line);
+    EXPECT_EQ(told, expected);
+    EXPECT_NE(o.out.find("\n\n\n" + std::to_string(files.size() - 2) + " files encrypted, 2 Failed\n"),
+              std::string::npos)
+        << o.out;
+
+    // Every encrypted file holds its own original.
+    EXPECT_TRUE(ReadFile(linked) == contents[linked]);
+    ASSERT_EQ(unlink(linked.c_str()), 0);
+    Outcome d = Decrypt(many);
+    EXPECT_EQ(d.status, 0) << Describe(d);
+    for (const auto& [path, text] : contents) EXPECT_TRUE(ReadFile(path) == text) << path;
+    EXPECT_EQ(Snapshot(many).size(), contents.size());
+}
+
 TEST_F(Tool, AnUnwritableLogIsToldOnceAndTheRunGoesOn) {
     const std::string notAFolder = dir / "state-is-a-file";
     WriteFile(notAFolder, "");
