@@ -30,7 +30,6 @@
 #include "core/engine/DurableBatch.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/FileEncryptor.h"
-#include "core/crypto/ICipherMode.h"
 #include "core/engine/StagedOutputFile.h"
 #include "platform/Prompt.h"
 #include "platform/XdgFolders.h"
@@ -71,6 +70,8 @@ size_t Utf8Length(const CString& s) {
 size_t StagingThreads() {
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
+// Files up to this size are encrypted side by side; larger ones one at a time.
+constexpr int64_t kSideBySideBytes = 262144;
 
 // Links, FIFOs, sockets and devices are never handed to the engine: whatever they lead to is
 // not the file that was named.
@@ -453,22 +454,25 @@ void CommandRunner::EncryptFiles() {
             CFile source;
             std::unique_ptr<Tresora::Security::FileEncryptor> encryptor;
         };
+        auto newStager = [&] {
+            auto s = std::make_unique<Stager>();
+            s->encryptor = std::make_unique<Tresora::Security::FileEncryptor>(
+                &s->source, hideNames, m_options.password, settings);
+            s->encryptor->stageHook = stageHook;
+            s->encryptor->durableBatch = &batch;
+            return s;
+        };
         std::vector<std::unique_ptr<Stager>> stagers;
         auto stager = [&](size_t n) -> Tresora::Security::FileEncryptor& {
-            while (stagers.size() <= n) {
-                auto s = std::make_unique<Stager>();
-                s->encryptor = std::make_unique<Tresora::Security::FileEncryptor>(
-                    &s->source, hideNames, m_options.password, settings);
-                s->encryptor->stageHook = stageHook;
-                s->encryptor->durableBatch = &batch;
-                stagers.push_back(std::move(s));
-            }
+            while (stagers.size() <= n) stagers.push_back(newStager());
             return *stagers[n]->encryptor;
         };
         ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
-        // A file larger than one piece of the cipher fills the engine's buffers: one such file
-        // at a time keeps the memory of a run what one engine needs.
+        // An engine keeps the memory its buffers were filled to. Larger files all go through
+        // one more engine, one at a time, so a run needs what one engine does for a large file
+        // and a little for each of the others.
         std::mutex largeFile;
+        std::unique_ptr<Stager> largeStager;
         struct Item {
             size_t index = 0;
             CString work;
@@ -526,18 +530,26 @@ void CommandRunner::EncryptFiles() {
             }
             struct stat st;
             std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
-            if (::lstat(item.work.c_str(), &st) == 0 &&
-                st.st_size > Tresora::Security::ICipherMode::kChunkSize)
+            Tresora::Security::FileEncryptor* engine = &encryptor;
+            if (::lstat(item.work.c_str(), &st) == 0 && st.st_size > kSideBySideBytes) {
                 large.lock();
+                try {
+                    if (!largeStager) largeStager = newStager();
+                } catch (const std::exception&) {
+                    item.result = -15;
+                    return;
+                }
+                engine = largeStager->encryptor.get();
+            }
             item.result = ProcessOne(item.work, -15, [&](CString& working) {
                 CString hint = m_options.hint;
-                int r = encryptor.ProcessFile(working, hint, false, CString());
-                item.held = encryptor.heldIndex;
+                int r = engine->ProcessFile(working, hint, false, CString());
+                item.held = engine->heldIndex;
                 item.encrypted = working;
                 return r;
             });
             if (counts(item.result))
-                item.expected = CSecureDelete::Expected::Of(encryptor.OpenedSourceStatus());
+                item.expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
         };
         const size_t limit = BatchLimit();
         for (size_t i = 0; i < m_files.size();) {

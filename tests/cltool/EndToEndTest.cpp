@@ -356,9 +356,10 @@ TEST_F(Tool, AnEncryptedFileWhoseOriginalStaysIsToldAsSuch) {
 }
 
 // Files of a batch are encrypted side by side; what is told of each keeps the order of the
-// list. Here the batch fills by its size after 13 files of 5 MiB, while the small files after
-// them wait for the next batch; a file larger than one piece of the cipher goes through, and
-// failures sit between files that succeed.
+// list. Here the batch fills by its size after 13 files of 5 MiB (larger files go one at a
+// time), the small files after them are encrypted side by side, partly in the next batch, a
+// file larger than one piece of the cipher goes through, and failures sit between files that
+// succeed.
 TEST_F(Tool, FilesEncryptedSideBySideAreToldInTheirOrder) {
     const std::string many = dir / "Many";
     fs::create_directories(many);
@@ -368,7 +369,6 @@ TEST_F(Tool, FilesEncryptedSideBySideAreToldInTheirOrder) {
     for (int i = 0; i < 30; ++i) files.push_back(many + "/small " + std::to_string(i));
     std::map<std::string, std::string> contents;
     for (size_t i = 0; i < files.size(); ++i) {
-        // Up to one piece each, so encrypted side by side; then one larger.
         const size_t size = i < 13 ? (5u << 20) - 8 : i == 13 ? 6u << 20 : 100 + i;
         contents[files[i]] = std::string(size, char('a' + i % 26)) + std::to_string(i);
         WriteFile(files[i], contents[files[i]]);
