@@ -1,5 +1,7 @@
 #include "core/crypto/ChunkIo.h"
 
+#include <pthread.h>
+
 #include <cassert>
 
 #include "platform/File.h"
@@ -85,6 +87,8 @@ uint64_t ChunkIo::WritesDone() const {
 }
 
 void ChunkIo::Run(Lane& lane, bool reading) {
+    // Named for whoever lists the process's threads.
+    pthread_setname_np(pthread_self(), reading ? kReaderName : kWriterName);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         lane.wake.wait(lock, [&] { return m_stop || lane.finished < lane.queued; });

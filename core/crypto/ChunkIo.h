@@ -43,6 +43,10 @@ public:
     // Writes done so far without failure.
     uint64_t WritesDone() const;
 
+    // The threads' names (at most 15 characters).
+    static constexpr const char* kReaderName = "tresora read";
+    static constexpr const char* kWriterName = "tresora write";
+
 private:
     struct Operation {
         unsigned char* buffer = nullptr;

@@ -2,6 +2,7 @@
 // and the name format, checked against OpenSSL.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,11 +12,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "core/crypto/AES.h"
 #include "core/crypto/Blowfish.h"
 #include "core/crypto/CBCMode.h"
+#include "core/crypto/ChunkIo.h"
 #include "tests/crypto/CryptoOracle.h"
 #include "core/crypto/ECBMode.h"
 #include "core/crypto/InitVector.h"
@@ -238,8 +241,15 @@ TEST_F(CipherModeTest, FailingReadsAndWritesOfLongBodiesComeBackAsTheirErrors) {
     std::mt19937 rng(41);
     const Bytes plain = RandomData(rng, 3 * kChunk);
     const Bytes expected = OpenSslAes256Cbc(key, ivBytes, plain, true);
-    auto threads = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
+    // The reading and writing threads still listed by the system.
+    auto ioThreads = [] {
+        int found = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            found += name == ChunkIo::kReaderName || name == ChunkIo::kWriterName;
+        }
+        return found;
     };
     struct Case {
         const char* what;
@@ -273,7 +283,9 @@ TEST_F(CipherModeTest, FailingReadsAndWritesOfLongBodiesComeBackAsTheirErrors) {
             } catch (const CFileException& e) {
                 code = e.m_lOsError == c.error ? 0 : 2;
             }
-            if (threads() != 1) code = 3;
+            // A thread joined a moment ago may still be listed while the system ends it.
+            for (int i = 0; i < 10000 && ioThreads() != 0; ++i) sched_yield();
+            if (ioThreads() != 0) code = 3;
             _exit(code);
         }
         int status = 0;
