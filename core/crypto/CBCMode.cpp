@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/settings/CipherSettings.h"
+#include "core/crypto/ChunkIo.h"
 #include "core/crypto/IBlockCipher.h"
 #include "core/crypto/InitVector.h"
 
@@ -29,6 +31,11 @@ bool CBCMode::RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, C
     BeginProgress(length, encrypt ? "Encrypting..." : "Decrypting...");
     FileCallScope scope(*this, true);
 
+    if (length > chunk) {
+        std::optional<ChunkIo> io;
+        StartChunkIo(io, source, destination);
+        if (io) return RunChunksOverlapped(*io, cipher, length, padCount, encrypt);
+    }
     unsigned char* in = m_inChunk.get();
     unsigned char* out = m_outChunk.get();
     for (uint64_t offset = 0;; offset += chunk) {
@@ -36,25 +43,76 @@ bool CBCMode::RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, C
         size_t wanted = size_t(std::min(chunk, length - offset));
         size_t n = ReadChunk(source, wanted);
         if (n < wanted) return false;  // the source ended before the length
-        if (encrypt && offset + chunk > length && padCount > 0) {
-            if (n + size_t(padCount) > size_t(m_chunkSize)) return false;
-            std::memset(in + n, padCount, size_t(padCount));
-            n += size_t(padCount);
-        }
-        // A partial last block (a damaged body, or a pad count that does not complete it) is
-        // filled with zero bytes; just n bytes are written.
-        size_t whole = RoundUpToBlock(n, blockSize);
-        std::memset(in + n, 0, whole - n);
-        m_inUsed = std::max(m_inUsed, whole);
-        m_outUsed = std::max(m_outUsed, whole);
-        if (encrypt)
-            cipher.EncryptCBC(in, out, whole, m_previous);
-        else
-            cipher.DecryptCBC(in, out, whole, m_previous);
+        if (!CipherChunk(cipher, in, m_inUsed, out, m_outUsed, n,
+                         encrypt && offset + chunk > length, padCount, encrypt))
+            return false;
         destination.Write(out, n);
         StepProgress();
         if (offset + n >= length) return true;
     }
+}
+
+bool CBCMode::RunChunksOverlapped(ChunkIo& io, IBlockCipher& cipher, uint64_t length,
+                                  int32_t padCount, bool encrypt) {
+    // Three buffers take turns: chunk k is read into one, ciphered in place and written from
+    // it, while chunk k - 1 is written from the one before and chunk k + 1 read into the next
+    // (once the write of chunk k - 2 from it is done).
+    unsigned char* const buffers[3] = {m_inChunk.get(), m_outChunk.get(), m_thirdChunk.get()};
+    size_t* const used[3] = {&m_inUsed, &m_outUsed, &m_thirdUsed};
+    const uint64_t chunk = uint64_t(m_chunkSize);
+    auto queueRead = [&](uint64_t k, uint64_t offset) {
+        const size_t count = size_t(std::min(chunk, length - offset));
+        *used[k % 3] = std::max(*used[k % 3], count);
+        io.QueueRead(buffers[k % 3], count);
+    };
+    // A chunk's progress step comes once its write is done, as on one thread.
+    uint64_t stepped = 0;
+    auto finish = [&](bool result) {
+        io.FinishWrites();
+        StepWrittenChunks(io, stepped);
+        return result;
+    };
+    try {
+        queueRead(0, 0);
+        for (uint64_t offset = 0, k = 0;; offset += chunk, ++k) {
+            const size_t wanted = size_t(std::min(chunk, length - offset));
+            size_t n = io.TakeRead();
+            StepWrittenChunks(io, stepped);
+            if (n < wanted) return finish(false);  // the source ended before the length
+            if (offset + chunk < length) queueRead(k + 1, offset + chunk);
+            unsigned char* data = buffers[k % 3];
+            size_t& dataUsed = *used[k % 3];
+            if (!CipherChunk(cipher, data, dataUsed, data, dataUsed, n,
+                             encrypt && offset + chunk > length, padCount, encrypt))
+                return finish(false);
+            io.QueueWrite(data, n);
+            if (offset + n >= length) return finish(true);
+        }
+    } catch (...) {
+        StepWrittenChunks(io, stepped);
+        throw;
+    }
+}
+
+bool CBCMode::CipherChunk(IBlockCipher& cipher, unsigned char* in, size_t& inUsed,
+                          unsigned char* out, size_t& outUsed, size_t& n, bool pad,
+                          int32_t padCount, bool encrypt) {
+    if (pad && padCount > 0) {
+        if (n + size_t(padCount) > size_t(m_chunkSize)) return false;
+        std::memset(in + n, padCount, size_t(padCount));
+        n += size_t(padCount);
+    }
+    // A partial last block (a damaged body, or a pad count that does not complete it) is
+    // filled with zero bytes; just n bytes are written.
+    const size_t whole = RoundUpToBlock(n, size_t(cipher.GetBlockSize()));
+    std::memset(in + n, 0, whole - n);
+    inUsed = std::max(inUsed, whole);
+    outUsed = std::max(outUsed, whole);
+    if (encrypt)
+        cipher.EncryptCBC(in, out, whole, m_previous);
+    else
+        cipher.DecryptCBC(in, out, whole, m_previous);
+    return true;
 }
 
 CString CBCMode::EncryptString(const CString& text, IBlockCipher& cipher, const InitVector& iv) {

@@ -19,6 +19,15 @@ public:
 protected:
     bool RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, CFile& source,
                  CFile& destination, const InitVector& iv, bool encrypt);
+    // RunFile's loop for a body of several chunks, reading and writing on io's threads.
+    bool RunChunksOverlapped(ChunkIo& io, IBlockCipher& cipher, uint64_t length,
+                             int32_t padCount, bool encrypt);
+    // Appends the padding behind the bytes of the last chunk when pad is set, fills a
+    // partial last block with zero bytes and runs the cipher over the chunk from in to out
+    // (the same buffer or not), marking what both now hold. n becomes the number of bytes
+    // to write. False when the pad count does not fit the chunk.
+    bool CipherChunk(IBlockCipher& cipher, unsigned char* in, size_t& inUsed, unsigned char* out,
+                     size_t& outUsed, size_t& n, bool pad, int32_t padCount, bool encrypt);
     void DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv, unsigned char* data,
                            size_t length) override;
 };

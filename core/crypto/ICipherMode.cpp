@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "core/settings/CipherSettings.h"
+#include "core/crypto/ChunkIo.h"
 #include "core/crypto/IBlockCipher.h"
 #include "core/crypto/InitVector.h"
 #include "platform/Prompt.h"
@@ -31,7 +33,8 @@ void ICipherMode::FreeDeleter::operator()(unsigned char* p) const { std::free(p)
 ICipherMode::ICipherMode(int32_t blockSize)
     : m_blockSize(blockSize),
       m_outChunk(AllocateChunk()),
-      m_inChunk(AllocateChunk()) {}
+      m_inChunk(AllocateChunk()),
+      m_thirdChunk(AllocateChunk()) {}
 
 ICipherMode::~ICipherMode() {
     WipeChunks();
@@ -41,8 +44,10 @@ ICipherMode::~ICipherMode() {
 void ICipherMode::WipeChunks() {
     Platform::SecureWipe(m_inChunk.get(), m_inUsed);
     Platform::SecureWipe(m_outChunk.get(), m_outUsed);
+    Platform::SecureWipe(m_thirdChunk.get(), m_thirdUsed);
     m_inUsed = 0;
     m_outUsed = 0;
+    m_thirdUsed = 0;
 }
 
 void ICipherMode::Reset() {
@@ -52,9 +57,25 @@ void ICipherMode::Reset() {
 
 size_t ICipherMode::ReadChunk(CFile& source, size_t count) {
     count = std::min(count, size_t(m_chunkSize));
-    size_t n = source.Read(m_inChunk.get(), count);
-    m_inUsed = std::max(m_inUsed, n);
-    return n;
+    // Marked first: a read that fails half-way has still filled part of the buffer.
+    m_inUsed = std::max(m_inUsed, count);
+    return source.Read(m_inChunk.get(), count);
+}
+
+void ICipherMode::StartChunkIo(std::optional<ChunkIo>& io, CFile& source,
+                               CFile& destination) {
+    try {
+        io.emplace(source, destination);
+    } catch (const std::system_error&) {
+        io.reset();
+    }
+}
+
+void ICipherMode::StepWrittenChunks(const ChunkIo& io, uint64_t& stepped) {
+    for (const uint64_t written = io.WritesDone(); stepped < written;) {
+        ++stepped;  // counted first: a step whose message pump throws is not made again
+        StepProgress();
+    }
 }
 
 void ICipherMode::BeginProgress(uint64_t length, const char* label) {

@@ -1,11 +1,14 @@
 #pragma once
 // A cipher mode runs a keyed block cipher over a file body or a short text. CBCMode serves
 // every file of format version 3 and later and is the only mode that encrypts; ECBMode only
-// decrypts files of versions 1 and 2. Files go through two 5 MiB chunk buffers allocated once
-// per mode object.
+// decrypts files of versions 1 and 2. Files go through 5 MiB chunk buffers allocated once per
+// mode object: two for a body of one chunk, three taking turns for a longer one, which is read
+// ahead and written behind on two threads of its own (ChunkIo) while the caller's thread runs
+// the cipher.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/CString.h"
 #include "platform/File.h"
@@ -13,6 +16,7 @@
 
 namespace Tresora::Security {
 
+class ChunkIo;
 class IBlockCipher;
 class InitVector;
 
@@ -62,18 +66,25 @@ protected:
                                    unsigned char* data, size_t length) = 0;
     // Reads up to count bytes into the input chunk; fewer only at the end of the source.
     size_t ReadChunk(CFile& source, size_t count);
+    // The reading and writing threads for a body longer than one chunk; empty when they
+    // cannot start, and the call then runs on the caller's thread alone.
+    static void StartChunkIo(std::optional<ChunkIo>& io, CFile& source,
+                             CFile& destination);
+    // One progress step for each chunk written since the last call.
+    void StepWrittenChunks(const ChunkIo& io, uint64_t& stepped);
     // Progress set-up for a file call, and one step after a chunk.
     void BeginProgress(uint64_t length, const char* label);
     void StepProgress();
     void EndProgress();
-    // Zeroes the used part of both chunk buffers.
+    // Zeroes the used part of every chunk buffer.
     void WipeChunks();
     static size_t RoundUpToBlock(size_t n, size_t blockSize) {
         return (n + blockSize - 1) / blockSize * blockSize;
     }
 
     // Ends a file call however it ends: hides the progress (when shown) and wipes the chunk
-    // buffers, so no plaintext stays behind.
+    // buffers, so no plaintext stays behind. A ChunkIo of the call is made after it, so
+    // it has stopped before the wipe.
     class FileCallScope {
     public:
         FileCallScope(ICipherMode& mode, bool progress) : m_mode(mode), m_progress(progress) {}
@@ -93,10 +104,12 @@ protected:
     unsigned char m_previous[16] = {};  // the previous ciphertext block of the chain
     ChunkBuffer m_outChunk;
     ChunkBuffer m_inChunk;
+    ChunkBuffer m_thirdChunk;  // with the other two, the turns of a body of several chunks
     int32_t m_chunkSize = kChunkSize;
     Tresora::UI::ProgressItem* m_progress = nullptr;
     size_t m_inUsed = 0;   // high-water marks of the chunk buffers: what a wipe has to zero
     size_t m_outUsed = 0;
+    size_t m_thirdUsed = 0;
 };
 
 }  // namespace Tresora::Security

@@ -2,12 +2,23 @@
 // and the name format, checked against OpenSSL.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "core/crypto/AES.h"
 #include "core/crypto/Blowfish.h"
 #include "core/crypto/CBCMode.h"
+#include "core/crypto/ChunkIo.h"
 #include "tests/crypto/CryptoOracle.h"
 #include "core/crypto/ECBMode.h"
 #include "core/crypto/InitVector.h"
@@ -41,7 +52,7 @@ public:
     using CBCMode::CBCMode;
     bool ChunksAreZero() const {
         for (size_t i = 0; i < kChunk; ++i)
-            if (m_inChunk[i] || m_outChunk[i]) return false;
+            if (m_inChunk[i] || m_outChunk[i] || m_thirdChunk[i]) return false;
         return true;
     }
 };
@@ -92,8 +103,10 @@ protected:
 TEST_F(CipherModeTest, FilesOfEverySizeClassMatchOpenSsl) {
     std::mt19937 rng(23);
     InspectableCBC mode(16);
+    // Longer bodies are read ahead and written behind on other threads, their three buffers
+    // taking turns (four chunks: each buffer used twice).
     for (size_t size : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), kChunk - 1, kChunk,
-                        kChunk + 1, 2 * kChunk + 100}) {
+                        kChunk + 1, 2 * kChunk, 2 * kChunk + 100, 3 * kChunk + 17}) {
         Bytes plain = RandomData(rng, size);
         int32_t pad = size % 16 ? int32_t(16 - size % 16) : 0;
         Bytes cipherText, back;
@@ -200,17 +213,90 @@ TEST_F(CipherModeTest, SourceEndingBeforeTheLengthFails) {
     CBCMode cbc(16);
     ECBMode ecb(16);
     Bytes out;
-    struct Case { ICipherMode* mode; bool encrypt; size_t have; uint64_t claimed; };
+    // written: the chunks before the short one are still written out.
+    struct Case { ICipherMode* mode; bool encrypt; size_t have; uint64_t claimed; size_t written; };
     const Case cases[] = {
-        {&cbc, true, 100, 101},         {&cbc, true, kChunk + 5, 2 * kChunk},
-        {&cbc, true, kChunk, 2 * kChunk}, {&cbc, false, 96, 112},
-        {&cbc, false, kChunk, 2 * kChunk}, {&ecb, false, 96, 112},
-        {&ecb, false, 0, 16},
+        {&cbc, true, 100, 101, 0},
+        {&cbc, true, kChunk + 5, 2 * kChunk, kChunk},
+        {&cbc, true, kChunk, 2 * kChunk, kChunk},
+        {&cbc, true, 2 * kChunk + 7, 4 * kChunk, 2 * kChunk},
+        {&cbc, false, 96, 112, 0},
+        {&cbc, false, kChunk, 2 * kChunk, kChunk},
+        {&cbc, false, 2 * kChunk + 16, 3 * kChunk, 2 * kChunk},
+        {&ecb, false, 96, 112, 96},
+        {&ecb, false, 0, 16, 0},
     };
     for (const Case& c : cases) {
         int32_t pad = c.claimed % 16 ? int32_t(16 - c.claimed % 16) : 0;
         EXPECT_FALSE(Run(*c.mode, aes, c.encrypt, Bytes(c.have, 3), c.claimed, pad, out))
             << c.have << " of " << c.claimed;
+        EXPECT_EQ(out.size(), c.written) << c.have << " of " << c.claimed;
+    }
+}
+
+// A read or write that fails on the threads of a long body comes back as its own file
+// exception, after the chunks before it are written, and no thread is left to write
+// afterwards. In a forked child, to count its threads and set a file-size limit.
+TEST_F(CipherModeTest, FailingReadsAndWritesOfLongBodiesComeBackAsTheirErrors) {
+    std::mt19937 rng(41);
+    const Bytes plain = RandomData(rng, 3 * kChunk);
+    const Bytes expected = OpenSslAes256Cbc(key, ivBytes, plain, true);
+    // The reading and writing threads still listed by the system.
+    auto ioThreads = [] {
+        int found = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            found += name == ChunkIo::kReaderName || name == ChunkIo::kWriterName;
+        }
+        return found;
+    };
+    struct Case {
+        const char* what;
+        unsigned sourceFlags, destinationFlags;
+        rlim_t sizeLimit;
+        int error;
+        size_t written;
+    };
+    const unsigned create = CFile::modeWrite | CFile::modeCreate;
+    const Case cases[] = {
+        {"a write beyond the size limit", CFile::modeRead, create, kChunk + 4096, EFBIG,
+         kChunk + 4096},
+        {"a destination open for reading", CFile::modeRead, CFile::modeRead, RLIM_INFINITY,
+         EBADF, 0},
+        {"a source open for writing", CFile::modeWrite, create, RLIM_INFINITY, EBADF, 0},
+    };
+    for (const Case& c : cases) {
+        TestSupport::WriteFile(Path("in"), std::string(plain.begin(), plain.end()));
+        TestSupport::WriteFile(Path("out"), "");
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {c.sizeLimit, c.sizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            CBCMode mode(16);
+            CFile source(Path("in"), c.sourceFlags);
+            CFile destination(Path("out"), c.destinationFlags);
+            int code = 1;  // no exception
+            try {
+                mode.EncryptFile(aes, plain.size(), 0, source, destination, iv);
+            } catch (const CFileException& e) {
+                code = e.m_lOsError == c.error ? 0 : 2;
+            }
+            // A thread joined a moment ago may still be listed while the system ends it.
+            for (int i = 0; i < 10000 && ioThreads() != 0; ++i) sched_yield();
+            if (ioThreads() != 0) code = 3;
+            _exit(code);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << c.what << " (1: no exception, 2: another error, 3: a thread left running)";
+        const std::string out = TestSupport::ReadFile(Path("out"));
+        ASSERT_EQ(out.size(), c.written) << c.what;
+        EXPECT_EQ(Bytes(out.begin(), out.end()), Bytes(expected.begin(), expected.begin() + c.written))
+            << c.what;
     }
 }
 

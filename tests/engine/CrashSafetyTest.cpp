@@ -149,8 +149,9 @@ TEST_P(CrashSafety, KilledDecryption) {
 }
 
 TEST_P(CrashSafety, FailingWritesKeepTheOriginal) {
-    // Writes beyond 1 MiB fail (EFBIG), as on a full disk.
-    const std::string data = Pattern(3 << 20, 5);
+    // Writes beyond 6 MiB fail (EFBIG), as on a full disk: in the second 5 MiB chunk of the
+    // body, written on its own thread while the next is ciphered.
+    const std::string data = Pattern(8 << 20, 5);
     TestSupport::TempDir dir;
     WriteFile(dir / "doc.bin", data);
     ASSERT_EQ(Encrypt(dir / "doc.bin").code, 0);
@@ -159,7 +160,7 @@ TEST_P(CrashSafety, FailingWritesKeepTheOriginal) {
     auto limited = [&](auto run) {
         return InChild([&] {
             signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {1 << 20, 1 << 20};
+            struct rlimit limit = {6 << 20, 6 << 20};
             setrlimit(RLIMIT_FSIZE, &limit);
             return run();
         });
