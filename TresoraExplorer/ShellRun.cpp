@@ -245,6 +245,24 @@ void ShellRun::TakeDoneFiles() {
     doneFiles.clear();
 }
 
+void ShellRun::UndoAfterCancel(bool copy, const std::function<bool(const CString&)>& removeCopy,
+                               void (ShellRun::*runBack)(bool)) {
+    SetMode(ShellCancelling);
+    cancelRequested = false;
+    TakeDoneFiles();
+    if (host.cancelShown) host.cancelShown(false);
+    if (copy) {
+        ResetReport();
+        for (const DoneFile& f : undoFiles)
+            if (!removeCopy(f.item.path))
+                AddReportRow(f.item.path, CTresoraResult::getStringResult(-23), "error", true);
+    } else {
+        (this->*runBack)(true);
+    }
+    if (host.cancelShown) host.cancelShown(true);
+    cancelRequested = true;
+}
+
 void ShellRun::RunEncrypt(bool rollback) {
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
@@ -301,22 +319,9 @@ void ShellRun::RunEncrypt(bool rollback) {
         }
         ShowTotal(false);
     }
-    if (cancelRequested && !rollback) {
-        SetMode(ShellCancelling);
-        cancelRequested = false;
-        TakeDoneFiles();
-        if (host.cancelShown) host.cancelShown(false);
-        if (copy) {
-            ResetReport();
-            for (const DoneFile& f : undoFiles)
-                if (::unlink(f.item.path.c_str()) != 0)
-                    AddReportRow(f.item.path, CTresoraResult::getStringResult(-23), "error", true);
-        } else {
-            RunDecrypt(true);
-        }
-        if (host.cancelShown) host.cancelShown(true);
-        cancelRequested = true;
-    }
+    if (cancelRequested && !rollback)
+        UndoAfterCancel(copy, [](const CString& path) { return ::unlink(path.c_str()) == 0; },
+                        &ShellRun::RunDecrypt);
     if (rollback) return;
     if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
     ShowSummary(start, doneCount, failedCount, 0);
@@ -377,21 +382,11 @@ void ShellRun::RunDecrypt(bool rollback) {
         ShowTotal(false);
     }
     if (cancelRequested && !rollback) {
-        SetMode(ShellCancelling);
-        cancelRequested = false;
-        TakeDoneFiles();
-        if (host.cancelShown) host.cancelShown(false);
-        if (copy) {
-            // Decrypted copies are plaintext: they are shredded, never left behind.
-            ResetReport();
-            for (const DoneFile& f : undoFiles)
-                if (!Tresora::ShredUtils::ShredFile(shredder.get(), f.item.path))
-                    AddReportRow(f.item.path, CTresoraResult::getStringResult(-23), "error", true);
-        } else {
-            RunEncrypt(true);
-        }
-        if (host.cancelShown) host.cancelShown(true);
-        cancelRequested = true;
+        // Decrypted copies are plaintext: they are shredded, never left behind.
+        UndoAfterCancel(
+            copy,
+            [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
+            &ShellRun::RunEncrypt);
     }
     if (rollback) return;
     if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);

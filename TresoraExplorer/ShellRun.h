@@ -131,6 +131,10 @@ private:
     void ShowSummary(ElapsedClock::time_point start, int doneCount, int failedCount,
                      int warningCount);
     void TakeDoneFiles();
+    // After a cancel, gives back what the run did so far: its copies go through removeCopy
+    // (false: it stays, and the report says so), files changed in place through runBack.
+    void UndoAfterCancel(bool copy, const std::function<bool(const CString&)>& removeCopy,
+                         void (ShellRun::*runBack)(bool));
     // Encrypts each work item into copies and hands the copy to add, which returns why it
     // could not take it (empty: taken); counts and report rows follow.
     void PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,

@@ -14,10 +14,8 @@
 //   bench_engine --peak FILE           encrypt and decrypt FILE, print the peak RSS in KiB
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +28,9 @@
 
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
+#include "platform/Process.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
-
-extern char** environ;
 
 using namespace Tresora::Security;
 
@@ -71,15 +68,8 @@ void MakeFile(const std::string& path, size_t size) {
     close(fd);
 }
 
-bool Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// The command ran to its end and exited with 0.
+bool Run(const std::vector<std::string>& args) { return Tresora::Platform::RunProcess(args) == 0; }
 
 template <typename Fn>
 void Timed(benchmark::State& state, const char* name, Fn body, const std::string& cleanup) {

@@ -14,7 +14,6 @@
 // The settings the suite reads go to a temporary folder, never to the user's own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,8 +27,7 @@
 
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/ScriptedOperationHost.h"
-
-extern char** environ;
+#include "platform/Process.h"
 
 namespace {
 
@@ -67,15 +65,8 @@ std::vector<std::string> MakeFiles(size_t count, size_t size) {
     return paths;
 }
 
-bool Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// The command ran to its end and exited with 0.
+bool Run(const std::vector<std::string>& args) { return Tresora::Platform::RunProcess(args) == 0; }
 
 // The peak resident memory a process may reach while it runs an operation on large files.
 constexpr double kPeakLimitMiB = 32;
