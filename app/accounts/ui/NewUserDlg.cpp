@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
 #include "app/shell/DialogTextTable.h"
@@ -54,7 +56,8 @@ NewUserDlg::NewUserDlg(wxWindow* parent)
 
     auto* grid = new wxFlexGridSizer(2, 8, 10);
     grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Password"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* passwordLabel = new wxStaticText(this, wxID_ANY, "Password");
+    grid->Add(passwordLabel, 0, wxALIGN_CENTER_VERTICAL);
     m_passwordEdit = new CDimEditCtrlLight(this, 1022, wxTE_PASSWORD);
     grid->Add(m_passwordEdit, 1, wxEXPAND);
     grid->AddSpacer(0);
@@ -85,11 +88,13 @@ NewUserDlg::NewUserDlg(wxWindow* parent)
 
     auto* grid2 = new wxFlexGridSizer(2, 8, 10);
     grid2->AddGrowableCol(1);
-    grid2->Add(new wxStaticText(this, 6006, "Verify Password"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* confirmLabel = new wxStaticText(this, 6006, "Verify Password");
+    grid2->Add(confirmLabel, 0, wxALIGN_CENTER_VERTICAL);
     m_confirmEdit = new CDimEditCtrlLight(this, 1020, wxTE_PASSWORD);
     grid2->Add(m_confirmEdit, 1, wxEXPAND);
     m_hintLabel = new wxStaticText(this, 6012, "Password Hint");
     grid2->Add(m_hintLabel, 0, wxALIGN_CENTER_VERTICAL);
+    m_labels = {passwordLabel, confirmLabel, m_hintLabel};
     m_hintEdit = new CDimEditCtrlLight(this, 1021);
     grid2->Add(m_hintEdit, 1, wxEXPAND);
     top->Add(grid2, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
@@ -163,6 +168,14 @@ void NewUserDlg::SetLanguage(int language) {
     m_hintLabel->SetLabel(Wx(DialogTextTable::Instance().GetText(language, 4)));
     m_ok->SetLabel(Wx(DialogTextTable::Instance().GetText(language, 13)));
     m_cancel->SetLabel(Wx(DialogTextTable::Instance().GetText(language, 8)));
+    // The fields above and below the strength box start at one column, however long the
+    // language's labels are.
+    int widest = 0;
+    for (wxStaticText* label : m_labels) {
+        label->SetMinSize(wxDefaultSize);
+        widest = std::max(widest, label->GetBestSize().x);
+    }
+    for (wxStaticText* label : m_labels) label->SetMinSize(wxSize(widest, -1));
     if (moved) {
         const int extra = m_model.IsWideLayout() ? Tresora::Accounts::FirstUserModel::kWider : 0;
         m_ok->SetMinSize(wxSize(m_okSize.x + extra, -1));

@@ -3,6 +3,8 @@
 // file or the generator, in one of four languages; then the password settings.
 #include <wx/dialog.h>
 
+#include <vector>
+
 #include "app/accounts/FirstUserModel.h"
 #include "platform/CString.h"
 
@@ -39,6 +41,7 @@ private:
     CDimEditCtrlLight* m_hintEdit = nullptr;
     wxStaticText* m_intro = nullptr;
     wxStaticText* m_hintLabel = nullptr;
+    std::vector<wxStaticText*> m_labels;  // the labels of the field column
     wxButton* m_ok = nullptr;
     wxButton* m_cancel = nullptr;
     wxSize m_okSize, m_cancelSize;
