@@ -1,227 +1,120 @@
 #include "app/cloud/JsonReader.h"
 
-#include <cmath>
-#include <cstdint>
+#include <cctype>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 namespace {
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// The text in the strict form the parser takes, for the two liberties the clients' files may
+// take: every letter outside strings in lower case, so that literals written in any case (True,
+// NULL) read as JSON's own (other letters there are faults either way, and the exponent's 'E'
+// reads as 'e'), and a tab inside a string as its escape.
+CString Strict(const CString& text) {
+    CString out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\' && i + 1 < text.size()) {
+                out += c;
+                c = text[++i];
+            } else if (c == '"') {
+                inString = false;
+            } else if (c == '\t') {
+                out += "\\t";
+                continue;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+        out += c;
+    }
+    return out;
+}
 
 }  // namespace
 
-std::unique_ptr<JsonItem> JsonReader::Parse(const CString& text) {
-    JsonReader reader(text);
-    reader.SkipWhite();
-    if (reader.AtEnd()) return nullptr;
-    std::unique_ptr<JsonItem> value = reader.ParseValue(0);
-    if (!value) return nullptr;
-    reader.SkipWhite();
-    if (!reader.AtEnd()) return nullptr;
-    return value;
-}
+// Builds the items from the parser's events; refuses a level past kMaxDepth, which also ends
+// the parse of a hostile document at once.
+class JsonReader::Builder : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::unique_ptr<JsonItem> root;
 
-void JsonReader::SkipWhite() {
-    while (p != end && IsWhite(*p)) ++p;
-}
-
-bool JsonReader::MatchNoCase(const char* word, size_t n) const {
-    if (size_t(end - p) < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (LowerAscii(p[i]) != word[i]) return false;
-    return true;
-}
-
-std::unique_ptr<JsonItem> JsonReader::ParseValue(int depth) {
-    if (AtEnd()) return nullptr;
-    char c = *p;
-    if (c == '"') {
-        ++p;
-        auto item = std::make_unique<JsonItem>(JsonItem::Text);
-        if (!ParseString(item->text)) return nullptr;
-        return item;
-    }
-    if (MatchNoCase("true", 4) || MatchNoCase("false", 5)) {
+    bool null() override { return Add(std::make_unique<JsonItem>(JsonItem::Null)); }
+    bool boolean(bool value) override {
         auto item = std::make_unique<JsonItem>(JsonItem::Boolean);
-        item->boolean = MatchNoCase("true", 4) ? 1 : 0;
-        p += item->boolean ? 4 : 5;
-        return item;
+        item->boolean = value ? 1 : 0;
+        return Add(std::move(item));
     }
-    if (MatchNoCase("null", 4)) {
-        p += 4;
-        return std::make_unique<JsonItem>(JsonItem::Null);
+    bool number_integer(number_integer_t value) override { return Number(double(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Number(double(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return Number(value); }
+    bool string(string_t& value) override {
+        auto item = std::make_unique<JsonItem>(JsonItem::Text);
+        item->text = std::move(value);
+        return Add(std::move(item));
     }
-    if (c == '-' || IsDigit(c)) return ParseNumber();
-    if (c == '{' || c == '[') {
-        if (depth >= kMaxDepth) return nullptr;
-        return c == '{' ? ParseObject(depth + 1) : ParseArray(depth + 1);
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return Open(JsonItem::Object); }
+    bool key(string_t& name) override {
+        m_keys.back() = std::move(name);
+        return true;
     }
-    return nullptr;
-}
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(JsonItem::Array); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
 
-std::unique_ptr<JsonItem> JsonReader::ParseNumber() {
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
+private:
+    bool Number(double value) {
+        auto item = std::make_unique<JsonItem>(JsonItem::Number);
+        item->number = value;
+        return Add(std::move(item));
     }
-    if (AtEnd()) return nullptr;
-    double value = 0;
-    if (*p == '0') {
-        ++p;
-    } else if (IsDigit(*p)) {
-        while (!AtEnd() && IsDigit(*p)) value = value * 10 + (*p++ - '0');
-    } else {
-        return nullptr;
-    }
-    if (!AtEnd() && *p == '.') {
-        ++p;
-        if (AtEnd() || !IsDigit(*p)) return nullptr;
-        double factor = 0.1;
-        while (!AtEnd() && IsDigit(*p)) {
-            value += (*p++ - '0') * factor;
-            factor *= 0.1;
+    // Places a finished value: the root, an array's next element, or an object's member (a
+    // repeated name keeps the last value).
+    JsonItem* Add(std::unique_ptr<JsonItem> item) {
+        JsonItem* placed = item.get();
+        if (m_open.empty()) {
+            root = std::move(item);
+        } else if (m_open.back()->kind == JsonItem::Array) {
+            m_open.back()->array.push_back(std::move(item));
+        } else {
+            m_open.back()->members[m_keys.back()] = std::move(item);
         }
+        return placed;
     }
-    if (!AtEnd() && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negativeExponent = false;
-        if (!AtEnd() && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-        if (AtEnd() || !IsDigit(*p)) return nullptr;
-        // The count saturates: the loop below ends long before at 0 or infinity.
-        uint64_t exponent = 0;
-        while (!AtEnd() && IsDigit(*p)) {
-            if (exponent < UINT64_C(1000000000000)) exponent = exponent * 10 + uint64_t(*p - '0');
-            ++p;
-        }
-        for (uint64_t i = 0; i < exponent && value != 0 && !std::isinf(value); ++i)
-            value = negativeExponent ? value / 10 : value * 10;
+    bool Open(int kind) {
+        if (int(m_open.size()) >= kMaxDepth) return false;
+        JsonItem* item = Add(std::make_unique<JsonItem>(kind));
+        m_open.push_back(item);
+        m_keys.emplace_back();
+        return true;
     }
-    auto item = std::make_unique<JsonItem>(JsonItem::Number);
-    item->number = negative ? value * -1 : value;
-    return item;
-}
+    bool Close() {
+        m_open.pop_back();
+        m_keys.pop_back();
+        return true;
+    }
 
-std::unique_ptr<JsonItem> JsonReader::ParseObject(int depth) {
-    auto item = std::make_unique<JsonItem>(JsonItem::Object);
-    ++p;  // '{'
-    bool first = true;
-    while (!AtEnd()) {
-        SkipWhite();
-        if (AtEnd()) return nullptr;
-        if (first && *p == '}') {
-            ++p;
-            return item;
-        }
-        first = false;
-        if (*p != '"') return nullptr;
-        ++p;
-        CString name;
-        if (!ParseString(name)) return nullptr;
-        SkipWhite();
-        if (AtEnd() || *p != ':') return nullptr;
-        ++p;
-        SkipWhite();
-        if (AtEnd()) return nullptr;
-        std::unique_ptr<JsonItem> value = ParseValue(depth);
-        if (!value) return nullptr;
-        item->members[name] = std::move(value);  // a repeated name keeps the last value
-        SkipWhite();
-        if (AtEnd()) return nullptr;
-        if (*p == '}') {
-            ++p;
-            return item;
-        }
-        if (*p != ',') return nullptr;
-        ++p;
-    }
-    return nullptr;
-}
+    std::vector<JsonItem*> m_open;
+    std::vector<CString> m_keys;
+};
 
-std::unique_ptr<JsonItem> JsonReader::ParseArray(int depth) {
-    auto item = std::make_unique<JsonItem>(JsonItem::Array);
-    bool first = true;
-    do {
-        ++p;  // '[' or ','
-        if (AtEnd()) return nullptr;
-        SkipWhite();
-        if (AtEnd()) return nullptr;
-        if (first && *p == ']') {
-            ++p;
-            return item;
-        }
-        first = false;
-        std::unique_ptr<JsonItem> value = ParseValue(depth);
-        if (!value) return nullptr;
-        item->array.push_back(std::move(value));
-        SkipWhite();
-        if (AtEnd()) return nullptr;
-        if (*p == ']') {
-            ++p;
-            return item;
-        }
-    } while (*p == ',');
-    return nullptr;
-}
-
-bool JsonReader::ReadHex4(unsigned& value) {
-    if (end - p < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-        char c = *p++;
-        unsigned d;
-        if (c >= '0' && c <= '9') d = unsigned(c - '0');
-        else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
-        else return false;
-        value = value * 16 + d;
+std::unique_ptr<JsonItem> JsonReader::Parse(const CString& text) {
+    Builder builder;
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(Strict(text), &builder);
+    } catch (const std::exception&) {
+        ok = false;
     }
-    return true;
-}
-
-bool JsonReader::ParseString(CString& out) {
-    out.clear();
-    while (!AtEnd()) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"') {
-            ++p;
-            return true;
-        }
-        if (c == '\\') {
-            ++p;
-            if (AtEnd()) return false;
-            char e = *p++;
-            switch (e) {
-            case '"': out += '"'; break;
-            case '/': out += '/'; break;
-            case '\\': out += '\\'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned cp;
-                if (!ReadHex4(cp)) return false;
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low half alone
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    unsigned low;
-                    if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
-                    p += 2;
-                    if (!ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                }
-                Tresora::Platform::AppendUtf8(out, cp);
-                break;
-            }
-            default:
-                return false;
-            }
-            continue;
-        }
-        if (c < 32 && c != '\t') return false;
-        out += char(c);
-        ++p;
-    }
-    return false;
+    if (!ok) return nullptr;
+    return std::move(builder.root);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// A small JSON reader for the settings files of sync clients. Bytes outside escapes pass
-// through unchanged; a \u escape (a surrogate pair as one character) becomes UTF-8. Literals
-// are accepted in any letter case.
+// The JSON reader for the settings files of sync clients, over nlohmann-json: the document is
+// read as one well-formed UTF-8 value into `JsonItem`s. A \u escape (a surrogate pair as one
+// character) becomes UTF-8. Literals are accepted in any letter case and a string may hold a
+// tab, as the clients' older files may. Text that is not UTF-8, and a number beyond the range
+// of a double, fail the parse: no client writes either.
 #include <memory>
 
 #include "app/cloud/JsonItem.h"
@@ -15,18 +17,5 @@ public:
     static std::unique_ptr<JsonItem> Parse(const CString& text);
 
 private:
-    explicit JsonReader(const CString& text) : p(text.data()), end(text.data() + text.size()) {}
-
-    void SkipWhite();
-    bool AtEnd() const { return p == end; }
-    bool MatchNoCase(const char* word, size_t n) const;
-    std::unique_ptr<JsonItem> ParseValue(int depth);
-    std::unique_ptr<JsonItem> ParseNumber();
-    std::unique_ptr<JsonItem> ParseObject(int depth);
-    std::unique_ptr<JsonItem> ParseArray(int depth);
-    bool ParseString(CString& out);
-    bool ReadHex4(unsigned& value);
-
-    const char* p;
-    const char* end;
+    class Builder;
 };

@@ -39,8 +39,8 @@ TEST(JsonReader, NumbersTextsAndMembers) {
     EXPECT_DOUBLE_EQ(P("-0.25")->GetNumber(), -0.25);
     EXPECT_DOUBLE_EQ(P("1E-2")->GetNumber(), 0.01);
     EXPECT_DOUBLE_EQ(P("12E+1")->GetNumber(), 120);
-    EXPECT_TRUE(std::isinf(P("1e999999999")->GetNumber()));
-    EXPECT_EQ(P("-1e999999999")->GetNumber(), -INFINITY);
+    EXPECT_EQ(P("1e999999999"), nullptr);  // beyond a double: no client writes it
+    EXPECT_EQ(P("-1e999999999"), nullptr);
     EXPECT_EQ(P("1e-999999999")->GetNumber(), 0);
     EXPECT_EQ(P("0e99999999999999999999999")->GetNumber(), 0);
 
@@ -48,8 +48,10 @@ TEST(JsonReader, NumbersTextsAndMembers) {
     EXPECT_EQ(P("\"\\ud83d\\ude00\"")->GetText(), "\xF0\x9F\x98\x80");
     EXPECT_EQ(P("\"\\u20AC\\/\\b\\f\\n\\r\\t\\\"\\\\\"")->GetText(),
               "\xE2\x82\xAC/\b\f\n\r\t\"\\");
-    // Bytes outside escapes pass through, whether or not they are UTF-8.
-    EXPECT_EQ(P("\"D\xC3\xB6 \xE9\"")->GetText(), "D\xC3\xB6 \xE9");
+    // UTF-8 passes through; a file that is not UTF-8 is not JSON.
+    EXPECT_EQ(P("\"D\xC3\xB6 \xE2\x82\xAC\"")->GetText(), "D\xC3\xB6 \xE2\x82\xAC");
+    EXPECT_EQ(P("\"D\xC3\xB6 \xE9\""), nullptr);
+    EXPECT_EQ(P("\"a\tb\"")->GetText(), "a\tb");
 
     auto doc = P("{\"b\":{\"path\":\"/x\"},\"a\":1,\"b\":{\"path\":\"/y\"},\"c\":[true,null]}");
     ASSERT_TRUE(doc);
@@ -219,7 +221,8 @@ def tok(v, out):
     elif v is False: out.append("F")
     elif isinstance(v, (int, float)):
         try: f = float(v)
-        except OverflowError: f = float("inf") if v > 0 else float("-inf")
+        except OverflowError: f = float("inf")
+        if f in (float("inf"), float("-inf")): raise LookupError()  # refused by design
         out.append("D:" + ("%.17g" % f))
     elif isinstance(v, str):
         if any(0xD800 <= ord(c) <= 0xDFFF for c in v): raise LookupError()
