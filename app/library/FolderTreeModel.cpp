@@ -1,6 +1,6 @@
 #include "app/library/FolderTreeModel.h"
 
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +9,7 @@
 
 #include "app/library/LibraryFileIo.h"
 #include "core/library/CSADirRead.h"
+#include "core/util/XmlOutput.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/Random.h"
@@ -17,95 +18,12 @@ namespace {
 
 // A folder-tree file is a few kilobytes; anything past this is not one.
 constexpr size_t kMaxTreeFileBytes = size_t{16} << 20;
-// The XML reader recurses once per nesting level: deeper documents are refused unread.
-constexpr int kMaxNesting = 256;
-
-// The deepest element nesting of a document, counted without parsing it; stops counting
-// once past limit.
-int NestingDepth(const CString& xml, int limit) {
-    int depth = 0, deepest = 0;
-    const size_t n = xml.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (xml[i] != '<') continue;
-        if (xml.compare(i, 4, "<!--") == 0) {
-            const size_t end = xml.find("-->", i + 4);
-            if (end == CString::npos) break;
-            i = end + 2;
-        } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
-            const size_t end = xml.find("]]>", i + 9);
-            if (end == CString::npos) break;
-            i = end + 2;
-        } else if (i + 1 < n && (xml[i + 1] == '?' || xml[i + 1] == '!')) {
-            const size_t end = xml.find('>', i);
-            if (end == CString::npos) break;
-            i = end;
-        } else if (i + 1 < n && xml[i + 1] == '/') {
-            if (depth > 0) --depth;
-        } else {
-            // An opening tag: find its end outside quoted attribute values.
-            char quote = 0;
-            size_t j = i + 1;
-            for (; j < n; ++j) {
-                const char c = xml[j];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (j >= n) break;
-            if (xml[j - 1] != '/') {
-                ++depth;
-                deepest = std::max(deepest, depth);
-                if (deepest > limit) return deepest;
-            }
-            i = j;
-        }
-    }
-    return deepest;
-}
-
-// Escapes a value as the XML printer does: & < > " ' as entities, control characters as
-// "&#xNN;", every other byte as it stands.
-void AppendEncoded(CString& out, const CString& s) {
-    for (unsigned char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default:
-                if (c < 32) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "&#x%02X;", static_cast<unsigned>(c));
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-}
-
-void AppendAttribute(CString& out, const char* name, const CString& value) {
-    // A value holding a double quote goes in single quotes (its quotes are escaped anyway).
-    const char q = value.find('"') == CString::npos ? '"' : '\'';
-    out += ' ';
-    out += name;
-    out += '=';
-    out += q;
-    AppendEncoded(out, value);
-    out += q;
-}
-
-int ReadFlag(const TiXmlElement* e, const char* name) {
+int ReadFlag(const tinyxml2::XMLElement* e, const char* name) {
     const char* v = e->Attribute(name);
     return v && std::strcmp(v, "1") == 0 ? 1 : 0;
 }
 
-CString ReadText(const TiXmlElement* e, const char* name) {
+CString ReadText(const tinyxml2::XMLElement* e, const char* name) {
     const char* v = e->Attribute(name);
     return v ? CString(v) : CString();
 }
@@ -153,6 +71,8 @@ const std::vector<std::unique_ptr<FolderTreeModel::Node>>& FolderTreeModel::Sibl
 }
 
 FolderTreeModel::Item FolderTreeModel::InsertItem(const LibraryTreeItem& record, Item parent) {
+    // The file holds so many levels: a folder that would lie deeper joins the deepest level.
+    while (parent && Depth(parent) + 1 >= kMaxFolderDepth) parent = parent->parent;
     auto node = std::make_unique<Node>();
     node->record = record;
     node->label = record.title;
@@ -201,6 +121,20 @@ FolderTreeModel::Item FolderTreeModel::GetPrevSibling(Item item) const {
 
 FolderTreeModel::Item FolderTreeModel::GetFirstChild(Item item) {
     return item && !item->children.empty() ? item->children.front().get() : nullptr;
+}
+
+size_t FolderTreeModel::Height(Item item) {
+    // Breadth first, level by level: no recursion however deep the tree.
+    size_t levels = 0;
+    std::vector<Item> level{item};
+    while (!level.empty()) {
+        ++levels;
+        std::vector<Item> next;
+        for (Item n : level)
+            for (const auto& c : n->children) next.push_back(c.get());
+        level.swap(next);
+    }
+    return levels;
 }
 
 size_t FolderTreeModel::Depth(Item item) {
@@ -282,6 +216,7 @@ FolderTreeModel::Item FolderTreeModel::MoveItem(Item item, Item newParent) {
     if (newParent == item || item->parent == newParent) return item;
     for (Item p = newParent; p; p = p->parent)
         if (p == item) return nullptr;
+    if (Depth(newParent) + 1 + Height(item) > kMaxFolderDepth) return nullptr;
     auto& siblings = SiblingsOf(item);
     auto it = std::find_if(siblings.begin(), siblings.end(),
                            [item](const auto& p) { return p.get() == item; });
@@ -314,47 +249,46 @@ void FolderTreeModel::BuildDefaultTree() {
 // ---- the file --------------------------------------------------------------------------
 
 CString FolderTreeModel::ToXml() {
-    CString out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<XML>\r\n";
+    Tresora::Utils::XmlOutput xml;
+    xml.Start("XML", 0);
+    xml.OpenForChildren();
+    xml.Start("Items", 1);
     if (m_roots.empty()) {
-        out += "    <Items />\r\n</XML>\r\n";
-        return out;
-    }
-    out += "    <Items>\r\n";
-    auto indent = [&out](size_t level) { out.append(4 * level, ' '); };
-    // Pre-order walk; each node opens at depth + 2 and closes after its last descendant.
-    struct Walker {
-        CString& out;
-        FolderTreeModel& model;
-        decltype(indent)& ind;
-        void Visit(Item item, size_t level) {
-            LibraryTreeItem& r = item->record;
-            r.selected = item == model.m_selected ? 1 : 0;
-            r.expanded = item->expanded ? 1 : 0;
-            ind(level);
-            out += "<Item";
-            AppendAttribute(out, "Title", r.title);
-            AppendAttribute(out, "icon", std::to_string(r.image));
-            AppendAttribute(out, "selected", std::to_string(r.selected));
-            AppendAttribute(out, "id", r.key);
-            AppendAttribute(out, "expanded", std::to_string(r.expanded));
-            AppendAttribute(out, "cloud", std::to_string(r.cloud));
-            AppendAttribute(out, "cloudFolder", r.cloudFolder);
-            if (item->children.empty()) {
-                out += " />\r\n";
-                return;
+        xml.CloseEmpty();
+    } else {
+        xml.OpenForChildren();
+        // Pre-order walk; each node opens at depth + 2 and closes after its last descendant.
+        // The model holds no more levels than the file allows (kMaxFolderDepth).
+        struct Walker {
+            Tresora::Utils::XmlOutput& xml;
+            FolderTreeModel& model;
+            void Visit(Item item, size_t level) {
+                LibraryTreeItem& r = item->record;
+                r.selected = item == model.m_selected ? 1 : 0;
+                r.expanded = item->expanded ? 1 : 0;
+                xml.Start("Item", level);
+                xml.Attribute("Title", r.title);
+                xml.Attribute("icon", std::to_string(r.image));
+                xml.Attribute("selected", std::to_string(r.selected));
+                xml.Attribute("id", r.key);
+                xml.Attribute("expanded", std::to_string(r.expanded));
+                xml.Attribute("cloud", std::to_string(r.cloud));
+                xml.Attribute("cloudFolder", r.cloudFolder);
+                if (item->children.empty()) {
+                    xml.CloseEmpty();
+                    return;
+                }
+                xml.OpenForChildren();
+                for (const auto& child : item->children) Visit(child.get(), level + 1);
+                xml.End("Item", level);
             }
-            out += ">\r\n";
-            for (const auto& child : item->children) Visit(child.get(), level + 1);
-            ind(level);
-            out += "</Item>\r\n";
-        }
-    };
-    // The tree cannot be deeper than the file allows, but it can be built deeper in memory:
-    // the walk recurses per level like the reader.
-    Walker w{out, *this, indent};
-    for (const auto& root : m_roots) w.Visit(root.get(), 2);
-    out += "    </Items>\r\n</XML>\r\n";
-    return out;
+        };
+        Walker w{xml, *this};
+        for (const auto& root : m_roots) w.Visit(root.get(), 2);
+        xml.End("Items", 1);
+    }
+    xml.End("XML", 0);
+    return std::move(xml.Text());
 }
 
 CString FolderTreeModel::DamagedMessage(const TreeLoadResult& result) {
@@ -397,16 +331,19 @@ FolderTreeModel::Item FolderTreeModel::LoadTree(const CString& path, TreeLoadRes
     }
 
     bool usable = err == 0;
-    TiXmlDocument doc;
-    const TiXmlElement* items = nullptr;
+    tinyxml2::XMLDocument doc;
+    const tinyxml2::XMLElement* items = nullptr;
     if (usable) {
         // Files written on Windows hold titles in Windows-1252 under a UTF-8 declaration.
         if (!Tresora::Platform::IsValidUtf8(data)) data = Tresora::Platform::Windows1252ToUtf8(data);
-        usable = data.find('\0') == CString::npos && NestingDepth(data, kMaxNesting) <= kMaxNesting;
+        usable = data.find('\0') == CString::npos;
     }
     if (usable) {
-        doc.Parse(data.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement("XML");
+        // The reader refuses a document nested deeper than the folders the model holds.
+        const tinyxml2::XMLElement* root =
+            doc.Parse(data.data(), data.size()) == tinyxml2::XML_SUCCESS
+                ? doc.FirstChildElement("XML")
+                : nullptr;
         usable = root != nullptr;
         if (root) items = root->FirstChildElement("Items");
     }
@@ -421,7 +358,7 @@ FolderTreeModel::Item FolderTreeModel::LoadTree(const CString& path, TreeLoadRes
     struct Loader {
         FolderTreeModel& model;
         Item& remembered;
-        void Load(const TiXmlElement* e, Item parent) {
+        void Load(const tinyxml2::XMLElement* e, Item parent) {
             LibraryTreeItem r;
             r.title = ReadText(e, "Title");
             r.image = std::atoi(e->Attribute("icon") ? e->Attribute("icon") : "0");
@@ -432,14 +369,14 @@ FolderTreeModel::Item FolderTreeModel::LoadTree(const CString& path, TreeLoadRes
             r.cloudFolder = ReadText(e, "cloudFolder");
             Item item = model.InsertItem(r, parent);
             if (r.selected == 1) remembered = item;
-            for (const TiXmlElement* c = e->FirstChildElement("Item"); c;
+            for (const tinyxml2::XMLElement* c = e->FirstChildElement("Item"); c;
                  c = c->NextSiblingElement("Item"))
                 Load(c, item);
         }
     };
     Loader loader{*this, remembered};
     if (items)
-        for (const TiXmlElement* c = items->FirstChildElement("Item"); c;
+        for (const tinyxml2::XMLElement* c = items->FirstChildElement("Item"); c;
              c = c->NextSiblingElement("Item"))
             loader.Load(c, nullptr);
     ApplyExpandedState();

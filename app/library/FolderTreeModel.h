@@ -71,8 +71,10 @@ public:
     FolderTreeModel& operator=(const FolderTreeModel&) = delete;
 
     // Structure.
+    // The levels of folders the tree file holds (its reader refuses deeper documents).
+    static constexpr size_t kMaxFolderDepth = 96;
     // Appends a node with the record's title as label as the last child of parent (a root
-    // when parent is none).
+    // when parent is none); below the deepest level it joins that level instead.
     Item InsertItem(const LibraryTreeItem& record, Item parent = nullptr);
     // Deletes the node with its sub-tree; the selection moves to none when it was inside.
     void DeleteItem(Item item);
@@ -85,6 +87,7 @@ public:
     Item GetPrevSibling(Item item) const;
     static Item GetFirstChild(Item item);
     static size_t Depth(Item item);  // number of ancestors
+    static size_t Height(Item item);  // levels of the sub-tree, the item's own included
 
     // Node state.
     static LibraryTreeItem& Record(Item item) { return item->record; }
@@ -129,7 +132,8 @@ public:
     // Every node below the first root except Home and Favourites, in post-order.
     void GetFolderList(FolderList& out) const;
     // Moves item with its sub-tree to the end of newParent's children and returns it; none
-    // when either is missing or newParent lies inside item's sub-tree. The moved nodes come
+    // when either is missing, newParent lies inside item's sub-tree, or the sub-tree would
+    // reach below the deepest level the file holds. The moved nodes come
     // back collapsed.
     Item MoveItem(Item item, Item newParent);
     // Expands the first root, then every node by its record's expanded field.

@@ -1,7 +1,6 @@
 # The library file, the folder-tree model and its file, backups and the old-project import
 # join tresora_app_library; their dialogs are tresora_libraryfiles_ui, with a demo.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 
 target_sources(tresora_app_library PRIVATE
@@ -14,7 +13,7 @@ target_sources(tresora_app_library PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LibraryFileIo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryStore.cpp
 )
-target_link_libraries(tresora_app_library PRIVATE PkgConfig::TINYXML PkgConfig::MINIZIP)
+target_link_libraries(tresora_app_library PRIVATE PkgConfig::TINYXML2 PkgConfig::MINIZIP)
 
 if(TRESORA_BUILD_GUI AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/ui/LibraryFilesUi.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/ui/LibraryFilesUi.cmake)

@@ -1,9 +1,12 @@
 #include "app/notes/NotesDocument.h"
 
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+
+#include "core/util/XmlOutput.h"
 
 namespace Tresora {
 
@@ -53,111 +56,87 @@ int32_t ToInt(const char* text) {
     return int32_t(v);
 }
 
-// How deep elements nest, found without building the tree; stops counting past limit.
-int ElementDepth(const CString& doc, int limit) {
-    int depth = 0, deepest = 0;
-    size_t i = 0;
-    auto skipPast = [&](const char* end) {
-        size_t p = doc.find(end, i);
-        i = p == CString::npos ? doc.size() : p + std::char_traits<char>::length(end);
-    };
-    while (i < doc.size()) {
-        size_t lt = doc.find('<', i);
-        if (lt == CString::npos) break;
-        i = lt;
-        if (doc.compare(i, 4, "<!--") == 0) skipPast("-->");
-        else if (doc.compare(i, 9, "<![CDATA[") == 0) skipPast("]]>");
-        else if (doc.compare(i, 2, "<?") == 0) skipPast("?>");
-        else if (doc.compare(i, 2, "<!") == 0 || doc.compare(i, 2, "</") == 0) {
-            if (doc.compare(i, 2, "</") == 0 && depth > 0) --depth;
-            skipPast(">");
-        } else {
-            // A start tag: to its '>', past quoted attribute values.
-            char quote = 0;
-            size_t j = i + 1;
-            for (; j < doc.size(); ++j) {
-                char c = doc[j];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            const bool empty = j < doc.size() && j > i + 1 && doc[j - 1] == '/';
-            if (!empty && ++depth > deepest) deepest = depth;
-            if (deepest > limit) return deepest;
-            i = j + 1;
+// The parser frees its copy of the document without wiping it, so every attribute value is
+// overwritten where it stands once the notes are read. Decoding entities shortens a value in
+// place: what is left of its raw text after the decoded one, up to the next quote, goes too
+// (a value this program wrote holds no raw quote).
+void WipeTexts(tinyxml2::XMLElement* parent) {
+    for (tinyxml2::XMLElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+            char* v = const_cast<char*>(a->Value());
+            size_t end = std::strlen(v) + 1;
+            while (v[end] != '\0' && v[end] != '"' && v[end] != '\'') ++end;
+            explicit_bzero(v, end);
         }
-    }
-    return deepest;
-}
-
-// The library frees its nodes without wiping them: the texts are overwritten first.
-void WipeTexts(TiXmlElement* parent) {
-    for (TiXmlElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        for (TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-            a->SetValue(std::string(a->ValueStr().size(), '\0'));
         WipeTexts(e);
     }
 }
 
-void ReadNotes(const TiXmlElement& parent, bool legacy, std::vector<SecureNotePtr>& notes) {
-    auto text = [legacy](const TiXmlElement& e, const char* name) {
+void ReadNotes(const tinyxml2::XMLElement& parent, std::vector<SecureNotePtr>& notes) {
+    auto text = [](const tinyxml2::XMLElement& e, const char* name) {
         const char* v = e.Attribute(name);
-        if (!v) return CString();
-        return legacy ? Platform::Windows1252ToUtf8(v) : CString(v);
+        return v ? CString(v) : CString();
     };
-    for (const TiXmlElement* e = parent.FirstChildElement(kNote); e;
+    for (const tinyxml2::XMLElement* e = parent.FirstChildElement(kNote); e;
          e = e->NextSiblingElement(kNote)) {
         notes.push_back(std::make_shared<SecureNote>(ToInt(e->Attribute("id")), text(*e, "title"),
                                                      ToInt(e->Attribute("category")),
                                                      WithLf(text(*e, "details")),
                                                      text(*e, "detailsRTF")));
-        ReadNotes(*e, legacy, notes);
+        ReadNotes(*e, notes);
     }
 }
 
 }  // namespace
 
 CString WriteNotesDocument(const std::vector<SecureNotePtr>& notes) {
-    TiXmlDocument doc;
-    doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", "yes"));
-    auto* root = new TiXmlElement(kRoot);
-    doc.LinkEndChild(root);
-    auto* list = new TiXmlElement(kNotes);
-    root->LinkEndChild(list);
-    for (const SecureNotePtr& n : notes) {
-        auto* e = new TiXmlElement(kNote);
-        e->SetAttribute("id", n->id);
-        e->SetAttribute("title", n->title);
-        e->SetAttribute("category", n->category);
-        CString details = WithCrLf(n->details);
-        e->SetAttribute("details", details);
-        Platform::SecureWipe(details);
-        e->SetAttribute("detailsRTF", n->detailsRTF);
-        list->LinkEndChild(e);
+    using Tresora::Utils::XmlOutput;
+    XmlOutput xml;
+    // Built in one buffer that never grows: no copy of a note is left in freed memory.
+    size_t room = 200;
+    for (const SecureNotePtr& n : notes)
+        room += 200 + XmlOutput::EscapedSize(n->title.size() + 2 * n->details.size() +
+                                             n->detailsRTF.size());
+    xml.Reserve(room);
+    xml.Start(kRoot, 0);
+    xml.OpenForChildren();
+    xml.Start(kNotes, 1);
+    if (notes.empty()) {
+        xml.CloseEmpty();
+    } else {
+        xml.OpenForChildren();
+        for (const SecureNotePtr& n : notes) {
+            xml.Start(kNote, 2);
+            xml.Attribute("id", std::to_string(n->id));
+            xml.Attribute("title", n->title);
+            xml.Attribute("category", std::to_string(n->category));
+            CString details = WithCrLf(n->details);
+            xml.Attribute("details", details);
+            Platform::SecureWipe(details);
+            xml.Attribute("detailsRTF", n->detailsRTF);
+            xml.CloseEmpty();
+        }
+        xml.End(kNotes, 1);
     }
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    printer.SetLineBreak("\r\n");
-    doc.Accept(&printer);
-    CString out = printer.Str();
-    WipeTexts(list);
-    return out;
+    xml.End(kRoot, 0);
+    return std::move(xml.Text());
 }
 
 bool ReadNotesDocument(const CString& document, std::vector<SecureNotePtr>& notes) {
-    if (ElementDepth(document, kMaxNotesNesting) > kMaxNotesNesting) return false;
+    // A document that is not UTF-8 was made on Windows: its texts are Windows-1252.
+    CString converted;
     const bool legacy = !Platform::IsValidUtf8(document);
-    TiXmlDocument doc;
-    doc.Parse(document.c_str(), nullptr, legacy ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8);
-    if (doc.Error()) return false;
+    if (legacy) converted = Platform::Windows1252ToUtf8(document);
+    const CString& text = legacy ? converted : document;
+    tinyxml2::XMLDocument doc;
+    // The parser refuses a document nested deeper than kMaxNotesNesting.
+    const bool parsed = doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+    if (legacy) Platform::SecureWipe(converted);
+    if (!parsed) return false;
     std::vector<SecureNotePtr> read;
-    if (TiXmlElement* root = doc.FirstChildElement(kRoot)) {
-        if (const TiXmlElement* list = root->FirstChildElement(kNotes))
-            ReadNotes(*list, legacy, read);
+    if (tinyxml2::XMLElement* root = doc.FirstChildElement(kRoot)) {
+        if (const tinyxml2::XMLElement* list = root->FirstChildElement(kNotes))
+            ReadNotes(*list, read);
         WipeTexts(root);
     }
     notes.insert(notes.end(), read.begin(), read.end());

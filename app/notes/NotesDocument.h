@@ -19,6 +19,7 @@ CString WriteNotesDocument(const std::vector<SecureNotePtr>& notes);
 // kMaxNotesNesting.
 bool ReadNotesDocument(const CString& document, std::vector<SecureNotePtr>& notes);
 
-inline constexpr int kMaxNotesNesting = 256;
+// The elements of a document nest at most this deep (the XML reader's own limit).
+inline constexpr int kMaxNotesNesting = 98;
 
 }  // namespace Tresora

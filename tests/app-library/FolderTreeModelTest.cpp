@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <filesystem>
 #include <regex>
@@ -19,35 +18,9 @@ using TestSupport::WriteFile;
 using Item = FolderTreeModel::Item;
 namespace fs = std::filesystem;
 
-// What TinyXML's own printer makes of the same tree (the layout the file has always had).
-void AddOracleItems(TiXmlElement& parent, FolderTreeModel& model, Item item) {
-    for (; item; item = model.GetNextSibling(item)) {
-        const LibraryTreeItem& r = FolderTreeModel::Record(item);
-        TiXmlElement e("Item");
-        e.SetAttribute("Title", r.title);
-        e.SetAttribute("icon", std::to_string(r.image));
-        e.SetAttribute("selected", item == model.GetSelectedItem() ? "1" : "0");
-        e.SetAttribute("id", r.key);
-        e.SetAttribute("expanded", FolderTreeModel::IsExpanded(item) ? "1" : "0");
-        e.SetAttribute("cloud", std::to_string(r.cloud));
-        e.SetAttribute("cloudFolder", r.cloudFolder);
-        AddOracleItems(e, model, FolderTreeModel::GetFirstChild(item));
-        parent.InsertEndChild(e);
-    }
-}
-
-std::string TinyXmlPrint(FolderTreeModel& model) {
-    TiXmlDocument doc;
-    doc.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", "yes"));
-    TiXmlElement xml("XML"), items("Items");
-    AddOracleItems(items, model, model.GetRootItem());
-    xml.InsertEndChild(items);
-    doc.InsertEndChild(xml);
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    printer.SetLineBreak("\r\n");
-    doc.Accept(&printer);
-    return printer.Str();
+// The bytes the file has always had (TinyXML's printer wrote them), kept beside the tests.
+std::string Golden(const char* name) {
+    return ReadFile(std::string(TRESORA_TEST_DATA) + "/golden/" + name);
 }
 
 TEST(FolderTree, DefaultTreeBytes) {
@@ -69,14 +42,15 @@ TEST(FolderTree, DefaultTreeBytes) {
         "    </Items>\r\n"
         "</XML>\r\n";
     EXPECT_EQ(ReadFile(dir / kTreeFileName), expected);
-    EXPECT_EQ(TinyXmlPrint(model), expected);
     EXPECT_EQ(fs::status(dir / kTreeFileName).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     FolderTreeModel empty;
-    EXPECT_EQ(empty.ToXml(), TinyXmlPrint(empty));
+    EXPECT_EQ(empty.ToXml(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n"
+              "<XML>\r\n    <Items />\r\n</XML>\r\n");
 }
 
-TEST(FolderTree, AwkwardTitlesMatchTinyXmlPythonAndXmllint) {
+TEST(FolderTree, AwkwardTitlesMatchTheGoldenFilePythonAndXmllint) {
     TempDir dir;
     const std::vector<std::string> titles = {
         "a & b", "<x>", "say \"hi\"", "it's", "tab\there", "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac",
@@ -85,13 +59,15 @@ TEST(FolderTree, AwkwardTitlesMatchTinyXmlPythonAndXmllint) {
     model.BuildDefaultTree();
     Item docs = model.FindItemByKey(DocumentsFolderKey);
     Item parent = docs;
-    for (const auto& t : titles)
-        parent = model.InsertItem(LibraryTreeItem(5, t, 1, "/home/u/" + t), parent);
+    for (size_t i = 0; i < titles.size(); ++i)
+        parent = model.InsertItem(
+            LibraryTreeItem(5, 0, "K" + std::to_string(i), 0, titles[i], 1, "/home/u/" + titles[i]),
+            parent);
     FolderTreeModel::Expand(docs, true);
     model.SelectItem(parent);
     const CString path = dir / kTreeFileName;
     ASSERT_EQ(model.SaveTree(path), 0);
-    EXPECT_EQ(ReadFile(path), TinyXmlPrint(model));
+    EXPECT_EQ(ReadFile(path), Golden("AwkwardTitles.t2f"));
 
     std::string out;
     EXPECT_EQ(Tresora::Platform::RunProcess({"xmllint", "--noout", path}, out), 0);
@@ -198,17 +174,43 @@ TEST(FolderTree, DamagedFilesAreSetAsideAndNothingLoads) {
         fs::remove(r.damagedPath);
         EXPECT_TRUE(model.SaveAllowed());
     }
-    // Nesting just inside the bound still loads.
-    std::string ok = "<XML><Items>";
-    for (int i = 0; i < 250; ++i) ok += "<Item id=\"k" + std::to_string(i) + "\">";
-    for (int i = 0; i < 250; ++i) ok += "</Item>";
-    ok += "</Items></XML>";
-    WriteFile(path, ok);
+}
+
+// The model never holds more levels than the file can: a tree built to the deepest level saves
+// and loads whole, a folder added below it joins that level, and a move that would reach below
+// it is refused.
+TEST(FolderTree, TheDeepestTreeTheFileHoldsRoundTrips) {
+    TempDir dir;
+    const CString path = dir / kTreeFileName;
     FolderTreeModel model;
+    Item parent = nullptr;
+    for (size_t i = 0; i < FolderTreeModel::kMaxFolderDepth; ++i)
+        parent = model.InsertItem(LibraryTreeItem(4, 0, "k" + std::to_string(i), 0, "d", 0, ""),
+                                  parent);
+    Item deepest = parent;
+    Item extra = model.InsertItem(LibraryTreeItem(4, 0, "extra", 0, "e", 0, ""), deepest);
+    EXPECT_EQ(FolderTreeModel::GetParentItem(extra), FolderTreeModel::GetParentItem(deepest));
+    Item side = model.InsertItem(LibraryTreeItem(4, 0, "side", 0, "s", 0, ""), model.GetRootItem());
+    model.InsertItem(LibraryTreeItem(4, 0, "below", 0, "b", 0, ""), side);
+    EXPECT_EQ(model.MoveItem(side, FolderTreeModel::GetParentItem(deepest)), nullptr);
+    ASSERT_EQ(model.SaveTree(path), 0);
+
+    FolderTreeModel back;
     TreeLoadResult r;
-    model.LoadTree(path, &r);
+    back.LoadTree(path, &r);
     EXPECT_EQ(r.status, TreeLoadResult::Status::Loaded);
-    EXPECT_NE(model.FindItemByKey("k249"), nullptr);
+    Item k = back.FindItemByKey("k" + std::to_string(FolderTreeModel::kMaxFolderDepth - 1));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(FolderTreeModel::Depth(k), FolderTreeModel::kMaxFolderDepth - 1);
+    EXPECT_EQ(back.ToXml(), model.ToXml());
+
+    // One level more than the file holds is a damaged file.
+    std::string deeper = "<XML><Items>";
+    for (size_t i = 0; i <= FolderTreeModel::kMaxFolderDepth; ++i) deeper += "<Item>";
+    for (size_t i = 0; i <= FolderTreeModel::kMaxFolderDepth; ++i) deeper += "</Item>";
+    WriteFile(path, deeper + "</Items></XML>");
+    back.LoadTree(path, &r);
+    EXPECT_EQ(r.status, TreeLoadResult::Status::Damaged);
 }
 
 // Home > {Favourites, Documents > {D1 > {D1a}}, User}, and a cloud root with a provider.

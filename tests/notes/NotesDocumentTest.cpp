@@ -53,6 +53,9 @@ TEST(NotesDocumentTest, OtherReadersSeeTheSameTexts) {
     TempDir dir;
     const std::string path = dir / "notes.xml";
     TestSupport::WriteFile(path, WriteNotesDocument(notes));
+    // The bytes the Windows version's printer made of the same notes.
+    EXPECT_EQ(TestSupport::ReadFile(path),
+              TestSupport::ReadFile(std::string(TRESORA_TEST_DATA) + "/golden/AwkwardNotes.xml"));
     const std::string script =
         "import sys, xml.etree.ElementTree as ET\n"
         "for n in ET.parse(sys.argv[1]).getroot().find('notes').findall('note'):\n"
@@ -126,8 +129,8 @@ TEST(NotesDocumentTest, ReadsWhatTheDocumentHolds) {
 
 TEST(NotesDocumentTest, RefusesUnparsableAndTooDeepDocuments) {
     std::string deep = "<tresora><notes>";
-    for (int i = 0; i < 300; ++i) deep += "<note id=\"1\" title=\"&gt;\">";
-    for (int i = 0; i < 300; ++i) deep += "</note>";
+    for (int i = 0; i < 300000; ++i) deep += "<note id=\"1\" title=\"&gt;\">";
+    for (int i = 0; i < 300000; ++i) deep += "</note>";
     deep += "</notes></tresora>";
     std::string cut = WriteNotesDocument({Note(1, "a")});
     cut.resize(cut.size() / 2);
@@ -136,12 +139,17 @@ TEST(NotesDocumentTest, RefusesUnparsableAndTooDeepDocuments) {
         EXPECT_FALSE(ReadNotesDocument(doc, notes));
         EXPECT_EQ(Describe(notes), "9\t4\tkept\n");
     }
-    // Just within the limit it reads.
-    std::string ok = "<tresora><notes>";
-    for (int i = 0; i < 254; ++i) ok += "<note id=\"1\" title=\"a\">";
-    for (int i = 0; i < 254; ++i) ok += "</note>";
-    ok += "</notes></tresora>";
-    EXPECT_EQ(Read(ok).size(), 254u);
+    // Just within the limit it reads; one level more is refused.
+    auto nested = [](int levels) {
+        std::string doc = "<tresora><notes>";
+        for (int i = 0; i < levels; ++i) doc += "<note id=\"1\" title=\"a\">";
+        for (int i = 0; i < levels; ++i) doc += "</note>";
+        return doc + "</notes></tresora>";
+    };
+    EXPECT_EQ(Read(nested(Tresora::kMaxNotesNesting - 2)).size(), size_t(Tresora::kMaxNotesNesting - 2));
+    bool ok = true;
+    Read(nested(Tresora::kMaxNotesNesting - 1), &ok);
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace
