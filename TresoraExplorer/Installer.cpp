@@ -239,6 +239,13 @@ bool IsCommon(const CString& name) { return name == "check-updates" || name == "
 CString ServiceFolder() { return Platform::XdgDataHome() + "/kio/servicemenus"; }
 CString MimeFolder() { return Platform::XdgDataHome() + "/mime"; }
 
+// The program part of an Exec key. GLib looks the program up before it expands "%%", so a
+// program whose path holds '%' is started through the shell, which gets the path as $0.
+CString DesktopExecProgram(const CString& helper) {
+    if (helper.find('%') == CString::npos) return DesktopExecQuote(helper);
+    return "sh -c " + DesktopExecQuote("exec \"$0\" \"$@\"") + " " + DesktopExecQuote(helper);
+}
+
 CString ServiceMenu(const StaticMenu& m, const std::vector<FlatItem>& items, const CString& helper) {
     CString s = "[Desktop Entry]\nType=Service\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n";
     switch (m.kind) {
@@ -256,7 +263,7 @@ CString ServiceMenu(const StaticMenu& m, const std::vector<FlatItem>& items, con
     for (const FlatItem& i : items) {
         s += "\n[Desktop Action " + i.name + "]\nName=" + i.text +
              "\nIcon=" + MenuIconName(CommandForName(i.name).value_or(-2)) + "\nExec=" +
-             DesktopExecQuote(helper) + " --command " + i.name + " -- %F\n";
+             DesktopExecProgram(helper) + " --command " + i.name + " -- %F\n";
     }
     return s;
 }

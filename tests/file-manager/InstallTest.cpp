@@ -68,9 +68,11 @@ protected:
         return t;
     }
 
-    void ExpectReadsBack(const std::string& helper) {
-        auto r = ExplorerTest::Run({"/usr/bin/python3", kScripts + "check_install.py", helper,
-                                    data(), config()});
+    void ExpectReadsBack(const std::string& helper, bool launch = false) {
+        std::vector<std::string> argv = {"/usr/bin/python3", kScripts + "check_install.py",
+                                         helper, data(), config()};
+        if (launch) argv.push_back("--launch");
+        auto r = ExplorerTest::Run(argv);
         EXPECT_EQ(0, r.exitCode) << r.out << r.err;
     }
 
@@ -306,6 +308,19 @@ TEST_F(Installers, ThunarStartsFromDebiansOwnFile) {
     ASSERT_TRUE(UninstallMenus().ok);
     EXPECT_EQ(system, ReadFile(uca()));
     EXPECT_EQ(installed, ReadFile(uca() + ".bak"));
+}
+
+// A helper in a folder whose name needs every kind of quoting, a '%' included: the service
+// menus' commands pass desktop-file-validate, and GLib loads them and starts the helper with
+// the right arguments (see check_install.py); Thunar's commands split back to its path.
+TEST_F(Installers, HelperPathWithPercentStartsFromEveryMenu) {
+    const std::string folder = dir / "100% \"sure\" $x `y` \\ it's";
+    fs::create_directories(folder);
+    const std::string helper = folder + "/TresoraExplorer";
+    WriteFile(helper, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$TRESORA_ARGS\"\n");
+    chmod(helper.c_str(), 0755);
+    ASSERT_TRUE(InstallMenus(helper).ok);
+    ExpectReadsBack(helper, true);
 }
 
 TEST(Quoting, ShellAndDesktopQuotes) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Reads the menus TresoraExplorer installed with independent parsers.
 
-usage: check_install.py HELPER DATA_HOME CONFIG_HOME
+usage: check_install.py HELPER DATA_HOME CONFIG_HOME [--launch]
+With --launch, HELPER is a stand-in that writes its arguments to $TRESORA_ARGS, and each
+service menu's command is started through GLib.
 XDG_DATA_HOME must already point at DATA_HOME (Gio reads it when loaded). Prints one line per
 fault and exits 1 when there is any.
 """
@@ -10,6 +12,7 @@ import glob
 import os
 import shlex
 import subprocess
+import tempfile
 import sys
 import xml.etree.ElementTree as ET
 
@@ -19,6 +22,7 @@ gi.require_version('GLib', '2.0')
 from gi.repository import Gio, GLib
 
 helper, data, config = sys.argv[1:4]
+launch = sys.argv[4:] == ['--launch']
 faults = []
 PREFIX = 'TresoraExplorerMenu-'
 
@@ -92,6 +96,34 @@ for names, kind in SELECTIONS:
         if not set(mine) <= set(shown):
             faults.append('Thunar hides %r from %r' % (sorted(set(mine) - set(shown)), names))
 
+def launch_through_glib(exec_value):
+    """The Exec value in an application entry: desktop-file-validate and GLib take it, and
+    GLib starts the helper with these arguments (the helper writes them, NUL-separated, to
+    the file named by $TRESORA_ARGS)."""
+    folder = tempfile.mkdtemp()
+    entry = os.path.join(folder, 'exec-check.desktop')
+    with open(entry, 'w', encoding='utf-8') as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Check\nExec=%s\n' % exec_value)
+    done = subprocess.run(['desktop-file-validate', entry], stdout=subprocess.PIPE, text=True)
+    if done.returncode != 0 or done.stdout.strip():
+        faults.append('desktop-file-validate: ' + done.stdout.strip())
+    try:
+        app = Gio.DesktopAppInfo.new_from_filename(entry)
+    except TypeError:
+        app = None
+    if app is None:
+        return 'GLib refuses the entry'
+    pids = []
+    os.environ['TRESORA_ARGS'] = os.path.join(folder, 'args')
+    app.launch_uris_as_manager([Gio.File.new_for_path('/etc/hostname').get_uri()], None,
+                               GLib.SpawnFlags.SEARCH_PATH | GLib.SpawnFlags.DO_NOT_REAP_CHILD,
+                               None, None, lambda _app, pid, _data: pids.append(pid), None)
+    for pid in pids:
+        os.waitpid(pid, 0)
+    with open(os.environ['TRESORA_ARGS'], 'rb') as f:
+        return [os.fsdecode(a) for a in f.read().split(b'\0')[:-1]]
+
+
 menus = sorted(glob.glob(os.path.join(data, 'kio', 'servicemenus', PREFIX + '*.desktop')))
 if not menus:
     faults.append('no service menus')
@@ -107,6 +139,12 @@ for path in menus:
         ok, argv = GLib.shell_parse_argv(kf.get_string(group, 'Exec'))
         # The launcher expands field codes after unquoting: "%%" is a literal '%'.
         argv = [a if a == '%F' else a.replace('%%', '%') for a in argv]
+        if argv[:3] == ['sh', '-c', 'exec "$0" "$@"']:
+            argv = argv[3:]
+        if launch:
+            launched = launch_through_glib(kf.get_value(group, 'Exec'))
+            if launched != ['--command', action, '--', '/etc/hostname']:
+                faults.append('%s %s: GLib runs the helper with %r' % (path, action, launched))
         if argv != [helper, '--command', action, '--', '%F']:
             faults.append('%s %s: Exec gives %r' % (path, action, argv))
         if not kf.get_string(group, 'Name'):
