@@ -1,6 +1,7 @@
 #include "TresoraExplorer/Installer.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -565,15 +566,28 @@ std::vector<ThunarAction> ThunarActions(MenuModel& model) {
     return actions;
 }
 
-bool ReadWholeFile(const CString& path, CString& text) {
-    FILE* in = fopen(path.c_str(), "rb");
-    if (!in) return false;
+// The whole of a regular file, up to one byte past the size limit; a FIFO or device is
+// refused without waiting on it.
+bool ReadWholeFile(const CString& path, CString& text, CString& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fd < 0 ? "it could not be opened" : "it is not a regular file";
+        if (fd >= 0) close(fd);
+        return false;
+    }
     char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, in)) > 0 && text.size() <= kMaxUcaSize) text.append(buf, n);
-    bool ok = !ferror(in);
-    fclose(in);
-    return ok;
+    ssize_t n = 0;
+    while (text.size() <= kMaxUcaSize && (n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    const bool ok = n >= 0;
+    close(fd);
+    if (!ok) error = "it could not be read";
+    else if (text.size() > kMaxUcaSize) error = "it is larger than 16 MiB";
+    return ok && text.size() <= kMaxUcaSize;
 }
 
 void UpdateThunar(MenuModel* model, const CString& helper, InstallReport& report) {
@@ -589,9 +603,7 @@ void UpdateThunar(MenuModel* model, const CString& helper, InstallReport& report
         UcaLayout layout;
         std::vector<std::pair<size_t, size_t>> ours;
         CString error;
-        if (!ReadWholeFile(source, text)) error = "it could not be read";
-        else if (text.size() > kMaxUcaSize) error = "it is larger than 16 MiB";
-        if (!error.empty() || !FindOurActions(text, layout, ours, error)) {
+        if (!ReadWholeFile(source, text, error) || !FindOurActions(text, layout, ours, error)) {
             report.ok = false;
             report.lines.push_back("Left " + source + " unchanged: it is not a readable list of actions (" +
                                    error + ")");

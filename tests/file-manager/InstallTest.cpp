@@ -294,6 +294,12 @@ TEST_F(Installers, ThunarRefusesFilesItCannotFollow) {
             EXPECT_FALSE(fs::exists(uca() + ".bak"));
         }
     }
+    // A FIFO in its place is refused at once, not waited on.
+    fs::remove(uca());
+    ASSERT_EQ(0, mkfifo(uca().c_str(), 0600));
+    EXPECT_FALSE(InstallMenus(kOddHelper).ok);
+    EXPECT_FALSE(UninstallMenus().ok);
+    EXPECT_TRUE(fs::is_fifo(uca()));
 }
 
 // Debian's own file (package thunar-data), where it is installed, as the system's file.
@@ -374,6 +380,19 @@ TEST(Providers, MenuTreeAndActivationBytes) {
         EXPECT_EQ(std::string("--command\0encrypted-copy-folder\0--null\0", 39),
                   ReadFile(dir / "args"));
         EXPECT_EQ(local, ReadFile(dir / "stdin"));
+    }
+
+    // A selection larger than a pipe holds reaches the helper whole, fed by the main loop.
+    std::string large;
+    for (int i = 0; i < 800; ++i) large += (dir / (std::string(200, 'n') + std::to_string(i))) + '\0';
+    {
+        const std::string ext = dir / "large.py";
+        WriteFile(ext, PythonProvider("caja", fake));
+        auto r = ExplorerTest::Run({"/usr/bin/python3", kScripts + "run_provider.py", ext, "Caja",
+                                    "encrypt"},
+                                   large);
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_EQ(large, ReadFile(dir / "stdin"));
     }
 
     // A helper that cannot run gives no items at all.
