@@ -12,8 +12,8 @@ import glob
 import os
 import shlex
 import subprocess
-import tempfile
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 
 import gi
