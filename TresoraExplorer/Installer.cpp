@@ -1,12 +1,13 @@
 #include "TresoraExplorer/Installer.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include "TresoraExplorer/MenuModel.h"
 #include "platform/AtomicFile.h"
@@ -39,11 +40,10 @@ const Host kPythonHosts[] = {
 const char* const kProviderTemplate = R"PY(# Tresora 2 Professional menu for @MODULE@, written by TresoraExplorer --install.
 import os
 import subprocess
-import threading
 
 import gi
 gi.require_version('@MODULE@', '@VERSION@')
-from gi.repository import @MODULE@, GObject
+from gi.repository import @MODULE@, GLib, GObject
 
 HELPER = @HELPER@
 TIME_LIMIT = 2
@@ -87,21 +87,37 @@ def _menu_lines(paths):
 
 
 def _run(name, paths):
-    data = _nul_separated(paths)
+    # Started here, in the click handler: the file manager's interpreter runs no Python
+    # thread while it waits for events. Its main loop feeds the paths and reaps the helper.
+    try:
+        child = subprocess.Popen([HELPER, '--command', name, '--null'],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, close_fds=True,
+                                 start_new_session=True)
+    except OSError:
+        return
+    pending = [memoryview(_nul_separated(paths))]
+    fd = child.stdin.fileno()
+    os.set_blocking(fd, False)
 
-    def feed():
+    def feed(*_args):
         try:
-            child = subprocess.Popen([HELPER, '--command', name, '--null'],
-                                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, close_fds=True,
-                                     start_new_session=True)
-            child.stdin.write(data)
-            child.stdin.close()
-            child.wait()
+            while pending[0]:
+                pending[0] = pending[0][os.write(fd, pending[0]):]
+        except BlockingIOError:
+            return True
         except OSError:
             pass
+        child.stdin.close()
+        return False
 
-    threading.Thread(target=feed, daemon=True).start()
+    def reaped(_pid, status):
+        child.returncode = status
+
+    if feed():
+        GLib.io_add_watch(fd, GLib.PRIORITY_DEFAULT,
+                          GLib.IOCondition.OUT | GLib.IOCondition.ERR | GLib.IOCondition.HUP, feed)
+    GLib.child_watch_add(GLib.PRIORITY_DEFAULT, child.pid, reaped)
 
 
 def _items(lines, start, depth, paths):
@@ -224,12 +240,20 @@ bool IsCommon(const CString& name) { return name == "check-updates" || name == "
 CString ServiceFolder() { return Platform::XdgDataHome() + "/kio/servicemenus"; }
 CString MimeFolder() { return Platform::XdgDataHome() + "/mime"; }
 
+// The program part of an Exec key. GLib looks the program up before it expands "%%", so a
+// program whose path holds '%' is started through the shell, which gets the path as $0.
+CString DesktopExecProgram(const CString& helper) {
+    if (helper.find('%') == CString::npos) return DesktopExecQuote(helper);
+    return "sh -c " + DesktopExecQuote("exec \"$0\" \"$@\"") + " " + DesktopExecQuote(helper);
+}
+
 CString ServiceMenu(const StaticMenu& m, const std::vector<FlatItem>& items, const CString& helper) {
     CString s = "[Desktop Entry]\nType=Service\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n";
     switch (m.kind) {
     case SelectionKind::Encrypted: s += CString("MimeType=") + kMimeType + ";\n"; break;
     case SelectionKind::Plain:
-        s += CString("MimeType=all/allfiles;\nExcludeServiceTypes=") + kMimeType + ";\n";
+        // KIO reads this key as a comma-separated list: no ';' after the type.
+        s += CString("MimeType=all/allfiles;\nExcludeServiceTypes=") + kMimeType + "\n";
         break;
     default: s += "MimeType=inode/directory;\n"; break;
     }
@@ -240,7 +264,7 @@ CString ServiceMenu(const StaticMenu& m, const std::vector<FlatItem>& items, con
     for (const FlatItem& i : items) {
         s += "\n[Desktop Action " + i.name + "]\nName=" + i.text +
              "\nIcon=" + MenuIconName(CommandForName(i.name).value_or(-2)) + "\nExec=" +
-             DesktopExecQuote(helper) + " --command " + i.name + " -- %F\n";
+             DesktopExecProgram(helper) + " --command " + i.name + " -- %F\n";
     }
     return s;
 }
@@ -282,51 +306,6 @@ CString FirstSystemUcaFile() {
     return {};
 }
 
-bool IsOurAction(TiXmlElement* action) {
-    TiXmlElement* id = action->FirstChildElement("unique-id");
-    const char* text = id ? id->GetText() : nullptr;
-    return text && CString(text).rfind(CString(kMenuId) + "-", 0) == 0;
-}
-
-// Removes our actions; true when one was there.
-bool RemoveOurActions(TiXmlElement* root) {
-    bool removed = false;
-    for (TiXmlElement* a = root->FirstChildElement("action"); a;) {
-        TiXmlElement* next = a->NextSiblingElement("action");
-        if (IsOurAction(a)) {
-            root->RemoveChild(a);
-            removed = true;
-        }
-        a = next;
-    }
-    return removed;
-}
-
-void AddText(TiXmlElement* parent, const char* name, const CString& text) {
-    auto* e = new TiXmlElement(name);
-    if (!text.empty()) e->LinkEndChild(new TiXmlText(text.c_str()));
-    parent->LinkEndChild(e);
-}
-
-void AddAction(TiXmlElement* root, const CString& id, const FlatItem& item, const CString& helper,
-               const char* range, const char* patterns, bool files, bool folders) {
-    auto* a = new TiXmlElement("action");
-    AddText(a, "icon", MenuIconName(CommandForName(item.name).value_or(-2)));
-    AddText(a, "name", item.text);
-    AddText(a, "submenu", kMenuTitle);
-    AddText(a, "unique-id", id);
-    AddText(a, "command", ShellQuote(helper) + " --command " + item.name + " -- %F");
-    AddText(a, "description", "");
-    AddText(a, "range", range);
-    AddText(a, "patterns", patterns);
-    if (files)
-        for (const char* t : {"audio-files", "image-files", "other-files", "text-files",
-                              "video-files"})
-            a->LinkEndChild(new TiXmlElement(t));
-    if (folders) a->LinkEndChild(new TiXmlElement("directories"));
-    root->LinkEndChild(a);
-}
-
 // The file to change: the user's, at its link's target when it is a link.
 CString ResolveLink(const CString& path) {
     struct stat st;
@@ -338,66 +317,321 @@ CString ResolveLink(const CString& path) {
     return ResolveLink(target.lexically_normal().string());
 }
 
-bool SaveDocument(TiXmlDocument& doc, const CString& path, InstallReport& report) {
-    TiXmlPrinter printer;
-    printer.SetIndent("\t");
-    doc.Accept(&printer);
-    CString text = printer.CStr();
-    struct stat st;
-    unsigned mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return WriteText(path, text, mode, report);
+// Thunar's patterns are case-sensitive globs; an encrypted file's extension is not.
+const char* const kEncryptedPatterns = "*.t2p;*.T2P;*.t2P;*.T2p";
+
+// Thunar expands field codes in the whole command before the shell reads it: a literal '%'
+// is written "%%".
+CString ThunarCommandQuote(const CString& path) { return Replace(ShellQuote(path), "%", "%%"); }
+
+// The user's uca.xml is changed as text: the suite's own <action> elements are cut out and
+// written anew before </actions>, and every other byte stays as the user wrote it (whitespace
+// in commands, comments, CDATA, entities, a document type with its internal subset). tinyxml2
+// checks the file and says which actions are ours; a small scanner finds where each element
+// of the list starts and ends, and the two must agree on the list before anything is written.
+
+constexpr size_t kMaxUcaSize = 16u << 20;
+
+// Where the elements of the top element stand in the text.
+struct UcaLayout {
+    struct Span {
+        size_t begin = 0;
+        size_t end = CString::npos;  // one past the element's last byte
+        CString name;
+    };
+    int roots = 0;
+    CString rootName;
+    size_t rootClose = CString::npos;       // "</actions>"
+    size_t rootEmptySlash = CString::npos;  // the '/' of "<actions/>"
+    std::vector<Span> children;
+};
+
+// Index one past a quoted value that opens at `at`, or npos.
+size_t SkipQuoted(const CString& text, size_t at) {
+    size_t close = text.find(text[at], at + 1);
+    return close == CString::npos ? close : close + 1;
 }
 
-void UpdateThunar(MenuModel* model, const CString& helper, InstallReport& report) {
-    const CString user = ResolveLink(ThunarUserFile());
-    TiXmlDocument doc;
-    bool haveUserFile = access(user.c_str(), F_OK) == 0;
-    CString source = haveUserFile ? user : FirstSystemUcaFile();
-    if (!source.empty()) {
-        CString text;
-        FILE* in = fopen(source.c_str(), "rb");
-        if (in) {
-            char buf[65536];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-            fclose(in);
-        }
-        doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        if (!in || doc.Error() || !doc.RootElement() ||
-            CString(doc.RootElement()->Value()) != "actions") {
-            report.ok = false;
-            report.lines.push_back("Left " + source +
-                                   " unchanged: it is not a readable list of actions");
-            return;
+// One past the '>' that ends the markup declaration opening at `at` ("<!DOCTYPE ... [ ... ]>"),
+// or npos.
+size_t SkipDeclaration(const CString& text, size_t at) {
+    int brackets = 0;
+    for (size_t i = at + 2; i < text.size();) {
+        char c = text[i];
+        if (c == '"' || c == '\'') {
+            i = SkipQuoted(text, i);
+            if (i == CString::npos) return i;
+        } else if (text.compare(i, 4, "<!--") == 0) {
+            size_t close = text.find("-->", i + 4);
+            if (close == CString::npos) return close;
+            i = close + 3;
+        } else {
+            if (c == '[') ++brackets;
+            else if (c == ']') --brackets;
+            else if (c == '>' && brackets <= 0) return i + 1;
+            ++i;
         }
     }
-    if (!model) {  // removing
-        if (!haveUserFile) return;
-        if (RemoveOurActions(doc.RootElement()) && SaveDocument(doc, user, report))
-            report.lines.push_back("Removed our actions from " + user);
-        return;
+    return CString::npos;
+}
+
+bool ScanUcaLayout(const CString& text, UcaLayout& out) {
+    int depth = 0;
+    for (size_t i = text.find('<'); i != CString::npos; i = text.find('<', i)) {
+        size_t next = CString::npos;
+        if (text.compare(i, 4, "<!--") == 0) {
+            next = text.find("-->", i + 4);
+            if (next != CString::npos) next += 3;
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            next = text.find("]]>", i + 9);
+            if (next != CString::npos) next += 3;
+        } else if (text.compare(i, 2, "<?") == 0) {
+            next = text.find("?>", i + 2);
+            if (next != CString::npos) next += 2;
+        } else if (text.compare(i, 2, "<!") == 0) {
+            next = SkipDeclaration(text, i);
+        } else if (text.compare(i, 2, "</") == 0) {
+            next = text.find('>', i);
+            if (next == CString::npos || depth == 0) return false;
+            ++next;
+            --depth;
+            if (depth == 1 && !out.children.empty()) out.children.back().end = next;
+            if (depth == 0) out.rootClose = i;
+        } else {
+            size_t j = i + 1;
+            while (j < text.size() && text[j] != '>') {
+                if (text[j] == '"' || text[j] == '\'') {
+                    j = SkipQuoted(text, j);
+                    if (j == CString::npos) return false;
+                } else {
+                    ++j;
+                }
+            }
+            if (j >= text.size()) return false;
+            const bool empty = text[j - 1] == '/';
+            size_t nameEnd = text.find_first_of(" \t\r\n/>", i + 1);
+            CString name = text.substr(i + 1, nameEnd - i - 1);
+            if (depth == 0) {
+                ++out.roots;
+                out.rootName = name;
+                if (empty) out.rootEmptySlash = j - 1;
+            } else if (depth == 1) {
+                out.children.push_back({i, empty ? j + 1 : CString::npos, name});
+            }
+            if (!empty) ++depth;
+            next = j + 1;
+        }
+        if (next == CString::npos) return false;
+        i = next;
     }
-    if (!doc.RootElement()) {
-        doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
-        doc.LinkEndChild(new TiXmlElement("actions"));
+    return depth == 0;
+}
+
+bool IsOurAction(const tinyxml2::XMLElement* action) {
+    const tinyxml2::XMLElement* id = action->FirstChildElement("unique-id");
+    const char* text = id ? id->GetText() : nullptr;
+    return text && CString(text).rfind(CString(kMenuId) + "-", 0) == 0;
+}
+
+// The spans of our actions in the text, each widened to its whole lines when it stands alone
+// on them, or to the line end written after it. Empty with `error` set when the file is not a
+// list of actions that both readers see alike.
+bool FindOurActions(const CString& text, UcaLayout& layout,
+                    std::vector<std::pair<size_t, size_t>>& ours, CString& error) {
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        error = doc.ErrorStr();
+        return false;
     }
-    TiXmlElement* root = doc.RootElement();
-    RemoveOurActions(root);
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (!root || CString(root->Name()) != "actions" || root->NextSiblingElement()) {
+        error = "its top element is not one <actions>";
+        return false;
+    }
+    if (!ScanUcaLayout(text, layout) || layout.roots != 1 || layout.rootName != "actions") {
+        error = "its layout could not be followed";
+        return false;
+    }
+    size_t k = 0;
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e;
+         e = e->NextSiblingElement(), ++k) {
+        if (k >= layout.children.size() || layout.children[k].name != e->Name() ||
+            layout.children[k].end == CString::npos) {
+            error = "its layout could not be followed";
+            return false;
+        }
+        if (CString(e->Name()) != "action" || !IsOurAction(e)) continue;
+        size_t begin = layout.children[k].begin, end = layout.children[k].end;
+        size_t lineStart = begin;
+        while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t'))
+            --lineStart;
+        size_t after = end;
+        while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\r'))
+            ++after;
+        if ((lineStart == 0 || text[lineStart - 1] == '\n') && after < text.size() && text[after] == '\n')
+            ours.emplace_back(lineStart, after + 1);
+        else if (end < text.size() && text[end] == '\n')
+            ours.emplace_back(begin, end + 1);
+        else
+            ours.emplace_back(begin, end);
+    }
+    if (k != layout.children.size()) {
+        error = "its layout could not be followed";
+        return false;
+    }
+    return true;
+}
+
+// The text without our actions, and where in it new ones go.
+CString WithoutOurActions(const CString& text, const UcaLayout& layout,
+                          const std::vector<std::pair<size_t, size_t>>& ours, size_t& insertAt) {
+    CString kept;
+    size_t from = 0;
+    size_t anchor = layout.rootClose != CString::npos ? layout.rootClose : layout.rootEmptySlash;
+    size_t shift = 0;
+    for (auto [begin, end] : ours) {
+        kept.append(text, from, begin - from);
+        if (anchor != CString::npos && end <= anchor) shift += end - begin;
+        from = end;
+    }
+    kept.append(text, from, CString::npos);
+    insertAt = anchor == CString::npos ? CString::npos : anchor - shift;
+    if (layout.rootClose != CString::npos) {
+        size_t lineStart = insertAt;
+        while (lineStart > 0 && (kept[lineStart - 1] == ' ' || kept[lineStart - 1] == '\t'))
+            --lineStart;
+        if (lineStart == 0 || kept[lineStart - 1] == '\n') insertAt = lineStart;
+    }
+    return kept;
+}
+
+struct ThunarAction {
+    CString id;
+    FlatItem item;
+    const char* range;
+    const char* patterns;
+    bool files;
+    bool folders;
+};
+
+// One line of XML per action, escaped by tinyxml2's printer.
+CString ActionText(const ThunarAction& a, const CString& helper) {
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    printer.OpenElement("action", true);
+    auto add = [&printer](const char* name, const CString& text) {
+        printer.OpenElement(name, true);
+        if (!text.empty()) printer.PushText(text.c_str());
+        printer.CloseElement(true);
+    };
+    add("icon", MenuIconName(CommandForName(a.item.name).value_or(-2)));
+    add("name", a.item.text);
+    add("submenu", kMenuTitle);
+    add("unique-id", a.id);
+    add("command", ThunarCommandQuote(helper) + " --command " + a.item.name + " -- %F");
+    add("description", "");
+    add("range", a.range);
+    add("patterns", a.patterns);
+    if (a.files)
+        for (const char* t : {"audio-files", "image-files", "other-files", "text-files", "video-files"})
+            add(t, "");
+    if (a.folders) add("directories", "");
+    printer.CloseElement(true);
+    return CString(printer.CStr()) + "\n";
+}
+
+// Thunar can only add conditions, never exclude a name, so a .t2p also matches the plain
+// files' items; an item that the encrypted and the plain menus share (same command, same
+// text) is written once, for both, so that it shows once.
+std::vector<ThunarAction> ThunarActions(MenuModel& model) {
     const CString prefix = CString(kMenuId) + "-";
+    std::vector<ThunarAction> actions;
     for (const StaticMenu& m : kStaticMenus) {
         const bool encrypted = m.kind == SelectionKind::Encrypted;
         const bool folders = m.kind == SelectionKind::Folders;
-        for (const FlatItem& item : StaticItems(*model, m)) {
+        std::vector<FlatItem> plain;
+        if (encrypted) plain = StaticItems(model, {"", SelectionKind::Plain, m.many});
+        for (const FlatItem& item : StaticItems(model, m)) {
             if (IsCommon(item.name)) continue;
-            AddAction(root, prefix + m.id + "-" + item.name, item, helper, m.many ? "2-*" : "1",
-                      encrypted ? "*.t2p" : "*", !folders, folders);
+            bool shared = false;
+            for (const FlatItem& p : plain) shared = shared || (p.name == item.name && p.text == item.text);
+            if (shared) continue;
+            actions.push_back({prefix + m.id + "-" + item.name, item, m.many ? "2-*" : "1",
+                               encrypted ? kEncryptedPatterns : "*", !folders, folders});
         }
     }
     for (const char* common : {"check-updates", "options"}) {
         FlatItem item{common, common == CString("options") ? "Options" : "Check for updates"};
-        AddAction(root, prefix + common, item, helper, "*", "*", true, true);
+        actions.push_back({prefix + common, item, "*", "*", true, true});
     }
-    if (SaveDocument(doc, user, report)) report.lines.push_back("Wrote " + user);
+    return actions;
+}
+
+// The whole of a regular file, up to one byte past the size limit; a FIFO or device is
+// refused without waiting on it.
+bool ReadWholeFile(const CString& path, CString& text, CString& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fd < 0 ? "it could not be opened" : "it is not a regular file";
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    char buf[65536];
+    ssize_t n = 0;
+    while (text.size() <= kMaxUcaSize && (n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    const bool ok = n >= 0;
+    close(fd);
+    if (!ok) error = "it could not be read";
+    else if (text.size() > kMaxUcaSize) error = "it is larger than 16 MiB";
+    return ok && text.size() <= kMaxUcaSize;
+}
+
+void UpdateThunar(MenuModel* model, const CString& helper, InstallReport& report) {
+    const CString user = ResolveLink(ThunarUserFile());
+    const bool haveUserFile = access(user.c_str(), F_OK) == 0;
+    if (!model && !haveUserFile) return;
+    const CString source = haveUserFile ? user : FirstSystemUcaFile();
+
+    CString text;
+    CString kept;
+    size_t insertAt = CString::npos;
+    if (!source.empty()) {
+        UcaLayout layout;
+        std::vector<std::pair<size_t, size_t>> ours;
+        CString error;
+        if (!ReadWholeFile(source, text, error) || !FindOurActions(text, layout, ours, error)) {
+            report.ok = false;
+            report.lines.push_back("Left " + source + " unchanged: it is not a readable list of actions (" +
+                                   error + ")");
+            return;
+        }
+        kept = WithoutOurActions(text, layout, ours, insertAt);
+        if (!model && ours.empty()) return;
+    }
+
+    CString result = kept;
+    if (model) {
+        CString block;
+        for (const ThunarAction& a : ThunarActions(*model)) block += ActionText(a, helper);
+        if (source.empty())
+            result = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + block + "</actions>\n";
+        else if (kept.compare(insertAt, 2, "/>") == 0)  // "<actions/>"
+            result = kept.substr(0, insertAt) + ">\n" + block + "</actions>" + kept.substr(insertAt + 2);
+        else
+            result = kept.substr(0, insertAt) + block + kept.substr(insertAt);
+    }
+    if (haveUserFile && result == text) return;
+
+    struct stat st;
+    const unsigned mode = stat(user.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // The file as it was stays beside it until the next change.
+    if (haveUserFile && !WriteText(user + ".bak", text, mode, report)) return;
+    if (WriteText(user, result, mode, report))
+        report.lines.push_back((model ? "Wrote " : "Removed our actions from ") + user);
 }
 
 // The icon of every item as a Python dict from command name ('' for the top popup).

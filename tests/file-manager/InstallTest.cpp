@@ -68,9 +68,11 @@ protected:
         return t;
     }
 
-    void ExpectReadsBack(const std::string& helper) {
-        auto r = ExplorerTest::Run({"/usr/bin/python3", kScripts + "check_install.py", helper,
-                                    data(), config()});
+    void ExpectReadsBack(const std::string& helper, bool launch = false) {
+        std::vector<std::string> argv = {"/usr/bin/python3", kScripts + "check_install.py",
+                                         helper, data(), config()};
+        if (launch) argv.push_back("--launch");
+        auto r = ExplorerTest::Run(argv);
         EXPECT_EQ(0, r.exitCode) << r.out << r.err;
     }
 
@@ -186,6 +188,147 @@ TEST_F(Installers, ThunarFileCases) {
     EXPECT_EQ(broken, ReadFile(uca()));
 }
 
+// Files of the shapes users and Debian have. Installing adds our actions in one place and
+// keeps every other byte; removing gives the file back byte for byte; the file before each
+// change stays beside it.
+TEST_F(Installers, ThunarKeepsEveryByteOfTheUsersFile) {
+    const std::string debianShape =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE actions [\n  <!ELEMENT actions (action)+>\n"
+        "  <!ELEMENT action (icon|patterns|name|unique-id|command|description)*>\n"
+        "  <!ATTLIST name xml:lang CDATA #IMPLIED>\n  <!-- a ] and a > in a comment -->\n"
+        "  <!ENTITY where \"a > b ]\">\n  <!ELEMENT startup-notify EMPTY>\n]>\n"
+        "<actions>\n\n  <action>\n    <icon>utilities-terminal</icon>\n    <patterns>*</patterns>\n"
+        "    <range/>\n    <name>Open Terminal Here</name>\n"
+        "    <name xml:lang=\"de\">Terminal hier \xc3\xb6" "ffnen</name>\n"
+        "    <unique-id>1234567-1</unique-id>\n"
+        "    <command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+        "    <startup-notify/>\n    <directories/>\n  </action>\n\n</actions>\n";
+    const std::string multiLine =
+        "<?xml version=\"1.0\"?>\n<actions>\n<action>\n\t<name>Back up</name>\n"
+        "\t<unique-id>1-2</unique-id>\n"
+        "\t<command>if [ -d %f ]; then\n\t  cp -r %f \"old  backup\"\n\tfi</command>\n"
+        "\t<patterns>*</patterns>\n\t<directories/>\n</action>\n</actions>\n";
+    const std::string markup =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- my actions: <action> -->\n<actions>\n"
+        "<action><name>Echo &amp; &#x41; &lt;</name><unique-id>3</unique-id>"
+        "<command><![CDATA[echo \"<a>\" && true]]></command><patterns>*.txt;  *.md</patterns>"
+        "<text-files/></action>\n</actions>";
+    const std::string crlf =
+        "<?xml version=\"1.0\"?>\r\n<actions>\r\n  <action>\r\n    <name>Crlf</name>\r\n"
+        "    <unique-id>4</unique-id>\r\n    <command>true</command>\r\n  </action>\r\n</actions>\r\n";
+    const std::string oneLine =
+        "<actions><action><name>x</name><unique-id>5</unique-id><command>true</command></action></actions>";
+    const std::string before = "<actions>\n<action><name>Before</name><unique-id>6</unique-id></action>\n";
+    const std::string oldOurs =
+        "<action>\n\t<name>Old</name>\n\t<unique-id>TresoraExplorerMenu-files-one-old</unique-id>\n</action>\n";
+    const std::string after = "<action><name>After</name><unique-id>7</unique-id></action>\n</actions>\n";
+
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string users;  // the file without anything of ours
+    };
+    const std::vector<Case> cases = {
+        {"debian shape", debianShape, debianShape},
+        {"multi-line command", multiLine, multiLine},
+        {"comments, CDATA, entities", markup, markup},
+        {"CRLF", crlf, crlf},
+        {"one line", oneLine, oneLine},
+        {"ours between the user's", before + oldOurs + after, before + after},
+    };
+    fs::create_directories(config() + "/Thunar");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(uca(), c.file);
+        fs::remove(uca() + ".bak");
+
+        ASSERT_TRUE(InstallMenus(kOddHelper).ok);
+        ExpectReadsBack(kOddHelper);
+        const std::string installed = ReadFile(uca());
+        EXPECT_EQ(c.file, ReadFile(uca() + ".bak"));
+        // One block of ours, inserted whole into the user's bytes.
+        ASSERT_GT(installed.size(), c.users.size());
+        const size_t added = installed.size() - c.users.size();
+        size_t at = 0;
+        while (at < c.users.size() && installed[at] == c.users[at]) ++at;
+        EXPECT_EQ(c.users.substr(at), installed.substr(at + added));
+        const std::string block = installed.substr(at, added);
+        EXPECT_NE(std::string::npos, block.find("TresoraExplorerMenu-options"));
+        for (const char* users : {"1234567-1", "<unique-id>3<", "Old", "Before", "After"})
+            EXPECT_EQ(std::string::npos, block.find(users)) << users;
+
+        ASSERT_TRUE(InstallMenus(kOddHelper).ok);
+        EXPECT_EQ(installed, ReadFile(uca()));
+
+        ASSERT_TRUE(UninstallMenus().ok);
+        EXPECT_EQ(c.users, ReadFile(uca()));
+        EXPECT_EQ(installed, ReadFile(uca() + ".bak"));
+    }
+}
+
+// A file the readers cannot follow is reported by name and never rewritten, by either step.
+TEST_F(Installers, ThunarRefusesFilesItCannotFollow) {
+    std::string deep = "<actions><action><name>deep</name>";
+    for (int i = 0; i < 5000; ++i) deep += "<a>";
+    for (int i = 0; i < 5000; ++i) deep += "</a>";
+    deep += "</action></actions>\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"deep", deep},
+        {"malformed", "<actions><action><name>half"},
+        {"two roots", "<actions/>\n<actions/>\n"},
+        {"not actions", "<menu><action/></menu>\n"},
+        {"empty", ""},
+    };
+    fs::create_directories(config() + "/Thunar");
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(uca(), text);
+        for (InstallReport report : {InstallMenus(kOddHelper), UninstallMenus()}) {
+            EXPECT_FALSE(report.ok);
+            bool named = false;
+            for (const auto& l : report.lines)
+                named = named || (l.find(uca()) != std::string::npos && l.find("unchanged") != std::string::npos);
+            EXPECT_TRUE(named);
+            EXPECT_EQ(text, ReadFile(uca()));
+            EXPECT_FALSE(fs::exists(uca() + ".bak"));
+        }
+    }
+    // A FIFO in its place is refused at once, not waited on.
+    fs::remove(uca());
+    ASSERT_EQ(0, mkfifo(uca().c_str(), 0600));
+    EXPECT_FALSE(InstallMenus(kOddHelper).ok);
+    EXPECT_FALSE(UninstallMenus().ok);
+    EXPECT_TRUE(fs::is_fifo(uca()));
+}
+
+// Debian's own file (package thunar-data), where it is installed, as the system's file.
+TEST_F(Installers, ThunarStartsFromDebiansOwnFile) {
+    const std::string debian = "/etc/xdg/Thunar/uca.xml";
+    if (access(debian.c_str(), R_OK) != 0) GTEST_SKIP() << "thunar-data is not installed";
+    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+    ASSERT_TRUE(InstallMenus(kOddHelper).ok);
+    ExpectReadsBack(kOddHelper);
+    const std::string system = ReadFile(debian);
+    const std::string installed = ReadFile(uca());
+    ASSERT_TRUE(UninstallMenus().ok);
+    EXPECT_EQ(system, ReadFile(uca()));
+    EXPECT_EQ(installed, ReadFile(uca() + ".bak"));
+}
+
+// A helper in a folder whose name needs every kind of quoting, a '%' included: the service
+// menus' commands pass desktop-file-validate, and GLib loads them and starts the helper with
+// the right arguments (see check_install.py); Thunar's commands split back to its path.
+TEST_F(Installers, HelperPathWithPercentStartsFromEveryMenu) {
+    const std::string folder = dir / "100% \"sure\" $x `y` \\ it's";
+    fs::create_directories(folder);
+    const std::string helper = folder + "/TresoraExplorer";
+    WriteFile(helper, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$TRESORA_ARGS\"\n");
+    chmod(helper.c_str(), 0755);
+    ASSERT_TRUE(InstallMenus(helper).ok);
+    ExpectReadsBack(helper, true);
+}
+
 TEST(Quoting, ShellAndDesktopQuotes) {
     EXPECT_EQ("'a b'", ShellQuote("a b"));
     EXPECT_EQ("'it'\\''s'", ShellQuote("it's"));
@@ -237,6 +380,19 @@ TEST(Providers, MenuTreeAndActivationBytes) {
         EXPECT_EQ(std::string("--command\0encrypted-copy-folder\0--null\0", 39),
                   ReadFile(dir / "args"));
         EXPECT_EQ(local, ReadFile(dir / "stdin"));
+    }
+
+    // A selection larger than a pipe holds reaches the helper whole, fed by the main loop.
+    std::string large;
+    for (int i = 0; i < 800; ++i) large += (dir / (std::string(200, 'n') + std::to_string(i))) + '\0';
+    {
+        const std::string ext = dir / "large.py";
+        WriteFile(ext, PythonProvider("caja", fake));
+        auto r = ExplorerTest::Run({"/usr/bin/python3", kScripts + "run_provider.py", ext, "Caja",
+                                    "encrypt"},
+                                   large);
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_EQ(large, ReadFile(dir / "stdin"));
     }
 
     // A helper that cannot run gives no items at all.

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Loads a file-manager menu provider against stand-in GObject modules of its host.
+"""Loads a file-manager menu provider against a stand-in module of its host and the real GLib.
 
 usage: run_provider.py EXTENSION HOST [ITEM]
 Standard input: the selection, NUL-separated path bytes; an entry starting with "sftp:" is a
 remote file. Prints the item tree ("depth<TAB>name<TAB>label" per item), then activates ITEM
-(its name without the "TresoraExplorer::" prefix) and waits for what it started.
+(its name without the "TresoraExplorer::" prefix). The file manager runs no Python thread
+while it is idle, so the helper must have started when the click handler returns, from the
+main thread and without another thread; then the GLib main loop runs, as the file manager's
+does, until the provider has reaped the helper.
 """
 import os
 import sys
 import threading
 import types
+
+import gi
+gi.require_version('GLib', '2.0')
+from gi.repository import GLib  # noqa: E402
 
 extension, host = sys.argv[1], sys.argv[2]
 wanted = sys.argv[3] if len(sys.argv) > 3 else None
@@ -42,19 +49,29 @@ class Menu:
         self.items.append(item)
 
 
-gi = types.ModuleType('gi')
-gi.require_version = lambda name, version: None
-repository = types.ModuleType('gi.repository')
+real_require_version = gi.require_version
+gi.require_version = lambda name, version: None if name == host else real_require_version(name, version)
 hostmod = types.ModuleType('gi.repository.' + host)
 hostmod.MenuItem, hostmod.Menu = MenuItem, Menu
 hostmod.MenuProvider = type('MenuProvider', (), {})
-gobject = types.ModuleType('gi.repository.GObject')
-gobject.GObject = type('GObject', (), {})
-setattr(repository, host, hostmod)
-repository.GObject = gobject
-gi.repository = repository
-sys.modules.update({'gi': gi, 'gi.repository': repository,
-                    'gi.repository.' + host: hostmod, 'gi.repository.GObject': gobject})
+setattr(gi.repository, host, hostmod)
+sys.modules['gi.repository.' + host] = hostmod
+
+# The loop stops once the provider's own watch has seen the helper end.
+loop = GLib.MainLoop()
+watched = []
+real_child_watch_add = GLib.child_watch_add
+
+
+def child_watch_add(priority, pid, callback, *data):
+    def ended(*args):
+        callback(*args)
+        loop.quit()
+    watched.append(pid)
+    return real_child_watch_add(priority, pid, ended, *data)
+
+
+GLib.child_watch_add = child_watch_add
 
 
 class Location:
@@ -103,6 +120,14 @@ show(items, 0)
 sys.stdout.flush()
 if wanted:
     found[0].activate()
-    for t in threading.enumerate():
-        if t is not threading.current_thread():
-            t.join(10)
+    with open('/proc/self/task/%d/children' % threading.get_native_id()) as f:
+        children = f.read().split()
+    if threading.active_count() != 1 or len(children) != 1 or watched != [int(children[0])]:
+        sys.exit('the click handler returned before it started the helper: threads %d, '
+                 'children %r, watched %r' % (threading.active_count(), children, watched))
+
+    overdue = []
+    GLib.timeout_add_seconds(300, lambda: overdue.append(1) or loop.quit())
+    loop.run()
+    if overdue:
+        sys.exit('the helper never ended')
