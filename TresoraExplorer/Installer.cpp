@@ -11,6 +11,7 @@
 
 #include "TresoraExplorer/MenuModel.h"
 #include "platform/AtomicFile.h"
+#include "platform/DesktopExec.h"
 #include "platform/File.h"
 #include "platform/Process.h"
 #include "platform/XdgFolders.h"
@@ -243,8 +244,10 @@ CString MimeFolder() { return Platform::XdgDataHome() + "/mime"; }
 // The program part of an Exec key. GLib looks the program up before it expands "%%", so a
 // program whose path holds '%' is started through the shell, which gets the path as $0.
 CString DesktopExecProgram(const CString& helper) {
-    if (helper.find('%') == CString::npos) return DesktopExecQuote(helper);
-    return "sh -c " + DesktopExecQuote("exec \"$0\" \"$@\"") + " " + DesktopExecQuote(helper);
+    // The helper's path was checked for control characters before anything is written.
+    CString out;
+    Platform::DesktopExecProgram(helper, out);
+    return out;
 }
 
 CString ServiceMenu(const StaticMenu& m, const std::vector<FlatItem>& items, const CString& helper) {
@@ -665,16 +668,9 @@ CString ShellQuote(const CString& s) {
 }
 
 CString DesktopExecQuote(const CString& s) {
-    // Inside double quotes '"', '`', '$' and '\' take a backslash; the key file then doubles
-    // every backslash, and '%' is written "%%".
-    CString quoted = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '`' || c == '$') quoted += CString("\\\\") + c;
-        else if (c == '\\') quoted += "\\\\\\\\";
-        else if (c == '%') quoted += "%%";
-        else quoted += c;
-    }
-    return quoted + "\"";
+    CString out;
+    Platform::QuoteDesktopExecArgument(s, out);
+    return out;
 }
 
 InstallReport InstallMenus(const CString& helper) {

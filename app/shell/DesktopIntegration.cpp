@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/DesktopExec.h"
 #include "platform/File.h"
 #include "platform/Process.h"
 #include "app/shell/ShellResources.h"
@@ -33,21 +34,7 @@ DesktopIntegration::DesktopIntegration(CString dataHome, CString program, Runner
 }
 
 bool DesktopIntegration::QuoteExecArgument(const CString& path, CString& out) {
-    CString quoted = "\"";
-    for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7f) return false;
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += char(c);
-    }
-    quoted += '"';
-    // The entry's string escapes come on top of the quoting: a backslash is written twice.
-    out.clear();
-    for (char c : quoted) {
-        if (c == '\\') out += '\\';
-        out += c;
-    }
-    return true;
+    return Tresora::Platform::DesktopExecProgram(path, out);
 }
 
 CString DesktopIntegration::EntryText(const CString& quotedProgram) {

@@ -26,9 +26,8 @@ public:
     // into an entry, or a folder that takes no file).
     bool Install(std::vector<CString>* written = nullptr);
 
-    // The program path as one argument of an entry's Exec key: quoted, with the characters
-    // that the desktop-entry rules reserve escaped. False for a path with a control
-    // character, which no entry can carry.
+    // The program part of the entry's Exec key (Platform::DesktopExecProgram). False for a
+    // path with a control character, which no entry can carry.
     static bool QuoteExecArgument(const CString& path, CString& out);
     static CString EntryText(const CString& quotedProgram);
     static CString MimePackageText();

@@ -34,7 +34,7 @@ TEST(DesktopIntegration, ExecArgumentQuoting) {
         {"/a\"b", "\"/a\\\\\"b\""},
         {"/a`b", "\"/a\\\\`b\""},
         {"/a\\b", "\"/a\\\\\\\\b\""},
-        {"/50%/x", "\"/50%%/x\""},
+        {"/50%/x", "sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" \"/50%%/x\""},
     };
     for (const Case& c : cases) {
         CString out;
@@ -75,35 +75,42 @@ TEST(DesktopIntegration, DesktopToolsAcceptTheEntryAndOpenEncryptedFiles) {
         if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps)";
     const CString dataHome = Tresora::Platform::XdgDataHome();
     TestSupport::TempDir dir;
-    // A stand-in for the program that records the arguments it was started with.
-    const std::string folder = dir / "stand in";
-    mkdir(folder.c_str(), 0700);
-    const std::string standIn = folder + "/record args";
-    const std::string record = dir / "record.txt";
-    TestSupport::WriteFile(standIn, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".tmp\"\n"
-                                    "mv \"" + record + ".tmp\" \"" + record + "\"\n");
-    chmod(standIn.c_str(), 0700);
+    // A stand-in for the program that records the arguments it was started with, in a folder
+    // whose name the Exec key must quote, then in one holding '%' (started through sh).
+    std::string standIn;
+    std::string entry;
+    for (const std::string name : {"stand in", "50% done"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = dir / name;
+        mkdir(folder.c_str(), 0700);
+        standIn = folder + "/record args";
+        const std::string record = dir / "record.txt";
+        std::filesystem::remove(record);
+        TestSupport::WriteFile(standIn, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".tmp\"\n"
+                                        "mv \"" + record + ".tmp\" \"" + record + "\"\n");
+        chmod(standIn.c_str(), 0700);
 
-    std::vector<CString> written;
-    ASSERT_TRUE(DesktopIntegration(dataHome, standIn).Install(&written));
-    EXPECT_FALSE(written.empty());
-    const std::string entry = dataHome + "/applications/tresora2pro.desktop";
-    CString out;
-    EXPECT_EQ(RunProcess({"desktop-file-validate", entry}, out), 0);
-    EXPECT_EQ(out, "");
+        std::vector<CString> written;
+        ASSERT_TRUE(DesktopIntegration(dataHome, standIn).Install(&written));
+        EXPECT_FALSE(written.empty());
+        entry = dataHome + "/applications/tresora2pro.desktop";
+        CString out;
+        EXPECT_EQ(RunProcess({"desktop-file-validate", entry}, out), 0);
+        EXPECT_EQ(out, "");
 
-    const std::string file = dir / "my file.t2p";
-    TestSupport::WriteFile(file, std::string("\x01\x02\x03 encrypted body <tkk>", 24));
-    out.clear();
-    EXPECT_EQ(RunProcess({"gio", "info", "-a", "standard::content-type", file}, out), 0);
-    EXPECT_NE(out.find("standard::content-type: application/x-tresora-encrypted"),
-              std::string::npos) << out;
+        const std::string file = dir / "my file.t2p";
+        TestSupport::WriteFile(file, std::string("\x01\x02\x03 encrypted body <tkk>", 24));
+        out.clear();
+        EXPECT_EQ(RunProcess({"gio", "info", "-a", "standard::content-type", file}, out), 0);
+        EXPECT_NE(out.find("standard::content-type: application/x-tresora-encrypted"),
+                  std::string::npos) << out;
 
-    out.clear();
-    EXPECT_EQ(RunProcess({"gio", "open", file}, out), 0);
-    for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(TestSupport::ReadFile(record), file + "\n");
+        out.clear();
+        EXPECT_EQ(RunProcess({"gio", "open", file}, out), 0) << out;
+        for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(TestSupport::ReadFile(record), file + "\n");
+    }
 
     // A second start finds everything in place and writes nothing.
     struct stat before;
