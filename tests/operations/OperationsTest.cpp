@@ -23,6 +23,7 @@
 #include "app/notes/SecureNotesStore.h"
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/ScriptedOperationHost.h"
+#include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/StagedOutputFile.h"
@@ -857,6 +858,48 @@ TEST(ChangePassword, KilledMasterPasswordChangeLeavesNotesThatOpenAtTheLogon) {
     }
     EXPECT_TRUE(finished);
     RegistrySettings::Instance().noteloc = CString("-");
+}
+
+// A folder of copies that a killed run left beside its output goes when the next run makes its
+// own there; one a live run holds, a link, a file and names of another shape stay.
+TEST(TempCopyFolder, TheNextRunSweepsTheCopiesOfAKilledRun) {
+    TempDir dir, elsewhere;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        TempCopyFolder copies(dir.path());
+        const CString item = copies.ItemFolder(0);
+        WriteFile(item + "/big.bin.t2p", std::string(4096, 'c'));
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> killed;
+    for (const auto& e : fs::directory_iterator(dir.path())) killed.push_back(e.path().filename());
+    ASSERT_EQ(killed.size(), 1u);
+
+    WriteFile(elsewhere / "keep", "not ours to remove");
+    fs::create_directory_symlink(elsewhere.path(), dir / ".tresora-copies-Link01");
+    WriteFile(dir / ".tresora-copies-File01", "a file");
+    fs::create_directory(dir / ".tresora-copies-toolong");
+    fs::create_directory(dir / ".tresora-copies-a-b-c");
+    TempCopyFolder live(dir.path());
+    ASSERT_TRUE(live.Valid());
+    WriteFile(live.ItemFolder(0) + "/in-use.t2p", "x");
+
+    TempCopyFolder next(dir.path());
+    ASSERT_TRUE(next.Valid());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {".tresora-copies-Link01", ".tresora-copies-File01",
+                                         ".tresora-copies-toolong", ".tresora-copies-a-b-c",
+                                         fs::path(live.Path()).filename(), fs::path(next.Path()).filename()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadFile(live.Path() + "/0/in-use.t2p"), "x");
+    EXPECT_EQ(ReadFile(elsewhere / "keep"), "not ours to remove");
 }
 
 // A re-keying killed at any point leaves the file opening with the old or the new password,
