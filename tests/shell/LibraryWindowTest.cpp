@@ -169,6 +169,29 @@ TEST(LibraryWindow, ClosingKeepsTheSessionUnlessTheLibraryFileWasUnreadable) {
     }
 }
 
+// A backup made in a first run (no library file at start) holds what the session added: the
+// library file is written before the dialog opens.
+TEST(LibraryWindow, ABackupInAFirstRunSavesTheLibraryFirst) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    fs::create_directories(account);
+    TestSupport::WriteFile(dir / "added.t2p", "not really encrypted");
+    Window w;
+    Open(w, account);
+    ASSERT_TRUE(w.host->Controller().AddFile(dir / "added.t2p", true));
+    ASSERT_FALSE(fs::exists(account + "/Tresora2Professional.t2L"));
+    struct Cancelled : wxExpectModalBase<BackupRestoreDlg> {
+        int OnInvoked(BackupRestoreDlg*) const override { return wxID_CANCEL; }
+    };
+    wxTEST_DIALOG(w.host->ShowBackupDialog(), Cancelled());
+    AccountLibraryFiles files(account);
+    CSADirRead model;
+    ASSERT_EQ(files.Load(files.LibraryPath(), model).status, AccountLibraryFiles::LoadStatus::Loaded);
+    EXPECT_TRUE(model.findFileInList(dir / "added.t2p"));
+    w.frame->Destroy();
+    TestSupport::RunPendingEvents();
+}
+
 // The account commands of the ribbon open their windows on the view's state: the password
 // settings (and the Change Password button that follows the choice), the time-out, the files
 // open for editing, and the properties of the one selected file.
