@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/Random.h"
+#include "platform/StaleTemporaries.h"
 
 namespace Tresora::Platform {
 
@@ -41,22 +42,54 @@ CFile CreateUniqueFile(const CString& folder, const CString& prefix, size_t hexC
     throw CFileException(CFileException::other, EEXIST, base + prefix);
 }
 
+namespace {
+constexpr size_t kTempHexChars = 12;
+}  // namespace
+
 AtomicFileWriter::AtomicFileWriter(CString finalPath, unsigned permissions)
     : m_finalPath(std::move(finalPath)) {
     std::filesystem::path p(m_finalPath);
     CString name = p.filename().string();
     if (name.size() > 40) name.resize(40);
-    m_file = CreateUniqueFile(FolderOf(m_finalPath), "." + name + ".", 12, ".tmp", m_tempPath,
-                              permissions);
+    const CString prefix = "." + name + ".", suffix = ".tmp";
+    const CString folder = FolderOf(m_finalPath);
+    // What a killed writer of this file left: ".<name>.<hex>.tmp" that nobody holds.
+    SweepStaleTemporaries(folder, TemporaryKind::File, [&](const CString& entry) {
+        return entry.size() == prefix.size() + kTempHexChars + suffix.size() &&
+               entry.starts_with(prefix) && entry.ends_with(suffix) &&
+               IsHexName(entry.substr(prefix.size(), kTempHexChars), kTempHexChars);
+    });
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_file = CreateUniqueFile(folder, prefix, kTempHexChars, suffix, m_tempPath, permissions);
+        // Held by a descriptor of its own, so the lock outlives the file's Close in Commit.
+        m_lockFd = ::dup(m_file.GetHandle());
+        if (m_lockFd < 0) {
+            const int err = errno;
+            Discard();
+            throw CFileException(CFileException::CauseFromErrno(err), err, m_tempPath);
+        }
+        if (HoldTemporary(m_lockFd)) return;
+        // A sweep of another writer took it for a stale one: make another.
+        m_file.Abort();
+        ReleaseLock();
+    }
+    m_done = true;
+    throw CFileException(CFileException::other, EEXIST, m_tempPath);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::ReleaseLock() noexcept {
+    if (m_lockFd >= 0) ::close(m_lockFd);
+    m_lockFd = -1;
+}
 
 void AtomicFileWriter::Discard() noexcept {
     if (m_done) return;
     m_done = true;
     m_file.Abort();
     if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
+    ReleaseLock();
 }
 
 void AtomicFileWriter::Commit(Mode mode) {
@@ -77,6 +110,7 @@ void AtomicFileWriter::Commit(Mode mode) {
         throw;
     }
     m_done = true;
+    ReleaseLock();
     if (!SyncFolder(FolderOf(m_finalPath)))
         throw CFileException(CFileException::CauseFromErrno(errno), errno, m_finalPath);
 }

@@ -12,8 +12,9 @@ class AtomicFileWriter {
 public:
     enum class Mode { Replace, NoReplace };
 
-    // Creates the temporary file beside finalPath (exclusively, never through a link).
-    // Throws CFileException when the folder does not take it.
+    // Creates the temporary file beside finalPath (exclusively, never through a link), after
+    // removing the temporaries of finalPath that killed writers left (".<name>.<hex>.tmp"
+    // that no writer holds). Throws CFileException when the folder does not take it.
     explicit AtomicFileWriter(CString finalPath, unsigned permissions = 0600);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -31,9 +32,12 @@ public:
     void Discard() noexcept;
 
 private:
+    void ReleaseLock() noexcept;
+
     CString m_finalPath;
     CString m_tempPath;
     CFile m_file;
+    int m_lockFd = -1;  // holds the temporary's in-use lock (StaleTemporaries) until it is gone
     bool m_done = false;
 };
 

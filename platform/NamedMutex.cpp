@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/File.h"
 #include "platform/RuntimeFolder.h"
@@ -20,16 +22,31 @@ NamedMutex::~NamedMutex() { Unlock(); }
 
 bool NamedMutex::TryLock() {
     if (m_fd >= 0) return true;
+    m_problem.clear();
     try {
         m_path = PrivateRuntimePath(m_name + ".lock");
-    } catch (const CFileException&) {
+    } catch (const CFileException& e) {
+        m_problem = PrivateFolderProblem(e.m_strFileName);
+        if (m_problem.empty()) m_problem = e.what();
         return false;
     }
     int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        m_problem = "The lock file " + m_path + " could not be opened (" + std::strerror(errno) +
+                    "). Remove it; it is made again at the next start.";
+        return false;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        m_problem = "The lock file " + m_path +
+                    " is not a file of yours. Remove it; it is made again at the next start.";
+        ::close(fd);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            m_problem = "The lock file " + m_path + " could not be locked (" +
+                        std::strerror(errno) + ").";
         ::close(fd);
         return false;
     }

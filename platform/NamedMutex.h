@@ -18,6 +18,9 @@ public:
     // held it already), false when another holder has it or the lock file cannot be made.
     bool TryLock();
     bool IsOwner() const { return m_fd >= 0; }
+    // After a failed TryLock: what kept the lock file from being made or used, and how to put
+    // it right (one or two sentences); empty when another holder has the mutex.
+    const CString& Problem() const { return m_problem; }
     void Unlock();
 
     const CString& LockFilePath() const { return m_path; }
@@ -25,6 +28,7 @@ public:
 private:
     CString m_name;
     CString m_path;
+    CString m_problem;
     int m_fd = -1;
 };
 

@@ -1,9 +1,12 @@
 #include "platform/RuntimeFolder.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "platform/File.h"
 
@@ -13,6 +16,30 @@ bool IsPrivateFolder(const CString& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+CString PrivateFolderProblem(const CString& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return "The folder " + path + " could not be created (" + std::strerror(errno) +
+               "). Check that its parent folder exists and that you may write to it.";
+    if (S_ISLNK(st.st_mode))
+        return path + " is a symbolic link, not a folder of its own. Remove the link (rm " + path +
+               "); the folder is made again at the next start.";
+    if (!S_ISDIR(st.st_mode))
+        return path + " is not a folder. Remove it (rm " + path +
+               "); the folder is made again at the next start.";
+    if (st.st_uid != ::geteuid())
+        return "The folder " + path + " belongs to another user (user id " +
+               std::to_string(st.st_uid) +
+               "). Have it removed; the folder is made again at the next start.";
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        return "The folder " + path + " is open to other users (mode " + mode +
+               "). Make it private with: chmod 700 " + path;
+    }
+    return CString();
 }
 
 namespace {

@@ -16,4 +16,8 @@ CString PrivateRuntimePath(const CString& name);
 // True when path is a real folder (not a link) owned by the current user with mode 0700.
 bool IsPrivateFolder(const CString& path);
 
+// What keeps path from being the private folder, and how the user puts it right, as one or
+// two sentences for a message; empty when it is a private folder.
+CString PrivateFolderProblem(const CString& path);
+
 }  // namespace Tresora::Platform

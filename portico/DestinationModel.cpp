@@ -2,8 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <regex>
-
+#include "core/util/PlainFileName.h"
 #include "platform/CString.h"
 
 namespace Tresora::UI {
@@ -50,10 +49,7 @@ bool ShouldPrefillDestination(bool askPassword, bool cacheGiven, bool cacheAlway
 
 bool ShowsInitialFolder(std::string_view folder) { return Utf8Length(folder) > 2; }
 
-bool IsValidDestinationName(std::string_view name) {
-    static const std::regex rule("^[A-Za-z0-9_\\-. ]+$", std::regex::ECMAScript);
-    return std::regex_match(name.begin(), name.end(), rule);
-}
+bool IsValidDestinationName(std::string_view name) { return IsPlainFileName(name); }
 
 bool IsExistingFolder(const CString& path) {
     if (path.empty() || path[0] != '/') return false;

@@ -422,6 +422,7 @@ void LibraryController::ReadLibrary(const CString& path) {
     m_s.frame->SetStatusLabel("Loading Project...");
     LibraryPersistence::LoadResult result = m_s.store->Load(path, m_model);
     m_saveBlocked = result.status == LibraryPersistence::LoadStatus::Unreadable;
+    m_loadRan = true;
 
     m_model.UpdateFavourites();
     CString key = m_s.frame->GetSelectedFolderKey();
@@ -467,6 +468,7 @@ bool LibraryController::SaveLibrary(const CString& path) {
 
 void LibraryController::SaveOnExit() {
     JoinShredResume();
+    if (!LibraryWritable()) return;
     SaveLibrary(m_libraryPath);
     m_s.store->AutoBackup();
 }

@@ -92,6 +92,9 @@ public:
     bool IsModified() const { return m_modified; }
     bool IsBusy() const { return m_busyDepth > 0; }
     bool LibraryLoaded() const { return m_libraryLoaded; }
+    // A load ran and did not find a library file it could not read: what this session holds
+    // may be saved (a first run has no library file yet and saves its first one at exit).
+    bool LibraryWritable() const { return m_loadRan && !m_saveBlocked; }
     bool CancelRequested() const { return m_cancel.load(); }
     OpenFileList& OpenFiles() { return m_openFiles; }
     uint64_t LibrarySize() const { return m_librarySize; }
@@ -137,7 +140,8 @@ public:
     bool SaveLibrary(const CString& path);
     void SaveLibraryFile() { SaveLibrary(m_libraryPath); }
     void ClearLibrary();
-    // What closing the main window does for the library: save it, then the automatic backup.
+    // What closing the main window does for the library: save it, then the automatic backup;
+    // nothing when the load found a library file it could not read.
     void SaveOnExit();
 
     // Adding and removing.
@@ -205,6 +209,7 @@ private:
     int m_busyDepth = 0;
     bool m_libraryLoaded = false;
     bool m_saveBlocked = false;  // the library file could not be read
+    bool m_loadRan = false;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_newVersion{false};
     uint64_t m_librarySize = 0;

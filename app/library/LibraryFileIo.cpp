@@ -14,7 +14,9 @@
 
 int ReadWholeFile(const CString& path, size_t maxBytes, CString& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK, opening a FIFO put in the file's place waits for a writer forever;
+    // anything but a regular file is refused below, before a read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -4,7 +4,9 @@
 
 #include "platform/CString.h"
 
-// Reads the whole file at path into out. 0, or errno (EFBIG when it is longer than maxBytes).
+// Reads the whole file at path into out. 0, or errno (EFBIG when it is longer than maxBytes,
+// EISDIR for a folder, EINVAL for anything else that is not a regular file: FIFOs, sockets and
+// devices are refused without waiting on them).
 int ReadWholeFile(const CString& path, size_t maxBytes, CString& out);
 
 // Moves a file that could not be read whole out of the way, never over another file:

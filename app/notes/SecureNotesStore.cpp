@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/notes/NotesDocument.h"
+#include "app/notes/NotesRekey.h"
 #include "core/engine/EncryptBuffer.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/settings/CipherSettings.h"
@@ -28,6 +29,35 @@ bool IsRegularFile(const CString& path, struct stat* status = nullptr) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (status) *status = st;
     return true;
+}
+
+// What stands under path when it is neither nothing nor a regular file: "a symbolic link",
+// "not a regular file"; empty otherwise. Such a store is never read, re-keyed or replaced.
+CString OddEntry(const CString& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return CString();
+    return S_ISLNK(st.st_mode) ? "a symbolic link" : "not a regular file";
+}
+
+// The encrypted bytes of the regular file at path. Throws CFileException.
+CString ReadEncryptedFile(const CString& path) {
+    CFile file;
+    CFileException error(CFileException::none, 0, path);
+    if (!Security::EngineFileOps::OpenForReading(path, file, &error)) throw error;
+    CString bytes(size_t(file.GetLength()), '\0');
+    file.ReadExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// True, with the document in plain, when the file at path opens with password.
+bool OpensWith(const CString& path, const CString& password, CString& plain) {
+    CString bytes, hint, name;
+    try {
+        bytes = ReadEncryptedFile(path);
+    } catch (const CFileException&) {
+        return false;
+    }
+    return Security::DecryptBuffer(bytes, password, plain, hint, name) == 0;
 }
 
 // Code points of UTF-8 text; a byte that starts no valid sequence stands for itself.
@@ -83,43 +113,66 @@ bool SecureNotesStore::ReadStoreFile(CString& bytes, bool& fromTemp) const {
     fromTemp = false;
     const CString* path = &storePath;
     if (!IsRegularFile(storePath)) {
-        if (!IsRegularFile(tempPath)) return false;
+        if (!OddEntry(storePath).empty() || !IsRegularFile(tempPath)) return false;
         path = &tempPath;
         fromTemp = true;
     }
-    CFile file;
-    CFileException error(CFileException::none, 0, *path);
-    if (!Security::EngineFileOps::OpenForReading(*path, file, &error)) throw error;
-    const int64_t length = file.GetLength();
-    bytes.assign(size_t(length), '\0');
-    file.ReadExact(bytes.data(), bytes.size());
+    bytes = ReadEncryptedFile(*path);
     return true;
+}
+
+bool SecureNotesStore::OpenStore(const CString& password, CString& plain, bool& found) {
+    CString bytes, hint, name;
+    bool fromTemp = false;
+    found = ReadStoreFile(bytes, fromTemp);
+    bool opened = found && Security::DecryptBuffer(bytes, password, plain, hint, name) == 0;
+    // A change of password that a crash interrupted is settled first: the file that opens with
+    // this password is the store.
+    const auto settled = NotesRekey::Settle(storePath, opened, [&](const CString& pending) {
+        return OpensWith(pending, password, plain);
+    });
+    if (settled == NotesRekey::Settled::Adopted) {
+        opened = found = true;
+        // What a failed Windows save left held the notes under the old password.
+        if (fromTemp) RemoveWindowsTemp();
+        fromTemp = false;
+    }
+    m_loadedFromTemp = opened && fromTemp;
+    return opened;
+}
+
+void SecureNotesStore::RemoveWindowsTemp() {
+    if (::unlink(tempPath.c_str()) == 0)
+        Security::EngineFileOps::SyncFolder(Security::EngineFileOps::FolderOf(tempPath));
 }
 
 bool SecureNotesStore::Load() {
     if (RegistrySettings::Instance().GetNoteLocation() == "-") return false;
-    CString bytes, plain, hint, name;
-    bool fromTemp = false;
+    if (!OddEntry(storePath).empty()) return false;
+    CString plain;
+    bool found = false, opened = false;
+    CString password = m_account.GetPassword();
     try {
-        if (!ReadStoreFile(bytes, fromTemp)) return false;
+        opened = OpenStore(password, plain, found);
     } catch (const CFileException&) {
+        opened = false;
+    }
+    Platform::SecureWipe(password);
+    if (!opened) {
+        Platform::SecureWipe(plain);
         return false;
     }
-    CString password = m_account.GetPassword();
-    int r = Security::DecryptBuffer(bytes, password, plain, hint, name);
-    Platform::SecureWipe(password);
-    if (r != 0) return false;
     std::vector<SecureNotePtr> notes;
     const bool parsed = ReadNotesDocument(plain, notes);
     Platform::SecureWipe(plain);
     if (!parsed) return false;
     allNotes = notes;
     shownNotes.insert(shownNotes.end(), notes.begin(), notes.end());
-    m_loadedFromTemp = fromTemp;
     return true;
 }
 
-CString SecureNotesStore::WriteStoreFile(const CString& document, const CString& password) {
+CString SecureNotesStore::WriteStoreFile(const CString& document, const CString& password,
+                                         const CString& path) {
     Security::CipherSettings settings;
     settings.LoadDefaults();
     CString encrypted;
@@ -129,7 +182,7 @@ CString SecureNotesStore::WriteStoreFile(const CString& document, const CString&
     struct stat old;
     const unsigned permissions = IsRegularFile(storePath, &old) ? (old.st_mode & 07777) : 0600;
     try {
-        Platform::AtomicFileWriter writer(storePath, permissions);
+        Platform::AtomicFileWriter writer(path, permissions);
         writer.File().Write(encrypted.data(), encrypted.size());
         if (writeHook) writeHook(WriteStage::TempWritten);
         writer.Commit(Platform::AtomicFileWriter::Mode::Replace);
@@ -150,18 +203,21 @@ bool SecureNotesStore::Save() {
     const CString folder = RegistrySettings::Instance().GetNoteLocation();
     if (folder == "-" || storePath.empty())
         return Refuse("no folder has been chosen for them.");
+    const CString odd = OddEntry(storePath);
+    if (!odd.empty())
+        return Refuse("the Secure Notes file " + storePath + " is " + odd +
+                      ", so it is left as it is.");
     if (!loaded && (IsRegularFile(storePath) || IsRegularFile(tempPath)))
         return Refuse("the Secure Notes file " + storePath +
                       " could not be opened with your Master password, so it is left as it is.");
     CString document = WriteNotesDocument(allNotes);
     CString password = m_account.GetPassword();
-    const CString error = WriteStoreFile(document, password);
+    const CString error = WriteStoreFile(document, password, storePath);
     Platform::SecureWipe(password);
     Platform::SecureWipe(document);
     if (!error.empty()) return Refuse(storePath + ": " + error);
     if (m_loadedFromTemp) {
-        ::unlink(tempPath.c_str());
-        Security::EngineFileOps::SyncFolder(Security::EngineFileOps::FolderOf(tempPath));
+        RemoveWindowsTemp();
         m_loadedFromTemp = false;
     }
     loaded = true;  // the file now holds exactly these notes
@@ -171,21 +227,30 @@ bool SecureNotesStore::Save() {
 bool SecureNotesStore::ChangePassword(const CString& oldPassword, const CString& newPassword) {
     BuildPaths();
     if (RegistrySettings::Instance().GetNoteLocation() == "-") return true;
-    CString bytes, plain, hint, name;
-    bool fromTemp = false;
+    if (!OddEntry(storePath).empty()) return false;
+    CString plain;
+    bool found = false, opened = false;
     try {
-        if (!ReadStoreFile(bytes, fromTemp)) return true;
+        opened = OpenStore(oldPassword, plain, found);
     } catch (const CFileException&) {
         return false;
     }
-    if (Security::DecryptBuffer(bytes, oldPassword, plain, hint, name) != 0) return false;
-    const CString error = WriteStoreFile(plain, newPassword);
-    Platform::SecureWipe(plain);
-    if (!error.empty()) return false;
-    if (fromTemp) {
-        ::unlink(tempPath.c_str());
-        m_loadedFromTemp = false;
+    if (!opened) {
+        Platform::SecureWipe(plain);
+        return !found;
     }
+    const CString error = WriteStoreFile(plain, newPassword, NotesRekey::PendingPath(storePath));
+    Platform::SecureWipe(plain);
+    return error.empty();
+}
+
+bool SecureNotesStore::FinishPasswordChange(bool adopted) {
+    BuildPaths();
+    if (RegistrySettings::Instance().GetNoteLocation() == "-") return true;
+    if (!adopted) return NotesRekey::Abandon(storePath);
+    if (!NotesRekey::Adopt(storePath)) return false;
+    // What a failed Windows save left held the notes under the old password.
+    if (IsRegularFile(tempPath)) RemoveWindowsTemp();
     return true;
 }
 

@@ -38,10 +38,16 @@ public:
     // Writes allNotes into the store file. Refused while no folder is chosen or while a store
     // file exists that did not load. A false result has been shown to the user.
     bool Save();
-    // Re-encrypts the store file from the old to the new password, with the account's current
-    // hint. False, the file kept, on a wrong old password, damage or a write error; true when
-    // there is no store file.
+    // The first half of a change of password: the notes of the store file, opened with the old
+    // password, are written under the new one (with the account's current hint) beside it, and
+    // the store keeps opening with the old password. False, nothing changed, on a wrong old
+    // password, damage, a link in the store's place or a write error; true when there is no
+    // store file.
     bool ChangePassword(const CString& oldPassword, const CString& newPassword);
+    // The second half, once the account file holds the new password (adopted) or kept the old
+    // one: the notes under the new password replace the store, or are dropped. A crash or a
+    // failure between the halves is settled by the next read of the store (NotesRekey).
+    bool FinishPasswordChange(bool adopted);
 
     SecureNotePtr FindNote(int32_t id) const;
     // Copies title, category and the details (not the id) into the first note with id.
@@ -71,9 +77,13 @@ private:
     // The encrypted bytes of the store file (or of a file left by a failed Windows save).
     // False when neither exists; throws CFileException when one cannot be read.
     bool ReadStoreFile(CString& bytes, bool& fromTemp) const;
-    // Encrypts the document with password and replaces the store file by it. Empty on
-    // success, else the reason.
-    CString WriteStoreFile(const CString& document, const CString& password);
+    // Opens the store with password after settling an interrupted change of password: true
+    // with its document in plain. found: there was a store file. Throws CFileException.
+    bool OpenStore(const CString& password, CString& plain, bool& found);
+    void RemoveWindowsTemp();
+    // Encrypts the document with password and puts it in place of the file at path (the store
+    // or the pending file of a change of password). Empty on success, else the reason.
+    CString WriteStoreFile(const CString& document, const CString& password, const CString& path);
     bool Refuse(const CString& reason) const;
 
     NotesAccount& m_account;

@@ -77,9 +77,14 @@ public:
     // The master password of the account: the account file is rewritten for password and hint
     // and the logon takes them. False: nothing changed (the reason has been shown).
     virtual bool ChangeMasterPassword(const CString& password, const CString& hint) = 0;
-    // Re-keys the secure-notes store from oldPassword to newPassword; true when there is none.
-    // False: the store is as it was.
+    // Writes the secure notes under newPassword beside the store, which keeps opening with
+    // oldPassword until FinishNotesPasswordChange; true when there is no store. False: nothing
+    // changed.
     virtual bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) = 0;
+    // After the account file was rewritten (adopted) or was not: the notes under the new
+    // password replace the store, or are dropped. A failure here is settled by the next read of
+    // the store, which takes the file that opens with the logon's password.
+    virtual void FinishNotesPasswordChange(bool adopted) = 0;
     // Every encrypted entry of the library, folders in key order, entries in stored order.
     virtual std::vector<LibraryEntry> EncryptedLibraryEntries() = 0;
 

@@ -83,16 +83,16 @@ bool ProjectChangePassword::ChangeMasterPassword() {
         host.Ask(kInvalidMaster, PromptIcon::Error, PromptButtons::Ok);
         return false;
     }
-    // The notes first: they can be put back if the account file cannot be rewritten, while a
-    // new account file could not be taken back once the logon holds it.
+    // The notes under the new password are made first, beside the store that keeps the old
+    // one; the account file then takes the new password, and only then do the notes follow. A
+    // crash at any step leaves a store that the next logon opens, with either password.
     if (!host.ChangeNotesPassword(oldPassword, password)) {
         host.Ask(kChangeFailed, PromptIcon::Error, PromptButtons::Ok);
         return false;
     }
-    if (!host.ChangeMasterPassword(password, hint)) {
-        if (!host.ChangeNotesPassword(password, oldPassword))
-            host.Ask("Your secure notes now open with the new password only.", PromptIcon::Warning,
-                     PromptButtons::Ok);
+    const bool changed = host.ChangeMasterPassword(password, hint);
+    host.FinishNotesPasswordChange(changed);
+    if (!changed) {
         host.Ask(kChangeFailed, PromptIcon::Error, PromptButtons::Ok);
         return false;
     }

@@ -58,6 +58,10 @@ bool ScriptedOperationHost::ChangeNotesPassword(const CString& oldPassword, cons
     return ok;
 }
 
+void ScriptedOperationHost::FinishNotesPasswordChange(bool adopted) {
+    notesFinishes.push_back(adopted);
+}
+
 void ScriptedOperationHost::UpdateLibraryItem(const CString& oldPath, const CString& newPath,
                                               const CString& folderKey) {
     updates.push_back({oldPath, newPath, folderKey});

@@ -56,6 +56,7 @@ public:
     std::vector<bool> notesResults;  // in order; true when none is left
     std::vector<std::vector<CString>> accountChanges;  // password, hint
     std::vector<std::vector<CString>> notesChanges;    // old, new
+    std::vector<bool> notesFinishes;                   // adopted
     std::vector<LibraryEntry> libraryEntries;
 
     std::vector<std::vector<CString>> updates;  // old, new, folder key
@@ -86,6 +87,7 @@ public:
     CString MasterHint() override { return masterHint; }
     bool ChangeMasterPassword(const CString& password, const CString& hint) override;
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override;
+    void FinishNotesPasswordChange(bool adopted) override;
     std::vector<LibraryEntry> EncryptedLibraryEntries() override { return libraryEntries; }
     void UpdateLibraryItem(const CString& oldPath, const CString& newPath, const CString& folderKey) override;
     void ShowSummary(const ReportSummary& summary, const CString& openPath) override;

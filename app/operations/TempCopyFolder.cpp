@@ -1,20 +1,62 @@
 #include "app/operations/TempCopyFolder.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 
 #include <filesystem>
 #include <vector>
 
 #include "core/shred/CSecureDelete.h"
+#include "platform/StaleTemporaries.h"
 
 namespace Tresora::UI {
 
+namespace {
+
+constexpr char kPrefix[] = ".tresora-copies-";
+constexpr size_t kRandomChars = 6;  // mkdtemp's XXXXXX
+
+bool IsCopiesFolderName(const CString& name) {
+    const size_t prefix = sizeof kPrefix - 1;
+    if (name.size() != prefix + kRandomChars || !name.starts_with(kPrefix)) return false;
+    for (size_t i = prefix; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
 TempCopyFolder::TempCopyFolder(const CString& parent) {
-    CString pattern = (parent.empty() ? CString(".") : parent) + "/.tresora-copies-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) m_path = buf.data();  // mkdtemp makes it 0700
+    const CString folder = parent.empty() ? CString(".") : parent;
+    // The copies of a killed run are as large as its sources: a folder of them that no run
+    // holds goes before a new one is made.
+    if (const size_t left = Tresora::Platform::SweepStaleTemporaries(
+            folder, Tresora::Platform::TemporaryKind::Folder, IsCopiesFolderName))
+        CSecureDelete::ReportError(
+            "Could not remove " + std::to_string(left) + " folder(s) of copies left by a stopped run",
+            folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        CString pattern = folder + "/" + kPrefix + "XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (!::mkdtemp(buf.data())) return;  // mkdtemp makes it 0700
+        m_fd = ::open(buf.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0) {
+            ::rmdir(buf.data());
+            return;
+        }
+        // Held while this object lives, so a sweep of another run leaves it alone.
+        if (Tresora::Platform::HoldTemporary(m_fd)) {
+            m_path = buf.data();
+            return;
+        }
+        ::close(m_fd);  // a sweep took it for a stale one before the lock: make another
+        m_fd = -1;
+    }
 }
 
 TempCopyFolder::~TempCopyFolder() {
@@ -22,6 +64,7 @@ TempCopyFolder::~TempCopyFolder() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
     if (ec) CSecureDelete::ReportError("Could not remove the temporary folder: " + ec.message(), m_path);
+    ::close(m_fd);
 }
 
 CString TempCopyFolder::ItemFolder(size_t index) {

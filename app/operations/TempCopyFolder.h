@@ -1,7 +1,9 @@
 #pragma once
 // A private folder (0700) for the encrypted copies an operation packs: made beside the
 // output, one sub-folder per item so each copy takes the name it would take beside its
-// source, and removed with everything in it when the object goes, on every path.
+// source, and removed with everything in it when the object goes, on every path. A folder of
+// copies that a killed run left in the same place (".tresora-copies-XXXXXX" that no run
+// holds) is removed when the next one is made there.
 #include "platform/CString.h"
 
 namespace Tresora::UI {
@@ -21,6 +23,7 @@ public:
 
 private:
     CString m_path;
+    int m_fd = -1;  // the folder, holding its in-use lock (StaleTemporaries)
 };
 
 }  // namespace Tresora::UI

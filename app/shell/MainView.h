@@ -29,9 +29,10 @@ public:
     virtual int GetOpenFileCount() const = 0;             // files open for editing
     virtual int GetNotesViewMode() const = 0;             // 1 icons, 0 details
     virtual bool IsBusy() const = 0;                      // an operation runs
-    // The library file was read at start (or there was none yet); false when reading failed,
-    // so that closing neither saves nor backs up over it.
-    virtual bool IsLibraryLoaded() const = 0;
+    // A load of the library file ran and did not find a file it could not read (there was
+    // none yet, or it was read): closing saves and backs up only then, never over a library
+    // file that this session could not read.
+    virtual bool IsLibraryWritable() const = 0;
     virtual CString GetLibraryPath() const = 0;
     // The flag the start-up worker sets when a newer version exists.
     virtual std::shared_ptr<std::atomic<bool>> GetNewVersionFlag() = 0;

@@ -38,6 +38,11 @@ StartupOutcome StartupController::Run(const std::vector<CString>& args) {
     if (m_commandLine.fileName.empty()) {
         // One windowed run per user; runs on a file are not counted.
         if (!m_seams.AcquireInstanceLock()) {
+            const CString problem = m_seams.InstanceLockProblem();
+            if (!problem.empty()) {
+                ShowPrompt(CString(kCannotStart) + problem, ProductTitle, PromptIcon::Error);
+                return StartupOutcome::CannotStart;
+            }
             ShowPrompt(kAlreadyRunning, ProductTitle, PromptIcon::Information);
             return StartupOutcome::AlreadyRunning;
         }

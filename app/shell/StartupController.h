@@ -24,6 +24,9 @@ public:
     virtual ~StartupSeams() = default;
     // The one windowed run of this user: true when this process now holds it.
     virtual bool AcquireInstanceLock() = 0;
+    // After AcquireInstanceLock failed: what kept the lock from being taken and how to put it
+    // right; empty when another run holds it.
+    virtual CString InstanceLockProblem() = 0;
     // The logon (or, without an account, the first user): true when the user got in.
     virtual bool RunLogonGate() = 0;
     // Another program holds the file for editing.
@@ -39,6 +42,7 @@ public:
 enum class StartupOutcome {
     Exit,            // the logon failed or was cancelled
     AlreadyRunning,  // another windowed run of this user is on; it was said
+    CannotStart,     // the one-run lock could not be made; what is wrong was said
     FileHandled,     // the file of the command line was dealt with; no main window
     RunMainWindow,   // show the main window
 };
@@ -54,6 +58,8 @@ public:
     const CommandLine& GetCommandLine() const { return m_commandLine; }
 
     static constexpr const char* kAlreadyRunning = "Tresora 2 Professional is already running.";
+    // Followed by what is wrong with the private runtime folder or its lock file.
+    static constexpr const char* kCannotStart = "Tresora 2 Professional cannot start. ";
     static constexpr const char* kAlreadyOpen =
         "The file you are trying to open is already open for editing.";
     static constexpr const char* kNotEncrypted =

@@ -12,6 +12,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
+#include "core/engine/OriginalName.h"
 
 namespace Tresora::Security {
 
@@ -108,8 +109,7 @@ public:
         } catch (const CFileException& e) {
             c = ResultFromCause(e, -16);
         }
-        name = nameText;
-        if (!Platform::IsValidUtf8(name)) name = Platform::Windows1252ToUtf8(name);
+        name = OutputNameOf({nameText, nameRaw});
         return c;
     }
 

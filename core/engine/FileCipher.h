@@ -176,6 +176,7 @@ protected:
     struct stat openedStatus = {};  // fstat of the source right after opening
     StagedOutputFile destination;
     CString nameText;
+    bool nameRaw = false;  // nameText was stored byte for byte by this system (OriginalName)
     CString outputPath;
     bool obfuscateNames;
     std::unique_ptr<IBlockCipher> cipher;

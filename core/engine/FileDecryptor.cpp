@@ -11,6 +11,7 @@
 #include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
+#include "core/engine/OriginalName.h"
 #include "platform/Prompt.h"
 
 namespace Tresora::Security {
@@ -92,6 +93,7 @@ int FileDecryptor::ProcessContents(CString& hint) {
         CFileHeader header;
         const bool haveTrailer = header.Read(*source);
         nameText = header.GetEncryptedName();
+        nameRaw = false;
         IBlockCipher* useCipher = cipher.get();
         bool match = false;
         if (haveTrailer && keysUsable) {
@@ -122,7 +124,9 @@ int FileDecryptor::ProcessContents(CString& hint) {
             } else {
                 result = -29;
             }
-            nameText = mode->DecryptString(nameText, *useCipher, fileIv);
+            const OriginalName stored = DecryptOriginalName(nameText, *mode, *useCipher, fileIv);
+            nameText = stored.bytes;
+            nameRaw = stored.raw;
         }
         hint = header.GetHint();
     } catch (const std::bad_alloc&) {
@@ -135,7 +139,7 @@ int FileDecryptor::ProcessContents(CString& hint) {
 }
 
 int FileDecryptor::SafeOutputName(CString& name) const {
-    CString n = Platform::IsValidUtf8(name) ? name : Platform::Windows1252ToUtf8(name);
+    CString n = OutputNameOf({name, nameRaw});
     if (n.find('\0') != CString::npos) return -16;
     // Only a file name is honoured: a path is reduced to its last part.
     size_t slash = n.find_last_of('/');

@@ -9,6 +9,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/settings/RegistrySettings.h"
+#include "core/engine/OriginalName.h"
 
 namespace Tresora::Security {
 
@@ -176,7 +177,8 @@ int FileEncryptor::ProcessContents(CString& hint) {
         // faithful copy, so the plaintext must not be given up.
         result = -15;
     } else {
-        CString name = mode->EncryptString(FileNameOf(source->GetFilePath()), *cipher, iv);
+        CString name =
+            EncryptOriginalName(OriginalNameOf(FileNameOf(source->GetFilePath())), *mode, *cipher, iv);
         CFileHeader header(hint, keyCheck.data(), name, length, pad, settings.GetVersion(),
                            settings.GetCipherId(), settings.GetHashId(), settings.GetKeyLength(),
                            iv.GetHex());

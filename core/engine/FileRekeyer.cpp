@@ -11,6 +11,7 @@
 #include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
+#include "core/engine/OriginalName.h"
 #include "platform/CString.h"
 
 namespace Tresora::Security {
@@ -253,10 +254,11 @@ int FileRekeyer::ProcessContents(CString& hint) {
     }
     if (SourceChanged() || dest.GetLength() != size + newPad) return -15;
 
-    // The original name, moved from the old key to the new one.
-    const CString name = old->Mode().DecryptString(header.GetEncryptedName(), old->Cipher(), oldIv);
-    m_originalName = name;
-    CString encryptedName = m_new->Mode().EncryptString(name, m_new->Cipher(), newIv);
+    // The original name, moved from the old key to the new one as it was stored.
+    const OriginalName name =
+        DecryptOriginalName(header.GetEncryptedName(), old->Mode(), old->Cipher(), oldIv);
+    m_originalName = OutputNameOf(name);
+    CString encryptedName = EncryptOriginalName(name, m_new->Mode(), m_new->Cipher(), newIv);
     const CipherSettings& s = m_new->Settings();
     CFileHeader trailer(hint, m_new->KeyCheck().data(), encryptedName, size, newPad, s.GetVersion(),
                         s.GetCipherId(), s.GetHashId(), s.GetKeyLength(), newIv.GetHex());

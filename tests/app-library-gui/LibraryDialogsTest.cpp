@@ -74,8 +74,10 @@ TEST_F(LibraryDialogs, BackupChecksItsFieldsThenMakesTheArchive) {
     EXPECT_EQ(Text(&dlg, BackupRestoreDlg::IDC_LOCATION), dest + "/");
 
     auto* name = Child<CDimEditCtrlLight>(&dlg, BackupRestoreDlg::IDC_FILENAME);
-    for (const char* bad : {"a:b", "a/b", ""}) {
-        name->SetValue(bad);
+    // The last one a long pasted name, judged without running out of stack.
+    for (const std::string& bad : {std::string("a:b"), std::string("a/b"), std::string(),
+                                   std::string(60000, 'a') + "+"}) {
+        name->SetValue(wxString::FromUTF8(bad));
         dlg.OnAction();
     }
     Child<CDimEditCtrlLight>(&dlg, BackupRestoreDlg::IDC_LOCATION)->SetValue(wxString::FromUTF8(dir / "nowhere"));
@@ -84,7 +86,8 @@ TEST_F(LibraryDialogs, BackupChecksItsFieldsThenMakesTheArchive) {
     Child<CDimEditCtrlLight>(&dlg, BackupRestoreDlg::IDC_LOCATION)->SetValue(wxString::FromUTF8(dest));
     dlg.OnAction();
     EXPECT_EQ(Texts(), (std::vector<CString>{"Invalid backup filename", "Invalid backup filename",
-                                             "Invalid backup filename", "Invaild destination folder",
+                                             "Invalid backup filename", "Invalid backup filename",
+                                             "Invaild destination folder",
                                              "Library files backed up."}));
     EXPECT_TRUE(fs::exists(dest + "/my backup-1.x_y.t2back"));
     EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/library/AccountLibraryFiles.h"
+#include "app/library/LibraryBackup.h"
 #include "app/library/LibraryStore.h"
 #include "tests/app-library/Oracle.h"
 #include "tests/support/TempDir.h"
@@ -94,6 +97,44 @@ TEST(AccountLibraryFiles, UnreadableLibraryIsToldOnceAndKept) {
     EXPECT_TRUE(fs::is_directory(files.LibraryPath()));
     files.AutoBackup();
     EXPECT_TRUE(Backups(account).empty());
+}
+
+// A FIFO in place of the library file, the tree file or either file a backup reads is refused
+// at once (opening it for reading would wait for a writer forever) and left where it is.
+TEST(AccountLibraryFiles, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+    enum Target { Library, Tree };
+    for (Target target : {Library, Tree}) {
+        SCOPED_TRACE(int(target));
+        TempDir dir;
+        const CString account = dir / "acct";
+        fs::create_directories(account);
+        AccountLibraryFiles files(account);
+        const CString fifo = target == Library ? files.LibraryPath() : files.TreePath();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+        FolderTreeModel tree;
+        const CString treeText = files.LoadTree(tree);
+        EXPECT_EQ(treeText.empty(), target != Tree);
+        EXPECT_NE(tree.FindItemByKey(DocumentsFolderKey), nullptr);
+        CSADirRead model;
+        const auto r = files.Load(files.LibraryPath(), model);
+        EXPECT_EQ(r.status, target == Library ? LibraryPersistence::LoadStatus::Unreadable
+                                              : LibraryPersistence::LoadStatus::Absent);
+        if (target == Library) {
+            EXPECT_FALSE(files.Save(files.LibraryPath(), model));
+        } else {
+            // Only the library file exists; the backup reads the tree too.
+            ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+        }
+        LibraryBackup backup(account, dir.path(), "manual");
+        EXPECT_FALSE(backup.BackupQuietly());
+        EXPECT_NE(backup.ErrorText().find(target == Library ? "Tresora2Professional.t2L"
+                                                            : "Tresora2Professional.t2f"),
+                  CString::npos)
+            << backup.ErrorText();
+        EXPECT_FALSE(fs::exists(dir / "manual.t2back"));
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
 }
 
 // The folder tree: a file that loads is kept as it is; a missing, damaged or unreadable one

@@ -10,6 +10,7 @@
 #include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
+#include "core/engine/FileRekeyer.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "core/crypto/InitVector.h"
 #include "tests/engine/LegacyFileWriter.h"
@@ -220,6 +221,88 @@ TEST_F(Engine, WindowsPasswordsNamesAndHints) {
     EXPECT_EQ(d.path, dir / "Gr\xC3\xBC\xC3\x9F" "e.txt");
     EXPECT_EQ(ReadFile(d.path), "windows data");
     EXPECT_EQ(d.hint, "\xC2\xBD and \xC2\xBE");
+}
+
+// A name that is not UTF-8 comes back byte for byte when this program stored it, through a
+// re-keying too; one the Windows version stored (Windows-1252, its own padding) is still read as
+// Windows-1252. Every reader skips the padding that tells them apart: OpenSSL finds the stored
+// name whole, with its length, in front of it.
+TEST_F(Engine, NamesThatAreNotUtf8ComeBackAsTheyWereStored) {
+    // With its two length bytes this name fills one whole block.
+    const std::string fills = "\xE9" + std::string(13, 'a');
+    const struct {
+        const char* what;
+        std::string name;
+        bool windows;
+        S::CipherSettings settings;
+        std::string decrypted;
+    } cases[] = {
+        {"Latin-1 name", "caf\xE9.txt", false, Aes(), "caf\xE9.txt"},
+        {"fills its block", fills, false, Aes(), fills},
+        {"Blowfish", "\xFF\xFE.bin", false, Blowfish(), "\xFF\xFE.bin"},
+        {"UTF-8 name", "caf\xC3\xA9.txt", false, Aes(), "caf\xC3\xA9.txt"},
+        {"Windows", "caf\xE9.txt", true, Aes(), "caf\xC3\xA9.txt"},
+        {"Windows, fills its block", fills, true, Aes(), "\xC3\xA9" + std::string(13, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::TempDir in, again;
+        std::string path;
+        if (c.windows) {
+            LegacyFile f;
+            f.password = "pw";
+            f.plaintext = "data";
+            f.name = c.name;
+            path = in / "e.t2p";
+            WriteFile(path, BuildEncryptedFile(f));
+        } else {
+            WriteFile(in / c.name, "data");
+            Outcome e = Encrypt(in / c.name, "pw", c.settings);
+            ASSERT_EQ(e.code, 0);
+            unlink((in / c.name).c_str());
+            path = e.path;
+        }
+        const std::string copy = again / "e.t2p";
+        WriteFile(copy, ReadFile(path));
+
+        if (!c.windows && c.settings.GetCipherId() == Aes().GetCipherId()) {
+            S::CFileHeader header;
+            CFile file(path, CFile::modeRead);
+            ASSERT_TRUE(header.Read(file));
+            WriteFile(in / "name.bin", FromHex(header.GetEncryptedName()));
+            const std::string cmd = "openssl enc -d -aes-256-cbc -nopad -K " +
+                                    ToHex(DeriveKey(1, 2, 32, 6, "pw")) + " -iv " + header.GetIV() +
+                                    " -in '" + in / "name.bin" + "' -out '" + in / "name.txt" + "'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+            const std::string plain = ReadFile(in / "name.txt");
+            ASSERT_GE(plain.size(), c.name.size() + 2);
+            EXPECT_EQ(size_t((unsigned char)plain[0]) | size_t((unsigned char)plain[1]) << 8, c.name.size());
+            EXPECT_EQ(plain.substr(2, c.name.size()), c.name);
+            EXPECT_EQ(plain.size() % 16, 0u);
+            // A name kept byte for byte is padded as the Windows writer never pads (p bytes of
+            // value p, none when the name fills its block).
+            const std::string pad = plain.substr(2 + c.name.size());
+            const bool utf8 = c.name.find('\xE9') == std::string::npos && c.name[0] != '\xFF';
+            if (!utf8) {
+                ASSERT_FALSE(pad.empty());
+                EXPECT_EQ(pad, std::string(pad.size(), char(0x80 + pad.size())));
+            }
+            unlink((in / "name.bin").c_str());
+            unlink((in / "name.txt").c_str());
+        }
+
+        Outcome d = Decrypt(path, "pw");
+        ASSERT_EQ(d.code, 0);
+        EXPECT_EQ(d.path, in / c.decrypted);
+        EXPECT_EQ(ReadFile(d.path), "data");
+
+        S::FileRekeyer rekeyer("pw", "pw2", "", Aes());
+        CString rekeyed = copy;
+        ASSERT_EQ(rekeyer.Rekey(rekeyed), 0);
+        Outcome r = Decrypt(rekeyed, "pw2");
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.path, again / c.decrypted);
+    }
 }
 
 TEST_F(Engine, NamesFromTheTrailerStayInTheOutputFolder) {

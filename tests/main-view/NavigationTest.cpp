@@ -213,7 +213,29 @@ TEST_F(Navigation, AnUnreadableLibraryIsNeverOverwrittenAndAbsentOneLeavesSearch
     view.SaveLibraryFile();
     view.SaveOnExit();
     EXPECT_EQ(store.saves, saves);
-    EXPECT_EQ(store.backups, 1);
+    EXPECT_EQ(store.backups, 0);
+}
+
+// Closing keeps what the session did (a first run has no library file yet) and makes the exit
+// backup, except over a library file the load could not read.
+TEST_F(Navigation, ClosingSavesUnlessTheLoadFoundAnUnreadableFile) {
+    using S = LibraryPersistence::LoadStatus;
+    const struct {
+        S status;
+        bool saved;
+    } cases[] = {{S::Absent, true}, {S::Loaded, true}, {S::Damaged, true}, {S::Unreadable, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        store.status = c.status;
+        store.saved.clear();
+        view.ReadLibrary(view.LibraryPath());
+        Put("/u/1", kDocumentsFolderKey);
+        const int saves = store.saves, backups = store.backups;
+        view.SaveOnExit();
+        EXPECT_EQ(store.saves, saves + (c.saved ? 1 : 0));
+        EXPECT_EQ(store.backups, backups + (c.saved ? 1 : 0));
+        EXPECT_EQ(!store.saved.empty(), c.saved);
+    }
 }
 
 TEST_F(Navigation, AReloadFinishesUnfinishedShredSessionsOnAWorker) {

@@ -29,6 +29,7 @@ using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
 const char kStore[] = "T2_SecureNotes.t2n.t2p";
+const char kRekey[] = "T2_SecureNotes.t2n.rekey.t2p";
 
 struct StoreTest : ::testing::Test {
     TempDir dir;
@@ -125,11 +126,16 @@ TEST_F(StoreTest, NothingPlainReachesTheDisk) {
     std::filesystem::create_directories(runtime + "/Tresora2Pro");
     const std::vector<std::string> watched = {dir.path(), runtime, runtime + "/Tresora2Pro",
                                               TestSupport::TestRoot()};
+    // The store, the notes under a new password during a change, and their temporaries.
     auto onlyStoreNames = [&](const std::set<std::string>& names) {
-        for (const auto& n : names)
-            EXPECT_TRUE(n == kStore || (n.rfind(std::string(".") + kStore + ".", 0) == 0 &&
-                                        n.size() > 4 && n.substr(n.size() - 4) == ".tmp"))
-                << n;
+        for (const auto& n : names) {
+            bool own = false;
+            for (const std::string file : {kStore, kRekey})
+                own = own || n == file ||
+                      (n.rfind("." + file + ".", 0) == 0 && n.size() > 4 &&
+                       n.substr(n.size() - 4) == ".tmp");
+            EXPECT_TRUE(own) << n;
+        }
     };
     onlyStoreNames(NamesSeenDuring(watched, [&] { SaveNotes({Note(1, marker, 1, marker)}); }));
     std::set<std::string> opened = NamesSeenDuring(watched, [&] {
@@ -140,6 +146,7 @@ TEST_F(StoreTest, NothingPlainReachesTheDisk) {
         account.hint = "new hint";
         SecureNotesStore store(account);
         EXPECT_TRUE(store.ChangePassword(account.password, "other"));
+        EXPECT_TRUE(store.FinishPasswordChange(true));
     }));
     for (const auto& e : std::filesystem::recursive_directory_iterator(TestSupport::TestRoot()))
         if (e.is_regular_file())
@@ -234,8 +241,18 @@ TEST_F(StoreTest, ChangePasswordKeepsTheStoreUntilTheNewOneIsWhole) {
     EXPECT_FALSE(store.ChangePassword(account.password, "new pw"));
     EXPECT_EQ(ReadFile(StorePath()), before);
     store.writeHook = nullptr;
+    // The account file kept the old password: the notes under the new one go.
+    EXPECT_TRUE(store.ChangePassword(account.password, "new pw"));
+    EXPECT_TRUE(std::filesystem::exists(dir / kRekey));
+    EXPECT_EQ(ReadFile(StorePath()), before);
+    EXPECT_TRUE(store.FinishPasswordChange(false));
+    EXPECT_FALSE(std::filesystem::exists(dir / kRekey));
+    EXPECT_EQ(ReadFile(StorePath()), before);
+    // It took the new one: they replace the store.
     account.hint = "new hint";
     EXPECT_TRUE(store.ChangePassword(account.password, "new pw"));
+    EXPECT_TRUE(store.FinishPasswordChange(true));
+    EXPECT_FALSE(std::filesystem::exists(dir / kRekey));
     EXPECT_EQ(Opened(), "not loaded");
     account.password = "new pw";
     EXPECT_EQ(Opened(), "1\t4\ta\n");
@@ -266,16 +283,48 @@ TEST_F(StoreTest, LeftoversOfAWindowsSaveAndLinks) {
     EXPECT_EQ(Opened(), "2\t4\tb\n");
     std::filesystem::remove(dir / "T2_SecureNotes.t2nt.t2p");
 
-    // A link in the store's place is not followed; a save replaces the link itself.
+    // A link in the store's place is not followed, and never saved over or re-keyed: the
+    // refusal says it is a link.
     TempDir elsewhere;
     std::filesystem::rename(StorePath(), elsewhere / kStore);
     const std::string target = ReadFile(elsewhere / kStore);
     std::filesystem::create_symlink(elsewhere / kStore, StorePath());
     EXPECT_EQ(Opened(), "not loaded");
-    SaveNotes({Note(3, "c")});
-    EXPECT_FALSE(std::filesystem::is_symlink(StorePath()));
+    {
+        SecureNotesStore store(account);
+        store.Open();
+        store.allNotes = {Note(3, "c")};
+        const size_t shown = prompt->Count();
+        EXPECT_FALSE(store.Save());
+        ASSERT_EQ(prompt->Count(), shown + 1);
+        EXPECT_NE(prompt->Requests().back().text.find(StorePath() + " is a symbolic link"),
+                  std::string::npos)
+            << prompt->Requests().back().text;
+        EXPECT_FALSE(store.ChangePassword(account.password, "new pw"));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+    EXPECT_FALSE(std::filesystem::exists(dir / kRekey));
     EXPECT_EQ(ReadFile(elsewhere / kStore), target);
-    EXPECT_EQ(Opened(), "3\t4\tc\n");
+}
+
+// A change of password that stopped between its halves is settled by the next read of the
+// store: the file that opens with the logon's password is the store, the other goes.
+TEST_F(StoreTest, AnInterruptedChangeIsSettledByTheLogonPassword) {
+    SaveNotes({Note(1, "a")});
+    const std::string before = ReadFile(StorePath());
+    for (const bool accountTookIt : {false, true}) {
+        SCOPED_TRACE(accountTookIt);
+        WriteFile(StorePath(), before);
+        account.password = "master pw";
+        SecureNotesStore store(account);
+        ASSERT_TRUE(store.ChangePassword("master pw", "new pw"));
+        const std::string pending = ReadFile(dir / kRekey);
+        // The process stops here; the next logon holds the password the account file took.
+        account.password = accountTookIt ? "new pw" : "master pw";
+        EXPECT_EQ(Opened(), "1\t4\ta\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / kRekey));
+        EXPECT_EQ(ReadFile(StorePath()), accountTookIt ? pending : before);
+    }
 }
 
 TEST_F(StoreTest, ListOperations) {

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     if (command == "rekey") {
         const CString newPassword = Line();
         account.hint = Line();
-        if (!store.ChangePassword(account.password, newPassword))
+        if (!store.ChangePassword(account.password, newPassword) ||
+            !store.FinishPasswordChange(true))
             return Fail("the notes store could not be re-encrypted with the new password");
         return 0;
     }

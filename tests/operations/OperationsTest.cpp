@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/accounts/AccountFile.h"
+#include "app/notes/NotesRekey.h"
+#include "app/notes/SecureNotesStore.h"
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/ScriptedOperationHost.h"
+#include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/StagedOutputFile.h"
@@ -670,8 +674,8 @@ TEST(ChangePassword, SelectedFilesAreReKeyedAndFailuresKeepTheirFiles) {
 }
 
 // The master password: a wrong old password, a notes store or an account file that cannot be
-// changed leave everything as it was (the notes put back); mode 2 then re-keys every encrypted
-// library file once, even one filed under two folders.
+// changed leave everything as it was (the notes under the new password dropped); mode 2 then
+// re-keys every encrypted library file once, even one filed under two folders.
 TEST(ChangePassword, MasterPasswordChangesNotesAccountAndFilesOrNothing) {
     const CString kInvalid =
         "Invalid master password. Please enter the correct Tresora 2 Professional password and try again.";
@@ -684,15 +688,17 @@ TEST(ChangePassword, MasterPasswordChangesNotesAccountAndFilesOrNothing) {
         bool account;
         CString message;
         size_t notesCalls, accountCalls;
+        std::vector<bool> notesFinishes;
         bool filesChanged;
     } cases[] = {
-        {"wrong old password", 2, "not it", {}, true, kInvalid, 0, 0, false},
-        {"notes fail", 2, kPassword, {false}, true, kFailed, 1, 0, false},
-        {"account fails", 2, kPassword, {true, true}, false, kFailed, 2, 1, false},
+        {"wrong old password", 2, "not it", {}, true, kInvalid, 0, 0, {}, false},
+        {"notes fail", 2, kPassword, {false}, true, kFailed, 1, 0, {}, false},
+        {"account fails", 2, kPassword, {true}, false, kFailed, 1, 1, {false}, false},
         {"master only", 1, kPassword, {}, true, "Your Tresora 2 Professional master password has been changed.", 1, 1,
-         false},
+         {true}, false},
         {"master and files", 2, kPassword, {}, true,
-         "Your master password and all encrypted files have been updated with your new password.", 1, 1, true},
+         "Your master password and all encrypted files have been updated with your new password.", 1, 1, {true},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -712,15 +718,188 @@ TEST(ChangePassword, MasterPasswordChangesNotesAccountAndFilesOrNothing) {
         EXPECT_EQ(host.questions.back(), c.message);
         EXPECT_EQ(host.notesChanges.size(), c.notesCalls);
         EXPECT_EQ(host.accountChanges.size(), c.accountCalls);
-        if (c.notesCalls == 2) {
-            EXPECT_EQ(host.notesChanges[1], (std::vector<CString>{kNewPassword, kPassword})) << "notes put back";
-        }
+        EXPECT_EQ(host.notesFinishes, c.notesFinishes);
         EXPECT_TRUE(host.summaries.empty());
         for (size_t i = 0; i < files.size(); ++i) {
             if (c.filesChanged) EXPECT_TRUE(OpensTo(host.items[i].path, kNewPassword, files[i].data));
             else EXPECT_EQ(ReadFile(host.items[i].path), before[i]);
         }
     }
+}
+
+namespace {
+
+struct NotesLogon : Tresora::NotesAccount {
+    CString password, hint;
+    CString GetPassword() const override { return password; }
+    CString GetHint() const override { return hint; }
+    CString GetFolder() const override { return CString(); }
+};
+
+// A host whose notes store and account file are real files in one folder. Every step of a
+// change of the master password counts as a point; the child that runs it dies at point
+// killAt.
+class RealAccountHost : public ScriptedOperationHost {
+public:
+    CString folder;
+    int killAt = 0;
+    int points = 0;
+
+    void Point() {
+        if (++points == killAt) raise(SIGKILL);
+    }
+    bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override {
+        NotesLogon logon;
+        logon.hint = newHint;
+        Tresora::SecureNotesStore store(logon);
+        store.writeHook = [this](Tresora::SecureNotesStore::WriteStage) { Point(); };
+        const bool ok = store.ChangePassword(oldPassword, newPassword);
+        Point();
+        return ok;
+    }
+    bool ChangeMasterPassword(const CString& password, const CString& hint) override {
+        Tresora::Accounts::AccountHooks hooks;
+        hooks.step = [this](const char*) { Point(); };
+        hooks.engine = [this](Tresora::Security::FileCipher::Stage, CFile*) { Point(); };
+        const bool ok = Tresora::Accounts::WriteAccountFile(folder, password, hint, hooks) == 0;
+        Point();
+        if (ok) masterPassword = password;
+        return ok;
+    }
+    void FinishNotesPasswordChange(bool adopted) override {
+        NotesLogon logon;
+        Tresora::SecureNotesStore store(logon);
+        store.writeHook = [this](Tresora::SecureNotesStore::WriteStage) { Point(); };
+        store.FinishPasswordChange(adopted);
+        Point();
+    }
+};
+
+// The password the account file takes ("" when neither), as the logon checks it.
+CString LogonPassword(const CString& folder, const std::vector<CString>& candidates) {
+    for (const CString& password : candidates) {
+        CString path = folder + "/" + Tresora::Accounts::kEncryptedAccountFileName, hint;
+        if (Tresora::Accounts::VerifyAccountPassword(path, password, hint) == 0) return password;
+    }
+    return CString();
+}
+
+// "id title" of the notes a logon with password opens, or "not loaded".
+std::string OpenNotes(const CString& password) {
+    NotesLogon logon;
+    logon.password = password;
+    Tresora::SecureNotesStore store(logon);
+    store.Open();
+    if (!store.loaded) return "not loaded";
+    std::string out;
+    for (const auto& note : store.allNotes) out += std::to_string(note->id) + " " + note->title + "\n";
+    return out;
+}
+
+}  // namespace
+
+// A change of the master password killed at every step leaves an account file that takes the
+// old or the new password, and notes that open with the one it takes; a later change of the
+// master password then goes through.
+TEST(ChangePassword, KilledMasterPasswordChangeLeavesNotesThatOpenAtTheLogon) {
+    TempDir dir;
+    RegistrySettings::Instance().noteloc = dir / "";
+    ASSERT_EQ(Tresora::Accounts::WriteAccountFile(dir.path(), kPassword, "h"), 0);
+    {
+        NotesLogon logon;
+        logon.password = kPassword;
+        Tresora::SecureNotesStore store(logon);
+        store.Open();
+        store.allNotes = {std::make_shared<Tresora::SecureNote>(7, "bank", 4, "pin 1234", "")};
+        ASSERT_TRUE(store.Save());
+    }
+    const std::string notes = "7 bank\n";
+    const std::string accountFile = ReadFile(dir / Tresora::Accounts::kEncryptedAccountFileName);
+    const std::string storeFile = ReadFile(dir / Tresora::EncryptedNotesFileName);
+    bool finished = false;
+    for (int killAt = 1; !finished && killAt < 100; ++killAt) {
+        SCOPED_TRACE(killAt);
+        WriteFile(dir / Tresora::Accounts::kEncryptedAccountFileName, accountFile);
+        WriteFile(dir / Tresora::EncryptedNotesFileName, storeFile);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            RealAccountHost host;
+            host.folder = dir.path();
+            host.masterPassword = kPassword;
+            host.killAt = killAt;
+            RunChange(host, 1, kPassword, false);
+            _exit(host.masterPassword == kNewPassword ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        finished = WIFEXITED(status);
+        if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
+        else ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+        const CString logon = LogonPassword(dir.path(), {kPassword, kNewPassword});
+        ASSERT_FALSE(logon.empty());
+        if (finished) EXPECT_EQ(logon, kNewPassword);
+        EXPECT_EQ(OpenNotes(logon), notes);
+        EXPECT_FALSE(fs::exists(Tresora::NotesRekey::PendingPath(dir / Tresora::EncryptedNotesFileName)));
+
+        // The next change of the master password is not stopped by the notes.
+        RealAccountHost again;
+        again.folder = dir.path();
+        again.masterPassword = logon;
+        again.newPassword = "third";
+        again.oldPassword = logon;
+        ProjectChangePassword op(again, false);
+        op.mode = 1;
+        op.Run();
+        ASSERT_FALSE(again.questions.empty());
+        EXPECT_EQ(again.questions.back(), "Your Tresora 2 Professional master password has been changed.");
+        EXPECT_EQ(OpenNotes("third"), notes);
+    }
+    EXPECT_TRUE(finished);
+    RegistrySettings::Instance().noteloc = CString("-");
+}
+
+// A folder of copies that a killed run left beside its output goes when the next run makes its
+// own there; one a live run holds, a link, a file and names of another shape stay.
+TEST(TempCopyFolder, TheNextRunSweepsTheCopiesOfAKilledRun) {
+    TempDir dir, elsewhere;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        TempCopyFolder copies(dir.path());
+        const CString item = copies.ItemFolder(0);
+        WriteFile(item + "/big.bin.t2p", std::string(4096, 'c'));
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> killed;
+    for (const auto& e : fs::directory_iterator(dir.path())) killed.push_back(e.path().filename());
+    ASSERT_EQ(killed.size(), 1u);
+
+    WriteFile(elsewhere / "keep", "not ours to remove");
+    fs::create_directory_symlink(elsewhere.path(), dir / ".tresora-copies-Link01");
+    WriteFile(dir / ".tresora-copies-File01", "a file");
+    fs::create_directory(dir / ".tresora-copies-toolong");
+    fs::create_directory(dir / ".tresora-copies-a-b-c");
+    TempCopyFolder live(dir.path());
+    ASSERT_TRUE(live.Valid());
+    WriteFile(live.ItemFolder(0) + "/in-use.t2p", "x");
+
+    TempCopyFolder next(dir.path());
+    ASSERT_TRUE(next.Valid());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {".tresora-copies-Link01", ".tresora-copies-File01",
+                                         ".tresora-copies-toolong", ".tresora-copies-a-b-c",
+                                         fs::path(live.Path()).filename(), fs::path(next.Path()).filename()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadFile(live.Path() + "/0/in-use.t2p"), "x");
+    EXPECT_EQ(ReadFile(elsewhere / "keep"), "not ours to remove");
 }
 
 // A re-keying killed at any point leaves the file opening with the old or the new password,

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -125,6 +126,77 @@ TEST(AtomicFile, AWriteBeyondTheSizeLimitThrowsDiskFullAndKeepsTheOriginal) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(TestSupport::ReadFile(path), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// The temporaries of this file's atomic writes that a killed writer left go at the next write
+// of the file; one a live writer holds, another file's, a link, a folder and names of another
+// shape stay.
+TEST(AtomicFile, TheNextWriteSweepsWhatAKilledWriterLeft) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir, elsewhere;
+    const std::string path = dir / "data.bin";
+    TestSupport::WriteFile(path, "old");
+    // A writer killed before its commit.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        AtomicFileWriter w(path);
+        w.File().Write("new", 3);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> killed;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename() != "data.bin") killed.push_back(e.path().filename());
+    ASSERT_EQ(killed.size(), 1u);
+
+    enum Kind { Stale, Link, Folder };
+    const struct {
+        std::string name;
+        Kind kind;
+    } kept[] = {
+        {".other.txt.0123456789ab.tmp", Stale},   // another file's
+        {".data.bin.0123456789abc.tmp", Stale},   // thirteen digits
+        {".data.bin.0123456789ag.tmp", Stale},    // not hexadecimal
+        {".data.bin.0123456789ab.bak", Stale},
+        {".data.bin.00000000000a.tmp", Link},     // a link to a file elsewhere
+        {".data.bin.00000000000b.tmp", Folder},
+    };
+    TestSupport::WriteFile(elsewhere / "target", "not ours to remove");
+    for (const auto& k : kept) {
+        if (k.kind == Stale) TestSupport::WriteFile(dir / k.name, "x");
+        if (k.kind == Link) fs::create_symlink(elsewhere / "target", dir / k.name);
+        if (k.kind == Folder) fs::create_directory(dir / k.name);
+    }
+    std::vector<std::string> others;
+    if (geteuid() == 0) {
+        // Another user's file of that shape.
+        others.push_back(".data.bin.00000000000c.tmp");
+        TestSupport::WriteFile(dir / others[0], "theirs");
+        ASSERT_EQ(chown((dir / others[0]).c_str(), 65534, 65534), 0);
+    }
+    const std::string stale = ".data.bin.0123456789ab.tmp";
+    TestSupport::WriteFile(dir / stale, "left by an older run");
+
+    // A writer of the same file still at work: its temporary is in use.
+    AtomicFileWriter live(path);
+    const std::string liveName = fs::path(live.TempPath()).filename();
+    Tresora::Platform::WriteFileAtomically(path, "newer", 5);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"data.bin", liveName};
+    for (const auto& k : kept) expected.push_back(k.name);
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(TestSupport::ReadFile(path), "newer");
+    EXPECT_EQ(TestSupport::ReadFile(elsewhere / "target"), "not ours to remove");
+    live.File().Write("latest", 6);
+    live.Commit();
+    EXPECT_EQ(TestSupport::ReadFile(path), "latest");
 }
 
 TEST(File, StreamedWritesKeepEveryByteWhateverTheirSize) {

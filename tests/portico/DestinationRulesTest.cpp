@@ -37,6 +37,15 @@ TEST(DestinationRules, NamesAndFolders) {
     for (const char* good : {"my report-1", "a_b.c", "X"}) EXPECT_TRUE(IsValidDestinationName(good));
     for (const char* bad : {"a+b", "x/y", "", "\xc3\xa9", "a\nb", "..\\x"})
         EXPECT_FALSE(IsValidDestinationName(bad)) << bad;
+    // A long pasted name is judged like a short one, without running out of stack.
+    const std::string longName(60000, 'a');
+    const struct {
+        std::string name;
+        bool valid;
+    } pasted[] = {{longName, true}, {longName + "+", false}, {"+" + longName, false},
+                  {longName + " b-c_d.e", true}};
+    for (const auto& p : pasted)
+        EXPECT_EQ(IsValidDestinationName(p.name), p.valid) << p.name.substr(p.name.size() - 8);
     TestSupport::TempDir dir;
     TestSupport::WriteFile(dir / "file", "x");
     EXPECT_TRUE(CheckDestination(dir.path(), "report", true).ok);

@@ -21,6 +21,7 @@
 #include "app/shell/ui/CMainFrame.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/CDimEditCtrlLight.h"
+#include "platform/Prompt.h"
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "app/notes/ui/SecureNotesListDlg.h"
 #include "app/notes/ui/SecureNotesLocationDlg.h"
@@ -93,7 +94,7 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     Window w;
     Open(w, account);
     wxWeakRef<wxFrame> alive(w.frame);
-    EXPECT_TRUE(w.host->IsLibraryLoaded());
+    EXPECT_TRUE(w.host->IsLibraryWritable());
     EXPECT_EQ(w.host->Controller().CurrentFolderKey(), DocumentsFolderKey);
     EXPECT_EQ(w.host->Controller().ShownList().size(), 1u);
     EXPECT_EQ(w.frame->m_wndStatusBar->GetStatusText(CMainFrame::kFieldCount), "Files (1)");
@@ -127,6 +128,68 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     for (const auto& e : fs::directory_iterator(account + "/backups"))
         archives += e.path().filename().string().starts_with("T2Library-");
     EXPECT_EQ(archives, 1u);
+}
+
+// Closing over each outcome of the load: a first run (no library file yet) and a library read
+// keep a file added in the session and make the exit backup; a library file that could not be
+// read is left exactly as it was and no backup is made of it.
+TEST(LibraryWindow, ClosingKeepsTheSessionUnlessTheLibraryFileWasUnreadable) {
+    enum Start { Absent, Loaded, Unreadable };
+    for (Start start : {Absent, Loaded, Unreadable}) {
+        SCOPED_TRACE(int(start));
+        TestSupport::TempDir dir;
+        const CString account = dir / "Tresora2Professional";
+        const CString library = account + "/Tresora2Professional.t2L";
+        fs::create_directories(account);
+        if (start == Loaded) WriteLibraryOfOne(dir, account);
+        // A folder in its place: opened, but never read as a library.
+        if (start == Unreadable) fs::create_directories(library);
+        TestSupport::WriteFile(dir / "added.t2p", "not really encrypted");
+        auto prompt = std::make_shared<Tresora::Platform::ScriptedPrompt>();
+        Tresora::Platform::ScopedPrompt scoped(prompt);
+
+        Window w;
+        Open(w, account);
+        EXPECT_EQ(w.host->IsLibraryWritable(), start != Unreadable);
+        EXPECT_EQ(prompt->Count(), start == Unreadable ? 1u : 0u);
+        ASSERT_TRUE(w.host->Controller().AddFile(dir / "added.t2p", true));
+        EXPECT_TRUE(w.frame->Close(false));
+        TestSupport::RunPendingEvents();
+
+        const bool kept = start != Unreadable;
+        EXPECT_EQ(fs::is_directory(library), !kept);
+        EXPECT_EQ(fs::exists(account + "/backups"), kept);
+        if (kept) {
+            AccountLibraryFiles files(account);
+            CSADirRead model;
+            ASSERT_EQ(files.Load(library, model).status, AccountLibraryFiles::LoadStatus::Loaded);
+            EXPECT_TRUE(model.findFileInList(dir / "added.t2p"));
+            EXPECT_EQ(model.findFileInList(dir / "report.t2p"), start == Loaded);
+        }
+    }
+}
+
+// A backup made in a first run (no library file at start) holds what the session added: the
+// library file is written before the dialog opens.
+TEST(LibraryWindow, ABackupInAFirstRunSavesTheLibraryFirst) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    fs::create_directories(account);
+    TestSupport::WriteFile(dir / "added.t2p", "not really encrypted");
+    Window w;
+    Open(w, account);
+    ASSERT_TRUE(w.host->Controller().AddFile(dir / "added.t2p", true));
+    ASSERT_FALSE(fs::exists(account + "/Tresora2Professional.t2L"));
+    struct Cancelled : wxExpectModalBase<BackupRestoreDlg> {
+        int OnInvoked(BackupRestoreDlg*) const override { return wxID_CANCEL; }
+    };
+    wxTEST_DIALOG(w.host->ShowBackupDialog(), Cancelled());
+    AccountLibraryFiles files(account);
+    CSADirRead model;
+    ASSERT_EQ(files.Load(files.LibraryPath(), model).status, AccountLibraryFiles::LoadStatus::Loaded);
+    EXPECT_TRUE(model.findFileInList(dir / "added.t2p"));
+    w.frame->Destroy();
+    TestSupport::RunPendingEvents();
 }
 
 // The account commands of the ribbon open their windows on the view's state: the password

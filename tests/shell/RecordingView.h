@@ -19,7 +19,7 @@ public:
     int openFiles = 0;
     int notesMode = 1;
     bool busy = false;
-    bool loaded = true;
+    bool writable = true;
     std::string libraryPath = "/lib/Tresora2Professional.t2L";
     std::shared_ptr<std::atomic<bool>> newVersion = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::string> calls;
@@ -34,7 +34,7 @@ public:
     int GetOpenFileCount() const override { return openFiles; }
     int GetNotesViewMode() const override { return notesMode; }
     bool IsBusy() const override { return busy; }
-    bool IsLibraryLoaded() const override { return loaded; }
+    bool IsLibraryWritable() const override { return writable; }
     CString GetLibraryPath() const override { return libraryPath; }
     std::shared_ptr<std::atomic<bool>> GetNewVersionFlag() override { return newVersion; }
 

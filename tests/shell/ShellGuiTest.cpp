@@ -214,7 +214,7 @@ TEST_F(FrameTest, CloseSavesTreeLibraryBackupThenProfile) {
 
 TEST_F(FrameTest, ALibraryThatFailedToLoadIsNotSavedOver) {
     CMainFrame* frame = MakeFrame();
-    view->loaded = false;
+    view->writable = false;
     frame->Close(false);
     TestSupport::RunPendingEvents();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"tree"}));

@@ -1,6 +1,8 @@
 // The start-up decisions over fake seams, and the windowed run's lock between processes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ struct FakeSeams : StartupSeams {
     bool lockFree = true, gateOk = true, locked = false, encrypted = false;
     std::vector<std::string> calls;
     bool AcquireInstanceLock() override { calls.push_back("lock"); return lockFree; }
+    CString InstanceLockProblem() override { return CString(); }
     bool RunLogonGate() override { calls.push_back("gate"); return gateOk; }
     bool IsFileLocked(const CString& p) override { calls.push_back("locked?" + p); return locked; }
     bool IsEncryptedFile(const CString& p) override { calls.push_back("encrypted?" + p); return encrypted; }
@@ -161,6 +164,69 @@ TEST_F(StartupTest, FileArgumentBranches) {
                                     [](const std::string& x) { return x.rfind("open ", 0) == 0; }),
                       0);
         }
+    }
+}
+
+// The one-run lock over each state of the private runtime folder: a folder that cannot hold it
+// is said with what is wrong and how to fix it, never as another run.
+TEST_F(StartupTest, APrivateFolderThatCannotHoldTheLockIsSaidAsSuch) {
+    struct LockSeams : FakeSeams {
+        Tresora::Platform::NamedMutex instance{"startup-test"};
+        bool AcquireInstanceLock() override { return instance.TryLock(); }
+        CString InstanceLockProblem() override { return instance.Problem(); }
+    };
+    enum Folder { Private, HeldElsewhere, OpenToOthers, Link, File };
+    const struct {
+        Folder folder;
+        StartupOutcome outcome;
+        const char* says;  // part of the message
+    } cases[] = {
+        {Private, StartupOutcome::RunMainWindow, ""},
+        {HeldElsewhere, StartupOutcome::AlreadyRunning, "is already running"},
+        {OpenToOthers, StartupOutcome::CannotStart,
+         "is open to other users (mode 0755). Make it private with: chmod 700 "},
+        {Link, StartupOutcome::CannotStart, "is a symbolic link"},
+        {File, StartupOutcome::CannotStart, "is not a folder"},
+    };
+    const std::string oldRuntime = getenv("XDG_RUNTIME_DIR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.folder));
+        TestSupport::TempDir runtime;
+        const std::string folder = runtime / "Tresora2Pro";
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        if (c.folder == OpenToOthers) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        }
+        if (c.folder == Link) std::filesystem::create_directory_symlink(runtime.path(), folder);
+        if (c.folder == File) TestSupport::WriteFile(folder, "");
+        if (c.folder == HeldElsewhere) {
+            // An open file description of its own, as another process would have.
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            const int fd = ::open((folder + "/startup-test.lock").c_str(), O_RDWR | O_CREAT, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            LockSeams s;
+            StartupController controller(s);
+            EXPECT_EQ(controller.Run({}), c.outcome);
+            ::close(fd);
+        } else {
+            LockSeams s;
+            StartupController controller(s);
+            EXPECT_EQ(controller.Run({}), c.outcome);
+        }
+        setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        if (c.outcome == StartupOutcome::RunMainWindow) {
+            EXPECT_EQ(prompt->Count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(prompt->Count(), 1u);
+        const std::string text = prompt->Requests()[0].text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        if (c.outcome == StartupOutcome::CannotStart)
+            EXPECT_NE(text.find(folder), std::string::npos) << text;
+        prompt = std::make_shared<ScriptedPrompt>(PromptAnswer::No);
+        Tresora::Platform::SetPrompt(prompt);
     }
 }
 

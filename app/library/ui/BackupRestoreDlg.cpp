@@ -6,12 +6,11 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include <regex>
-
 #include "app/library/LibraryBackup.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/UiResources.h"
+#include "core/util/PlainFileName.h"
 #include "core/ui/WxPrompt.h"
 #include "platform/Prompt.h"
 
@@ -34,10 +33,7 @@ bool IsFile(const CString& path) {
 
 }  // namespace
 
-bool BackupRestoreDlg::IsValidBackupFileName(const CString& name) {
-    static const std::regex form("^[\\w\\-. ]+$", std::regex::ECMAScript);
-    return std::regex_match(name, form);
-}
+bool BackupRestoreDlg::IsValidBackupFileName(const CString& name) { return IsPlainFileName(name); }
 
 BackupRestoreDlg::BackupRestoreDlg(wxWindow* parent, int mode, CString accountFolder)
     : wxDialog(parent, IDD, Tresora::UI::kProductTitle),

@@ -252,6 +252,10 @@ bool WxOperationHost::ChangeNotesPassword(const CString& oldPassword, const CStr
     return ok;
 }
 
+void WxOperationHost::FinishNotesPasswordChange(bool adopted) {
+    OnGui([&] { m_window.FinishNotesPasswordChange(adopted); });
+}
+
 std::vector<LibraryEntry> WxOperationHost::EncryptedLibraryEntries() {
     std::vector<LibraryEntry> entries;
     OnGui([&] { entries = m_window.EncryptedLibraryEntries(); });

@@ -45,6 +45,7 @@ public:
     CString MasterHint() override;
     bool ChangeMasterPassword(const CString& password, const CString& hint) override;
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override;
+    void FinishNotesPasswordChange(bool adopted) override;
     std::vector<LibraryEntry> EncryptedLibraryEntries() override;
     void UpdateLibraryItem(const CString& oldPath, const CString& newPath, const CString& folderKey) override;
     void ShowSummary(const ReportSummary& summary, const CString& openPath) override;

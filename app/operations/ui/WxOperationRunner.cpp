@@ -80,10 +80,15 @@ public:
         return AccountStore::Instance().ChangeMasterPassword(password, hint, dialogs);
     }
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override {
-        if (m_w.changeNotesPassword) return m_w.changeNotesPassword(oldPassword, newPassword);
         StoreAccount account;
         Tresora::SecureNotesStore store(account);
         return store.ChangePassword(oldPassword, newPassword);
+    }
+    void FinishNotesPasswordChange(bool adopted) override {
+        StoreAccount account;
+        Tresora::SecureNotesStore store(account);
+        // A failure leaves the pending file; the next read of the store settles it.
+        store.FinishPasswordChange(adopted);
     }
     std::vector<LibraryEntry> EncryptedLibraryEntries() override {
         std::vector<LibraryEntry> out;

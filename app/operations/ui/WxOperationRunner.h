@@ -30,8 +30,6 @@ public:
         std::vector<wxWindow*> disable;
         // The "Current File:" bar of one run; empty: none.
         std::function<std::unique_ptr<ProgressItem>()> makeFileProgress;
-        // Re-keys the secure-notes store; empty: the account's store in its chosen folder.
-        std::function<bool(const CString& oldPassword, const CString& newPassword)> changeNotesPassword;
         // Rewrites the account file; empty: the logged-on account.
         std::function<bool(const CString& password, const CString& hint)> changeMasterPassword;
     };

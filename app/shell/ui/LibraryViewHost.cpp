@@ -204,7 +204,7 @@ void LibraryViewHost::SelectAllShown(bool select) {
 void LibraryViewHost::ShowBackupDialog() {
     // The archive is made from the files: they first get what this session changed.
     if (m_pane) m_pane->Controller().SaveTree();
-    if (m_controller.LibraryLoaded() && m_controller.IsModified()) m_controller.SaveLibraryFile();
+    if (m_controller.LibraryWritable() && m_controller.IsModified()) m_controller.SaveLibraryFile();
     BusyScope busy(m_controller);
     BackupRestoreDlg dlg(wxTheApp->GetTopWindow(), BackupRestoreDlg::Backup,
                          m_files.AccountFolder());

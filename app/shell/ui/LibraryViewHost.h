@@ -75,7 +75,7 @@ public:
     int GetOpenFileCount() const override;
     int GetNotesViewMode() const override;
     bool IsBusy() const override { return m_controller.IsBusy(); }
-    bool IsLibraryLoaded() const override { return m_controller.LibraryLoaded(); }
+    bool IsLibraryWritable() const override { return m_controller.LibraryWritable(); }
     CString GetLibraryPath() const override { return m_controller.LibraryPath(); }
     std::shared_ptr<std::atomic<bool>> GetNewVersionFlag() override { return m_newVersion; }
 

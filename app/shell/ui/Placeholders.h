@@ -21,7 +21,7 @@ public:
     int GetOpenFileCount() const override { return 0; }
     int GetNotesViewMode() const override { return 1; }
     bool IsBusy() const override { return false; }
-    bool IsLibraryLoaded() const override { return false; }
+    bool IsLibraryWritable() const override { return false; }
     CString GetLibraryPath() const override { return CString(); }
     std::shared_ptr<std::atomic<bool>> GetNewVersionFlag() override { return m_newVersion; }
 

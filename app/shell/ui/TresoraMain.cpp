@@ -38,6 +38,7 @@ namespace {
 class ProgramSeams : public StartupSeams {
 public:
     bool AcquireInstanceLock() override { return m_instance.TryLock(); }
+    CString InstanceLockProblem() override { return m_instance.Problem(); }
     // The logon with the master password, or the first user when there is no account yet.
     bool RunLogonGate() override { return Tresora::UI::RunAccountLogonGate(); }
     bool IsFileLocked(const CString& path) override { return Tresora::Security::IsFileLocked(path); }
