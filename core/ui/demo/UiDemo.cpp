@@ -20,7 +20,7 @@
 #include "core/ui/CReportDlg.h"
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/ClassicProgressItem.h"
-#include "core/ui/GuiMessagePump.h"
+#include "core/ui/GuiRuntime.h"
 #include "core/ui/PasswordStrength.h"
 #include "core/ui/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
@@ -143,8 +143,7 @@ class DemoApp : public wxApp {
 public:
     bool OnInit() override {
         if (!wxApp::OnInit()) return false;
-        InstallWxPrompt();
-        InstallGuiMessagePump();
+        InstallGuiRuntime();
         auto* frame = new DemoFrame;
         frame->Show();
         if (m_summary) CallAfter([] { DemoFrame::ShowSummary(); });
