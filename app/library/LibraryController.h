@@ -197,6 +197,7 @@ private:
     void RemoveRows(const std::vector<std::pair<CString, CString>>& pairs);
     void StartShredResume();
     void JoinShredResume();
+    class ViewProgress;
 
     CSADirRead m_model;
     CString m_libraryPath;
