@@ -13,26 +13,11 @@
 #include "core/progress/PumpWaitingMessages.h"
 #include "core/shred/CSecureDelete.h"
 #include "core/ui/WxPrompt.h"
+#include "tests/support-gui/CapturedLog.h"
 #include "tests/support/RestoredHooks.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-// The application's log while a test runs: every error it was given.
-class CapturedLog : public wxLog {
-public:
-    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override {
-        if (level == wxLOG_Error) errors.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_previous;
-};
 
 class MainProgramStart : public TestSupport::HooksRestored {};
 
@@ -53,7 +38,7 @@ TEST_F(MainProgramStart, InstallsThePumpTheShredErrorSinkAndThePrompt) {
     const std::string file = dir / "kept.txt";
     TestSupport::WriteFile(file, "contents");
     ASSERT_EQ(::link(file.c_str(), (dir / "second name").c_str()), 0);
-    CapturedLog log;
+    TestSupport::CapturedLog log;
     bool shredded = true;
     std::thread([&] { shredded = CSecureDelete().DeleteFileSecurely(file); }).join();
     EXPECT_FALSE(shredded);

@@ -33,6 +33,7 @@
 #include "core/ui/ReportSummaryDlg.h"
 #include "platform/Prompt.h"
 #include "tests/support-gui/GuiTest.h"
+#include "tests/support-gui/CapturedLog.h"
 #include "tests/support/RestoredHooks.h"
 #include "tests/support/TempDir.h"
 
@@ -298,22 +299,6 @@ TEST_F(OperationWindow, CancelPaneStopsTheRunAndRestoresEveryFile) {
     TestSupport::RunPendingEvents();
 }
 
-// The application's log while a test runs: every error it was given.
-class CapturedLog : public wxLog {
-public:
-    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override {
-        if (level == wxLOG_Error) errors.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_previous;
-};
-
 // Shredding from the ribbon runs as an operation does, in the program's own runtime: on a
 // worker while the window stays live (Cancel pane shown, list disabled, a close refused and
 // then followed), and Cancel with its question stops it after the file in hand. The second
@@ -323,7 +308,7 @@ TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
     MakeLibrary(4);
     ASSERT_EQ(::link(plain[1].first.c_str(), (dir / "second name").c_str()), 0);
     Open();
-    CapturedLog log;
+    TestSupport::CapturedLog log;
     wxWeakRef<wxFrame> alive(frame);
     bool onWorker = false, cancelShown = false, listDisabled = false, closeRefused = false;
     std::mutex m;
