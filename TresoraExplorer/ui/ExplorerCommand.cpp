@@ -16,7 +16,6 @@
 #include "core/net/VendorAddresses.h"
 #include "core/protect/CredentialCache.h"
 #include "core/ui/GuiRuntime.h"
-#include "core/ui/WxPrompt.h"
 #include "portico/Portico.h"
 
 namespace Tresora::Explorer {

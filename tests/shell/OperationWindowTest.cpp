@@ -313,7 +313,7 @@ TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
     bool onWorker = false, cancelShown = false, listDisabled = false, closeRefused = false;
     std::mutex m;
     std::condition_variable cv;
-    bool clicked = false;
+    bool clicked = false, cancelSet = false;
     auto programSink = CSecureDelete::SetErrorSink({});
     CSecureDelete::SetErrorSink([&](const CString& message) {
         onWorker = !wxIsMainThread();
@@ -323,9 +323,13 @@ TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
             listDisabled = !host->Operations()->window.disable.front()->IsEnabled();
             TestSupport::ClickButton(frame->m_pCancelPane);
             closeRefused = !frame->Close(false) && alive;
-            std::lock_guard<std::mutex> lock(m);
-            clicked = true;
-            cv.notify_all();
+            // The frame runs the click's command after the event: the worker goes on after it.
+            frame->CallAfter([&] {
+                cancelSet = host->Controller().CancelRequested();
+                std::lock_guard<std::mutex> lock(m);
+                clicked = true;
+                cv.notify_all();
+            });
         });
         {
             std::unique_lock<std::mutex> lock(m);
@@ -341,6 +345,7 @@ TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
     EXPECT_TRUE(cancelShown);
     EXPECT_TRUE(listDisabled);
     EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(cancelSet);
     EXPECT_EQ(message, "1 File shredded. 1 File failed");
     size_t questions = 0;
     for (const auto& r : prompt->Requests()) questions += r.text == "Are you sure you want to cancel?";

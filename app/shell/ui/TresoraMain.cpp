@@ -15,7 +15,6 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/RibbonProgressItem.h"
-#include "core/ui/WxPrompt.h"
 #include "app/shell/ui/PrepareMainProgram.h"
 #include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"

@@ -25,7 +25,6 @@
 #include "core/ui/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "core/ui/RibbonProgressItem.h"
-#include "core/ui/WxPrompt.h"
 
 namespace {
 
