@@ -8,8 +8,7 @@
 #include <cstdio>
 
 #include "core/sfx/SelfExtractor.h"
-#include "core/ui/GuiMessagePump.h"
-#include "core/ui/WxPrompt.h"
+#include "core/ui/GuiRuntime.h"
 #include "extractor/ExtractorPages.h"
 #include "extractor/ui/CExtractorDlg.h"
 
@@ -34,8 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxImage::AddHandler(new wxPNGHandler);
-    Tresora::UI::InstallGuiMessagePump();
-    Tresora::UI::InstallWxPrompt();
+    Tresora::UI::InstallGuiRuntime();
     {
         CExtractorDlg dialog(nullptr, "/proc/self/exe");
         dialog.ShowModal();

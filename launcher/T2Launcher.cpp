@@ -11,8 +11,7 @@
 
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/OpenfileModel.h"
-#include "core/ui/GuiMessagePump.h"
-#include "core/ui/WxPrompt.h"
+#include "core/ui/GuiRuntime.h"
 #include "launcher/OpenfileDlg.h"
 #include "platform/CString.h"
 
@@ -49,8 +48,7 @@ int main(int argc, char** argv) {
         std::fputs("Fatal Error: MFC initialization failed\n", stdout);
         return 1;
     }
-    Tresora::UI::InstallWxPrompt();
-    Tresora::UI::InstallGuiMessagePump();
+    Tresora::UI::InstallGuiRuntime();
     Tresora::Operations::GioEditLauncher::InstallEndSignals();
     {
         // The window owns the password from here and wipes it once the session is over.

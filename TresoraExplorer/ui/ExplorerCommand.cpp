@@ -15,8 +15,7 @@
 #include "core/net/UpdateCheck.h"
 #include "core/net/VendorAddresses.h"
 #include "core/protect/CredentialCache.h"
-#include "core/ui/GuiMessagePump.h"
-#include "core/ui/WxPrompt.h"
+#include "core/ui/GuiRuntime.h"
 #include "portico/Portico.h"
 
 namespace Tresora::Explorer {
@@ -70,8 +69,7 @@ int RunExplorerCommand(char* program, int offset, const std::vector<CString>& pa
         return 1;
     }
     wxImage::AddHandler(new wxPNGHandler);
-    UI::InstallGuiMessagePump();
-    UI::InstallWxPrompt();
+    UI::InstallGuiRuntime();
     if (const std::optional<ShellMode> mode = ModeForOffset(offset)) {
         ShellProcessor dialog(paths, *mode);
         if (*mode == ShellEncryptedCopyTo || *mode == ShellDecryptedCopyTo) {

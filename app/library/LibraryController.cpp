@@ -632,6 +632,32 @@ void LibraryController::RemoveLibraryFile(const CString& path, const CString& ke
 
 // ---- Shredding ----
 
+namespace {
+
+// One file of the view's shredding; true when it is gone. Its failures go to the shredder's
+// error sink.
+bool ShredLibraryFile(CSecureDelete& shredder, const CString& path) {
+    return shredder.DeleteFileSecurely(path);
+}
+
+}  // namespace
+
+// The view's progress in the frame's status bar, and its cancel flag.
+class LibraryController::ViewProgress : public WorkProgress {
+public:
+    explicit ViewProgress(LibraryController& view) : m_view(view) {}
+    void SetOverall(int position, int range) override {
+        m_view.m_s.frame->SetProgressRange(0, range);
+        m_view.m_s.frame->SetProgressPos(position);
+    }
+    void SetLabel(const CString& text) override { m_view.m_s.frame->SetStatusLabel(text); }
+    bool CancelRequested() override { return m_view.m_cancel.load(); }
+    ProgressItem* FileProgress() override { return nullptr; }
+
+private:
+    LibraryController& m_view;
+};
+
 void LibraryController::ShredSelectedFiles() {
     if (IsBusy()) return;
     std::vector<long> rows = m_s.list->SelectedRows();
@@ -671,28 +697,42 @@ void LibraryController::ShredSelectedFiles() {
     m_s.frame->SetProgressRange(0, int(pairs.size()));
     m_s.frame->ShowProgress(true, false, true);
 
-    CSecureDelete shredder;
+    // The files are shredded by the runner's work (in the window, on a worker); the rows and
+    // the library follow here, on this thread, once it has ended.
+    std::vector<char> gone(pairs.size(), 0);
+    size_t processed = 0;
+    bool cancelled = false;
+    ViewProgress view(*this);
+    m_s.runner->RunWork(view, [&](WorkProgress& progress) {
+        CSecureDelete shredder;
+        shredder.progress = progress.FileProgress();
+        for (const auto& pair : pairs) {
+            progress.SetOverall(int(processed), int(pairs.size()));
+            progress.SetLabel("Shredding:" + FileNameOf(pair.first));
+            Tresora::PumpWaitingMessages();
+            gone[processed] = ShredLibraryFile(shredder, pair.first);
+            ++processed;
+            if (progress.CancelRequested()) {
+                cancelled = true;
+                break;
+            }
+        }
+    });
+
     CSADirRead::PathKeyList done;
-    int shredded = 0, failed = 0, processed = 0;
-    for (const auto& pair : pairs) {
-        const CString name = FileNameOf(pair.first);
-        m_s.frame->SetProgressPos(processed);
-        m_s.frame->SetStatusLabel("Shredding:" + name);
-        Tresora::PumpWaitingMessages();
-        if (shredder.DeleteFileSecurely(pair.first)) {
+    int shredded = 0, failed = 0;
+    for (size_t i = 0; i < processed; ++i) {
+        const CString name = FileNameOf(pairs[i].first);
+        if (gone[i]) {
             ++shredded;
-            done.push_back(pair);
+            done.push_back(pairs[i]);
             report.push_back({name, "-", "Ok", false});
         } else {
             report.push_back({name, "Failed to Shred file", "Fail", true});
             ++failed;
         }
-        ++processed;
-        if (m_cancel) {
-            report.push_back({"Shred was cancelled", "-", "Fail", true});
-            break;
-        }
     }
+    if (cancelled) report.push_back({"Shred was cancelled", "-", "Fail", true});
 
     if (!done.empty()) {
         m_model.removeLibraryFiles(done);

@@ -201,6 +201,7 @@ private:
     void RemoveRows(const std::vector<std::pair<CString, CString>>& pairs);
     void StartShredResume();
     void JoinShredResume();
+    class ViewProgress;
 
     CSADirRead m_model;
     CString m_libraryPath;

@@ -292,6 +292,7 @@ int ProjectProcessor::EncryptOne(EncryptContext& ctx, const OperationItem& item,
     } catch (const std::exception&) {
         code = -15;
     }
+    if (Succeeded(code)) record.expected = CSecureDelete::Expected::Of(engine.OpenedSourceStatus());
     record.output = path;
     return code;
 }
@@ -350,8 +351,19 @@ int ProjectProcessor::EncryptItems() {
                     report.AddRow(item.fileName, "-", "OK", false);
                     ++done;
                 } else if (Succeeded(code)) {
+                    const CString kept = (!sendTo || rollback) ? ShredSource(record) : CString();
+                    if (!kept.empty()) {
+                        // Encrypted, but the plaintext is still there: not done, and never
+                        // rolled back (its encrypted file stays beside it, as the row says).
+                        ++failed;
+                        report.AddRow(item.fileName,
+                                      FormatText("Encrypted to %s, but the original could not be "
+                                                 "shredded and stays: %s",
+                                                 record.output.c_str(), kept.c_str()),
+                                      "error", true);
+                        return;
+                    }
                     ++done;
-                    if (!sendTo || rollback) Tresora::ShredUtils::ShredFile(shredder.get(), record.source);
                     if (code == 0 && (!sendTo || rollback))
                         host.UpdateLibraryItem(record.source, record.output, item.folderKey);
                     records.push_back(record);
@@ -482,6 +494,11 @@ int ProjectProcessor::DecryptItems() {
     EndLoop();
     ShowReport(done, failed, remaining, warnings);
     return done;
+}
+
+CString ProjectProcessor::ShredSource(const DoneRecord& record) {
+    const std::vector<CString> reasons = shredder->DeleteFilesSecurely({{record.source, record.expected}});
+    return reasons.empty() ? CString(CTresoraResult::getStringResult(-23)) : reasons.front();
 }
 
 void ProjectProcessor::RemoveCopies(bool shred) {

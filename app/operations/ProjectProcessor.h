@@ -4,16 +4,16 @@
 // constructed, fields set, Run, deleted. Run asks its dialogs and questions on the UI thread
 // and hands ProcessFiles to the host's RunWork.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/operations/OperationHost.h"
 #include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
+#include "core/shred/CSecureDelete.h"
 #include "core/ui/ReportData.h"
 #include "core/util/ElapsedTime.h"
 #include "platform/CString.h"
-
-class CSecureDelete;
 
 namespace Tresora::Security {
 class DurableBatch;
@@ -31,6 +31,9 @@ struct DoneRecord {
     Tresora::Security::CipherSettings cipher;  // decrypt: the settings the file was made with
     bool cipherKnown = false;
     bool folderItem = false;  // a folder counted done without work (never rolled back)
+    // Encrypt in place: the source as the engine read it. Only that file is shredded: one
+    // saved over, replaced or given another name meanwhile stays.
+    std::optional<CSecureDelete::Expected> expected;
 };
 
 class ProjectProcessor {
@@ -74,6 +77,9 @@ protected:
     // Rollback of a cancelled copy run: its copies are removed (shredded when decrypted).
     void RemoveCopies(bool shred);
     void AddFailedRow(const CString& name, int code);
+    // Shreds the source of an in-place encryption if it is still the file the engine read;
+    // empty when it is gone, else why it stays.
+    CString ShredSource(const DoneRecord& record);
     CString ElapsedText() const;
 
     OperationHost& host;

@@ -51,8 +51,7 @@ StartupOutcome StartupController::Run(const std::vector<CString>& args) {
         return StartupOutcome::RunMainWindow;
     }
     AskGettingStarted();
-    HandleFile(m_commandLine.fileName);
-    return StartupOutcome::FileHandled;
+    return HandleFile(m_commandLine.fileName) ? StartupOutcome::FileHandled : StartupOutcome::FileFailed;
 }
 
 void StartupController::AskGettingStarted() {
@@ -64,26 +63,24 @@ void StartupController::AskGettingStarted() {
     quickStart = 0;
 }
 
-void StartupController::HandleFile(const CString& path) {
+bool StartupController::HandleFile(const CString& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         ShowPrompt(Tresora::Utils::CTresoraResult::getStringResult(-10), ProductTitle,
                    PromptIcon::Information);
-        return;
+        return false;
     }
     if (!S_ISREG(st.st_mode)) {
         ShowPrompt(kNotEncrypted, ProductTitle, PromptIcon::Information);
-        return;
+        return false;
     }
     if (m_seams.IsFileLocked(path)) {
         ShowPrompt(kAlreadyOpen, ProductTitle, PromptIcon::Information);
-        return;
+        return false;
     }
-    if (m_seams.IsEncryptedFile(path)) {
-        m_seams.OpenEncryptedFile(path);
-        return;
-    }
+    if (m_seams.IsEncryptedFile(path)) return m_seams.OpenEncryptedFile(path);
     ShowPrompt(kNotEncrypted, ProductTitle, PromptIcon::Information);
+    return false;
 }
 
 }  // namespace Tresora::Shell

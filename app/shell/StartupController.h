@@ -34,8 +34,9 @@ public:
     // The file carries the encrypted-file trailer (its contents decide, not its name).
     virtual bool IsEncryptedFile(const CString& path) = 0;
     // Opens the encrypted file for editing: asks the password, decrypts, runs its program and
-    // encrypts it again afterwards.
-    virtual void OpenEncryptedFile(const CString& path) = 0;
+    // encrypts it again afterwards. True when the file was opened; false when the user gave up
+    // or it could not be opened.
+    virtual bool OpenEncryptedFile(const CString& path) = 0;
     virtual void ShowHelpTopic(int topic) = 0;
 };
 
@@ -43,7 +44,8 @@ enum class StartupOutcome {
     Exit,            // the logon failed or was cancelled
     AlreadyRunning,  // another windowed run of this user is on; it was said
     CannotStart,     // the one-run lock could not be made; what is wrong was said
-    FileHandled,     // the file of the command line was dealt with; no main window
+    FileHandled,     // the file of the command line was opened; no main window
+    FileFailed,      // it was not (the reason was said, or the user gave up); no main window
     RunMainWindow,   // show the main window
 };
 
@@ -71,7 +73,8 @@ public:
 
 private:
     void AskGettingStarted();
-    void HandleFile(const CString& path);
+    // True when the file was opened.
+    bool HandleFile(const CString& path);
 
     StartupSeams& m_seams;
     CommandLine m_commandLine;

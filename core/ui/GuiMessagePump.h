@@ -10,7 +10,7 @@ namespace Tresora::UI {
 int GuiPumpWaitingMessages();
 
 // Makes GuiPumpWaitingMessages the pump that the core's long loops call
-// (PumpWaitingMessages); a GUI program does this once at start-up.
+// (PumpWaitingMessages); part of InstallGuiRuntime (core/ui/GuiRuntime.h).
 void InstallGuiMessagePump();
 
 }  // namespace Tresora::UI

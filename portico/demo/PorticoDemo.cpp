@@ -22,12 +22,16 @@
 
 #include "core/protect/CredentialCache.h"
 #include "core/ui/CDimEditCtrlLight.h"
-#include "core/ui/WxPrompt.h"
+#include "core/ui/GuiRuntime.h"
 #include "portico/Portico.h"
 
 namespace {
 
+// Whether the last dialog shown was cancelled (the demo's exit status then says so).
+bool g_cancelled = false;
+
 void Report(const char* dialog, bool ok, const CString& password, const CString& hint) {
+    g_cancelled = !ok;
     if (!ok) {
         std::printf("%s: cancelled\n", dialog);
     } else {
@@ -125,7 +129,7 @@ public:
 class DemoApp : public wxApp {
 public:
     bool OnInit() override {
-        Tresora::UI::InstallWxPrompt();
+        Tresora::UI::InstallGuiRuntime();
         wxCmdLineParser parser(argc, argv);
         parser.AddOption("", "dialog", "the dialog to show", wxCMD_LINE_VAL_STRING);
         parser.AddOption("", "mode", "its mode", wxCMD_LINE_VAL_NUMBER);
@@ -137,20 +141,24 @@ public:
         long ask = 1;
         parser.Found("ask", &ask);
         if (parser.Found("dialog", &name)) {
+            // One dialog and no window: the run ends with its status (OnRun), 0 after OK.
             if (!RunDialog(name, int(mode), nullptr, ask != 0)) {
                 std::fprintf(stderr, "unknown dialog: %s\n", name.utf8_str().data());
                 m_exitCode = 2;
+            } else {
+                m_exitCode = g_cancelled ? 1 : 0;
             }
-            return false;
+            m_dialogOnly = true;
+            return true;
         }
         (new DemoFrame)->Show();
         return true;
     }
-    int OnRun() override { return wxApp::OnRun(); }
-    int OnExit() override { return m_exitCode; }
+    int OnRun() override { return m_dialogOnly ? m_exitCode : wxApp::OnRun(); }
 
 private:
     int m_exitCode = 0;
+    bool m_dialogOnly = false;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Shredding the selected files from the view.
 #include <sys/stat.h>
 
-#include "core/progress/PumpWaitingMessages.h"
 #include "tests/main-view/ViewFakes.h"
 
 namespace ViewTest {
@@ -103,20 +102,20 @@ TEST_F(Shred, NothingSelectedAndNoOrHelp) {
     EXPECT_TRUE(shell.summaries.empty());
 }
 
+// The files are shredded by the runner's work; a Cancel confirmed while it runs stops it after
+// the file in hand.
 TEST_F(Shred, CancelStopsAfterTheCurrentFile) {
     Files({true, true, true, true, true});
     list.Select({0, 1, 2, 3, 4});
     prompt->Queue(PromptAnswer::Yes);  // shred?
-    int pumps = 0;
-    auto previous = Tresora::SetMessagePump([&] {
-        if (++pumps == 1) {
-            EXPECT_TRUE(frame.cancelShown);
-            prompt->Queue(PromptAnswer::Yes);  // cancel?
-            view.CancelOperation();
-        }
-    });
+    runner.onWork = [&] {
+        EXPECT_TRUE(frame.cancelShown);
+        EXPECT_TRUE(view.IsBusy());
+        prompt->Queue(PromptAnswer::Yes);  // cancel?
+        view.CancelOperation();
+    };
     view.ShredSelectedFiles();
-    Tresora::SetMessagePump(previous);
+    EXPECT_EQ(runner.works, 1);
     EXPECT_FALSE(Exists(paths[0]));
     for (int i = 1; i < 5; ++i) EXPECT_TRUE(Exists(paths[i]));
     EXPECT_EQ(list.count, 4u);
@@ -129,7 +128,7 @@ TEST_F(Shred, CancelStopsAfterTheCurrentFile) {
     EXPECT_FALSE(view.CancelRequested());
 }
 
-TEST_F(Shred, EachRowIsRemovedByItsOwnKeyWhateverHappensDuringThePump) {
+TEST_F(Shred, EachRowIsRemovedByItsOwnKeyWhateverHappensDuringTheRun) {
     // Rows of three folders shown in Home; the same path is also filed elsewhere.
     MakeFile("x.txt", "1");
     MakeFile("y.txt", "2");
@@ -144,15 +143,12 @@ TEST_F(Shred, EachRowIsRemovedByItsOwnKeyWhateverHappensDuringThePump) {
                                              dir / "z.txt", dir / "y.txt"}));
     list.Select({1, 3});
     prompt->Queue(PromptAnswer::Yes);
-    int pumps = 0;
-    auto previous = Tresora::SetMessagePump([&] {
-        if (++pumps != 1) return;
+    runner.onWork = [&] {
         // A folder switch and a removal of an earlier row move every row index.
         view.SelectFolder("A");
         view.RemoveLibraryFile(dir / "x.txt", "A");
-    });
+    };
     view.ShredSelectedFiles();
-    Tresora::SetMessagePump(previous);
     EXPECT_EQ(Paths(view.Model().Library()["B"]), std::vector<CString>{dir / "keep.txt"});
     EXPECT_EQ(Paths(view.Model().Library()["C"]), std::vector<CString>{dir / "y.txt"});
     EXPECT_TRUE(view.Model().Library()["A"].empty());

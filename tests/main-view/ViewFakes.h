@@ -113,8 +113,16 @@ public:
         requests.push_back(r);
         if (onRun) onRun(r);
     }
+    // The work runs inline; onWork stands for what the user does while it runs on its worker.
+    void RunWork(WorkProgress& view, const std::function<void(WorkProgress&)>& work) override {
+        ++works;
+        if (onWork) onWork();
+        work(view);
+    }
     std::vector<OperationRequest> requests;
     std::function<void(const OperationRequest&)> onRun;
+    int works = 0;
+    std::function<void()> onWork;
 };
 
 class FakeDesktop : public Desktop {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -146,6 +147,60 @@ TEST(Operations, EncryptThenDecryptInPlaceRestoresEveryFile) {
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(host.items[i].path, files[i].path);
     }
     SetNames(false, false);
+}
+
+// A plaintext that must outlive its encryption: it has a second name, or it was saved over the
+// moment its encrypted file appeared. The encrypted file is made, but the item is not done:
+// the plaintext stays as the user left it, its entry stays, and the row names the encrypted
+// file and says the original stays.
+TEST(Operations, APlaintextTheShredMustLeaveIsAFailedItem) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> before;  // before the run
+        std::function<void(const std::string& path)> saved;   // once its encrypted file is made
+    };
+    const std::vector<Case> cases = {
+        {"second hard link", [](const std::string& p) { ASSERT_EQ(::link(p.c_str(), (p + ".link").c_str()), 0); }, {}},
+        {"appended to", {}, [](const std::string& p) { WriteFile(p, ReadFile(p) + " and a saved line"); }},
+        {"replaced by a temporary file", {},
+         [](const std::string& p) {
+             WriteFile(p + ".tmp", "saved by the editor");
+             ASSERT_EQ(::rename((p + ".tmp").c_str(), p.c_str()), 0);
+         }},
+    };
+    SetNames(false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto files = MakeFiles(dir.path(), {{"kept.txt", 40}, {"other.txt", 30}});
+        const std::string kept = files[0].path;
+        if (c.before) c.before(kept);
+        ScriptedOperationHost host = HostFor(files, dir.path());
+        // The first check comes after the first file's encryption, before its shred.
+        bool once = false;
+        std::string savedData = files[0].data;
+        host.onCancelCheck = [&] {
+            if (once || !c.saved) return;
+            once = true;
+            c.saved(kept);
+            savedData = ReadFile(kept);
+        };
+        RunOp<ProjectEncryptor>(host);
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].message, "1 File encrypted. 1 File failed");
+        EXPECT_NE(host.summaries[0].level, 0);
+        const std::string& page = host.summaries[0].page;
+        EXPECT_NE(page.find("Encrypted to " + kept + ".t2p, but the original could not be shredded and stays"),
+                  std::string::npos)
+            << page;
+        ASSERT_TRUE(fs::exists(kept));
+        EXPECT_EQ(ReadFile(kept), savedData);
+        EXPECT_TRUE(Tresora::Security::HasTrailerTag(kept + ".t2p"));
+        // Only the other file's entry follows its encrypted file.
+        ASSERT_EQ(host.updates.size(), 1u);
+        EXPECT_EQ(host.updates[0][0], files[1].path);
+        EXPECT_FALSE(fs::exists(files[1].path));
+    }
 }
 
 TEST(Operations, CancelRollsBackFromTheRecords) {

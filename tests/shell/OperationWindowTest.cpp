@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/statusbr.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -16,11 +17,15 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/accounts/AccountStore.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "app/operations/ui/WxOperationHost.h"
 #include "app/operations/ui/WxOperationRunner.h"
+#include "app/shell/CommandIds.h"
+#include "app/shell/ui/PrepareMainProgram.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/LibraryViewHost.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -28,6 +33,7 @@
 #include "core/ui/ReportSummaryDlg.h"
 #include "platform/Prompt.h"
 #include "tests/support-gui/GuiTest.h"
+#include "tests/support-gui/CapturedLog.h"
 #include "tests/support/RestoredHooks.h"
 #include "tests/support/TempDir.h"
 
@@ -166,6 +172,11 @@ protected:
     static constexpr const char* kPassword = "master-Password-9";
 
     void SetUp() override {
+        {
+            // The program's own runtime; the harness has its image handlers already.
+            wxLogNull quiet;
+            Tresora::UI::PrepareMainProgram();
+        }
         account = dir / "Tresora2Professional";
         fs::create_directories(account);
         Tresora::Accounts::AccountStore::Instance().GetCredentialCache()->Set(kPassword, "the hint");
@@ -175,13 +186,15 @@ protected:
     }
     void TearDown() override { RegistrySettings::Instance().singleSignOn = 0; }
 
-    // n plaintext files of different sizes, filed in the documents folder.
-    void MakeLibrary(int n) {
+    // n plaintext files of different sizes, filed in the documents folder; the first of
+    // firstBytes when that is given.
+    void MakeLibrary(int n, size_t firstBytes = 0) {
         AccountLibraryFiles files(account);
         CSADirRead model;
         for (int i = 0; i < n; ++i) {
             const CString path = dir / ("file" + std::to_string(i) + ".txt");
-            const std::string bytes(size_t(i) * 300000 + 17, char('a' + i));
+            const size_t size = i == 0 && firstBytes ? firstBytes : size_t(i) * 300000 + 17;
+            const std::string bytes(size, char('a' + i));
             TestSupport::WriteFile(path, bytes);
             plain.push_back({path, bytes});
             CSADirRead::CSAFileEntry e;
@@ -284,6 +297,68 @@ TEST_F(OperationWindow, CancelPaneStopsTheRunAndRestoresEveryFile) {
     for (const auto& e : host->Controller().Model().Files()) EXPECT_TRUE(e.path.ends_with(".txt")) << e.path;
     frame->Close(true);
     TestSupport::RunPendingEvents();
+}
+
+// Shredding from the ribbon runs as an operation does, in the program's own runtime: on a
+// worker while the window stays live (Cancel pane shown, list disabled, a close refused and
+// then followed), and Cancel with its question stops it after the file in hand. The second
+// file has another name, so the shredder refuses it and tells its sink on the worker: there
+// the test holds the worker until the user's Cancel has been handled.
+TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
+    MakeLibrary(4);
+    ASSERT_EQ(::link(plain[1].first.c_str(), (dir / "second name").c_str()), 0);
+    Open();
+    TestSupport::CapturedLog log;
+    wxWeakRef<wxFrame> alive(frame);
+    bool onWorker = false, cancelShown = false, listDisabled = false, closeRefused = false;
+    std::mutex m;
+    std::condition_variable cv;
+    bool clicked = false, cancelSet = false;
+    auto programSink = CSecureDelete::SetErrorSink({});
+    CSecureDelete::SetErrorSink([&](const CString& message) {
+        onWorker = !wxIsMainThread();
+        if (!onWorker) return programSink(message);  // nothing to hold: the GUI thread itself
+        wxTheApp->CallAfter([&] {
+            cancelShown = frame->m_pCancelPane->IsShown();
+            listDisabled = !host->Operations()->window.disable.front()->IsEnabled();
+            TestSupport::ClickButton(frame->m_pCancelPane);
+            closeRefused = !frame->Close(false) && alive;
+            // The frame runs the click's command after the event: the worker goes on after it.
+            frame->CallAfter([&] {
+                cancelSet = host->Controller().CancelRequested();
+                std::lock_guard<std::mutex> lock(m);
+                clicked = true;
+                cv.notify_all();
+            });
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return clicked; });
+        }
+        programSink(message);
+    });
+    host->SelectAllShown(true);
+    CString message;
+    ExpectSummary summary(&message);
+    wxTEST_DIALOG(frame->RunCommand(CommandId(311)), summary);
+    EXPECT_TRUE(onWorker);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(listDisabled);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(cancelSet);
+    EXPECT_EQ(message, "1 File shredded. 1 File failed");
+    size_t questions = 0;
+    for (const auto& r : prompt->Requests()) questions += r.text == "Are you sure you want to cancel?";
+    EXPECT_EQ(questions, 1u);
+    EXPECT_FALSE(fs::exists(plain[0].first));
+    for (size_t i = 1; i < plain.size(); ++i) EXPECT_EQ(TestSupport::ReadFile(plain[i].first), plain[i].second);
+    EXPECT_EQ(host->Controller().Model().Files().size(), plain.size() - 1);
+    EXPECT_FALSE(frame->m_pCancelPane->IsShown());
+    // The program's sink put the refusal in the application's log, for the GUI thread to show.
+    wxLog::FlushActive();
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_NE(log.errors[0].find(plain[1].first), std::string::npos) << log.errors[0];
+    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return !alive; }));
 }
 
 }  // namespace

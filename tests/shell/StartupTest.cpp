@@ -25,14 +25,17 @@ using Tresora::Platform::ScriptedPrompt;
 namespace {
 
 struct FakeSeams : StartupSeams {
-    bool lockFree = true, gateOk = true, locked = false, encrypted = false;
+    bool lockFree = true, gateOk = true, locked = false, encrypted = false, opened = true;
     std::vector<std::string> calls;
     bool AcquireInstanceLock() override { calls.push_back("lock"); return lockFree; }
     CString InstanceLockProblem() override { return CString(); }
     bool RunLogonGate() override { calls.push_back("gate"); return gateOk; }
     bool IsFileLocked(const CString& p) override { calls.push_back("locked?" + p); return locked; }
     bool IsEncryptedFile(const CString& p) override { calls.push_back("encrypted?" + p); return encrypted; }
-    void OpenEncryptedFile(const CString& p) override { calls.push_back("open " + p); }
+    bool OpenEncryptedFile(const CString& p) override {
+        calls.push_back("open " + p);
+        return opened;
+    }
     void ShowHelpTopic(int t) override { calls.push_back("help " + std::to_string(t)); }
 };
 
@@ -135,9 +138,12 @@ TEST_F(StartupTest, FileArgumentBranches) {
         std::string path;
         bool locked, encrypted;
         std::string message;   // empty: no message, the file is opened
+        bool opened = true;    // what the opening answers
+        StartupOutcome outcome = StartupOutcome::FileFailed;
     } cases[] = {
         {"locked", file, true, true, StartupController::kAlreadyOpen},
-        {"encrypted", file, false, true, ""},
+        {"encrypted", file, false, true, "", true, StartupOutcome::FileHandled},
+        {"encrypted, given up", file, false, true, "", false, StartupOutcome::FileFailed},
         {"plain", file, false, false, StartupController::kNotEncrypted},
         {"missing", dir / "gone.t2p", true, true, "File does not exists"},
         {"folder", dir / "folder.t2p", true, true, StartupController::kNotEncrypted},
@@ -148,9 +154,10 @@ TEST_F(StartupTest, FileArgumentBranches) {
         FakeSeams s;
         s.locked = c.locked;
         s.encrypted = c.encrypted;
+        s.opened = c.opened;
         s.lockFree = false;  // a windowed run is on: files still open
         size_t before = prompt->Count();
-        EXPECT_EQ(StartupController(s).Run({c.path}), StartupOutcome::FileHandled);
+        EXPECT_EQ(StartupController(s).Run({c.path}), c.outcome);
         EXPECT_EQ(std::count(s.calls.begin(), s.calls.end(), "gate"), 0);
         EXPECT_EQ(std::count(s.calls.begin(), s.calls.end(), "lock"), 0);
         if (c.message.empty()) {

@@ -191,6 +191,7 @@ void OpenEncryptedFileDlg::OnOK() {
         return runSession ? runSession(this, path, std::move(pw), m_fileItem.get()) : false;
     });
     if (done) {
+        m_opened = true;
         EndDialogWith(this, wxID_OK);
         return;
     }

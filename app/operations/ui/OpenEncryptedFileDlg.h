@@ -51,6 +51,8 @@ public:
     void OnKeyFile();
     void OnShowPassword();
 
+    // Whether Open ran its session to its end (the dialog closed by Open, not by Cancel).
+    bool Opened() const { return m_opened; }
     bool IsBusy() const { return m_model.Busy(); }
     bool IsGrown() const { return m_grown; }
     CDimEditCtrlLight* PasswordEdit() const { return m_password; }
@@ -66,6 +68,7 @@ private:
     void SetupToolTips();
 
     Tresora::Operations::OpenEncryptedFileModel m_model;
+    bool m_opened = false;
     CDimEditCtrlLight* m_password = nullptr;
     wxCheckBox* m_show = nullptr;
     wxPanel* m_progressArea = nullptr;

@@ -151,17 +151,46 @@ WxOperationRunner::WxOperationRunner(Window w) : window(std::move(w)) {}
 
 WxOperationRunner::~WxOperationRunner() = default;
 
+namespace {
+
+// The host's current run, cleared when it ends.
+struct CurrentRun {
+    CurrentRun(WxOperationHost*& current, WxOperationHost& host) : m_current(current) { m_current = &host; }
+    ~CurrentRun() { m_current = nullptr; }
+    WxOperationHost*& m_current;
+};
+
+// A work's progress as the window host takes it from the worker.
+class HostProgress : public WorkProgress {
+public:
+    HostProgress(WxOperationHost& host, LibraryController& view) : m_host(host), m_view(view) {}
+    void SetOverall(int position, int range) override { m_host.SetOverall(position, range); }
+    void SetLabel(const CString& text) override { m_host.SetLabel(text); }
+    bool CancelRequested() override { return m_view.CancelRequested(); }
+    ProgressItem* FileProgress() override { return m_host.FileProgress(); }
+
+private:
+    WxOperationHost& m_host;
+    LibraryController& m_view;
+};
+
+}  // namespace
+
 void WxOperationRunner::Run(const OperationRequest& request) {
     LibraryWindowHost gui(window, request);
     WxOperationHost host(gui, window.top, window.disable);
     std::unique_ptr<ProjectProcessor> processor = MakeProcessor(host, request);
     if (!processor) return;
-    m_current = &host;
-    struct Clear {
-        WxOperationHost*& current;
-        ~Clear() { current = nullptr; }
-    } clear{m_current};
+    CurrentRun current(m_current, host);
     processor->Run();
+}
+
+void WxOperationRunner::RunWork(WorkProgress&, const std::function<void(WorkProgress&)>& work) {
+    LibraryWindowHost gui(window, OperationRequest{});
+    WxOperationHost host(gui, window.top, window.disable);
+    CurrentRun current(m_current, host);
+    HostProgress progress(host, *window.controller);
+    host.RunWork([&] { work(progress); });
 }
 
 }  // namespace Tresora::UI

@@ -38,6 +38,9 @@ public:
     ~WxOperationRunner() override;
 
     void Run(const OperationRequest& request) override;
+    // The work on a worker under a window host, as a request's work: progress through the
+    // host to the status bar, the cancel flag read from the view directly.
+    void RunWork(WorkProgress& view, const std::function<void(WorkProgress&)>& work) override;
 
     // The host of the run in progress (null between runs).
     WxOperationHost* Current() const { return m_current; }

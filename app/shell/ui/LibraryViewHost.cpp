@@ -356,6 +356,11 @@ void LibraryViewHost::Runner::Run(const OperationRequest& request) {
     else host.m_pending.Run(request);
 }
 
+void LibraryViewHost::Runner::RunWork(WorkProgress& view, const std::function<void(WorkProgress&)>& work) {
+    if (host.m_operations) host.m_operations->RunWork(view, work);
+    else OperationRunner::RunWork(view, work);
+}
+
 void LibraryViewHost::PendingRunner::Run(const OperationRequest& request) {
     Tresora::Platform::ShowPrompt("\"" + OperationWord(request.kind) +
                                       "\" is not part of this build yet.",

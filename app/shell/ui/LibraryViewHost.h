@@ -178,6 +178,7 @@ private:
         LibraryViewHost& host;
         explicit Runner(LibraryViewHost& h) : host(h) {}
         void Run(const OperationRequest& request) override;
+        void RunWork(WorkProgress& view, const std::function<void(WorkProgress&)>& work) override;
     };
 
     AccountLibraryFiles m_files;

@@ -1,7 +1,6 @@
 // The main program Tresora2Pro: the start-up decides between the windowed run (behind the
 // logon, one per user) and one encrypted file opened for editing, then shows the main window.
 #include <wx/app.h>
-#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 
@@ -16,7 +15,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/RibbonProgressItem.h"
-#include "core/ui/WxPrompt.h"
+#include "app/shell/ui/PrepareMainProgram.h"
 #include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/operations/GioEditLauncher.h"
@@ -46,10 +45,11 @@ public:
         return Tresora::Security::IsEncryptedFile(path, false);
     }
     // The password dialog, then an edit session; a logout saves back what the editor saved.
-    void OpenEncryptedFile(const CString& path) override {
+    bool OpenEncryptedFile(const CString& path) override {
         Tresora::Operations::GioEditLauncher::InstallEndSignals();
         Tresora::UI::OpenEncryptedFileDlg dialog(path);
         dialog.ShowModal();
+        return dialog.Opened();
     }
     void ShowHelpTopic(int topic) override { HelpLauncher().ShowHelpTopic(topic); }
 
@@ -60,18 +60,21 @@ private:
 class TresoraApp : public wxApp {
 public:
     bool OnInit() override {
-        // The command line is read by the start-up itself; wx's parser stays off.
-        SetAppName("Tresora2Pro");
+        Tresora::UI::PrepareMainProgram();
         // Self-extracting files written from here carry the built-in Extractor.
         InstallExtractorStub();
-        wxInitAllImageHandlers();
-        Tresora::UI::InstallWxPrompt();
         StartDesktopIntegration();
 
         std::vector<CString> args;
         for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].utf8_str()));
         StartupController startup(m_seams);
-        if (startup.Run(args) != StartupOutcome::RunMainWindow) return false;
+        const StartupOutcome outcome = startup.Run(args);
+        if (outcome != StartupOutcome::RunMainWindow) {
+            // No main window: the run ends with its status (OnRun), 0 only for a file
+            // opened and edited.
+            m_exitCode = outcome == StartupOutcome::FileHandled ? 0 : 1;
+            return true;
+        }
 
         Tresora::UI::CMainFrame::Options options;
         options.unitTest = startup.GetCommandLine().unitTest;
@@ -133,6 +136,8 @@ public:
         return true;
     }
 
+    int OnRun() override { return m_exitCode >= 0 ? m_exitCode : wxApp::OnRun(); }
+
     int OnExit() override {
         m_signals.reset();
         m_library.reset();
@@ -171,6 +176,7 @@ private:
     }
 
     ProgramSeams m_seams;
+    int m_exitCode = -1;  // set when the start-up shows no main window
     std::thread m_desktop;
     std::unique_ptr<Tresora::UI::SignalCloser> m_signals;
     std::unique_ptr<Tresora::UI::LibraryViewHost> m_library;

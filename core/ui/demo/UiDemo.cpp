@@ -20,12 +20,11 @@
 #include "core/ui/CReportDlg.h"
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/ClassicProgressItem.h"
-#include "core/ui/GuiMessagePump.h"
+#include "core/ui/GuiRuntime.h"
 #include "core/ui/PasswordStrength.h"
 #include "core/ui/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "core/ui/RibbonProgressItem.h"
-#include "core/ui/WxPrompt.h"
 
 namespace {
 
@@ -143,8 +142,7 @@ class DemoApp : public wxApp {
 public:
     bool OnInit() override {
         if (!wxApp::OnInit()) return false;
-        InstallWxPrompt();
-        InstallGuiMessagePump();
+        InstallGuiRuntime();
         auto* frame = new DemoFrame;
         frame->Show();
         if (m_summary) CallAfter([] { DemoFrame::ShowSummary(); });

@@ -15,12 +15,14 @@
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
 #include "app/library/OpenFileList.h"
 #include "core/settings/RegistrySettings.h"
+#include "core/ui/GuiRuntime.h"
 
 namespace {
 
 class DemoApp : public wxApp {
 public:
     bool OnInit() override {
+        Tresora::UI::InstallGuiRuntime();
         namespace A = Tresora::Accounts;
         using namespace Tresora::UI;
         const wxString which = argc > 1 ? argv[1] : wxString("logon");

@@ -25,7 +25,7 @@
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "app/library/ui/ImportDlg.h"
 #include "core/library/CSADirRead.h"
-#include "core/ui/WxPrompt.h"
+#include "core/ui/GuiRuntime.h"
 #include "platform/CString.h"
 
 namespace {
@@ -133,7 +133,6 @@ private:
 };
 
 int Dialog(const Options& o) {
-    Tresora::UI::InstallWxPrompt();
     if (o.dialog == "backup" || o.dialog == "restore") {
         BackupRestoreDlg dlg(nullptr, o.dialog == "backup" ? BackupRestoreDlg::Backup
                                                            : BackupRestoreDlg::Restore,
@@ -203,6 +202,7 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(wxArgc, argv)) return 1;
     wxTheApp->CallOnInit();
+    Tresora::UI::InstallGuiRuntime();
     const int rc = Dialog(o);
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -27,10 +27,9 @@
 #include "platform/Prompt.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/DialogHelpers.h"
-#include "core/ui/GuiMessagePump.h"
+#include "core/ui/GuiRuntime.h"
 #include "core/ui/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
-#include "core/ui/WxPrompt.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/library/ui/CTresoraView.h"
 
@@ -354,8 +353,7 @@ int main(int argc, char** argv) {
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
     if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) return 1;
-    InstallGuiMessagePump();
-    Tresora::Platform::ScopedPrompt prompt(std::make_shared<WxPrompt>());
+    InstallGuiRuntime();
     auto* frame = new DemoFrame(o, password);
     Tresora::Platform::SecureWipe(password);
     frame->Show();

@@ -12,6 +12,7 @@
 
 #include "app/library/ui/FolderDialogs.h"
 #include "app/library/ui/ProjectView.h"
+#include "core/ui/GuiRuntime.h"
 
 using namespace Tresora::UI;
 
@@ -20,6 +21,7 @@ namespace {
 class DemoApp : public wxApp {
 public:
     bool OnInit() override {
+        InstallGuiRuntime();
         CString account, dialog;
         long exitAfter = 0;
         for (int i = 1; i + 1 < argc; i += 2) {

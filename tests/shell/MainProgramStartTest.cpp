@@ -1,0 +1,55 @@
+// The main program's own start-up leaves the windowed runtime in place: the core's long loops
+// let window events through, a shred that fails on a worker reaches the user through the
+// application's log, and the core's questions are message boxes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/log.h>
+
+#include <thread>
+
+#include "app/shell/ui/PrepareMainProgram.h"
+#include "core/progress/PumpWaitingMessages.h"
+#include "core/shred/CSecureDelete.h"
+#include "core/ui/WxPrompt.h"
+#include "tests/support-gui/CapturedLog.h"
+#include "tests/support/RestoredHooks.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class MainProgramStart : public TestSupport::HooksRestored {};
+
+TEST_F(MainProgramStart, InstallsThePumpTheShredErrorSinkAndThePrompt) {
+    {
+        wxLogNull quiet;  // the harness has its image handlers already
+        Tresora::UI::PrepareMainProgram();
+    }
+
+    int ran = 0;
+    wxTheApp->CallAfter([&] { ++ran; });
+    Tresora::PumpWaitingMessages();
+    EXPECT_EQ(ran, 1);
+
+    // A plaintext with a second name is refused by the shredder, on a worker as in an
+    // operation; the reason reaches the GUI thread's log, not standard error.
+    TestSupport::TempDir dir;
+    const std::string file = dir / "kept.txt";
+    TestSupport::WriteFile(file, "contents");
+    ASSERT_EQ(::link(file.c_str(), (dir / "second name").c_str()), 0);
+    TestSupport::CapturedLog log;
+    bool shredded = true;
+    std::thread([&] { shredded = CSecureDelete().DeleteFileSecurely(file); }).join();
+    EXPECT_FALSE(shredded);
+    wxLog::FlushActive();
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_NE(log.errors[0].find("An error occured while processing file: " + file), std::string::npos)
+        << log.errors[0];
+
+    std::shared_ptr<Tresora::Platform::Prompt> prompt = Tresora::Platform::SetPrompt(nullptr);
+    EXPECT_NE(dynamic_cast<Tresora::UI::WxPrompt*>(prompt.get()), nullptr);
+    EXPECT_EQ(wxTheApp->GetAppName(), "Tresora2Pro");
+}
+
+}  // namespace
