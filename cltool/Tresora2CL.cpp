@@ -1,7 +1,8 @@
 // Tresora2CL: encrypts, decrypts or shreds files and folders from a terminal or a script.
 //
 // Exit status: 0 when every file was done (or the help screen was shown), 1 when any file or
-// folder failed, 2 when the arguments or their values were refused.
+// folder failed, 2 when the arguments or their values were refused. A run stopped by SIGINT,
+// SIGTERM or SIGHUP ends by that signal once the files so far are told.
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cltool/CommandRunner.h"
 #include "cltool/ConsolePassword.h"
+#include "cltool/Interruption.h"
 #include "cltool/StringParser.h"
 #include "core/engine/DurableBatch.h"
 
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
     }
 
     int status;
+    std::optional<Interruption> interruption;
     {
         Tresora::StringParser parser(std::make_unique<CommandOptions>(), &arguments,
                                      isatty(STDIN_FILENO) != 0);
@@ -122,9 +126,13 @@ int main(int argc, char** argv) {
         if (parser.PasswordToAsk() && !AskPassword(parser.Options()))
             return CommandRunner::UsageError;
         RaiseDescriptorLimit();
+        interruption.emplace();
         CommandRunner runner(parser.Options());
+        runner.stop = &interruption->Flag();
         status = runner.Run();
     }
+    // Interrupted: the results so far are printed and the password is wiped by now.
+    if (interruption && interruption->Signal() != 0) interruption->Reraise();
     fflush(stdout);
     return status;
 }

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ namespace {
 [[noreturn]] void ExecTool(const Launch& launch) {
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
+    if (launch.openFiles != 0) {
+        struct rlimit limit = {launch.openFiles, launch.openFiles};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+    }
     std::string path = ToolPath();
     std::vector<char*> argv;
     argv.push_back(path.data());
@@ -136,6 +141,7 @@ int TerminalRun::Finish() {
                 while (ReadSome(0)) {
                 }
                 m_pid = -1;
+                m_signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
                 return StatusOf(raw);
             }
         }
