@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/batch/EarlierRun.h"
 #include "core/engine/DurableBatch.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
@@ -129,6 +130,13 @@ std::vector<Security::DurableBatch::Placement> Settle(Security::DurableBatch& ba
     if (!undo) return batch.PlaceAll();
     batch.DiscardAll();
     return {};
+}
+
+// Deletes path while it is still the file that was read.
+bool RemoveIfSame(const CString& path, const struct stat& read) {
+    struct stat now;
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino &&
+           ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace
@@ -288,6 +296,14 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         const bool known = ::lstat(item.work.c_str(), &st) == 0;
         item.bytes = known ? int64_t(st.st_size) : 0;
         Started(item.index, item.bytes);
+        CString earlier;
+        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password, earlier, st)) {
+            // Encrypted by a run that was killed before the plaintext went: only that is left.
+            item.result = 0;
+            item.output = earlier;
+            item.expected = CSecureDelete::Expected::Of(st);
+            return;
+        }
         std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
         Security::FileEncryptor* engine = &encryptor;
         if (known && st.st_size > kSideBySideBytes) {
@@ -387,14 +403,22 @@ void BatchEngine::RunDecrypt(const StopRequest& stop) {
         } else {
             item.bytes = SizeOf(work);
             Started(i, item.bytes);
-            item.result = ProcessOne(work, -16, [&](CString& working) {
-                CString hint;
-                const size_t before = batch.Size();
-                int r = decryptor.ProcessFile(working, hint, false, CString());
-                if (batch.Size() > before) item.held = batch.Size() - 1;
-                item.output = working;
-                return r;
-            });
+            CString earlier;
+            struct stat read;
+            if (EarlierRun::Decrypted(work, m_plan.password, earlier, read)) {
+                // Decrypted by a run that was killed before the encrypted file went.
+                item.output = earlier;
+                item.result = RemoveIfSame(work, read) ? 0 : 99;
+            } else {
+                item.result = ProcessOne(work, -16, [&](CString& working) {
+                    CString hint;
+                    const size_t before = batch.Size();
+                    int r = decryptor.ProcessFile(working, hint, false, CString());
+                    if (batch.Size() > before) item.held = batch.Size() - 1;
+                    item.output = working;
+                    return r;
+                });
+            }
         }
         items.push_back(item);
         if (batch.Full() || items.size() >= limit) finish();

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/batch/BatchEngine.h"
+#include "core/engine/EncryptBuffer.h"
 #include "core/engine/FileDecryptor.h"
+#include "core/settings/CipherSettings.h"
 #include "core/shred/CSecureDelete.h"
 #include "tests/support/TempDir.h"
 
@@ -248,6 +250,56 @@ TEST(BatchEngine, StandInsOfAnInterruptedShredAreShreddedByTheScan) {
     EXPECT_EQ(rec.notes[0].path, standIn);
     EXPECT_EQ(engine.Files().size(), lookalikes.size());
     for (const std::string& n : lookalikes) EXPECT_EQ(ReadFile(root + "/" + n), "mine") << n;
+}
+
+}  // namespace
+
+namespace {
+
+// A run killed after its output was durable but before its source went leaves both. The next
+// run only removes the source; an output that does not hold the source is no such pair.
+TEST(BatchEngine, ARunKilledBeforeItsSourceWentIsFinishedWithoutADuplicate) {
+    const struct {
+        Operation op;
+        bool samePair;
+        const char* what;
+    } rows[] = {
+        {Operation::Encrypt, true, "encrypt, the .t2p holds the plaintext"},
+        {Operation::Encrypt, false, "encrypt, the .t2p holds another text"},
+        {Operation::Decrypt, true, "decrypt, the plaintext is the .t2p's"},
+        {Operation::Decrypt, false, "decrypt, the plaintext differs"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestSupport::TempDir dir;
+        const std::string root = dir / "docs";
+        fs::create_directories(root);
+        const std::string file = root + "/report.txt";
+        Tresora::Security::CipherSettings settings;
+        settings.LoadDefaults();
+        CString encrypted;
+        ASSERT_EQ(Tresora::Security::EncryptBuffer(row.samePair ? "the report" : "an older report", "report.txt",
+                                                   kPassword, "", settings, encrypted),
+                  0);
+        WriteFile(file, "the report");
+        WriteFile(file + ".t2p", encrypted);
+        Recorder rec;
+        const BatchSummary s = RunPlan(row.op, root, rec);
+        const auto after = Snapshot(root);
+        if (row.op == Operation::Encrypt) {
+            // The encrypted file is the only file run over: the plaintext.
+            EXPECT_EQ(s.done, 1u);
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_EQ(after.size(), row.samePair ? 1u : 2u) << "a second encrypted file only for another text";
+            if (row.samePair) {
+                EXPECT_EQ(after.at("report.txt.t2p"), encrypted);
+            }
+        } else {
+            EXPECT_EQ(after.count("report.txt.t2p"), 0u);
+            EXPECT_EQ(after.at("report.txt"), "the report");
+            EXPECT_EQ(after.size(), row.samePair ? 1u : 2u) << "a numbered plaintext only for another text";
+        }
+    }
 }
 
 }  // namespace
