@@ -4,6 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #include "cltool/CommandLog.h"
 #include "core/batch/BatchObserver.h"
 #include "core/shred/CSecureDelete.h"
@@ -64,6 +68,7 @@ CommandRunner::CommandRunner(CommandOptions& options)
 CommandRunner::~CommandRunner() { CommandLog::DestroyInstance(); }
 
 void CommandRunner::Print(const CString& text) {
+    m_live.Clear();
     fwrite(text.data(), 1, text.size(), stdout);
     fputc('\n', stdout);
     fflush(stdout);
@@ -80,6 +85,7 @@ void CommandRunner::Fail(const char* format, const CString& reason) {
 
 void CommandRunner::Fail(const CString& printed, const CString& logged) {
     ++m_failed;
+    m_live.Clear();
     fprintf(stderr, "%s\n", printed.c_str());
     Log(logged);
     Log(" ");
@@ -195,7 +201,20 @@ public:
         m_runner.Log(level + text);
     }
 
+    void Started(size_t files) override { m_total = files; }
+
+    // The live line: files and bytes done, and the file in hand.
+    void ItemStarted(size_t, const CString& path, int64_t bytes) override {
+        if (!m_runner.m_live.Enabled()) return;
+        const CString& mode = m_runner.m_options.mode;
+        const char* verb = mode == "encrypt" ? "Encrypting: " : mode == "decrypt" ? "Decrypting: " : "Shredding: ";
+        m_runner.m_live.Show(Format("[%zu/%zu] %s  ", m_taken, m_total, BytesText(m_bytes).c_str()) + verb, path);
+        ++m_taken;
+        m_bytes += uint64_t(std::max<int64_t>(bytes, 0));
+    }
+
     void ItemDone(const ItemResult& item) override {
+        m_runner.m_live.Clear();
         if (item.outcome == Outcome::Cancelled) return;  // as it was: nothing to tell
         const CString& mode = m_runner.m_options.mode;
         if (mode == "encrypt") {
@@ -226,7 +245,22 @@ public:
     }
 
 private:
+    static CString BytesText(uint64_t bytes) {
+        const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+        double value = double(bytes);
+        size_t unit = 0;
+        while (value >= 1024 && unit + 1 < std::size(units)) {
+            value /= 1024;
+            ++unit;
+        }
+        return unit == 0 ? Format("%llu B", static_cast<unsigned long long>(bytes))
+                         : Format("%.1f %s", value, units[unit]);
+    }
+
     CommandRunner& m_runner;
+    size_t m_total = 0;
+    size_t m_taken = 0;    // files taken in hand before the one shown
+    uint64_t m_bytes = 0;  // their bytes
 };
 
 Tresora::Batch::BatchEngine& CommandRunner::Engine() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cltool/CommandOptions.h"
+#include "cltool/LiveLine.h"
 #include "core/batch/BatchEngine.h"
 #include "core/batch/BatchPlan.h"
 #include "core/engine/FileCipher.h"
@@ -62,6 +63,7 @@ private:
     Tresora::Batch::BatchPlan m_plan;
     std::unique_ptr<Reporter> m_reporter;
     std::unique_ptr<Tresora::Batch::BatchEngine> m_engine;
+    LiveLine m_live{stderr};
     bool m_logging;
     CommandLog* m_log;
     int m_failed = 0;

@@ -500,6 +500,31 @@ TEST_F(Tool, AsksForThePasswordOnATerminal) {
     EXPECT_EQ(Snapshot(root), original);
 }
 
+// On a terminal a live line on standard error shows the files and bytes done and the file in
+// hand; it is cleared before each line of the run, so every line still starts with its own
+// text. Elsewhere nothing of it is written.
+TEST_F(Tool, ALiveLineOnATerminalNeverMixesWithTheLines) {
+    ToolTest::TerminalRun t(ToolTest::Launch{{"-p" + kPassword, "-e", "-folder" + root, "-log:false"}, {}, {}});
+    EXPECT_EQ(t.Finish(), 0) << t.Output();
+    const std::string& out = t.Output();
+    EXPECT_NE(out.find("\r\x1b[K[0/6] 0 B  Encrypting: "), std::string::npos) << out;
+    size_t told = 0;
+    for (size_t start = 0, end; start < out.size(); start = end + 1) {
+        end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(start, end - start);
+        const size_t cleared = line.rfind("\x1b[K");
+        if (cleared != std::string::npos) line = line.substr(cleared + 3);
+        if (line.find("Encrypting: ") == std::string::npos) continue;
+        EXPECT_EQ(line.rfind("Encrypting: ", 0), 0u) << line;
+        ++told;
+    }
+    EXPECT_EQ(told, 6u);
+    Outcome piped = Decrypt(root);
+    EXPECT_EQ(piped.err.find('\x1b'), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.out.find('\x1b'), std::string::npos) << piped.out;
+}
+
 struct UnprivilegedRun {
     std::string root;
     std::string config;
