@@ -78,9 +78,10 @@ void CommandRunner::Log(const CString& text) {
     if (m_logging) m_log->WriteLine(text);
 }
 
-void CommandRunner::Fail(const char* format, const CString& reason) {
+void CommandRunner::Fail(const CString& path, const char* format, const CString& reason) {
     CString line = Format(format, reason.c_str());
-    Fail(line, line);
+    // The log names the file on the line before; standard error may be read alone.
+    Fail(path + ": " + line, line);
 }
 
 void CommandRunner::Fail(const CString& printed, const CString& logged) {
@@ -220,7 +221,7 @@ public:
         if (mode == "encrypt") {
             m_runner.Announce("Encrypting: ", "Encrypting file: %s", item.path);
             if (item.outcome == Outcome::Failed) {
-                m_runner.Fail("Encryption failed : %s", CTresoraResult::getStringResult(item.code));
+                m_runner.Fail(item.path, "Encryption failed : %s", CTresoraResult::getStringResult(item.code));
             } else if (item.outcome == Outcome::SourceKept) {
                 // The file is encrypted: the user must not take it for a failed encryption
                 // and make a second encrypted copy by running the tool again.
@@ -234,13 +235,13 @@ public:
         } else if (mode == "decrypt") {
             m_runner.Announce("Decrypting: ", "Decrypting file: %s", item.path);
             if (Tresora::Batch::IsDone(item.outcome)) ++m_runner.m_done;
-            else m_runner.Fail("Decryption failed : %s", CTresoraResult::getStringResult(item.code));
+            else m_runner.Fail(item.path, "Decryption failed : %s", CTresoraResult::getStringResult(item.code));
         } else {
             m_runner.Announce("Shredding: ", "Shredding file: %s", item.path);
             if (item.error != 0) CSecureDelete::ReportError(item.error, item.path);
             else if (!item.reason.empty()) CSecureDelete::ReportError(item.reason, item.path);
             if (Tresora::Batch::IsDone(item.outcome)) ++m_runner.m_done;
-            else m_runner.Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));
+            else m_runner.Fail(item.path, "Shredding failed : %s", CTresoraResult::getStringResult(-23));
         }
     }
 

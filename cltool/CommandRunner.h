@@ -50,8 +50,9 @@ private:
 
     void Print(const CString& text);
     void Log(const CString& text);
-    // A file the run failed on: its reason on standard error and, with logging on, in the log.
-    void Fail(const char* format, const CString& reason);
+    // A file the run failed on: its reason on standard error after the file's path and, with
+    // logging on, in the log.
+    void Fail(const CString& path, const char* format, const CString& reason);
     // The same with different texts on standard error and in the log.
     void Fail(const CString& printed, const CString& logged);
     // The line that starts one file, on standard output and in the log.

@@ -69,7 +69,9 @@ TEST(KillTrials, NoFileIsLostWhateverTheMomentOfTheKill) {
             WriteFile(sub + "/" + name, data);
             originals[sub + "/" + name] = data;
         }
-        if (decrypting) ASSERT_EQ(ToolTest::RunTool({kPassword, "-e", "-folder" + folder, "-log:false"}).status, 0);
+        if (decrypting) {
+            ASSERT_EQ(ToolTest::RunTool({kPassword, "-e", "-folder" + folder, "-log:false"}).status, 0);
+        }
 
         RunAndKill(decrypting ? "-d" : "-e", folder, std::chrono::microseconds(random() % 150000));
 

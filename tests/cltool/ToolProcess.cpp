@@ -49,20 +49,26 @@ bool MatchesShape(const std::string& text, const std::string& shape) {
 
 std::string ToolPath() { return std::string(TRESORA_BINARY_DIR) + "/bin/Tresora2CL"; }
 
-Outcome RunTool(std::vector<std::string> args) { return RunTool(Launch{std::move(args), {}, {}}); }
+Outcome RunTool(std::vector<std::string> args) { return RunTool(Launch{std::move(args), {}, {}, 0, {}}); }
 
 Outcome RunTool(const Launch& launch) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    int out[2], err[2], in[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    // Small enough for the pipe's buffer: written before the program starts.
+    if (write(in[1], launch.input.data(), launch.input.size()) != ssize_t(launch.input.size()))
+        throw std::runtime_error("input");
+    close(in[1]);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+        dup2(launch.input.empty() ? null : in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         ExecTool(launch);
     }
+    close(in[0]);
     close(out[1]);
     close(err[1]);
     Outcome o;

@@ -18,6 +18,7 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> env;    // set on top of ours
     std::string cwd;                                         // empty: ours
     unsigned openFiles = 0;  // the descriptor limit (soft and hard) of the run; 0: ours
+    std::string input = "";  // what RunTool's standard input holds; empty: /dev/null
 };
 
 // True when text has the shape: each '9' of the shape stands for one digit, every other
@@ -27,7 +28,8 @@ bool MatchesShape(const std::string& text, const std::string& shape);
 // The program's path in the build tree.
 std::string ToolPath();
 
-// Runs the tool with standard input from /dev/null and collects both outputs.
+// Runs the tool with standard input from launch.input (else /dev/null) and collects both
+// outputs.
 Outcome RunTool(const Launch& launch);
 Outcome RunTool(std::vector<std::string> args);
 
