@@ -193,7 +193,9 @@ void BatchEngine::Finish(const Item& item, Outcome outcome, int code, int error,
     ItemResult r;
     r.index = item.index;
     r.path = m_files[item.index].path;
-    if (!item.output.empty()) r.output = m_folders.Shown(item.output);
+    // Only an item that has an output names it.
+    if ((outcome == Outcome::Done || outcome == Outcome::SourceKept) && !item.output.empty())
+        r.output = m_folders.Shown(item.output);
     r.outcome = outcome;
     r.code = code;
     r.error = error;
