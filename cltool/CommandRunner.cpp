@@ -1,43 +1,22 @@
 #include "cltool/CommandRunner.h"
 
-#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <functional>
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <thread>
-#include <unordered_set>
+#include <cstdint>
+#include <iterator>
 
-#include "core/library/CSADirRead.h"
-#include "core/shred/CSecureDelete.h"
-#include "core/settings/CipherSettings.h"
 #include "cltool/CommandLog.h"
+#include "core/batch/BatchObserver.h"
+#include "core/shred/CSecureDelete.h"
 #include "core/util/ElapsedTime.h"
-#include "platform/File.h"
-#include "core/engine/FileDecryptor.h"
-#include "core/engine/DurableBatch.h"
-#include "core/engine/EngineFileOps.h"
-#include "core/engine/FileEncryptor.h"
-#include "core/engine/StagedOutputFile.h"
-#include "platform/Prompt.h"
-#include "platform/XdgFolders.h"
-#include "core/shred/ShredUtils.h"
 #include "core/util/TresoraResult.h"
 
-using Tresora::Security::EngineFileOps::FileNameOf;
-using Tresora::Security::EngineFileOps::FolderOf;
+using Tresora::Batch::ItemResult;
+using Tresora::Batch::Outcome;
+using Tresora::Batch::ScanNote;
 using Tresora::Utils::CTresoraResult;
 
 namespace {
@@ -65,95 +44,6 @@ size_t Utf8Length(const CString& s) {
     return n;
 }
 
-// Threads that encrypt the files of a batch side by side: a small file's time goes to the
-// file system's calls, which run in parallel, far more than to the cipher.
-size_t StagingThreads() {
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-// Files up to this size are encrypted side by side; larger ones one at a time.
-constexpr int64_t kSideBySideBytes = 262144;
-
-// Links, FIFOs, sockets and devices are never handed to the engine: whatever they lead to is
-// not the file that was named.
-bool IsSystemFile(const CString& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-// The result code for a file-layer exception that escaped the engine.
-int ResultFromException(const CFileException& e, int fallback) {
-    switch (e.m_cause) {
-        case CFileException::accessDenied: return -17;
-        case CFileException::diskFull: return -19;
-        case CFileException::sharingViolation: return -20;
-        default: return fallback;
-    }
-}
-
-// The prompt in force, shown paths the user knows instead of the ones the work went through.
-// Engines on several threads ask one question at a time.
-class ShownPrompt : public Tresora::Platform::Prompt {
-public:
-    ShownPrompt(std::shared_ptr<Prompt> inner, std::function<CString(const CString&)> shown)
-        : m_inner(std::move(inner)), m_shown(std::move(shown)) {}
-    Tresora::Platform::PromptAnswer Show(const Tresora::Platform::PromptRequest& request) override {
-        Tresora::Platform::PromptRequest mine = request;
-        mine.text = m_shown(request.text);
-        std::lock_guard<std::mutex> one(m_asking);
-        return m_inner->Show(mine);
-    }
-
-private:
-    std::mutex m_asking;
-    std::shared_ptr<Prompt> m_inner;
-    std::function<CString(const CString&)> m_shown;
-};
-
-// Installs a ShownPrompt over the prompt in force for the life of a scope.
-class ShownPromptScope {
-public:
-    explicit ShownPromptScope(std::function<CString(const CString&)> shown) {
-        m_previous = Tresora::Platform::SetPrompt(nullptr);
-        Tresora::Platform::SetPrompt(std::make_shared<ShownPrompt>(m_previous, std::move(shown)));
-    }
-    ~ShownPromptScope() { Tresora::Platform::SetPrompt(m_previous); }
-    ShownPromptScope(const ShownPromptScope&) = delete;
-    ShownPromptScope& operator=(const ShownPromptScope&) = delete;
-
-private:
-    std::shared_ptr<Tresora::Platform::Prompt> m_previous;
-};
-
-// The result of a folder that could not be reached again without a link on the way.
-int ResultFromFolderError(int err) {
-    switch (err) {
-        case ELOOP:
-        case ENOTDIR: return -7;
-        case EACCES: return -17;
-        default: return -10;
-    }
-}
-
-// The result of an output that could not take its place, as the engine gives it.
-int ResultFromPlacementError(int err) {
-    switch (err) {
-        case EEXIST:
-        case ENAMETOOLONG: return -11;
-        case EACCES:
-        case EPERM: return -17;
-        case ENOSPC:
-        case EDQUOT: return -19;
-        default: return -15;
-    }
-}
-
-// The real path of a folder, or empty.
-CString RealFolder(const CString& folder) {
-    char buf[PATH_MAX];
-    return ::realpath(folder.c_str(), buf) ? CString(buf) : CString();
-}
-
 const char* StarLine() {
     return "*************************************************************************";
 }
@@ -162,7 +52,6 @@ const char* StarLine() {
 
 CommandRunner::CommandRunner(CommandOptions& options)
     : m_options(options),
-      m_shredder(std::make_unique<CSecureDelete>()),
       m_logging(options.log != "false"),
       m_log(&CommandLog::GetInstance()) {
     if (!m_logging) return;
@@ -179,6 +68,7 @@ CommandRunner::CommandRunner(CommandOptions& options)
 CommandRunner::~CommandRunner() { CommandLog::DestroyInstance(); }
 
 void CommandRunner::Print(const CString& text) {
+    m_live.Clear();
     fwrite(text.data(), 1, text.size(), stdout);
     fputc('\n', stdout);
     fflush(stdout);
@@ -188,13 +78,15 @@ void CommandRunner::Log(const CString& text) {
     if (m_logging) m_log->WriteLine(text);
 }
 
-void CommandRunner::Fail(const char* format, const CString& reason) {
+void CommandRunner::Fail(const CString& path, const char* format, const CString& reason) {
     CString line = Format(format, reason.c_str());
-    Fail(line, line);
+    // The log names the file on the line before; standard error may be read alone.
+    Fail(path + ": " + line, line);
 }
 
 void CommandRunner::Fail(const CString& printed, const CString& logged) {
     ++m_failed;
+    m_live.Clear();
     fprintf(stderr, "%s\n", printed.c_str());
     Log(logged);
     Log(" ");
@@ -211,7 +103,7 @@ int CommandRunner::Run() {
 
     const auto start = ElapsedClock::now();
     CollectFiles();
-    if (m_files.empty()) {
+    if (Engine().Files().empty()) {
         Print("No files to process");
         Log("Warning : No files to process");
     }
@@ -259,172 +151,6 @@ bool CommandRunner::Validate() {
     return ok;
 }
 
-void CommandRunner::CollectFiles() {
-    std::unordered_set<CString> seen;
-    auto add = [&](const CString& path, Origin origin) {
-        // Overlapping folders or a file named twice: every file is handled once.
-        if (!seen.insert(path).second) return;
-        m_files.push_back(path);
-        m_origins.push_back(std::move(origin));
-    };
-    CSADirRead reader;
-    for (const CString& folder : m_options.folders) {
-        reader.GetDirs(folder.c_str(), true);
-        reader.ClearFiles();
-        bool complete = reader.GetFiles("*.*", true, false);
-        reader.buildWorkDirectorys(folder);
-        const CString root = CSADirRead::TrimTrailingSeparators(folder);
-        const CString prefix = root == "/" ? root : root + "/";
-        for (const auto& entry : reader.Files()) {
-            const CString dir = FolderOf(entry.path);
-            if (!KeepScanned(entry.path, dir)) continue;
-            Origin origin;
-            if (entry.path.compare(0, prefix.size(), prefix) == 0) {
-                origin.root = root;
-                origin.folder = dir.size() > prefix.size() ? dir.substr(prefix.size()) : CString();
-                origin.scanned = true;
-            }
-            add(entry.path, std::move(origin));
-        }
-        for (const auto& s : reader.Skipped()) {
-            if (s.reason == CSADirRead::CSkippedEntry::Unreadable) {
-                m_folderProblem = true;
-                CString text = Format("Cannot read folder: %s (%s)", s.path.c_str(), strerror(s.error));
-                Print(text);
-                Log("Error : " + text);
-            } else {
-                const char* why = s.reason == CSADirRead::CSkippedEntry::SymbolicLink
-                                      ? "symbolic link"
-                                      : "not a regular file";
-                CString text = Format("Skipped: %s (%s)", s.path.c_str(), why);
-                Print(text);
-                Log("Warning : " + text);
-            }
-        }
-        if (!complete) {
-            m_folderProblem = true;
-            CString text = Format("Cannot read folder: %s (%s)", folder.c_str(), "out of memory");
-            Print(text);
-            Log("Error : " + text);
-        }
-        reader.ClearFiles();
-        reader.ClearDirs();
-        reader.ClearSkipped();
-    }
-    // Every named file counts, however short its name ("a.c" is a real path).
-    for (const CString& file : m_options.files)
-        if (!file.empty()) add(file, Origin());
-}
-
-bool CommandRunner::KeepScanned(const CString& path, const CString& folder) {
-    using Tresora::Security::StagedOutputFile;
-    if (StagedOutputFile::IsStagedName(FileNameOf(path))) {
-        // Half an output of a run that was killed: never the user's file.
-        if (StagedOutputFile::RemoveLeftover(path)) {
-            CString text = "Removed: " + path + " (left by an interrupted run)";
-            Print(text);
-            Log("Warning : " + text);
-        }
-        return false;
-    }
-    if (m_ownFolders.empty()) {
-        // The suite's settings, state (log, shred sessions) and runtime folders.
-        const char* tmp = getenv("TMPDIR");
-        const char* runtime = getenv("XDG_RUNTIME_DIR");
-        std::vector<CString> own = {
-            Tresora::Platform::XdgConfigHome() + "/tresora2pro",
-            Tresora::Platform::XdgStateHome() + "/tresora2pro",
-            CString(tmp && *tmp ? tmp : "/tmp") + "/Tresora2Pro-" + std::to_string(::getuid()),
-        };
-        if (runtime && *runtime) own.push_back(CString(runtime) + "/Tresora2Pro");
-        for (const CString& f : own) {
-            CString real = RealFolder(f);
-            if (!real.empty()) m_ownFolders.push_back(real);
-        }
-        // Never empty again: looked for once.
-        m_ownFolders.push_back(CString());
-    }
-    // The files of one folder come together: its real path is looked up once.
-    if (folder != m_lastFolder) {
-        m_lastFolder = folder;
-        m_lastFolderReal = RealFolder(folder);
-    }
-    const CString& real = m_lastFolderReal;
-    for (const CString& own : m_ownFolders) {
-        if (own.empty() || real.empty()) continue;
-        if (real == own || real.compare(0, own.size() + 1, own + "/") == 0) {
-            CString text = Format("Skipped: %s (%s)", path.c_str(), "a file of Tresora itself");
-            Print(text);
-            Log("Warning : " + text);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool CommandRunner::WorkPath(size_t i, CString& work) {
-    const CString& path = m_files[i];
-    const Origin& origin = m_origins[i];
-    if (!origin.scanned || !Tresora::Security::VerifiedFolder::Usable()) {
-        work = path;
-        return true;
-    }
-    const CString key = origin.root + CString(1, '\0') + origin.folder;
-    auto it = m_openFolders.find(key);
-    if (it == m_openFolders.end()) {
-        auto folder = std::make_unique<Tresora::Security::VerifiedFolder>();
-        if (!folder->Open(origin.root, origin.folder)) return false;
-        const CString shown = FolderOf(path);
-        it = m_openFolders.emplace(key, OpenFolder{std::move(folder), shown == "/" ? shown : shown + "/"}).first;
-    }
-    work = it->second.folder->Entry(FileNameOf(path));
-    return true;
-}
-
-void CommandRunner::ReleaseFolders() { m_openFolders.clear(); }
-
-std::vector<CString> CommandRunner::ShredTargets(const std::vector<CSecureDelete::Target>& targets) {
-    try {
-        return m_shredder->DeleteFilesSecurely(targets);
-    } catch (const std::exception& e) {
-        return std::vector<CString>(targets.size(), CString(e.what()));
-    }
-}
-
-size_t CommandRunner::BatchLimit() { return Tresora::Security::DurableBatch::MaxFiles(); }
-
-CString CommandRunner::Shown(const CString& text) const {
-    CString out = text;
-    for (const auto& [key, open] : m_openFolders) {
-        const CString prefix = open.folder->Prefix();
-        CString mapped;
-        size_t start = 0;
-        for (size_t at; (at = out.find(prefix, start)) != CString::npos; start = at + prefix.size())
-            mapped += out.substr(start, at - start) + open.shown;
-        out = mapped + out.substr(start);
-    }
-    return out;
-}
-
-namespace {
-
-// One file through an engine: a link or special file never reaches it, and whatever the engine
-// throws becomes the failure code of that file.
-template <class Step>
-int ProcessOne(const CString& path, int fallback, Step step) {
-    if (IsSystemFile(path)) return -7;
-    try {
-        CString working = path;  // the engine changes its argument
-        return step(working);
-    } catch (const CFileException& e) {
-        return ResultFromException(e, fallback);
-    } catch (const std::exception&) {
-        return fallback;
-    }
-}
-
-}  // namespace
-
 void CommandRunner::Announce(const char* printed, const char* logged, const CString& path) {
     Print(printed + path);
     Log(Format(logged, path.c_str()));
@@ -439,251 +165,137 @@ void CommandRunner::Summarise(const char* format, int done, bool spacer) {
     Log(summary);
 }
 
-void CommandRunner::EncryptFiles() {
-    // The "-r" value is kept but changes nothing: the engine handles read-only files itself.
-    const bool hideNames = m_options.obfuscate == "true";
-    Tresora::Security::CipherSettings settings;
-    settings.LoadDefaults();
-    int done = 0;
-    {
-        // Outputs are made durable together, a batch at a time, before any plaintext goes.
-        Tresora::Security::DurableBatch batch;
-        // The files of a batch are encrypted on up to StagingThreads() threads at once, each
-        // with an engine of its own; one alone for a lone file.
-        struct Stager {
-            CFile source;
-            std::unique_ptr<Tresora::Security::FileEncryptor> encryptor;
-        };
-        auto newStager = [&] {
-            auto s = std::make_unique<Stager>();
-            s->encryptor = std::make_unique<Tresora::Security::FileEncryptor>(
-                &s->source, hideNames, m_options.password, settings);
-            s->encryptor->stageHook = stageHook;
-            s->encryptor->durableBatch = &batch;
-            return s;
-        };
-        std::vector<std::unique_ptr<Stager>> stagers;
-        auto stager = [&](size_t n) -> Tresora::Security::FileEncryptor& {
-            while (stagers.size() <= n) stagers.push_back(newStager());
-            return *stagers[n]->encryptor;
-        };
-        ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
-        // An engine keeps the memory its buffers were filled to. Larger files all go through
-        // one more engine, one at a time, so a run needs what one engine does for a large file
-        // and a little for each of the others.
-        std::mutex largeFile;
-        std::unique_ptr<Stager> largeStager;
-        struct Item {
-            size_t index = 0;
-            CString work;
-            int workError = 0;  // errno of a folder that could not be reached again
-            int result = -15;   // until it is encrypted
-            CString encrypted;
-            std::optional<CSecureDelete::Expected> expected;
-            size_t held = SIZE_MAX;
-            CString shredFailure;
-        };
-        std::vector<Item> items;
-        auto counts = [](int result) { return result == 0 || result == -6 || result == -14; };
-        auto finish = [&] {
-            std::vector<Tresora::Security::DurableBatch::Placement> placed = batch.PlaceAll();
-            std::vector<CSecureDelete::Target> targets;
-            std::vector<Item*> shredding;
-            for (Item& item : items) {
-                if (item.held != SIZE_MAX) {
-                    const auto& p = placed[item.held];
-                    if (p.error == 0) item.encrypted = p.path;
-                    else item.result = ResultFromPlacementError(p.error);
-                }
-                // The plaintext goes only once its encrypted file is durable in place, and
-                // only as it was encrypted: not one written or saved over since.
-                if (counts(item.result)) {
-                    targets.push_back({item.work, item.expected});
-                    shredding.push_back(&item);
-                }
-            }
-            std::vector<CString> reasons = ShredTargets(targets);
-            for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
-            for (const Item& item : items) {
-                const CString& path = m_files[item.index];
-                Announce("Encrypting: ", "Encrypting file: %s", path);
-                if (!counts(item.result)) {
-                    Fail("Encryption failed : %s", CTresoraResult::getStringResult(item.result));
-                } else if (!item.shredFailure.empty()) {
-                    // The file is encrypted: the user must not take it for a failed encryption
-                    // and make a second encrypted copy by running the tool again.
-                    CSecureDelete::ReportError(item.shredFailure, path);
-                    Fail("Encrypted to " + Shown(item.encrypted) +
-                             ", but the original could not be shredded: " + item.shredFailure,
-                         "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
-                } else {
-                    ++done;
-                }
-            }
-            items.clear();
-            ReleaseFolders();
-        };
-        auto stage = [&](Tresora::Security::FileEncryptor& encryptor, Item& item) {
-            if (item.workError != 0) {
-                item.result = ResultFromFolderError(item.workError);
-                return;
-            }
-            struct stat st;
-            std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
-            Tresora::Security::FileEncryptor* engine = &encryptor;
-            if (::lstat(item.work.c_str(), &st) == 0 && st.st_size > kSideBySideBytes) {
-                large.lock();
-                try {
-                    if (!largeStager) largeStager = newStager();
-                } catch (const std::exception&) {
-                    item.result = -15;
-                    return;
-                }
-                engine = largeStager->encryptor.get();
-            }
-            item.result = ProcessOne(item.work, -15, [&](CString& working) {
-                CString hint = m_options.hint;
-                int r = engine->ProcessFile(working, hint, false, CString());
-                item.held = engine->heldIndex;
-                item.encrypted = working;
-                return r;
-            });
-            if (counts(item.result))
-                item.expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
-        };
-        const size_t limit = BatchLimit();
-        for (size_t i = 0; i < m_files.size();) {
-            // The files this batch still has room for, their folders opened here, in order.
-            const size_t first = items.size();
-            for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
-                Item item;
-                item.index = k;
-                if (!WorkPath(k, item.work)) item.workError = errno ? errno : ENOENT;
-                items.push_back(std::move(item));
-            }
-            // Encrypted on several threads until the batch is full; files are taken in order,
-            // so those encrypted are always the first ones.
-            std::atomic<size_t> next{first};
-            auto work = [&](Tresora::Security::FileEncryptor& encryptor) {
-                while (!batch.Full()) {
-                    const size_t k = next.fetch_add(1);
-                    if (k >= items.size()) return;
-                    stage(encryptor, items[k]);
-                }
-            };
-            const size_t threads = std::min(StagingThreads(), items.size() - first);
-            std::vector<std::thread> helpers;
-            for (size_t t = 1; t < threads; ++t) {
-                Tresora::Security::FileEncryptor& encryptor = stager(t);
-                try {
-                    helpers.emplace_back(work, std::ref(encryptor));
-                } catch (const std::system_error&) {
-                    break;  // fewer threads, the same work
-                }
-            }
-            work(stager(0));
-            for (std::thread& h : helpers) h.join();
-            items.resize(std::min(next.load(), items.size()));
-            i = items.empty() ? i : items.back().index + 1;
-            if (batch.Full() || items.size() >= limit) finish();
+// What the engine tells, in the command line's words: the scan's notes and one line (and
+// for a failure its reason) for each file.
+class CommandRunner::Reporter : public Tresora::Batch::BatchObserver {
+public:
+    explicit Reporter(CommandRunner& runner) : m_runner(runner) {}
+
+    void Noted(const ScanNote& note) override {
+        CString text;
+        const char* level = "Warning : ";
+        switch (note.kind) {
+            case ScanNote::LeftoverRemoved:
+                text = "Removed: " + note.path + " (left by an interrupted run)";
+                break;
+            case ScanNote::SymbolicLink:
+                text = Format("Skipped: %s (%s)", note.path.c_str(), "symbolic link");
+                break;
+            case ScanNote::NotRegularFile:
+                text = Format("Skipped: %s (%s)", note.path.c_str(), "not a regular file");
+                break;
+            case ScanNote::OwnFile:
+                text = Format("Skipped: %s (%s)", note.path.c_str(), "a file of Tresora itself");
+                break;
+            case ScanNote::Unreadable:
+                m_runner.m_folderProblem = true;
+                level = "Error : ";
+                text = Format("Cannot read folder: %s (%s)", note.path.c_str(), strerror(note.error));
+                break;
+            case ScanNote::OutOfMemory:
+                m_runner.m_folderProblem = true;
+                level = "Error : ";
+                text = Format("Cannot read folder: %s (%s)", note.path.c_str(), "out of memory");
+                break;
         }
-        finish();
+        m_runner.Print(text);
+        m_runner.Log(level + text);
     }
-    Summarise("%d files encrypted, %d Failed", done, false);
+
+    void Started(size_t files) override { m_total = files; }
+
+    // The live line: files and bytes done, and the file in hand.
+    void ItemStarted(size_t, const CString& path, int64_t bytes) override {
+        if (!m_runner.m_live.Enabled()) return;
+        const CString& mode = m_runner.m_options.mode;
+        const char* verb = mode == "encrypt" ? "Encrypting: " : mode == "decrypt" ? "Decrypting: " : "Shredding: ";
+        m_runner.m_live.Show(Format("[%zu/%zu] %s  ", m_taken, m_total, BytesText(m_bytes).c_str()) + verb, path);
+        ++m_taken;
+        m_bytes += uint64_t(std::max<int64_t>(bytes, 0));
+    }
+
+    void ItemDone(const ItemResult& item) override {
+        m_runner.m_live.Clear();
+        if (item.outcome == Outcome::Cancelled) return;  // as it was: nothing to tell
+        const CString& mode = m_runner.m_options.mode;
+        if (mode == "encrypt") {
+            m_runner.Announce("Encrypting: ", "Encrypting file: %s", item.path);
+            if (item.outcome == Outcome::Failed) {
+                m_runner.Fail(item.path, "Encryption failed : %s", CTresoraResult::getStringResult(item.code));
+            } else if (item.outcome == Outcome::SourceKept) {
+                // The file is encrypted: the user must not take it for a failed encryption
+                // and make a second encrypted copy by running the tool again.
+                CSecureDelete::ReportError(item.reason, item.path);
+                m_runner.Fail("Encrypted to " + item.output +
+                                  ", but the original could not be shredded: " + item.reason,
+                              "Encryption failed : " + CString(CTresoraResult::getStringResult(-23)));
+            } else {
+                ++m_runner.m_done;
+            }
+        } else if (mode == "decrypt") {
+            m_runner.Announce("Decrypting: ", "Decrypting file: %s", item.path);
+            if (Tresora::Batch::IsDone(item.outcome)) ++m_runner.m_done;
+            else m_runner.Fail(item.path, "Decryption failed : %s", CTresoraResult::getStringResult(item.code));
+        } else {
+            m_runner.Announce("Shredding: ", "Shredding file: %s", item.path);
+            if (item.error != 0) CSecureDelete::ReportError(item.error, item.path);
+            else if (!item.reason.empty()) CSecureDelete::ReportError(item.reason, item.path);
+            if (Tresora::Batch::IsDone(item.outcome)) ++m_runner.m_done;
+            else m_runner.Fail(item.path, "Shredding failed : %s", CTresoraResult::getStringResult(-23));
+        }
+    }
+
+private:
+    static CString BytesText(uint64_t bytes) {
+        const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+        double value = double(bytes);
+        size_t unit = 0;
+        while (value >= 1024 && unit + 1 < std::size(units)) {
+            value /= 1024;
+            ++unit;
+        }
+        return unit == 0 ? Format("%llu B", static_cast<unsigned long long>(bytes))
+                         : Format("%.1f %s", value, units[unit]);
+    }
+
+    CommandRunner& m_runner;
+    size_t m_total = 0;
+    size_t m_taken = 0;    // files taken in hand before the one shown
+    uint64_t m_bytes = 0;  // their bytes
+};
+
+Tresora::Batch::BatchEngine& CommandRunner::Engine() {
+    if (!m_engine) {
+        using Tresora::Batch::Operation;
+        const CString& mode = m_options.mode;
+        m_plan.operation = mode == "encrypt"   ? Operation::Encrypt
+                           : mode == "decrypt" ? Operation::Decrypt
+                                               : Operation::Shred;
+        m_plan.folders = m_options.folders;
+        m_plan.files = m_options.files;
+        m_plan.password = m_options.password;
+        m_plan.hint = m_options.hint;
+        // The "-r" value is kept but changes nothing: the engine handles read-only files itself.
+        m_plan.obfuscateNames = m_options.obfuscate == "true";
+        m_reporter = std::make_unique<Reporter>(*this);
+        m_engine = std::make_unique<Tresora::Batch::BatchEngine>(m_plan, *m_reporter);
+    }
+    return *m_engine;
 }
 
-void CommandRunner::DecryptFiles() {
-    const bool hideNames = m_options.obfuscate == "true";
-    CFile source;
-    int done = 0;
-    {
-        Tresora::Security::FileDecryptor decryptor(&source, hideNames, m_options.password);
-        decryptor.stageHook = stageHook;
-        // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
-        Tresora::Security::DurableBatch batch;
-        decryptor.durableBatch = &batch;
-        ShownPromptScope prompts([this](const CString& text) { return Shown(text); });
-        struct Item {
-            size_t index = 0;
-            int result = 0;
-            size_t held = SIZE_MAX;
-        };
-        std::vector<Item> items;
-        auto finish = [&] {
-            std::vector<Tresora::Security::DurableBatch::Placement> placed = batch.PlaceAll();
-            for (Item& item : items) {
-                if (item.held != SIZE_MAX && placed[item.held].error != 0)
-                    item.result = placed[item.held].error == ENAMETOOLONG ? -28 : 99;
-                Announce("Decrypting: ", "Decrypting file: %s", m_files[item.index]);
-                // -14: saved under a numbered name because the original name was taken; the
-                // encrypted file is gone by then, so the file is done.
-                if (item.result == 0 || item.result == -6 || item.result == -14) ++done;
-                else Fail("Decryption failed : %s", CTresoraResult::getStringResult(item.result));
-            }
-            items.clear();
-            ReleaseFolders();
-        };
-        const size_t limit = BatchLimit();
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            Item item;
-            item.index = i;
-            CString work;
-            item.result = !WorkPath(i, work) ? ResultFromFolderError(errno)
-                                             : ProcessOne(work, -16, [&](CString& working) {
-                CString hint;
-                const size_t before = batch.Size();
-                int r = decryptor.ProcessFile(working, hint, false, CString());
-                if (batch.Size() > before) item.held = batch.Size() - 1;
-                return r;
-            });
-            items.push_back(item);
-            if (batch.Full() || items.size() >= limit) finish();
-        }
-        finish();
-    }
-    Summarise("%d files decrypted, %d Failed", done, true);
+void CommandRunner::CollectFiles() { Engine().Scan(); }
+
+void CommandRunner::RunEngine(const char* summaryFormat, bool spacer) {
+    m_plan.stageHook = stageHook;
+    Tresora::Batch::BatchEngine& engine = Engine();
+    const Tresora::Batch::BatchSummary summary =
+        stop ? engine.Run(Tresora::Batch::StopRequest(*stop)) : engine.Run();
+    m_stopped = summary.stopped;
+    Summarise(summaryFormat, m_done, spacer);
 }
 
-void CommandRunner::ShredFiles() {
-    int done = 0;
-    struct Item {
-        size_t index = 0;
-        CString work;
-        int error = 0;  // the folder could not be reached again
-        CString failure;
-    };
-    std::vector<Item> items;
-    // A batch at a time: every pass over all its files, one sync per pass.
-    auto finish = [&] {
-        std::vector<CSecureDelete::Target> targets;
-        std::vector<Item*> shredding;
-        for (Item& item : items) {
-            if (item.error != 0) continue;
-            // Refuses links, folders and special files, leaving them as they are.
-            targets.push_back({item.work, std::nullopt});
-            shredding.push_back(&item);
-        }
-        std::vector<CString> reasons = ShredTargets(targets);
-        for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->failure = reasons[k];
-        for (const Item& item : items) {
-            const CString& path = m_files[item.index];
-            Announce("Shredding: ", "Shredding file: %s", path);
-            if (item.error != 0) CSecureDelete::ReportError(item.error, path);
-            else if (!item.failure.empty()) CSecureDelete::ReportError(item.failure, path);
-            if (item.error == 0 && item.failure.empty()) ++done;
-            else Fail("Shredding failed : %s", CTresoraResult::getStringResult(-23));
-        }
-        items.clear();
-        ReleaseFolders();
-    };
-    const size_t limit = BatchLimit();
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        Item item;
-        item.index = i;
-        if (!WorkPath(i, item.work)) item.error = errno ? errno : ENOENT;
-        items.push_back(std::move(item));
-        if (items.size() >= limit) finish();
-    }
-    finish();
-    Summarise("%d files shredded, %d Failed", done, true);
-}
+void CommandRunner::EncryptFiles() { RunEngine("%d files encrypted, %d Failed", false); }
+
+void CommandRunner::DecryptFiles() { RunEngine("%d files decrypted, %d Failed", true); }
+
+void CommandRunner::ShredFiles() { RunEngine("%d files shredded, %d Failed", true); }

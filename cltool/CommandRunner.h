@@ -1,14 +1,15 @@
 #pragma once
 // One run of Tresora2CL: validates the parsed switches, expands folders into files, encrypts,
 // decrypts or shreds every file, and tells the story on standard output and in the log.
-#include <map>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "cltool/CommandOptions.h"
+#include "cltool/LiveLine.h"
+#include "core/batch/BatchEngine.h"
+#include "core/batch/BatchPlan.h"
 #include "core/engine/FileCipher.h"
-#include "core/engine/VerifiedFolder.h"
-#include "core/shred/CSecureDelete.h"
 #include "platform/CString.h"
 
 class CommandLog;
@@ -32,39 +33,26 @@ public:
     void DecryptFiles();
     void ShredFiles();
 
-    const std::vector<CString>& FileList() const { return m_files; }
-
     // Handed to every engine the runner makes (for tests of what happens around a file).
     Tresora::Security::FileCipher::StageHook stageHook;
+    // Read before each file: once set, the batch in flight is undone and the run ends with
+    // the results so far.
+    const std::atomic<bool>* stop = nullptr;
+    // Whether the last run ended on the stop flag.
+    bool Stopped() const { return m_stopped; }
 
 private:
-    // Where a file of the list came from: a folder scan (below root, in the folder relative
-    // to it) or a name given on the command line.
-    struct Origin {
-        CString root;
-        CString folder;
-        bool scanned = false;
-    };
-    // The path through which file i is worked on: inside a folder reached again from its
-    // root without following a link (see VerifiedFolder), or its own path when it was named.
-    // False (with errno) when that folder cannot be reached that way any more. The folder
-    // stays open until ReleaseFolders.
-    bool WorkPath(size_t i, CString& work);
-    void ReleaseFolders();
-    // Shreds a batch of files; per file, in order, why it was not shredded (empty: gone).
-    std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
-    // How many files one batch may hold (DurableBatch::MaxFiles).
-    static size_t BatchLimit();
-    // What a scan must not list: stand-ins left by a killed run (removed here) and the
-    // suite's own files. True when the file is to be processed.
-    bool KeepScanned(const CString& path, const CString& folder);
-    // The text of work paths made by WorkPath, with the path the user knows in their place.
-    CString Shown(const CString& text) const;
+    class Reporter;
+    // Makes the plan and the engine (once).
+    Tresora::Batch::BatchEngine& Engine();
+    // Runs the engine for the mode; the per-file lines come through the Reporter.
+    void RunEngine(const char* summaryFormat, bool spacer);
 
     void Print(const CString& text);
     void Log(const CString& text);
-    // A file the run failed on: its reason on standard error and, with logging on, in the log.
-    void Fail(const char* format, const CString& reason);
+    // A file the run failed on: its reason on standard error after the file's path and, with
+    // logging on, in the log.
+    void Fail(const CString& path, const char* format, const CString& reason);
     // The same with different texts on standard error and in the log.
     void Fail(const CString& printed, const CString& logged);
     // The line that starts one file, on standard output and in the log.
@@ -73,19 +61,14 @@ private:
     void Summarise(const char* format, int done, bool spacer);
 
     CommandOptions& m_options;
-    std::vector<CString> m_files;
-    std::vector<Origin> m_origins;
-    struct OpenFolder {
-        std::unique_ptr<Tresora::Security::VerifiedFolder> folder;
-        CString shown;  // the folder's path as the user knows it, with a trailing '/'
-    };
-    std::map<CString, OpenFolder> m_openFolders;
-    std::vector<CString> m_ownFolders;
-    CString m_lastFolder;
-    CString m_lastFolderReal;
-    std::unique_ptr<CSecureDelete> m_shredder;
+    Tresora::Batch::BatchPlan m_plan;
+    std::unique_ptr<Reporter> m_reporter;
+    std::unique_ptr<Tresora::Batch::BatchEngine> m_engine;
+    LiveLine m_live{stderr};
     bool m_logging;
     CommandLog* m_log;
     int m_failed = 0;
+    int m_done = 0;
     bool m_folderProblem = false;
+    bool m_stopped = false;
 };

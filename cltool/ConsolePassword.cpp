@@ -56,17 +56,9 @@ private:
     struct sigaction m_previous[4] {};
 };
 
-}  // namespace
-
-bool ReadPassword(const char* prompt, CString& password) {
-    Tresora::Platform::SecureWipe(password);
-    if (!isatty(STDIN_FILENO)) return false;
-    fflush(stdout);
-    // Echo goes off before the question shows, so nothing typed after it can be seen.
-    EchoOff quiet;
-    fputs(prompt, stderr);
-    fflush(stderr);
-    // Byte by byte, so that nothing of the line stays in a stdio buffer.
+// One line of standard input into password, without its end; false when nothing was read.
+// Byte by byte, so that nothing of the line (nor of what follows it) stays in a stdio buffer.
+bool ReadLine(CString& password) {
     bool any = false;
     for (;;) {
         char c;
@@ -88,6 +80,25 @@ bool ReadPassword(const char* prompt, CString& password) {
         c = 0;
     }
     return any;
+}
+
+}  // namespace
+
+bool ReadPassword(const char* prompt, CString& password) {
+    Tresora::Platform::SecureWipe(password);
+    if (!isatty(STDIN_FILENO)) return false;
+    fflush(stdout);
+    // Echo goes off before the question shows, so nothing typed after it can be seen.
+    EchoOff quiet;
+    fputs(prompt, stderr);
+    fflush(stderr);
+    return ReadLine(password);
+}
+
+bool ReadPasswordLine(CString& password) {
+    Tresora::Platform::SecureWipe(password);
+    if (isatty(STDIN_FILENO)) return false;
+    return ReadLine(password);
 }
 
 }  // namespace Tresora::Console

@@ -47,9 +47,10 @@ Switch Classify(const CString& arg, CString* value) {
     return Switch::None;
 }
 
+// A refusal of the arguments: an error, on standard error.
 void PrintLine(const char* text) {
-    fputs(text, stdout);
-    fputc('\n', stdout);
+    fputs(text, stderr);
+    fputc('\n', stderr);
 }
 
 }  // namespace
@@ -81,10 +82,11 @@ bool StringParser::CheckArguments() {
             case Switch::File:
             case Switch::Folder: targetGiven = targetGiven || !value.empty(); break;
             case Switch::None:
-                printf("Unknown argument \"%s\": switches are -e, -d, -s, -p, -hint, -file, "
-                       "-folder, -o, -r and -log:, each written without a space before its "
-                       "value.\n",
-                       arg.c_str());
+                fprintf(stderr,
+                        "Unknown argument \"%s\": switches are -e, -d, -s, -p, -hint, -file, "
+                        "-folder, -o, -r and -log:, each written without a space before its "
+                        "value.\n",
+                        arg.c_str());
                 return false;
             default: break;
         }

@@ -1,7 +1,8 @@
 // Tresora2CL: encrypts, decrypts or shreds files and folders from a terminal or a script.
 //
 // Exit status: 0 when every file was done (or the help screen was shown), 1 when any file or
-// folder failed, 2 when the arguments or their values were refused.
+// folder failed, 2 when the arguments or their values were refused. A run stopped by SIGINT,
+// SIGTERM or SIGHUP ends by that signal once the files so far are told.
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cltool/CommandRunner.h"
 #include "cltool/ConsolePassword.h"
+#include "cltool/Interruption.h"
 #include "cltool/StringParser.h"
 #include "core/engine/DurableBatch.h"
 
@@ -55,9 +58,11 @@ void PrintHelpScreen() {
     };
     for (const auto& e : examples) printf("%s\n%s\n\n", e[0], e[1]);
     printf("Note: there are no spaces between command and argument.\n");
-    printf("i.e. Correct: -p\"password\" Incorrect -p  \"password\"");
+    printf("i.e. Correct: -p\"password\" Incorrect -p  \"password\"\n");
     fflush(stdout);
 }
+
+const char* const kVersionLine = "Tresora 2 Command Line ver 2.0";
 
 // Wipes the password arguments in the process's own argument area, so that they no longer
 // show in the process list (/proc/<pid>/cmdline reads that memory). A password written after
@@ -65,15 +70,23 @@ void PrintHelpScreen() {
 void WipePasswordArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (strncmp(argv[i], "-p", 2) != 0) continue;
+        // Looked at before the wipe, which leaves every "-p" bare.
+        const bool bare = argv[i][2] == '\0';
         explicit_bzero(argv[i] + 2, strlen(argv[i] + 2));
-        if (argv[i][2] == '\0' && i + 1 < argc) explicit_bzero(argv[i + 1], strlen(argv[i + 1]));
+        if (bare && i + 1 < argc) explicit_bzero(argv[i + 1], strlen(argv[i + 1]));
     }
 }
 
-// Asks for the password on the terminal: twice when encrypting, and both must agree.
+// Asks for the password on the terminal: twice when encrypting, and both must agree. From a
+// pipe or a file (a script), one line, once.
 bool AskPassword(CommandOptions& options) {
+    if (!isatty(STDIN_FILENO)) {
+        if (Tresora::Console::ReadPasswordLine(options.password)) return true;
+        fprintf(stderr, "No password specified i.e -p\"your password\"\n");
+        return false;
+    }
     if (!Tresora::Console::ReadPassword("Password: ", options.password)) {
-        printf("No password specified i.e -p\"your password\"\n");
+        fprintf(stderr, "No password specified i.e -p\"your password\"\n");
         return false;
     }
     if (options.mode != "encrypt") return true;
@@ -81,7 +94,7 @@ bool AskPassword(CommandOptions& options) {
     bool same = Tresora::Console::ReadPassword("Confirm password: ", again) &&
                 again == options.password;
     Tresora::Platform::SecureWipe(again);
-    if (!same) printf("The passwords do not match.\n");
+    if (!same) fprintf(stderr, "The passwords do not match.\n");
     return same;
 }
 
@@ -104,17 +117,23 @@ int main(int argc, char** argv) {
     WipePasswordArguments(argc, argv);
 
     bool help = arguments.empty();
-    for (const CString& a : arguments) help = help || a == "?";
-    if (help) {
+    bool version = false;
+    for (const CString& a : arguments) {
+        help = help || a == "?" || a == "--help" || a == "-h";
+        version = version || a == "--version";
+    }
+    if (help || version) {
         for (CString& a : arguments) Tresora::Platform::SecureWipe(a);
-        PrintHelpScreen();
+        if (help) PrintHelpScreen();
+        else printf("%s\n", kVersionLine);
         return CommandRunner::AllDone;
     }
 
     int status;
+    std::optional<Interruption> interruption;
     {
-        Tresora::StringParser parser(std::make_unique<CommandOptions>(), &arguments,
-                                     isatty(STDIN_FILENO) != 0);
+        // A missing password is asked for on a terminal, or read from standard input.
+        Tresora::StringParser parser(std::make_unique<CommandOptions>(), &arguments, true);
         bool checked = parser.CheckArguments();
         if (checked) parser.ReadOptions();
         for (CString& a : arguments) Tresora::Platform::SecureWipe(a);
@@ -122,9 +141,13 @@ int main(int argc, char** argv) {
         if (parser.PasswordToAsk() && !AskPassword(parser.Options()))
             return CommandRunner::UsageError;
         RaiseDescriptorLimit();
+        interruption.emplace();
         CommandRunner runner(parser.Options());
+        runner.stop = &interruption->Flag();
         status = runner.Run();
     }
+    // Interrupted: the results so far are printed and the password is wiped by now.
+    if (interruption && interruption->Signal() != 0) interruption->Reraise();
     fflush(stdout);
     return status;
 }

@@ -15,6 +15,7 @@
 
 #include "core/settings/CRegValueBase.h"
 #include "platform/File.h"
+#include "platform/Random.h"
 #include "core/progress/PumpWaitingMessages.h"
 #include "core/progress/ReplaceableHook.h"
 #include "core/shred/ShredPath.h"
@@ -135,6 +136,12 @@ int CSecureDelete::Io::SyncFolder(int dirFd) {
 const char* const CSecureDelete::kChangedText =
     "The file changed after it was encrypted; it was not shredded.";
 
+namespace {
+const char* const kReplacedText = "The file was replaced while it was being shredded; it was not deleted.";
+const char* const kHardLinksText =
+    "The file has other names (hard links) whose contents would be destroyed too; it was not shredded.";
+}  // namespace
+
 CSecureDelete::Expected CSecureDelete::Expected::Of(const struct stat& st) {
     Expected e;
     e.device = st.st_dev;
@@ -177,13 +184,21 @@ void CSecureDelete::ReportError(const CString& reason, const CString& path) {
 
 void CSecureDelete::ReportError(int error, const CString& path) { ReportError(ErrorText(error), path); }
 
-CString CSecureDelete::FillerName(const CString& path) {
-    size_t start = path.rfind('/');
-    start = start == CString::npos ? 0 : start + 1;
-    CString filler = path;
-    for (size_t i = start; i < filler.size(); ++i)
-        if (filler[i] != '.') filler[i] = 'A';
-    return filler;
+CString CSecureDelete::StandInName() { return kStandInPrefix + Tresora::Platform::RandomHex(16); }
+
+bool CSecureDelete::IsStandInName(const CString& name) {
+    const size_t prefix = strlen(kStandInPrefix);
+    if (name.size() != prefix + 16 || name.compare(0, prefix, kStandInPrefix) != 0) return false;
+    for (size_t i = prefix; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool CSecureDelete::RemoveStandIn(const CString& path) {
+    CSecureDelete shredder;
+    return shredder.DeleteFileSecurely(path);
 }
 
 bool CSecureDelete::OverwriteRange(int fd, int64_t offset, size_t n, int& error) {
@@ -258,6 +273,7 @@ struct CSecureDelete::Job {
     std::optional<RestoredMode> mode;
     struct stat now = {};
     CString path;
+    CString standIn;  // the name the file has taken in its folder; empty: still its own
     CString reason;  // empty while all is well
 
     void Fail(const CString& why) { reason = why; }
@@ -328,57 +344,120 @@ bool CSecureDelete::Open(Job& job, const Expected* expected, OpenFolders* folder
     if (job.now.st_nlink > 1 && job.now.st_size > 0) {
         // Another name (a hard link, perhaps outside the folder being worked on) shares these
         // contents: overwriting them would destroy that file too.
-        job.Fail("The file has other names (hard links) whose contents would be destroyed "
-                 "too; it was not shredded.");
+        job.Fail(kHardLinksText);
         return false;
     }
     return true;
 }
 
-bool CSecureDelete::Remove(Job& job) {
-    // The file stays open (and locked) until it is deleted: while it is open its inode cannot
-    // be freed and handed to another file, so the checks below cannot mistake a newcomer for it.
+bool CSecureDelete::TakeStandIn(Job& job, const Expected* expected) {
     ShredPath& target = job.target;
+    const int dir = target.FolderFd();
     const char* name = target.Name().c_str();
-    const char* const replacedText =
-        "The file was replaced while it was being shredded; it was not deleted.";
     // Another file that took the name meanwhile is neither renamed nor deleted.
     if (!target.StillRefersTo(name)) {
-        job.Fail(replacedText);
+        job.Fail(kReplacedText);
         return false;
     }
-    const CString filler = FillerName(target.Name());
-    bool renamed = io->RenameNoReplace(target.FolderFd(), name, filler.c_str()) == 0;
-    const char* current = renamed ? filler.c_str() : name;
-
-    // Remove the name only while it still refers to the file just overwritten.
-    if (!target.StillRefersTo(current)) {
-        // While the overwritten file still has a name somewhere, what the rename moved was
-        // another file that took the name in the meantime: it goes back.
-        struct stat own;
-        if (renamed && ::fstat(job.file.GetHandle(), &own) == 0 && own.st_nlink > 0)
-            io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
-        job.Fail(replacedText);
-        return false;
+    CString standIn;
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 8 && err == EEXIST; ++attempt) {
+        standIn = StandInName();
+        err = io->RenameNoReplace(dir, name, standIn.c_str()) == 0 ? 0 : errno;
     }
-    if (io->Unlink(target.FolderFd(), current) != 0) {
-        int err = errno;
-        if (renamed) io->RenameNoReplace(target.FolderFd(), filler.c_str(), name);
+    if (err != 0) {
         job.Fail(err);
+        return false;
+    }
+    job.standIn = standIn;
+    // From here on the user's name is free: a program that saves under it makes a new file,
+    // which this shred never touches. The file itself is looked at once more through the
+    // descriptor, after the rename: a write that came before it shows here.
+    struct stat now;
+    const char* why = nullptr;
+    if (!target.StillRefersTo(standIn.c_str())) {
+        // While the file examined still has a name, what the rename moved was another file
+        // that took the name meanwhile: it goes back. Else the stand-in was taken over.
+        if (::fstat(job.file.GetHandle(), &now) != 0 || now.st_nlink == 0) job.standIn.clear();
+        why = kReplacedText;
+    } else if (::fstat(job.file.GetHandle(), &now) != 0) err = errno;
+    else if (expected && !expected->Matches(now)) why = kChangedText;
+    else if (now.st_nlink > 1 && now.st_size > 0) why = kHardLinksText;
+    if (why || err != 0) {
+        PutBack(job);
+        if (why) job.Fail(why);
+        else job.Fail(err);
+        return false;
+    }
+    job.now = now;
+    return true;
+}
+
+void CSecureDelete::PutBack(Job& job) {
+    if (job.standIn.empty()) return;
+    const int dir = job.target.FolderFd();
+    const CString& name = job.target.Name();
+    bool back = io->RenameNoReplace(dir, job.standIn.c_str(), name.c_str()) == 0;
+    // The name was taken meanwhile (a save): the file gets one beside it, never stays under
+    // a stand-in's, which a later run would shred.
+    for (int n = 1; !back && errno == EEXIST && n < 100; ++n)
+        back = io->RenameNoReplace(dir, job.standIn.c_str(), (name + "~" + std::to_string(n)).c_str()) == 0;
+    if (back) {
+        job.standIn.clear();
+        io->SyncFolder(dir);
+    }
+}
+
+bool CSecureDelete::Remove(Job& job) {
+    // The file stays open (and locked) until it is deleted: while it is open its inode cannot
+    // be freed and handed to another file, so the check below cannot mistake a newcomer for it.
+    ShredPath& target = job.target;
+    const char* current = job.standIn.c_str();
+    if (!target.StillRefersTo(current)) {
+        job.Fail(kReplacedText);
+        return false;
+    }
+    // A stand-in that cannot be deleted stays as it is: its zeros never go back under a name
+    // the user knows, and the next run that meets it deletes it.
+    if (io->Unlink(target.FolderFd(), current) != 0) {
+        job.Fail(errno);
         return false;
     }
     job.mode->Dismiss();
     return true;
 }
 
+int CSecureDelete::SyncFolders(const std::vector<Job*>& jobs) {
+    std::map<std::pair<dev_t, ino_t>, int> folders;
+    std::set<int> looked;  // folder descriptors already examined
+    for (Job* job : jobs) {
+        const int folderFd = job->target.FolderFd();
+        struct stat st;
+        if (looked.insert(folderFd).second && ::fstat(folderFd, &st) == 0)
+            folders.emplace(std::make_pair(st.st_dev, st.st_ino), folderFd);
+    }
+    if (folders.size() == 1) return io->SyncFolder(folders.begin()->second);
+    std::map<dev_t, int> fileSystems;
+    for (const auto& [id, fd] : folders) fileSystems.emplace(id.first, fd);
+    int result = 0;
+    for (const auto& [device, fd] : fileSystems)
+        if (io->SyncFileSystem(fd) != 0) result = -1;
+    return result;
+}
+
 bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
     Job job;
     job.path = path;
     bool gone = false;
-    if (Open(job, expected)) {
+    if (Open(job, expected) && TakeStandIn(job, expected)) {
         int error = 0;
-        if (job.now.st_size > 0 && !OverwriteFile(job.file.GetHandle(), job.now.st_size, error)) {
-            // The file keeps its name; what was written so far stays overwritten.
+        // The stand-in's name reaches the disk before the first zero does.
+        if (io->SyncFolder(job.target.FolderFd()) != 0) {
+            error = errno;
+            PutBack(job);
+            job.Fail(error);
+        } else if (job.now.st_size > 0 && !OverwriteFile(job.file.GetHandle(), job.now.st_size, error)) {
+            // What was written so far stays overwritten, under the stand-in.
             job.Fail(error);
         } else if (Remove(job)) {
             io->SyncFolder(job.target.FolderFd());
@@ -396,10 +475,26 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     for (const Target& t : targets) {
         auto job = std::make_unique<Job>();
         job->path = t.path;
-        Open(*job, t.expected ? &*t.expected : nullptr, &openFolders);
+        const Expected* expected = t.expected ? &*t.expected : nullptr;
+        if (Open(*job, expected, &openFolders)) TakeStandIn(*job, expected);
         jobs.push_back(std::move(job));
     }
     auto working = [](const Job& j) { return j.reason.empty(); };
+    auto workingJobs = [&] {
+        std::vector<Job*> list;
+        for (auto& job : jobs)
+            if (working(*job)) list.push_back(job.get());
+        return list;
+    };
+    // The stand-in names on the disk before the first zero.
+    std::vector<Job*> renamed = workingJobs();
+    if (!renamed.empty() && SyncFolders(renamed) != 0) {
+        const int error = errno;
+        for (Job* job : renamed) {
+            PutBack(*job);
+            job->Fail(error);
+        }
+    }
     // Pass after pass over every file; each pass reaches the disk, with one sync for each
     // file system, before the next starts.
     for (uint32_t pass = 0; pass < passes; ++pass) {
@@ -422,27 +517,16 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
                 if (working(*job) && job->now.st_dev == device) job->Fail(error);
         }
     }
-    // The deletions on the disk: the folder when there is one, else each file system once.
-    std::map<std::pair<dev_t, ino_t>, int> folders;
-    std::set<int> looked;  // folder descriptors already examined
     // The files deleted: their last close frees their blocks, many at once (see
     // CloseConcurrently), once the deletions are on the disk.
     std::vector<int> deleted;
+    std::vector<Job*> removed;
     for (auto& job : jobs) {
         if (!working(*job) || !Remove(*job)) continue;
         deleted.push_back(job->file.Detach());
-        const int folderFd = job->target.FolderFd();
-        struct stat st;
-        if (looked.insert(folderFd).second && ::fstat(folderFd, &st) == 0)
-            folders.emplace(std::make_pair(st.st_dev, st.st_ino), folderFd);
+        removed.push_back(job.get());
     }
-    if (folders.size() == 1) {
-        io->SyncFolder(folders.begin()->second);
-    } else {
-        std::map<dev_t, int> fileSystems;
-        for (const auto& [id, fd] : folders) fileSystems.emplace(id.first, fd);
-        for (const auto& [device, fd] : fileSystems) io->SyncFileSystem(fd);
-    }
+    if (!removed.empty()) SyncFolders(removed);
     Tresora::Platform::CloseConcurrently(deleted);
     std::vector<CString> reasons;
     for (auto& job : jobs) reasons.push_back(job->reason);

@@ -1,8 +1,10 @@
 #pragma once
-// Shredding of one file: every byte is overwritten with zeros as many times as the
+// Shredding of one file: first the file takes a stand-in name in its folder, so that no name
+// the user knows ever holds a file of zeros and a program that saves under that name meanwhile
+// makes a new file; then every byte is overwritten with zeros as many times as the
 // "ShredPasses" setting says, pass after pass over the whole file, each pass reaching the disk
-// before the next starts; then the file takes a meaningless name of the same length and is
-// deleted.
+// before the next starts; then the stand-in is deleted. A stand-in left by an interrupted run
+// is recognised by its name and shredded by the next run that meets it.
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -106,9 +108,14 @@ public:
     // The same with a text of the suite's own in place of the system's.
     static void ReportError(const CString& reason, const CString& path);
 
-    // The name a file takes before it is deleted: every byte of the last path component but
-    // '.' replaced by 'A' ("a/report.final.txt" -> "a/AAAAAA.AAAAA.AAA").
-    static CString FillerName(const CString& path);
+    // The name a file takes before it is first overwritten: kStandInPrefix and 16 random
+    // lower-case hexadecimal characters (".tresora-shred.0123456789abcdef").
+    static constexpr const char* kStandInPrefix = ".tresora-shred.";
+    static CString StandInName();
+    static bool IsStandInName(const CString& name);
+    // Shreds a stand-in that an interrupted run left; true when it is gone (failures go to
+    // the error sink).
+    static bool RemoveStandIn(const CString& path);
 
     uint32_t passes = 1;
     // Optional progress sink, not owned. Touched only for files large enough for this
@@ -125,8 +132,17 @@ private:
     bool Open(Job& job, const Expected* expected,
               std::map<CString, std::shared_ptr<Tresora::ShredUtils::Detail::OpenFolder>>* folders =
                   nullptr);
-    // The filler name and the deletion, without the folder's sync.
+    // The stand-in name, then the checks once more through the open file (false: the file is
+    // back under its name, with the job's reason set). Without the folder's sync.
+    bool TakeStandIn(Job& job, const Expected* expected);
+    // A file under its stand-in gets a name the user knows back (its own, or one beside it
+    // when that was taken meanwhile).
+    void PutBack(Job& job);
+    // The deletion of the stand-in, without the folder's sync.
     bool Remove(Job& job);
+    // The entries of the folders of these jobs on the disk: the folder when there is one,
+    // else each file system once. 0 or -1 with errno.
+    int SyncFolders(const std::vector<Job*>& jobs);
     bool Shred(const CString& path, const Expected* expected);
     bool OverwriteRange(int fd, int64_t offset, size_t n, int& error);
     bool OverwriteFile(int fd, int64_t size, int& error);

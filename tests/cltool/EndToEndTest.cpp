@@ -85,7 +85,8 @@ TEST_F(Tool, HelpScreenByteForByte) {
     const std::string expected = ReadFile(std::string(TRESORA_TEST_DATA) + "/help-screen.txt");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, std::vector<std::string>{"?"},
-          std::vector<std::string>{"-e", "?", "-folder" + root}}) {
+          std::vector<std::string>{"-e", "?", "-folder" + root}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"-h"}, std::vector<std::string>{"-e", "-h", "-folder" + root}}) {
         Outcome o = RunTool(args);
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out, expected);
@@ -159,7 +160,7 @@ TEST_F(Tool, SwitchLookalikesShredNothing) {
     for (const auto& args : runs) {
         Outcome o = RunTool(args);
         EXPECT_EQ(o.status, 2) << Describe(o);
-        EXPECT_NE(o.out.find("Unknown argument \"-s"), std::string::npos) << o.out;
+        EXPECT_NE(o.err.find("Unknown argument \"-s"), std::string::npos) << o.err;
         EXPECT_EQ(o.out.find("Shredding"), std::string::npos);
     }
     EXPECT_EQ(Snapshot(root), original);
@@ -218,33 +219,44 @@ TEST_F(Tool, FoldersThatDifferInCaseAreDifferentFolders) {
 }
 
 TEST_F(Tool, ExitStatusesAndRefusals) {
+    // Refusals of the arguments and failed files are told on standard error; a script gives
+    // the password as one line on standard input.
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* printed;
+        std::string out;
+        std::string err;
+        std::string input = "";  // standard input; empty: /dev/null
     } cases[] = {
         {{"-p" + kPassword, "-folder" + root},
-         2,
+         2, "",
          "No  mode specified i.e -e encrypt -d decrypt or -s shred\n"},
-        {{"-e", "-folder" + root}, 2, "No password specified i.e -p\"your password\"\n"},
+        {{"-e", "-folder" + root}, 2, "", "No password specified i.e -p\"your password\"\n"},
         {{"-pshort", "-e", "-folder" + root},
          2,
-         "Password must be at least 6 characters.\nProcess failed!\n"},
-        {{"-p", "-d", "-folder" + root}, 2, "You must specify a password.\nProcess failed!\n"},
+         "Password must be at least 6 characters.\nProcess failed!\n", ""},
+        {{"-p", "-d", "-folder" + root}, 2, "You must specify a password.\nProcess failed!\n", ""},
         {{"-p" + kPassword, "-e", "-hint" + std::string(512, 'h'), "-folder" + root},
          2,
-         "The hint is too long: it may have at most 511 bytes.\nProcess failed!\n"},
-        {{"-p" + kPassword, "-e", "-file" + root + "/missing"}, 1, "0 files encrypted, 1 Failed\n"},
-        {{"-s", "-folder" + root + "/sub/deeper/"}, 0, "1 files shredded, 0 Failed\n"},
+         "The hint is too long: it may have at most 511 bytes.\nProcess failed!\n", ""},
+        {{"-p" + kPassword, "-e", "-file" + root + "/missing"}, 1, "0 files encrypted, 1 Failed\n",
+         root + "/missing: Encryption failed : File does not exists\n"},
+        {{"-s", "-folder" + root + "/sub/deeper/"}, 0, "1 files shredded, 0 Failed\n", ""},
         {{"-p" + kPassword, "-e", "-folder" + root + "/sub/deeper"},
          0,
-         "No files to process\n\n\n0 files encrypted, 0 Failed\n"},
+         "No files to process\n\n\n0 files encrypted, 0 Failed\n", ""},
+        {{"--version"}, 0, "Tresora 2 Command Line ver 2.0\n", ""},
+        {{"-e", "-file" + root + "/top.txt"}, 0, "1 files encrypted, 0 Failed\n", "", kPassword + "\n"},
+        {{"-d", "-file" + root + "/top.txt.t2p"}, 2, "Process failed!\n", "", "short\n"},
+        {{"-d", "-file" + root + "/top.txt.t2p"}, 0, "1 files decrypted, 0 Failed\n", "", kPassword},
     };
     for (const auto& c : cases) {
-        Outcome o = RunTool(c.args);
+        Outcome o = RunTool(ToolTest::Launch{c.args, {}, {}, 0, c.input});
         EXPECT_EQ(o.status, c.status) << Describe(o);
-        EXPECT_NE(o.out.find(c.printed), std::string::npos) << Describe(o);
+        EXPECT_NE(o.out.find(c.out), std::string::npos) << Describe(o);
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << Describe(o);
     }
+    EXPECT_EQ(ReadFile(root + "/top.txt"), original.at("top.txt")) << "back from a password read from input";
     auto now = Snapshot(root);
     EXPECT_EQ(now.size(), original.size() - 1);
     EXPECT_EQ(now.count("sub/deeper/empty"), 0u);
@@ -439,7 +451,7 @@ TEST_F(Tool, ThePasswordLeavesTheProcessList) {
         dup2(null, 2);
         close(out[0]);
         std::string tool = ToolTest::ToolPath();
-        execl(tool.c_str(), tool.c_str(), secret.c_str(), "-s", ("-folder" + root).c_str(),
+        execl(tool.c_str(), tool.c_str(), "-s", secret.c_str(), ("-folder" + root).c_str(),
               "-log:false", (char*)nullptr);
         _exit(127);
     }
@@ -462,6 +474,7 @@ TEST_F(Tool, ThePasswordLeavesTheProcessList) {
     waitpid(pid, &raw, 0);
     ASSERT_EQ(steady, 8) << "the program never filled its output";
     EXPECT_EQ(cmdline.find("SecretValue123"), std::string::npos);
+    // The argument right after the password's is no part of it.
     EXPECT_NE(cmdline.find("-folder" + root), std::string::npos) << "other arguments stay";
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
 }
@@ -498,6 +511,31 @@ TEST_F(Tool, AsksForThePasswordOnATerminal) {
         EXPECT_EQ(t.Output().find("Confirm password: "), std::string::npos);
     }
     EXPECT_EQ(Snapshot(root), original);
+}
+
+// On a terminal a live line on standard error shows the files and bytes done and the file in
+// hand; it is cleared before each line of the run, so every line still starts with its own
+// text. Elsewhere nothing of it is written.
+TEST_F(Tool, ALiveLineOnATerminalNeverMixesWithTheLines) {
+    ToolTest::TerminalRun t(ToolTest::Launch{{"-p" + kPassword, "-e", "-folder" + root, "-log:false"}, {}, {}});
+    EXPECT_EQ(t.Finish(), 0) << t.Output();
+    const std::string& out = t.Output();
+    EXPECT_NE(out.find("\r\x1b[K[0/6] 0 B  Encrypting: "), std::string::npos) << out;
+    size_t told = 0;
+    for (size_t start = 0, end; start < out.size(); start = end + 1) {
+        end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(start, end - start);
+        const size_t cleared = line.rfind("\x1b[K");
+        if (cleared != std::string::npos) line = line.substr(cleared + 3);
+        if (line.find("Encrypting: ") == std::string::npos) continue;
+        EXPECT_EQ(line.rfind("Encrypting: ", 0), 0u) << line;
+        ++told;
+    }
+    EXPECT_EQ(told, 6u);
+    Outcome piped = Decrypt(root);
+    EXPECT_EQ(piped.err.find('\x1b'), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.out.find('\x1b'), std::string::npos) << piped.out;
 }
 
 struct UnprivilegedRun {

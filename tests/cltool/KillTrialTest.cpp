@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/engine/StagedOutputFile.h"
+#include "core/shred/CSecureDelete.h"
 #include "tests/cltool/ToolProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -68,7 +69,9 @@ TEST(KillTrials, NoFileIsLostWhateverTheMomentOfTheKill) {
             WriteFile(sub + "/" + name, data);
             originals[sub + "/" + name] = data;
         }
-        if (decrypting) ASSERT_EQ(ToolTest::RunTool({kPassword, "-e", "-folder" + folder, "-log:false"}).status, 0);
+        if (decrypting) {
+            ASSERT_EQ(ToolTest::RunTool({kPassword, "-e", "-folder" + folder, "-log:false"}).status, 0);
+        }
 
         RunAndKill(decrypting ? "-d" : "-e", folder, std::chrono::microseconds(random() % 150000));
 
@@ -92,13 +95,20 @@ TEST(KillTrials, NoFileIsLostWhateverTheMomentOfTheKill) {
         for (const auto& [name, data] : toDecrypt)
             EXPECT_TRUE(fs::exists(scratch + "/" + name) && ReadFile(scratch + "/" + name) == data) << name;
         fs::remove_all(scratch);
-        // The next run over the folder finishes the work and leaves no stand-in.
+        // The next run over the folder finishes the work and leaves no stand-in, of an output
+        // or of a shred.
         ToolTest::RunTool({kPassword, decrypting ? "-d" : "-e", "-folder" + folder, "-log:false"});
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            EXPECT_FALSE(Tresora::Security::StagedOutputFile::IsStagedName(e.path().filename().string()))
-                << e.path();
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_FALSE(Tresora::Security::StagedOutputFile::IsStagedName(name)) << e.path();
+            EXPECT_FALSE(CSecureDelete::IsStandInName(name)) << e.path();
+        }
         if (!decrypting) ToolTest::RunTool({kPassword, "-d", "-folder" + folder, "-log:false"});
-        for (const auto& [path, data] : originals) EXPECT_EQ(ReadFile(path), data) << path;
+        // Every file once: no second output beside the first.
+        std::map<std::string, std::string> now;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file()) now[e.path().string()] = ReadFile(e.path().string());
+        EXPECT_EQ(now, originals);
         fs::remove_all(folder);
     }
 }

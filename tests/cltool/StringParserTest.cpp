@@ -19,9 +19,10 @@ std::unique_ptr<Parsed> ParseArgs(std::vector<CString> args, bool interactive = 
     p->args = std::move(args);
     p->parser = std::make_unique<Tresora::StringParser>(std::make_unique<CommandOptions>(),
                                                         &p->args, interactive);
-    testing::internal::CaptureStdout();
+    // Refusals are errors: they go to standard error.
+    testing::internal::CaptureStderr();
     p->ok = p->parser->CheckArguments();
-    p->printed = testing::internal::GetCapturedStdout();
+    p->printed = testing::internal::GetCapturedStderr();
     if (p->ok) p->parser->ReadOptions();
     return p;
 }

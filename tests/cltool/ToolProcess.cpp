@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ namespace {
 [[noreturn]] void ExecTool(const Launch& launch) {
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
+    if (launch.openFiles != 0) {
+        struct rlimit limit = {launch.openFiles, launch.openFiles};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+    }
     std::string path = ToolPath();
     std::vector<char*> argv;
     argv.push_back(path.data());
@@ -44,20 +49,26 @@ bool MatchesShape(const std::string& text, const std::string& shape) {
 
 std::string ToolPath() { return std::string(TRESORA_BINARY_DIR) + "/bin/Tresora2CL"; }
 
-Outcome RunTool(std::vector<std::string> args) { return RunTool(Launch{std::move(args), {}, {}}); }
+Outcome RunTool(std::vector<std::string> args) { return RunTool(Launch{std::move(args), {}, {}, 0, {}}); }
 
 Outcome RunTool(const Launch& launch) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    int out[2], err[2], in[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    // Small enough for the pipe's buffer: written before the program starts.
+    if (write(in[1], launch.input.data(), launch.input.size()) != ssize_t(launch.input.size()))
+        throw std::runtime_error("input");
+    close(in[1]);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+        dup2(launch.input.empty() ? null : in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         ExecTool(launch);
     }
+    close(in[0]);
     close(out[1]);
     close(err[1]);
     Outcome o;
@@ -136,6 +147,7 @@ int TerminalRun::Finish() {
                 while (ReadSome(0)) {
                 }
                 m_pid = -1;
+                m_signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
                 return StatusOf(raw);
             }
         }

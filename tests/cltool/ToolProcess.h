@@ -17,6 +17,8 @@ struct Launch {
     std::vector<std::string> args;                           // without the program name
     std::vector<std::pair<std::string, std::string>> env;    // set on top of ours
     std::string cwd;                                         // empty: ours
+    unsigned openFiles = 0;  // the descriptor limit (soft and hard) of the run; 0: ours
+    std::string input = "";  // what RunTool's standard input holds; empty: /dev/null
 };
 
 // True when text has the shape: each '9' of the shape stands for one digit, every other
@@ -26,7 +28,8 @@ bool MatchesShape(const std::string& text, const std::string& shape);
 // The program's path in the build tree.
 std::string ToolPath();
 
-// Runs the tool with standard input from /dev/null and collects both outputs.
+// Runs the tool with standard input from launch.input (else /dev/null) and collects both
+// outputs.
 Outcome RunTool(const Launch& launch);
 Outcome RunTool(std::vector<std::string> args);
 
@@ -40,12 +43,15 @@ public:
     void Type(const std::string& text);
     // Reads the rest of the output and waits for the end.
     int Finish();
+    // The signal that ended the run (after Finish); 0 when it exited.
+    int Signal() const { return m_signal; }
     const std::string& Output() const { return m_output; }
 
 private:
     bool ReadSome(int timeoutMs);
     int m_master = -1;
     pid_t m_pid = -1;
+    int m_signal = 0;
     std::string m_output;
 };
 

@@ -66,15 +66,21 @@ struct BatchRecorder : DurableBatch::Io {
 struct ShredRecorder : CSecureDelete::Io {
     explicit ShredRecorder(EventLog& l) : log(l) {}
     ssize_t WriteAt(int fd, const void* data, size_t size, int64_t offset) override {
-        log.events.push_back("write " + NameOf(fd) + (offset > 0 && size == 1 ? " last" : ""));
+        // A file under its stand-in is shown by the name it had; one written under its own
+        // name says so.
+        const std::string now = NameOf(fd);
+        const auto was = standIns.find(now);
+        const std::string shown = was != standIns.end() ? was->second : now + " (own name)";
+        log.events.push_back("write " + shown + (offset > 0 && size == 1 ? " last" : ""));
         return CSecureDelete::Io::WriteAt(fd, data, size, offset);
     }
     int RenameNoReplace(int dirFd, const char* from, const char* to) override {
         log.events.push_back(std::string("rename ") + from);
+        standIns[to] = from;
         return CSecureDelete::Io::RenameNoReplace(dirFd, from, to);
     }
     int Unlink(int dirFd, const char* name) override {
-        log.events.push_back(std::string("unlink ") + name);
+        log.events.push_back(std::string("unlink ") + (CSecureDelete::IsStandInName(name) ? "<stand-in>" : name));
         return CSecureDelete::Io::Unlink(dirFd, name);
     }
     int SyncData(int fd) override {
@@ -90,6 +96,7 @@ struct ShredRecorder : CSecureDelete::Io {
         return CSecureDelete::Io::SyncFileSystem(fd);
     }
     EventLog& log;
+    std::map<std::string, std::string> standIns;  // stand-in name -> the name it took over
 };
 
 // An encryptor that holds its outputs in a batch, both layers recording into one log.
@@ -184,9 +191,14 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     const size_t lastFolderSync = namesSync;
     for (const char* touch : {"write ", "rename ", "unlink ", "shred sync"})
         EXPECT_GT(recorder.First(touch), lastFolderSync) << touch << "\n" << log;
-    // Pass after pass over the whole batch, one sync each; names go after the last.
-    std::vector<std::string> shredPart(e.begin() + long(recorder.First("write ")), e.end());
+    // Every source under its stand-in, the stand-ins on the disk (two folders: of their file
+    // system); then pass after pass over the whole batch, one sync each; the deletions after
+    // the last.
+    std::vector<std::string> shredPart(e.begin() + long(recorder.First("rename ")), e.end());
     std::vector<std::string> expected;
+    for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt", "empty"})
+        expected.push_back(std::string("rename ") + name);
+    expected.push_back("shred sync");
     for (int pass = 0; pass < 2; ++pass) {
         for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt"}) {
             expected.push_back(std::string("write ") + name + " last");
@@ -196,10 +208,7 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
         }
         expected.push_back("shred sync");
     }
-    for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt", "empty"}) {
-        expected.push_back(std::string("rename ") + name);
-        expected.push_back("unlink " + std::string(CSecureDelete::FillerName(name)));
-    }
+    for (int k = 0; k < 5; ++k) expected.push_back("unlink <stand-in>");
     expected.push_back("shred sync");  // the deletions in both folders
     EXPECT_EQ(shredPart, expected);
 
@@ -241,8 +250,9 @@ TEST(DurableBatch, AFileAloneSyncsItselfInTheSameOrder) {
 
     const std::vector<std::string> expected = {
         "batch sync one", "placed big.bin.t2p", "batch sync folder " + std::filesystem::path(dir.path()).filename().string(),
+        "rename big.bin", "shred sync folder",
         "write big.bin last", "write big.bin", "write big.bin", "write big.bin", "shred sync one",
-        "rename big.bin", "unlink AAA.AAA", "shred sync folder"};
+        "unlink <stand-in>", "shred sync folder"};
     EXPECT_EQ(recorder.events, expected);
     EXPECT_FALSE(std::filesystem::exists(path));
     EngineTest::Outcome d = EngineTest::Decrypt(output);

@@ -1,5 +1,5 @@
-// CSecureDelete: the order of the overwrites, what is on disk before the rename, the filler
-// name, refusals of anything that is not a regular file, read-only and locked files, progress.
+// CSecureDelete: the stand-in name before the first overwrite, the order of the overwrites,
+// what is on disk before the deletion, refusals of anything that is not a regular file, read-only and locked files, progress.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,11 +31,14 @@ class SecureDeleteWithIo : public WatchedShredder {};
 constexpr size_t kPiece = CSecureDelete::kPieceSize;
 constexpr size_t kMiB = 1048576;
 
-// The calls a shred of a file of size bytes named "plain.txt" must make: every pass writes
-// the last byte, then the rest front to back in pieces, and reaches the disk before the next
-// pass starts; then the filler name, the deletion and one sync of the folder.
+// The calls a shred of a file of size bytes named "plain.txt" must make: the stand-in name,
+// on the disk before any zero; every pass writes the last byte, then the rest front to back in
+// pieces, and reaches the disk before the next pass starts; then the deletion and one sync of
+// the folder.
 std::vector<std::string> ExpectedEvents(size_t size, unsigned passes) {
     std::vector<std::string> e;
+    e.push_back("rename plain.txt <stand-in>");
+    e.push_back("sync folder");
     auto write = [&](size_t offset, size_t n) {
         e.push_back("write " + std::to_string(offset) + " " + std::to_string(n));
     };
@@ -44,8 +47,7 @@ std::vector<std::string> ExpectedEvents(size_t size, unsigned passes) {
         for (size_t off = 0; off < size - 1; off += kPiece) write(off, std::min(kPiece, size - 1 - off));
         e.push_back("sync");
     }
-    e.push_back("rename plain.txt AAAAA.AAA");
-    e.push_back("unlink AAAAA.AAA");
+    e.push_back("unlink <stand-in>");
     e.push_back("sync folder");
     return e;
 }
@@ -88,19 +90,28 @@ TEST(SecureDelete, OverwritesPassByPassWithEveryPassReachingTheDisk) {
         std::string path = dir / "plain.txt";
         MakeFile(path, c.size);
         RecordingIo io;
-        std::string onDiskAtRename;
-        io.beforeRename = [&](const char*, const char*) { onDiskAtRename = ReadFile(path); };
+        std::string onDiskAtDeletion;
+        bool nameFreeAtFirstWrite = false;
+        io.onUnlink = [&](const char* name) {
+            onDiskAtDeletion = ReadFile(dir / name);
+            return 0;
+        };
+        io.onWrite = [&](int, const void*, size_t, int64_t) -> ssize_t {
+            if (io.writes.size() == 1) nameFreeAtFirstWrite = !Exists(path);
+            return RecordingIo::kPassOn;
+        };
         CSecureDelete shredder;
         shredder.passes = c.passes;
         shredder.SetIo(&io);
 
         EXPECT_TRUE(shredder.DeleteFileSecurely(path));
         EXPECT_EQ(io.events, ExpectedEvents(c.size, c.passes));
-        EXPECT_EQ(onDiskAtRename.size(), c.size) << "the length never changes";
-        EXPECT_TRUE(AllZero(onDiskAtRename)) << "zeros on disk before the rename";
+        EXPECT_TRUE(nameFreeAtFirstWrite) << "no zero is ever written under the file's own name";
+        EXPECT_EQ(onDiskAtDeletion.size(), c.size) << "the length never changes";
+        EXPECT_TRUE(AllZero(onDiskAtDeletion)) << "zeros on disk before the deletion";
         ASSERT_EQ(io.renames.size(), 1u);
-        EXPECT_EQ(io.renames[0].second, "AAAAA.AAA");
-        EXPECT_EQ(io.unlinks, std::vector<std::string>{"AAAAA.AAA"});
+        EXPECT_TRUE(CSecureDelete::IsStandInName(io.renames[0].second)) << io.renames[0].second;
+        EXPECT_EQ(io.unlinks, std::vector<std::string>{io.renames[0].second});
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is left in the folder";
     }
 }
@@ -108,83 +119,88 @@ TEST(SecureDelete, OverwritesPassByPassWithEveryPassReachingTheDisk) {
 TEST_F(SecureDeleteWithIo, ShortWritesAreContinued) {
     std::string path = dir / "f";
     MakeFile(path, kPiece + 100);
-    std::string atRename;
+    std::string atDeletion;
     io.onWrite = [](int fd, const void* data, size_t size, int64_t offset) -> ssize_t {
         // Never more than 1000 bytes at once.
         return pwrite(fd, data, std::min<size_t>(size, 1000), offset);
     };
-    io.beforeRename = [&](const char*, const char*) { atRename = ReadFile(path); };
+    io.onUnlink = [&](const char* name) {
+        atDeletion = ReadFile(dir / name);
+        return 0;
+    };
     shredder.passes = 2;
     EXPECT_TRUE(shredder.DeleteFileSecurely(path));
-    EXPECT_EQ(atRename.size(), kPiece + 100);
-    EXPECT_TRUE(AllZero(atRename));
+    EXPECT_EQ(atDeletion.size(), kPiece + 100);
+    EXPECT_TRUE(AllZero(atDeletion));
 }
 
-TEST_F(SecureDeleteWithIo, FailedWriteKeepsTheNameAndReportsTheError) {
+TEST_F(SecureDeleteWithIo, FailedWriteLeavesTheFileUnderItsStandInAndReportsTheError) {
     std::string path = dir / "f";
     MakeFile(path, 3 * kPiece);
     chmod(path.c_str(), 0640);
     io.FailWritesAfter(3, EIO);
     CapturedErrors errors;
     EXPECT_FALSE(shredder.DeleteFileSecurely(path));
-    std::string left = ReadFile(path);
-    ASSERT_EQ(left.size(), 3 * kPiece) << "the file keeps its name and length";
+    // Half overwritten, it never goes back under a name the user knows; the next run that
+    // meets the stand-in shreds it.
+    EXPECT_FALSE(Exists(path));
+    ASSERT_EQ(io.renames.size(), 1u);
+    const std::string standIn = dir / io.renames[0].second;
+    std::string left = ReadFile(standIn);
+    ASSERT_EQ(left.size(), 3 * kPiece) << "the file keeps its length";
     EXPECT_TRUE(AllZero(left.substr(0, 2 * kPiece))) << "what was overwritten stays overwritten";
     EXPECT_EQ(left[2 * kPiece], 'x');
-    EXPECT_TRUE(io.renames.empty());
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(standIn), 0640u);
     ASSERT_EQ(errors.Count(), 1u);
     EXPECT_EQ(errors.Messages()[0].rfind("An error occured while processing file: " + path + "\n", 0), 0u);
     EXPECT_TRUE(errors.AnyMentions(strerror(EIO)));
 }
 
-TEST(SecureDelete, FillerNameReplacesEveryByteButDotsOfTheLastComponent) {
-    struct Case { const char* path; const char* filler; };
-    const Case cases[] = {
-        {"report.final.txt", "AAAAAA.AAAAA.AAA"},
-        {"/home/u/Docs/a.b.c", "/home/u/Docs/A.A.A"},
-        {"/x.y/noext", "/x.y/AAAAA"},
-        {"/d/.hidden", "/d/.AAAAAA"},
-        {"/d/\xc3\xa9t\xc3\xa9.odt", "/d/AAAAA.AAA"},  // same length in bytes
-    };
-    for (const Case& c : cases) EXPECT_EQ(CSecureDelete::FillerName(c.path), c.filler) << c.path;
-}
-
-TEST(SecureDelete, FileAlreadyCalledByTheFillerNameSurvives) {
-    TempDir dir;
+TEST_F(SecureDeleteWithIo, AFileThatHasTheStandInsNameSurvives) {
     std::string path = dir / "a.b";
     MakeFile(path, 5000);
-    TestSupport::WriteFile(dir / "A.A", "someone else's file");
-    CSecureDelete shredder;
+    std::string taken;
+    io.beforeRename = [&](const char*, const char* to) {
+        if (!taken.empty()) return;
+        taken = to;
+        TestSupport::WriteFile(dir / to, "someone else's file");
+    };
     EXPECT_TRUE(shredder.DeleteFileSecurely(path));
     EXPECT_FALSE(Exists(path));
-    EXPECT_EQ(ReadFile(dir / "A.A"), "someone else's file");
+    EXPECT_EQ(ReadFile(dir / taken), "someone else's file");
 }
 
 TEST_F(SecureDeleteWithIo, NameTakenOverAfterTheRenameIsNotDeleted) {
     std::string path = dir / "a.b";
     MakeFile(path, 5000);
-    // Between the rename and the deletion another file takes the filler name.
+    // Right after the rename another file takes the stand-in's name.
+    std::string standIn;
     io.afterRename = [&](const char*, const char* to) {
+        if (!standIn.empty()) return;
+        standIn = to;
         unlink((dir / to).c_str());
         TestSupport::WriteFile(dir / to, "new file");
     };
     CapturedErrors errors;
     EXPECT_FALSE(shredder.DeleteFileSecurely(path));
-    EXPECT_EQ(ReadFile(dir / "A.A"), "new file");
+    EXPECT_EQ(ReadFile(dir / standIn), "new file");
+    EXPECT_FALSE(Exists(path)) << "the newcomer is not moved either";
     EXPECT_TRUE(io.unlinks.empty());
     EXPECT_EQ(errors.Count(), 1u);
 }
 
 TEST_F(SecureDeleteWithIo, ANameTakenDuringTheShredKeepsTheFileThatTookIt) {
-    // Another file takes the name while the shred runs: before the shredder looks again, and
-    // between its look and its rename. Neither newcomer is renamed, hidden or deleted.
-    for (bool duringRename : {false, true}) {
-        SCOPED_TRACE(duringRename ? "during the rename" : "before the rename");
+    // Another file takes the name while the shred runs: between the shredder's look and its
+    // rename (the rename moves the newcomer, which goes back, and the file is left alone), or
+    // once the file is under its stand-in (a save while it is overwritten: the shred goes on
+    // and the save stays).
+    for (bool duringRename : {true, false}) {
+        SCOPED_TRACE(duringRename ? "during the rename" : "during the overwrite");
         std::string path = dir / "a.b";
         MakeFile(path, 5000);
+        const std::string original = ReadFile(path);
         auto takeName = [&] {
-            rename(path.c_str(), (dir / "moved away").c_str());
+            if (duringRename) rename(path.c_str(), (dir / "moved away").c_str());
             TestSupport::WriteFile(path, "newcomer");
         };
         io.renames.clear();
@@ -196,15 +212,23 @@ TEST_F(SecureDeleteWithIo, ANameTakenDuringTheShredKeepsTheFileThatTookIt) {
             taken = true;
         };
         else io.onWrite = [&](int, const void*, size_t, int64_t offset) -> ssize_t {
-            if (offset == 0) takeName();
+            if (offset == 0 && !taken) {
+                takeName();
+                taken = true;
+            }
             return RecordingIo::kPassOn;
         };
         CapturedErrors errors;
-        EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+        EXPECT_EQ(shredder.DeleteFileSecurely(path), !duringRename);
         EXPECT_EQ(ReadFile(path), "newcomer");
-        EXPECT_FALSE(Exists(dir / "A.A")) << "nothing is left under the filler name";
-        EXPECT_TRUE(errors.AnyMentions("replaced while it was being shredded"));
-        EXPECT_TRUE(AllZero(ReadFile(dir / "moved away"))) << "the shredded file was overwritten";
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_FALSE(CSecureDelete::IsStandInName(entry.path().filename().string())) << "no stand-in left";
+        if (duringRename) {
+            EXPECT_TRUE(errors.AnyMentions("replaced while it was being shredded"));
+            EXPECT_EQ(ReadFile(dir / "moved away"), original) << "nothing was overwritten";
+        } else {
+            EXPECT_EQ(errors.Count(), 0u);
+        }
         unlink((dir / "moved away").c_str());
         unlink(path.c_str());
     }
@@ -257,7 +281,7 @@ TEST(SecureDelete, AFileChangedSinceItWasReadIsNotShredded) {
     }
 }
 
-TEST_F(SecureDeleteWithIo, FailedDeletionMovesTheFileBackToItsName) {
+TEST_F(SecureDeleteWithIo, FailedDeletionLeavesTheStandInNotTheName) {
     std::string path = dir / "keep.me";
     MakeFile(path, 100);
     io.onUnlink = [](const char*) {
@@ -266,10 +290,11 @@ TEST_F(SecureDeleteWithIo, FailedDeletionMovesTheFileBackToItsName) {
     };
     CapturedErrors errors;
     EXPECT_FALSE(shredder.DeleteFileSecurely(path));
-    std::string left = ReadFile(path);
+    EXPECT_FALSE(Exists(path)) << "zeros never under the user's name";
+    ASSERT_EQ(io.renames.size(), 1u);
+    std::string left = ReadFile(dir / io.renames[0].second);
     EXPECT_EQ(left.size(), 100u);
     EXPECT_TRUE(AllZero(left));
-    EXPECT_FALSE(Exists(dir / "AAAA.AA"));
     EXPECT_EQ(errors.Count(), 1u);
 }
 

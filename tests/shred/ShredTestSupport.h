@@ -66,7 +66,7 @@ public:
     }
     int RenameNoReplace(int dirFd, const char* from, const char* to) override {
         renames.push_back({from, to});
-        events.push_back(std::string("rename ") + from + " " + to);
+        events.push_back(std::string("rename ") + Shown(from) + " " + Shown(to));
         if (beforeRename) beforeRename(from, to);
         int r = CSecureDelete::Io::RenameNoReplace(dirFd, from, to);
         if (afterRename) afterRename(from, to);
@@ -74,7 +74,7 @@ public:
     }
     int Unlink(int dirFd, const char* name) override {
         unlinks.push_back(name);
-        events.push_back(std::string("unlink ") + name);
+        events.push_back(std::string("unlink ") + Shown(name));
         if (onUnlink) {
             int r = onUnlink(name);
             if (r != 0) return r;
@@ -98,6 +98,11 @@ public:
             errno = err;
             return -1;
         };
+    }
+
+    // A stand-in's random name as "<stand-in>" in events.
+    static std::string Shown(const char* name) {
+        return CSecureDelete::IsStandInName(name) ? "<stand-in>" : name;
     }
 
     static constexpr ssize_t kPassOn = -1000;

@@ -1,0 +1,476 @@
+#include "core/batch/BatchEngine.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "core/batch/EarlierRun.h"
+#include "core/engine/DurableBatch.h"
+#include "core/engine/FileDecryptor.h"
+#include "core/engine/FileEncryptor.h"
+#include "core/settings/CipherSettings.h"
+#include "platform/File.h"
+#include "platform/Prompt.h"
+
+namespace Tresora::Batch {
+
+namespace {
+
+// Threads that encrypt the files of a batch side by side: a small file's time goes to the
+// file system's calls, which run in parallel, far more than to the cipher.
+size_t StagingThreads() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4); }
+// Files up to this size are encrypted side by side; larger ones one at a time.
+constexpr int64_t kSideBySideBytes = 262144;
+
+// Links, FIFOs, sockets and devices are never handed to a file engine: whatever they lead to
+// is not the file that was named.
+bool IsSystemFile(const CString& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+int64_t SizeOf(const CString& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+// The result code for a file-layer exception that escaped a file engine.
+int ResultFromException(const CFileException& e, int fallback) {
+    switch (e.m_cause) {
+        case CFileException::accessDenied: return -17;
+        case CFileException::diskFull: return -19;
+        case CFileException::sharingViolation: return -20;
+        default: return fallback;
+    }
+}
+
+// The result of a folder that could not be reached again without a link on the way.
+int ResultFromFolderError(int err) {
+    switch (err) {
+        case ELOOP:
+        case ENOTDIR: return -7;
+        case EACCES: return -17;
+        default: return -10;
+    }
+}
+
+// The result of an encrypted output that could not take its place.
+int ResultFromPlacementError(int err) {
+    switch (err) {
+        case EEXIST:
+        case ENAMETOOLONG: return -11;
+        case EACCES:
+        case EPERM: return -17;
+        case ENOSPC:
+        case EDQUOT: return -19;
+        default: return -15;
+    }
+}
+
+// One file through a file engine: a link or special file never reaches it, and whatever the
+// engine throws becomes the failure code of that file.
+template <class Step>
+int ProcessOne(const CString& path, int fallback, Step step) {
+    if (IsSystemFile(path)) return -7;
+    try {
+        CString working = path;  // the engine changes its argument
+        return step(working);
+    } catch (const CFileException& e) {
+        return ResultFromException(e, fallback);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+// The prompt in force, showing the paths the user knows instead of the ones the work went
+// through. Engines on several threads ask one question at a time.
+class ShownPrompt : public Platform::Prompt {
+public:
+    ShownPrompt(std::shared_ptr<Prompt> inner, const WorkFolders& folders)
+        : m_inner(std::move(inner)), m_folders(folders) {}
+    Platform::PromptAnswer Show(const Platform::PromptRequest& request) override {
+        Platform::PromptRequest mine = request;
+        std::lock_guard<std::mutex> one(m_asking);
+        mine.text = m_folders.Shown(request.text);
+        return m_inner->Show(mine);
+    }
+
+private:
+    std::mutex m_asking;
+    std::shared_ptr<Prompt> m_inner;
+    const WorkFolders& m_folders;
+};
+
+// Installs a ShownPrompt over the prompt in force for the life of a scope.
+class ShownPromptScope {
+public:
+    explicit ShownPromptScope(const WorkFolders& folders) {
+        m_previous = Platform::SetPrompt(nullptr);
+        Platform::SetPrompt(std::make_shared<ShownPrompt>(m_previous, folders));
+    }
+    ~ShownPromptScope() { Platform::SetPrompt(m_previous); }
+    ShownPromptScope(const ShownPromptScope&) = delete;
+    ShownPromptScope& operator=(const ShownPromptScope&) = delete;
+
+private:
+    std::shared_ptr<Platform::Prompt> m_previous;
+};
+
+// The end of a batch: every held output placed durably, or, when the run was stopped, every
+// one removed (no placement then).
+std::vector<Security::DurableBatch::Placement> Settle(Security::DurableBatch& batch, bool undo) {
+    if (!undo) return batch.PlaceAll();
+    batch.DiscardAll();
+    return {};
+}
+
+// Deletes path while it is still the file that was read.
+bool RemoveIfSame(const CString& path, const struct stat& read) {
+    struct stat now;
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino &&
+           ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+struct BatchEngine::Item {
+    size_t index = 0;
+    CString work;
+    int workError = 0;  // errno of a folder that could not be reached again
+    int result = -15;   // until it is worked on
+    CString output;     // the output's work path
+    std::optional<CSecureDelete::Expected> expected;
+    size_t held = SIZE_MAX;
+    CString shredFailure;
+    int64_t bytes = 0;
+};
+
+BatchEngine::BatchEngine(const BatchPlan& plan, BatchObserver& observer)
+    : m_plan(plan), m_observer(observer) {}
+
+BatchEngine::~BatchEngine() = default;
+
+size_t BatchEngine::BatchLimit() { return Security::DurableBatch::MaxFiles(); }
+
+void BatchEngine::Scan() {
+    if (m_scanned) return;
+    m_scanned = true;
+    BatchScan scan(m_observer);
+    if (!scan.Collect(m_plan.folders, m_plan.files, m_files)) m_summary.folderProblem = true;
+}
+
+BatchSummary BatchEngine::Run(const StopRequest& stop) {
+    Scan();
+    m_observer.Started(m_files.size());
+    {
+        ShownPromptScope prompts(m_folders);
+        switch (m_plan.operation) {
+            case Operation::Encrypt: RunEncrypt(stop, false); break;
+            case Operation::EncryptCopy: RunEncrypt(stop, true); break;
+            case Operation::Decrypt: RunDecrypt(stop); break;
+            case Operation::Shred: RunShred(stop); break;
+        }
+    }
+    m_summary.stopped = stop.Requested();
+    m_summary.cancelled = m_files.size() - m_summary.done - m_summary.failed;
+    return m_summary;
+}
+
+void BatchEngine::Started(size_t index, int64_t bytes) {
+    std::lock_guard<std::mutex> one(m_observing);
+    m_observer.ItemStarted(index, m_files[index].path, bytes);
+}
+
+void BatchEngine::Finish(const Item& item, Outcome outcome, int code, int error, const CString& reason) {
+    ItemResult r;
+    r.index = item.index;
+    r.path = m_files[item.index].path;
+    // Only an item that has an output names it.
+    if ((outcome == Outcome::Done || outcome == Outcome::SourceKept) && !item.output.empty())
+        r.output = m_folders.Shown(item.output);
+    r.outcome = outcome;
+    r.code = code;
+    r.error = error;
+    r.reason = reason;
+    r.bytes = item.bytes;
+    if (IsDone(outcome)) ++m_summary.done;
+    else if (outcome != Outcome::Cancelled) ++m_summary.failed;
+    std::lock_guard<std::mutex> one(m_observing);
+    m_observer.ItemDone(r);
+}
+
+std::vector<CString> BatchEngine::ShredTargets(const std::vector<CSecureDelete::Target>& targets) {
+    if (targets.empty()) return {};
+    try {
+        // Made for the first shred, so that runs that shred nothing do not read its settings.
+        if (!m_shredder) m_shredder = std::make_unique<CSecureDelete>();
+        return m_shredder->DeleteFilesSecurely(targets);
+    } catch (const std::exception& e) {
+        return std::vector<CString>(targets.size(), CString(e.what()));
+    }
+}
+
+void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
+    Security::CipherSettings settings;
+    settings.LoadDefaults();
+    // Outputs are made durable together, a batch at a time, before any plaintext goes.
+    Security::DurableBatch batch;
+    // The files of a batch are encrypted on up to StagingThreads() threads at once, each with
+    // an engine of its own; one alone for a lone file.
+    struct Stager {
+        CFile source;
+        std::unique_ptr<Security::FileEncryptor> encryptor;
+    };
+    auto newStager = [&] {
+        auto s = std::make_unique<Stager>();
+        s->encryptor = std::make_unique<Security::FileEncryptor>(&s->source, m_plan.obfuscateNames,
+                                                                 m_plan.password, settings);
+        s->encryptor->stageHook = m_plan.stageHook;
+        s->encryptor->durableBatch = &batch;
+        s->encryptor->toDestination = copies;
+        return s;
+    };
+    std::vector<std::unique_ptr<Stager>> stagers;
+    auto stager = [&](size_t n) -> Security::FileEncryptor& {
+        while (stagers.size() <= n) stagers.push_back(newStager());
+        return *stagers[n]->encryptor;
+    };
+    // An engine keeps the memory its buffers were filled to. Larger files all go through one
+    // more engine, one at a time, so a run needs what one engine does for a large file and a
+    // little for each of the others.
+    std::mutex largeFile;
+    std::unique_ptr<Stager> largeStager;
+    std::vector<Item> items;
+    auto finish = [&] {
+        // Stopped: what is not in place yet is removed, and its source stays.
+        const bool undo = stop.Requested();
+        const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
+        std::vector<CSecureDelete::Target> targets;
+        std::vector<Item*> shredding;
+        std::vector<bool> undone(items.size(), false);
+        for (size_t k = 0; k < items.size(); ++k) {
+            Item& item = items[k];
+            if (item.held != SIZE_MAX) {
+                if (undo) {
+                    undone[k] = true;
+                    continue;
+                }
+                const auto& p = placed[item.held];
+                if (p.error == 0) item.output = p.path;
+                else item.result = ResultFromPlacementError(p.error);
+            }
+            // The plaintext goes only once its encrypted file is durable in place, and only as
+            // it was encrypted: not one written or saved over since.
+            if (!copies && IsDone(OutcomeOfResult(item.result))) {
+                targets.push_back({item.work, item.expected});
+                shredding.push_back(&item);
+            }
+        }
+        std::vector<CString> reasons = ShredTargets(targets);
+        for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
+        for (size_t k = 0; k < items.size(); ++k) {
+            const Item& item = items[k];
+            if (undone[k]) Finish(item, Outcome::Cancelled);
+            else if (!IsDone(OutcomeOfResult(item.result))) Finish(item, Outcome::Failed, item.result);
+            // The file is encrypted: the user must not take it for a failed encryption and make
+            // a second encrypted copy by running again.
+            else if (!item.shredFailure.empty())
+                Finish(item, Outcome::SourceKept, -23, 0, item.shredFailure);
+            else Finish(item, Outcome::Done, item.result);
+        }
+        items.clear();
+        m_folders.Release();
+    };
+    auto stage = [&](Security::FileEncryptor& encryptor, Item& item) {
+        if (item.workError != 0) {
+            item.result = ResultFromFolderError(item.workError);
+            return;
+        }
+        struct stat st;
+        const bool known = ::lstat(item.work.c_str(), &st) == 0;
+        item.bytes = known ? int64_t(st.st_size) : 0;
+        Started(item.index, item.bytes);
+        CString earlier;
+        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password, earlier, st)) {
+            // Encrypted by a run that was killed before the plaintext went: only that is left.
+            item.result = 0;
+            item.output = earlier;
+            item.expected = CSecureDelete::Expected::Of(st);
+            return;
+        }
+        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+        Security::FileEncryptor* engine = &encryptor;
+        if (known && st.st_size > kSideBySideBytes) {
+            large.lock();
+            try {
+                if (!largeStager) largeStager = newStager();
+            } catch (const std::exception&) {
+                item.result = -15;
+                return;
+            }
+            engine = largeStager->encryptor.get();
+        }
+        item.result = ProcessOne(item.work, -15, [&](CString& working) {
+            CString hint = m_plan.hint;
+            int r = engine->ProcessFile(working, hint, false, copies ? m_plan.stagingFolder : CString());
+            item.held = engine->heldIndex;
+            item.output = working;
+            return r;
+        });
+        if (IsDone(OutcomeOfResult(item.result)))
+            item.expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
+    };
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size() && !stop.Requested();) {
+        // The files this batch still has room for, their folders opened here, in order.
+        const size_t first = items.size();
+        for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
+            Item item;
+            item.index = k;
+            if (!m_folders.WorkPath(m_files[k].path, m_files[k].origin, item.work))
+                item.workError = errno ? errno : ENOENT;
+            items.push_back(std::move(item));
+        }
+        // Encrypted on several threads until the batch is full or a stop is asked for; files
+        // are taken in order, so those encrypted are always the first ones.
+        std::atomic<size_t> next{first};
+        auto work = [&](Security::FileEncryptor& encryptor) {
+            while (!batch.Full() && !stop.Requested()) {
+                const size_t k = next.fetch_add(1);
+                if (k >= items.size()) return;
+                stage(encryptor, items[k]);
+            }
+        };
+        const size_t threads = std::min(StagingThreads(), items.size() - first);
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            Security::FileEncryptor& encryptor = stager(t);
+            try {
+                helpers.emplace_back(work, std::ref(encryptor));
+            } catch (const std::system_error&) {
+                break;  // fewer threads, the same work
+            }
+        }
+        work(stager(0));
+        for (std::thread& h : helpers) h.join();
+        items.resize(std::min(next.load(), items.size()));
+        i = items.empty() ? i : items.back().index + 1;
+        if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
+    }
+    finish();
+}
+
+void BatchEngine::RunDecrypt(const StopRequest& stop) {
+    CFile source;
+    Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password);
+    decryptor.stageHook = m_plan.stageHook;
+    // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
+    Security::DurableBatch batch;
+    decryptor.durableBatch = &batch;
+    std::vector<Item> items;
+    auto finish = [&] {
+        // Stopped: what is not in place yet is removed, and its encrypted file stays.
+        const bool undo = stop.Requested();
+        const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
+        for (Item& item : items) {
+            if (item.held != SIZE_MAX && undo) {
+                Finish(item, Outcome::Cancelled);
+                continue;
+            }
+            if (item.held != SIZE_MAX && placed[item.held].error != 0)
+                item.result = placed[item.held].error == ENAMETOOLONG ? -28 : 99;
+            // -14: saved under a numbered name because the original name was taken; the
+            // encrypted file is gone by then, so the file is done.
+            const Outcome outcome = OutcomeOfResult(item.result);
+            Finish(item, outcome, item.result);
+        }
+        items.clear();
+        m_folders.Release();
+    };
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size() && !stop.Requested(); ++i) {
+        Item item;
+        item.index = i;
+        CString work;
+        if (!m_folders.WorkPath(m_files[i].path, m_files[i].origin, work)) {
+            item.result = ResultFromFolderError(errno);
+        } else {
+            item.bytes = SizeOf(work);
+            Started(i, item.bytes);
+            CString earlier;
+            struct stat read;
+            if (EarlierRun::Decrypted(work, m_plan.password, earlier, read)) {
+                // Decrypted by a run that was killed before the encrypted file went.
+                item.output = earlier;
+                item.result = RemoveIfSame(work, read) ? 0 : 99;
+            } else {
+                item.result = ProcessOne(work, -16, [&](CString& working) {
+                    CString hint;
+                    const size_t before = batch.Size();
+                    int r = decryptor.ProcessFile(working, hint, false, CString());
+                    if (batch.Size() > before) item.held = batch.Size() - 1;
+                    item.output = working;
+                    return r;
+                });
+            }
+        }
+        items.push_back(item);
+        if (batch.Full() || items.size() >= limit) finish();
+    }
+    finish();
+}
+
+void BatchEngine::RunShred(const StopRequest& stop) {
+    std::vector<Item> items;
+    // A batch at a time: every pass over all its files, one sync per pass.
+    auto finish = [&] {
+        if (stop.Requested()) {
+            // Nothing of this batch is touched yet.
+            for (const Item& item : items) Finish(item, Outcome::Cancelled);
+            items.clear();
+            m_folders.Release();
+            return;
+        }
+        std::vector<CSecureDelete::Target> targets;
+        std::vector<Item*> shredding;
+        for (Item& item : items) {
+            if (item.workError != 0) continue;
+            // Refuses links, folders and special files, leaving them as they are.
+            targets.push_back({item.work, std::nullopt});
+            shredding.push_back(&item);
+        }
+        std::vector<CString> reasons = ShredTargets(targets);
+        for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
+        for (const Item& item : items) {
+            if (item.workError != 0) Finish(item, Outcome::Failed, -23, item.workError);
+            else if (!item.shredFailure.empty()) Finish(item, Outcome::Failed, -23, 0, item.shredFailure);
+            else Finish(item, Outcome::Done);
+        }
+        items.clear();
+        m_folders.Release();
+    };
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size() && !stop.Requested(); ++i) {
+        Item item;
+        item.index = i;
+        if (!m_folders.WorkPath(m_files[i].path, m_files[i].origin, item.work))
+            item.workError = errno ? errno : ENOENT;
+        else {
+            item.bytes = SizeOf(item.work);
+            Started(i, item.bytes);
+        }
+        items.push_back(std::move(item));
+        if (items.size() >= limit) finish();
+    }
+    finish();
+}
+
+}  // namespace Tresora::Batch

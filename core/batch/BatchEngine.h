@@ -1,0 +1,63 @@
+#pragma once
+// The batch engine: one run of one operation over a list of files, from "these paths" to
+// "this outcome per item". It scans the folders, pins each file's folder from the scan to the
+// shred (WorkFolders), encrypts or decrypts the files of a batch side by side, commits the
+// batch durably (DurableBatch) and only then shreds the sources, pass after pass over the
+// whole batch, each only while it is still the file that was read. A stop request is read
+// before each file: the batch in flight is undone (outputs not yet in place are removed, the
+// sources stay) and the run ends. Front ends keep only their dialogs, texts, reports and
+// thread; they learn everything through the BatchObserver.
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/batch/BatchObserver.h"
+#include "core/batch/BatchOutcome.h"
+#include "core/batch/BatchPlan.h"
+#include "core/batch/BatchScan.h"
+#include "core/batch/WorkFolders.h"
+#include "core/shred/CSecureDelete.h"
+
+namespace Tresora::Batch {
+
+class BatchEngine {
+public:
+    // The plan and the observer must outlive the engine.
+    BatchEngine(const BatchPlan& plan, BatchObserver& observer);
+    ~BatchEngine();
+    BatchEngine(const BatchEngine&) = delete;
+    BatchEngine& operator=(const BatchEngine&) = delete;
+
+    // Lists the files of the plan (see BatchScan); Run scans first when this was not called.
+    void Scan();
+    const std::vector<ScannedFile>& Files() const { return m_files; }
+
+    // The whole run. Every item reached gets exactly one ItemDone, in list order.
+    BatchSummary Run(const StopRequest& stop = StopRequest());
+
+    // How many files one batch may hold (DurableBatch::MaxFiles).
+    static size_t BatchLimit();
+
+private:
+    struct Item;
+    void RunEncrypt(const StopRequest& stop, bool copies);
+    void RunDecrypt(const StopRequest& stop);
+    void RunShred(const StopRequest& stop);
+    // Why each target was not shredded (empty: gone), in order.
+    std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
+    // The observer's calls, one at a time.
+    void Started(size_t index, int64_t bytes);
+    void Finish(const Item& item, Outcome outcome, int code = 0, int error = 0,
+                const CString& reason = CString());
+
+    const BatchPlan& m_plan;
+    BatchObserver& m_observer;
+    std::vector<ScannedFile> m_files;
+    bool m_scanned = false;
+    BatchSummary m_summary;
+    WorkFolders m_folders;
+    std::unique_ptr<CSecureDelete> m_shredder;
+    std::mutex m_observing;
+};
+
+}  // namespace Tresora::Batch

@@ -1,0 +1,55 @@
+#pragma once
+// What a front end asks of the batch engine: which operation, on which files and folders,
+// with which password. Dialogs and password questions stay in the front end; the plan is
+// complete before the run starts.
+#include <atomic>
+#include <stop_token>
+#include <vector>
+
+#include "core/engine/FileCipher.h"
+#include "platform/CString.h"
+
+namespace Tresora::Batch {
+
+enum class Operation {
+    Encrypt,      // each file into its ".t2p" beside it; the plaintext shredded once that is durable
+    Decrypt,      // each ".t2p" back into its plaintext beside it; the encrypted file removed then
+    Shred,        // each file overwritten and deleted
+    EncryptCopy,  // an encrypted copy of each file in stagingFolder (for a zip, a self-extracting
+                  // file or a mail); the sources stay as they are
+};
+
+struct BatchPlan {
+    BatchPlan() = default;
+    ~BatchPlan() { Platform::SecureWipe(password); }
+    BatchPlan(const BatchPlan&) = delete;
+    BatchPlan& operator=(const BatchPlan&) = delete;
+
+    Operation operation = Operation::Encrypt;
+    std::vector<CString> folders;  // every file below each, links never followed
+    std::vector<CString> files;    // named one by one
+    CString password;              // not used by Shred
+    CString hint;                  // Encrypt and EncryptCopy
+    bool obfuscateNames = false;   // made-up output names
+    CString stagingFolder;         // EncryptCopy: where the copies go
+    // Handed to every file engine of the run (for tests of what happens around a file).
+    Security::FileCipher::StageHook stageHook;
+};
+
+// Where a run learns that it is to stop: a flag a signal handler may set, or the token of
+// the thread that runs it. Read before each file; never a round trip to a window.
+class StopRequest {
+public:
+    StopRequest() = default;
+    explicit StopRequest(const std::atomic<bool>& flag) : m_flag(&flag) {}
+    explicit StopRequest(std::stop_token token) : m_token(std::move(token)) {}
+    bool Requested() const {
+        return (m_flag && m_flag->load(std::memory_order_relaxed)) || m_token.stop_requested();
+    }
+
+private:
+    const std::atomic<bool>* m_flag = nullptr;
+    std::stop_token m_token;
+};
+
+}  // namespace Tresora::Batch

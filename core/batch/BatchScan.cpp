@@ -1,0 +1,132 @@
+#include "core/batch/BatchScan.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <unordered_set>
+
+#include "core/engine/EngineFileOps.h"
+#include "core/engine/StagedOutputFile.h"
+#include "core/library/CSADirRead.h"
+#include "core/shred/CSecureDelete.h"
+#include "platform/XdgFolders.h"
+
+namespace Tresora::Batch {
+
+using Security::EngineFileOps::FileNameOf;
+using Security::EngineFileOps::FolderOf;
+
+namespace {
+
+// The real path of a folder, or empty.
+CString RealFolder(const CString& folder) {
+    char buf[PATH_MAX];
+    return ::realpath(folder.c_str(), buf) ? CString(buf) : CString();
+}
+
+}  // namespace
+
+bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<CString>& files,
+                        std::vector<ScannedFile>& list) {
+    bool whole = true;
+    std::unordered_set<CString> seen;
+    for (const ScannedFile& f : list) seen.insert(f.path);
+    auto add = [&](const CString& path, FileOrigin origin) {
+        // Overlapping folders or a file named twice: every file is handled once.
+        if (!seen.insert(path).second) return;
+        list.push_back({path, std::move(origin)});
+    };
+    CSADirRead reader;
+    for (const CString& folder : folders) {
+        reader.GetDirs(folder.c_str(), true);
+        reader.ClearFiles();
+        bool complete = reader.GetFiles("*.*", true, false);
+        reader.buildWorkDirectorys(folder);
+        const CString root = CSADirRead::TrimTrailingSeparators(folder);
+        const CString prefix = root == "/" ? root : root + "/";
+        for (const auto& entry : reader.Files()) {
+            const CString dir = FolderOf(entry.path);
+            if (!Keep(entry.path, dir)) continue;
+            FileOrigin origin;
+            if (entry.path.compare(0, prefix.size(), prefix) == 0) {
+                origin.root = root;
+                origin.folder = dir.size() > prefix.size() ? dir.substr(prefix.size()) : CString();
+                origin.scanned = true;
+            }
+            add(entry.path, std::move(origin));
+        }
+        for (const auto& s : reader.Skipped()) {
+            ScanNote note;
+            note.path = s.path;
+            note.error = s.error;
+            if (s.reason == CSADirRead::CSkippedEntry::Unreadable) {
+                whole = false;
+                note.kind = ScanNote::Unreadable;
+            } else {
+                note.kind = s.reason == CSADirRead::CSkippedEntry::SymbolicLink ? ScanNote::SymbolicLink
+                                                                                 : ScanNote::NotRegularFile;
+            }
+            m_observer.Noted(note);
+        }
+        if (!complete) {
+            whole = false;
+            m_observer.Noted({ScanNote::OutOfMemory, folder, 0});
+        }
+        reader.ClearFiles();
+        reader.ClearDirs();
+        reader.ClearSkipped();
+    }
+    // Every named file counts, however short its name ("a.c" is a real path).
+    for (const CString& file : files)
+        if (!file.empty()) add(file, FileOrigin());
+    return whole;
+}
+
+bool BatchScan::Keep(const CString& path, const CString& folder) {
+    using Security::StagedOutputFile;
+    const CString name = FileNameOf(path);
+    if (StagedOutputFile::IsStagedName(name)) {
+        // Half an output of a run that was killed: never the user's file.
+        if (StagedOutputFile::RemoveLeftover(path)) m_observer.Noted({ScanNote::LeftoverRemoved, path, 0});
+        return false;
+    }
+    if (CSecureDelete::IsStandInName(name)) {
+        // A file a killed run was shredding: what it still holds goes now.
+        if (CSecureDelete::RemoveStandIn(path)) m_observer.Noted({ScanNote::LeftoverRemoved, path, 0});
+        return false;
+    }
+    if (m_ownFolders.empty()) {
+        // The suite's settings, state (log, shred sessions) and runtime folders.
+        const char* tmp = getenv("TMPDIR");
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        std::vector<CString> own = {
+            Platform::XdgConfigHome() + "/tresora2pro",
+            Platform::XdgStateHome() + "/tresora2pro",
+            CString(tmp && *tmp ? tmp : "/tmp") + "/Tresora2Pro-" + std::to_string(::getuid()),
+        };
+        if (runtime && *runtime) own.push_back(CString(runtime) + "/Tresora2Pro");
+        for (const CString& f : own) {
+            CString real = RealFolder(f);
+            if (!real.empty()) m_ownFolders.push_back(real);
+        }
+        // Never empty again: looked for once.
+        m_ownFolders.push_back(CString());
+    }
+    // The files of one folder come together: its real path is looked up once.
+    if (folder != m_lastFolder) {
+        m_lastFolder = folder;
+        m_lastFolderReal = RealFolder(folder);
+    }
+    const CString& real = m_lastFolderReal;
+    for (const CString& own : m_ownFolders) {
+        if (own.empty() || real.empty()) continue;
+        if (real == own || real.compare(0, own.size() + 1, own + "/") == 0) {
+            m_observer.Noted({ScanNote::OwnFile, path, 0});
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Tresora::Batch
