@@ -869,7 +869,7 @@ void LibraryController::OnSearchButton() {
 }
 
 void LibraryController::OnNoticeTimer() {
-    if (m_newVersion.load()) m_s.frame->ShowNewVersionButton();
+    if (m_newVersion->load()) m_s.frame->ShowNewVersionButton();
 }
 
 bool LibraryController::BeginDrag() {

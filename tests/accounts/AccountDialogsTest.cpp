@@ -170,6 +170,12 @@ TEST_F(AccountDialogs, TimeoutRefusesZeroButStoresTheSwitch) {
     dlg.OnSave();
     EXPECT_EQ((unsigned long)settings.timeouttime, 9999u);
     EXPECT_EQ(dlg.Spin()->GetMax(), 4000);
+    // The arrows start from what was typed, kept within their range.
+    for (const auto& [typed, arrows] : {std::pair<const char*, int>{"1299", 1299}, {"9999", 4000},
+                                        {"0", 1}, {"", 1}, {"12", 12}}) {
+        dlg.MinutesField()->SetValue(typed);
+        EXPECT_EQ(dlg.Spin()->GetValue(), arrows) << typed;
+    }
     settings.timeout = 1;
     settings.timeouttime = 1;
 }

@@ -216,11 +216,13 @@ CMainFrame::CMainFrame(const Options& options)
         w->DragAcceptFiles(true);
         w->Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     }
-    // Alt+Enter: the program's properties window of the selected file (no ribbon button).
-    wxAcceleratorEntry keys[2];
+    // Alt+Enter: the program's properties window of the selected file (no ribbon button);
+    // F1: the framework's help command.
+    wxAcceleratorEntry keys[3];
     keys[0].Set(wxACCEL_ALT, 'F', kAppButtonId);
     keys[1].Set(wxACCEL_ALT, WXK_RETURN, CommandId(359));
-    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    keys[2].Set(wxACCEL_NORMAL, WXK_F1, CommandId(57670));
+    SetAcceleratorTable(wxAcceleratorTable(3, keys));
 
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &CMainFrame::OnRibbonClick, this);
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CMainFrame::OnRibbonDropdown, this);
@@ -773,6 +775,8 @@ void CMainFrame::CheckForUpdates() {
     });
 }
 
-void CMainFrame::OpenLatestVersionPage() { OpenUrl(Tresora::Utils::LatestVersionAddress()); }
+void CMainFrame::OpenLatestVersionPage() {
+    OpenVendorPage(Tresora::Utils::LatestVersionAddress(), "LatestVersionUrl");
+}
 
 }  // namespace Tresora::UI
