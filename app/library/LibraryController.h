@@ -115,6 +115,10 @@ public:
 
     // Display.
     void RefreshList();
+    // Every count the window shows, from the model: each folder's label in the tree pane, the
+    // header's, the list's rows and the status bar. What a command that changed entries of
+    // several folders calls once at its end.
+    void RefreshCounts();
     void UpdateItemCount(const CString& key);
     void UpdateListBackground();
     // The picture UpdateListBackground chooses for the folder shown.
