@@ -97,6 +97,17 @@ TEST_F(AccountDialogs, FirstUserRefusesThenHandsOverToPasswordSettings) {
     EXPECT_EQ(dlg.CreateButton()->GetLabel(), "Next");
     const wxSize englishOk = dlg.CreateButton()->GetSize();
 
+    // Each advice of the strength box shows whole inside the dialog.
+    auto* advice = dynamic_cast<wxStaticText*>(dlg.FindWindow(1055));
+    ASSERT_NE(advice, nullptr);
+    for (const char* typed : {"a", "password", "abc123", "Fair12", "G00d-Pass", "V3ry-Str0ng-Pa55!"}) {
+        dlg.PasswordField()->SetValue(typed);
+        EXPECT_GE(advice->GetSize().x, advice->GetBestSize().x) << typed;
+        EXPECT_GE(advice->GetSize().y, advice->GetBestSize().y) << typed;
+        EXPECT_LE(advice->GetScreenRect().GetRight(), dlg.GetScreenRect().GetRight()) << typed;
+    }
+    dlg.PasswordField()->SetValue("");
+
     dlg.SetLanguage(1);
     EXPECT_EQ(dlg.CancelButton()->GetLabel(), "Cancelar");
     dlg.PasswordField()->SetValue("12345");
