@@ -134,6 +134,8 @@ void CDimEditCtrlLight::ShowVirtualKeyboard(bool show) {
     Layout();
 }
 
+void CDimEditCtrlLight::DoSetToolTipText(const wxString& tip) { m_text->SetToolTip(tip); }
+
 wxString CDimEditCtrlLight::GetValue() const { return m_text->GetValue(); }
 
 void CDimEditCtrlLight::SetValue(const wxString& value) { m_text->SetValue(value); }

@@ -66,6 +66,10 @@ public:
     // result replaces the text unless the keyboard was cancelled.
     void OnBrowse();
 
+protected:
+    // The tooltip belongs to the field, which covers the panel.
+    void DoSetToolTipText(const wxString& tip) override;
+
 private:
     void OnEnChange(wxCommandEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);
