@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the main program for people (no test depends on them): on a private 1280x720
 # virtual display with a private home holding an account and a library of five files, it saves
-# the logon, the library window, its Notes page, the options dialog and the About box as PNGs
-# of the whole screen. It fails when a window it waits for does not come.
+# the logon, the library window, its Notes page (and the question of where the notes live),
+# the options dialog and the About box as PNGs of the whole screen. It fails when a window it waits for does not come.
 #   tests/shell/screenshots.sh [output folder]      (needs xvfb, xdotool, imagemagick)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -71,7 +71,11 @@ shoot library-window.png
 eval "$(xdotool getwindowgeometry --shell "$frame" | grep -E '^[XY]=')"
 fx=$X fy=$Y
 click $((fx + 211)) $((fy + 13))           # the Notes tab
+# The first visit asks where the notes file lives; its proposal is taken.
+location="$(window "Secure Notes")"
 xdotool mousemove 1279 719
+shoot notes-location.png
+xdotool windowfocus --sync "$location" key Return
 shoot notes-page.png
 click $((fx + 137)) $((fy + 13))           # back to the Library tab
 click $((fx + 943)) $((fy + 65))           # Options
