@@ -322,12 +322,22 @@ void CloudPaneController::RefreshCloudFolders(bool existingOnly) {
 }
 
 void CloudPaneController::RefreshView() {
-    m_host.TreeChanged();
     LibraryController* view = m_host.LibraryView();
-    if (!view) return;
-    Node selected = m_pane.Model().GetSelectedItem();
-    view->UpdateItemCount(selected ? selected->record.key : view->CurrentFolderKey());
-    view->RefreshList();
+    FolderTreeModel& tree = m_pane.Model();
+    if (view && !tree.FindItemByKey(view->CurrentFolderKey())) {
+        // The folder shown went with its provider: show the tree's selection, else the
+        // favourites.
+        Node shown = tree.GetSelectedItem();
+        if (!shown) {
+            shown = tree.FindItemByKey(kFavouritesFolderKey);
+            tree.SelectItem(shown);
+        }
+        m_host.TreeChanged();
+        view->SelectFolder(shown ? shown->record.key : CString(kFavouritesFolderKey));
+    } else {
+        m_host.TreeChanged();
+    }
+    if (view) view->RefreshCounts();
 }
 
 void CloudPaneController::OnCloudProviders() {

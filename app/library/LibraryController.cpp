@@ -201,6 +201,12 @@ void LibraryController::UpdateItemCount(const CString& key) {
     m_s.list->SetRowCount(filter ? m_model.LibraryWithFilter().size() : FolderEntries(key).size());
 }
 
+void LibraryController::RefreshCounts() {
+    UpdateAllFolderCounts();
+    UpdateItemCount(m_currentKey);
+    RefreshList();
+}
+
 void LibraryController::RefreshList() {
     m_s.frame->SetStatusPane(0, "Files (" + std::to_string(m_model.Files().size()) + ")");
     m_librarySize = m_model.getProjectSize();
@@ -737,10 +743,9 @@ void LibraryController::ShredSelectedFiles() {
     if (!done.empty()) {
         m_model.removeLibraryFiles(done);
         m_modified = true;
-        UpdateItemCount(m_currentKey);
         m_s.list->SelectOnly(-1);
     }
-    UpdateFolderCounts(m_currentKey, true);
+    RefreshCounts();
     m_s.frame->ShowProgress(false, false, false);
     m_cancel = false;
     const CString extra =
@@ -911,7 +916,7 @@ void LibraryController::OnSearchButton() {
 }
 
 void LibraryController::OnNoticeTimer() {
-    if (m_newVersion.load()) m_s.frame->ShowNewVersionButton();
+    if (m_newVersion->load()) m_s.frame->ShowNewVersionButton();
 }
 
 bool LibraryController::BeginDrag() {

@@ -8,6 +8,7 @@
 // pane are disabled, the inactivity timer is stopped, and the commands a user could start
 // from the list (favourite click, removal, drag, another operation) are refused until it ends.
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -98,9 +99,11 @@ public:
     bool CancelRequested() const { return m_cancel.load(); }
     OpenFileList& OpenFiles() { return m_openFiles; }
     uint64_t LibrarySize() const { return m_librarySize; }
-    // Set from the start-up worker's thread; read by the one-shot notice timer.
-    void SetNewVersionAvailable(bool available) { m_newVersion.store(available); }
-    bool NewVersionAvailable() const { return m_newVersion.load(); }
+    // Set from the start-up worker's thread; read by the one-shot notice timer. The worker
+    // holds the flag itself (NewVersionFlag), so it may outlive the view.
+    void SetNewVersionAvailable(bool available) { m_newVersion->store(available); }
+    bool NewVersionAvailable() const { return m_newVersion->load(); }
+    const std::shared_ptr<std::atomic<bool>>& NewVersionFlag() const { return m_newVersion; }
 
     // Rows: the entries the list shows (the search result while searching, all entries for
     // Home, the favourites, else the current folder's entries).
@@ -115,6 +118,10 @@ public:
 
     // Display.
     void RefreshList();
+    // Every count the window shows, from the model: each folder's label in the tree pane, the
+    // header's, the list's rows and the status bar. What a command that changed entries of
+    // several folders calls once at its end.
+    void RefreshCounts();
     void UpdateItemCount(const CString& key);
     void UpdateListBackground();
     // The picture UpdateListBackground chooses for the folder shown.
@@ -212,7 +219,7 @@ private:
     bool m_saveBlocked = false;  // the library file could not be read
     bool m_loadRan = false;
     std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_newVersion{false};
+    std::shared_ptr<std::atomic<bool>> m_newVersion = std::make_shared<std::atomic<bool>>(false);
     uint64_t m_librarySize = 0;
     OpenFileList m_openFiles;
     std::vector<std::pair<CString, CString>> m_dragged;  // (path, folder key)

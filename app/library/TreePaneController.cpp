@@ -105,7 +105,12 @@ int TreePaneController::SaveTree() {
 }
 
 CString TreePaneController::SetFolderCount(const CString& key, int count) {
-    return m_model.SetItemCount(key, count);
+    Item item = m_model.FindItemByKey(key);
+    if (!item) return CString();
+    const CString before = item->label;
+    CString title = m_model.SetItemCount(key, count);
+    if (item->label != before) m_host.LabelChanged(item);
+    return title;
 }
 
 bool TreePaneController::IsCloudFolder(const CString& key) const {

@@ -26,6 +26,8 @@ public:
     virtual void PumpWaitingMessages() = 0;
     // The tree changed structure: the control mirrors the model again.
     virtual void TreeChanged() {}
+    // One folder's label changed (its count): the control shows the model's new label.
+    virtual void LabelChanged(FolderTreeModel::Item) {}
 };
 
 // Menus of the tree's context menu.

@@ -7,9 +7,13 @@ namespace Tresora::Shell {
 
 namespace {
 CString Path(const CString& section, const CString& entry) {
-    return ProfileKey + (section.empty() ? CString() : "\\" + section) + "\\" + entry;
+    return Profile::Key(section) + "\\" + entry;
 }
 }  // namespace
+
+CString Profile::Key(const CString& section) {
+    return ProfileKey + (section.empty() ? CString() : "\\" + section);
+}
 
 unsigned long Profile::GetInt(const CString& section, const CString& entry, unsigned long def) {
     return CRegDWORD(Path(section, entry), def, 1).read();

@@ -10,6 +10,8 @@ namespace Tresora::Shell {
 
 class Profile {
 public:
+    // The settings key of section (the profile's own key for an empty section).
+    static CString Key(const CString& section);
     static unsigned long GetInt(const CString& section, const CString& entry, unsigned long def);
     static bool WriteInt(const CString& section, const CString& entry, unsigned long value);
     static CString GetString(const CString& section, const CString& entry, const CString& def = {});

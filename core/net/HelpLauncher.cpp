@@ -1,6 +1,7 @@
 #include "core/net/HelpLauncher.h"
 
 #include "platform/Process.h"
+#include "platform/Prompt.h"
 #include "core/net/VendorAddresses.h"
 
 CString HelpLauncher::PageName(int topic) {
@@ -30,9 +31,19 @@ CString HelpLauncher::TopicAddress(const CString& site, int topic) {
 }
 
 void HelpLauncher::ShowHelpTopic(int topic) {
-    CString site = Tresora::Utils::HelpSiteAddress();
-    if (site.empty()) return;
-    OpenUrl(TopicAddress(site, topic));
+    const CString site = Tresora::Utils::HelpSiteAddress();
+    OpenVendorPage(site.empty() ? site : TopicAddress(site, topic), "HelpSiteUrl");
+}
+
+bool OpenVendorPage(const CString& address, const CString& setting) {
+    if (address.empty()) {
+        Tresora::Platform::ShowPrompt(
+            "No web address is set for this page, so nothing was opened.\n\n"
+            "The address is the setting \"" + setting + "\" under Software\\Tresora2Pro.",
+            "Tresora 2 Professional", Tresora::Platform::PromptIcon::Information);
+        return false;
+    }
+    return OpenUrl(address);
 }
 
 bool OpenUrl(CString address) {

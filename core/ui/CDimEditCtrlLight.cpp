@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/ui/PasswordStrength.h"
@@ -53,6 +54,7 @@ CDimEditCtrlLight::CDimEditCtrlLight(wxWindow* parent, wxWindowID id, long style
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_text, 1, wxEXPAND);
     SetSizer(sizer);
+    m_prompt = std::make_unique<DimPrompt>(m_text);
     UpdateDimColour();
     // The field's change notices stop here: the parent learns of changes only through the
     // owner's command event.
@@ -61,15 +63,16 @@ CDimEditCtrlLight::CDimEditCtrlLight(wxWindow* parent, wxWindowID id, long style
     SetShowDimControl(value.empty());
 }
 
+CDimEditCtrlLight::~CDimEditCtrlLight() = default;
+
 void CDimEditCtrlLight::SetDimText(const CString& text) {
     m_dimText = text;
-    if (m_showDim) m_text->SetHint(wxString::FromUTF8(m_dimText));
+    m_prompt->SetText(wxString::FromUTF8(m_dimText));
 }
 
 void CDimEditCtrlLight::SetShowDimControl(bool show) {
     m_showDim = show;
-    // The native hint draws the prompt while the field is empty.
-    if (show && !m_dimText.empty()) m_text->SetHint(wxString::FromUTF8(m_dimText));
+    m_prompt->Show(show);
 }
 
 wxColour CDimEditCtrlLight::DimColourFor(const wxColour& window, unsigned char red,
@@ -90,6 +93,7 @@ void CDimEditCtrlLight::UpdateDimColour() {
     if (!m_dimOffsetsSet) return;
     m_dimColour = DimColourFor(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW), m_dimOffset[0],
                                m_dimOffset[1], m_dimOffset[2]);
+    if (m_prompt) m_prompt->SetColour(m_dimColour);
 }
 
 void CDimEditCtrlLight::OnSysColourChanged(wxSysColourChangedEvent& event) {
@@ -103,6 +107,7 @@ void CDimEditCtrlLight::SetFeedbackIndicator(wxStaticBitmap* image, wxStaticText
     m_imageFeedback = true;
     m_imageStatic = image;
     m_adviceStatic = advice;
+    m_adviceWidth = advice ? advice->GetSize().x : 0;
     m_feedbackWnd = labelWindow;
     m_feedbackImages = images;
 }
@@ -128,6 +133,8 @@ void CDimEditCtrlLight::ShowVirtualKeyboard(bool show) {
     }
     Layout();
 }
+
+void CDimEditCtrlLight::DoSetToolTipText(const wxString& tip) { m_text->SetToolTip(tip); }
 
 wxString CDimEditCtrlLight::GetValue() const { return m_text->GetValue(); }
 
@@ -167,7 +174,13 @@ void CDimEditCtrlLight::OnEnChange(wxCommandEvent&) {
         }
         if (m_imageStatic && size_t(image) < m_feedbackImages.size())
             m_imageStatic->SetBitmap(m_feedbackImages[image]);
-        if (m_adviceStatic) m_adviceStatic->SetLabelText(advice);
+        if (m_adviceStatic) {
+            // A new label is one line: wrapped again to the width the owner laid it out in.
+            m_adviceWidth = std::max(m_adviceWidth, m_adviceStatic->GetSize().x);
+            m_adviceStatic->SetLabelText(advice);
+            if (m_adviceWidth > 0) m_adviceStatic->Wrap(m_adviceWidth);
+            if (wxWindow* top = wxGetTopLevelParent(m_adviceStatic)) top->Layout();
+        }
     }
     WipeWxString(value);
     if (m_notifyOwner && m_feedbackWnd) {

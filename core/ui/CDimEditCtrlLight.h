@@ -5,9 +5,11 @@
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/CString.h"
+#include "core/ui/DimPrompt.h"
 
 class wxBitmapButton;
 class wxStaticBitmap;
@@ -29,11 +31,14 @@ public:
     // style: wxTextCtrl styles of the field (wxTE_PASSWORD for a password).
     CDimEditCtrlLight(wxWindow* parent, wxWindowID id, long style = 0,
                       const wxString& value = wxString());
+    ~CDimEditCtrlLight() override;
 
     // The prompt shown while the field is empty.
     void SetDimText(const CString& text);
     void SetShowDimControl(bool show);
     bool GetShowDimControl() const { return m_showDim; }
+    // The prompt is drawn now (set, on, and the field empty), whether or not it has the focus.
+    bool IsDimTextDrawn() const { return m_prompt && m_prompt->IsDrawn(); }
     // The prompt's colour is the window colour plus these offsets, byte by byte, modulo 256.
     void SetDimOffset(unsigned char red, unsigned char green, unsigned char blue);
     wxColour GetDimColour() const { return m_dimColour; }
@@ -61,12 +66,17 @@ public:
     // result replaces the text unless the keyboard was cancelled.
     void OnBrowse();
 
+protected:
+    // The tooltip belongs to the field, which covers the panel.
+    void DoSetToolTipText(const wxString& tip) override;
+
 private:
     void OnEnChange(wxCommandEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);
     void UpdateDimColour();
 
     wxTextCtrl* m_text = nullptr;
+    std::unique_ptr<DimPrompt> m_prompt;
     wxBitmapButton* m_keyboardButton = nullptr;
     wxColour m_dimColour;
     CString m_dimText;
@@ -78,5 +88,6 @@ private:
     bool m_notifyOwner = false;
     wxStaticBitmap* m_imageStatic = nullptr;
     wxStaticText* m_adviceStatic = nullptr;
+    int m_adviceWidth = 0;  // the width the owner wrapped the advice to
     std::vector<wxBitmap> m_feedbackImages;
 };

@@ -14,8 +14,8 @@ CString SuccessRow(const CString& name, const CString& status) {
 
 CString FailureRow(const CString& name, const CString& status, const CString& reason) {
     return "<tr><td><div class=\"rangeName\">" + HtmlEscape(name) +
-           "</div></td><td><div class=\"rangeAmountFail\"><font color=\"red\">" + HtmlEscape(status) +
-           "</font></div></td><td>" + HtmlEscape(reason) + "</td></tr>";
+           "</div></td><td><div class=\"rangeAmountFail\"><span style=\"color: red\">" +
+           HtmlEscape(status) + "</span></div></td><td>" + HtmlEscape(reason) + "</td></tr>";
 }
 
 // Fills the template's placeholders in order: each "%s" or "%d" takes the next value (the

@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "core/ui/CDimEditCtrlLight.h"
+#include "core/ui/DimPrompt.h"
 #include "core/ui/PasswordStrength.h"
 #include "portico/BitmapIds.h"
 #include "portico/StrengthFeedback.h"
@@ -31,6 +32,8 @@ bool CDimEditCtrl::Create(wxWindow* parent, wxWindowID id, long style, const wxP
                           const wxSize& size) {
     if (!wxPanel::Create(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER)) return false;
     m_text = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style);
+    m_prompt = std::make_unique<DimPrompt>(m_text);
+    m_prompt->SetColour(m_dimColour);
     m_keyboardButton = MakeImageButton(this, wxID_ANY, wxString(), BmpKeyboard);
     m_keyboardButton->SetToolTip("On-screen keyboard");
     m_keyboardButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
@@ -52,14 +55,17 @@ bool CDimEditCtrl::Create(wxWindow* parent, wxWindowID id, long style, const wxP
 
 void CDimEditCtrl::SetDimText(const CString& text) {
     m_dimText = text;
-    if (m_showDim && m_text) m_text->SetHint(wxString::FromUTF8(m_dimText));
+    if (m_prompt) m_prompt->SetText(wxString::FromUTF8(m_dimText));
 }
+
+bool CDimEditCtrl::IsDimTextDrawn() const { return m_prompt && m_prompt->IsDrawn(); }
 
 void CDimEditCtrl::SetDimColor(unsigned long colour) {
     m_offsetsInUse = false;
     m_offsets[0] = m_offsets[1] = m_offsets[2] = 0;
     m_dimColour = wxColour((unsigned char)(colour & 0xFF), (unsigned char)((colour >> 8) & 0xFF),
                            (unsigned char)((colour >> 16) & 0xFF));
+    if (m_prompt) m_prompt->SetColour(m_dimColour);
 }
 
 void CDimEditCtrl::SetDimOffset(char red, char green, char blue) {
@@ -76,12 +82,12 @@ void CDimEditCtrl::UpdateDimColour() {
                                                   (unsigned char)m_offsets[0],
                                                   (unsigned char)m_offsets[1],
                                                   (unsigned char)m_offsets[2]);
+    if (m_prompt) m_prompt->SetColour(m_dimColour);
 }
 
 void CDimEditCtrl::SetShowDimControl(bool show) {
     m_showDim = show;
-    // The native hint draws the prompt while the field is empty.
-    if (show && m_text && !m_dimText.empty()) m_text->SetHint(wxString::FromUTF8(m_dimText));
+    if (m_prompt) m_prompt->Show(show);
 }
 
 void CDimEditCtrl::ShowVirtualKeyboard(bool show) {

@@ -5,10 +5,13 @@
 // libPortico.so.
 #include <wx/panel.h>
 
+#include <memory>
+
 #include "platform/CString.h"
 #include "portico/Portico.h"
 
 class CXGradientZoneBar;
+class DimPrompt;
 class wxButton;
 class wxStaticBitmap;
 class wxStaticText;
@@ -34,6 +37,8 @@ public:
     wxColour GetDimColour() const { return m_dimColour; }
     void SetShowDimControl(bool show);
     bool GetShowDimControl() const { return m_showDim; }
+    // The prompt is drawn now (set, on, and the field empty), whether or not it has the focus.
+    bool IsDimTextDrawn() const;
     // Enables or disables the keyboard button.
     void ShowVirtualKeyboard(bool show);
     // A strength bar that follows the rating in colour, and the label of the level text.
@@ -58,6 +63,7 @@ private:
     void UpdateDimColour();
 
     wxTextCtrl* m_text = nullptr;
+    std::unique_ptr<DimPrompt> m_prompt;
     wxButton* m_keyboardButton = nullptr;
     wxColour m_dimColour;
     CString m_dimText;

@@ -26,8 +26,11 @@ KeyFileDlg::KeyFileDlg(wxWindow* parent, int look, int mode)
     const KeyFileLayout layout = KeyFileLayoutFor(mode, GetDpiClass());
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeHeaderRow(this, layout.headerBitmap, " Keyfile password"), 0, wxALL, 5);
-    m_fileLabel = new wxStaticText(this, 1052, "No file selected");
-    top->Add(m_fileLabel, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    // A long path keeps the dialog's width: its middle gives way to an ellipsis, and the whole
+    // label is the tooltip.
+    m_fileLabel = new wxStaticText(this, 1052, "No file selected", wxDefaultPosition,
+                                   wxDefaultSize, wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
+    top->Add(m_fileLabel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     auto* keyRow = new wxBoxSizer(wxHORIZONTAL);
     m_keyEdit = new CDimEditCtrl(this, 1007, 0);
     m_keyEdit->SetMinSize(wxSize(420, -1));
@@ -124,7 +127,9 @@ void KeyFileDlg::OnBrowse() {
     }
     m_keyEdit->SetValue(wxString::FromUTF8(key));
     SecureWipe(key);
-    m_fileLabel->SetLabel(wxString::FromUTF8(KeyFileLabel(chosen.front())));
+    const wxString label = wxString::FromUTF8(KeyFileLabel(chosen.front()));
+    m_fileLabel->SetLabel(label);
+    m_fileLabel->SetToolTip(label);
     Layout();
 }
 

@@ -21,6 +21,9 @@ namespace Tresora::UI {
 
 namespace {
 
+// The width the texts of a column are wrapped to.
+constexpr int kTextWidth = 470;
+
 constexpr const char* kWriteFailedMessage =
     "The setting could not be saved. Check that your settings folder can be written to.";
 
@@ -55,7 +58,15 @@ OptionsDlg::OptionsDlg(wxWindow* parent, bool callerFlag)
       m_cipherSetting(Setting("cipher", 1)),
       m_hideExtensions(Setting("HideExtensions", 0)),
       m_obfuscate(Setting("Obfuscate", 0)) {
+    // Two columns, so that the dialog fits a 1280 x 720 screen: the cipher and the shredding
+    // on the left, the names on the right, the password cache below both.
     auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    columns->Add(left, 1, wxEXPAND);
+    columns->Add(right, 1, wxEXPAND);
+    top->Add(columns, 1, wxEXPAND);
 
     auto* encryption = new wxStaticBoxSizer(wxVERTICAL, this, "Encryption");
     wxWindow* encBox = encryption->GetStaticBox();
@@ -72,7 +83,7 @@ OptionsDlg::OptionsDlg(wxWindow* parent, bool callerFlag)
     encryption->Add(encRow, 0, wxALL, 4);
     m_description = new wxStaticText(encBox, 1027, wxString());
     encryption->Add(m_description, 0, wxALL, 4);
-    top->Add(encryption, 0, wxEXPAND | wxALL, 8);
+    left->Add(encryption, 0, wxEXPAND | wxALL, 8);
 
     auto* shredding = new wxStaticBoxSizer(wxVERTICAL, this, "Shredding");
     wxWindow* shredBox = shredding->GetStaticBox();
@@ -86,7 +97,7 @@ OptionsDlg::OptionsDlg(wxWindow* parent, bool callerFlag)
                           "process. Increasing this value will improve the effectiveness of the "
                           "shred process but will reduce performance of any encryption "
                           "operation.",
-                          420),
+                          kTextWidth - 130),
                   1);
     shredRow->Add(new wxStaticBitmap(shredBox, 1032, LoadPorticoBitmap(1030)), 0, wxLEFT, 8);
     shredding->Add(shredRow, 0, wxEXPAND | wxALL, 4);
@@ -101,21 +112,20 @@ OptionsDlg::OptionsDlg(wxWindow* parent, bool callerFlag)
     bars->Add(new wxStaticText(shredBox, wxID_ANY, "Strength"));
     bars->Add(m_strength, 1, wxEXPAND);
     shredding->Add(bars, 0, wxEXPAND | wxALL, 4);
-    top->Add(shredding, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    left->Add(shredding, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
-    auto* names = new wxBoxSizer(wxHORIZONTAL);
     auto* extensions = new wxStaticBoxSizer(wxVERTICAL, this, "File Extensions");
     wxWindow* extBox = extensions->GetStaticBox();
     extensions->Add(Wrapped(extBox, wxID_ANY,
                             "When encrypting your files Tresora 2 Professional changes the file "
                             "extension. You can choose to hide or keep the extension visible.",
-                            250),
+                            kTextWidth),
                     0, wxALL, 4);
     m_hideExtensionsBox = new wxCheckBox(extBox, 1033, "Hide file extensions");
     extensions->Add(m_hideExtensionsBox, 0, wxALL, 4);
     m_extensionExample = new wxStaticBitmap(extBox, 1034, LoadPorticoBitmap(ExtensionExample(false)));
     extensions->Add(m_extensionExample, 0, wxALL, 4);
-    names->Add(extensions, 1, wxEXPAND | wxRIGHT, 8);
+    right->Add(extensions, 0, wxEXPAND | wxTOP | wxRIGHT, 8);
     auto* fileNames = new wxStaticBoxSizer(wxVERTICAL, this, "Filenames");
     wxWindow* nameBox = fileNames->GetStaticBox();
     fileNames->Add(Wrapped(nameBox, wxID_ANY,
@@ -123,31 +133,39 @@ OptionsDlg::OptionsDlg(wxWindow* parent, bool callerFlag)
                            "part of the encryption process. Note, disguising filenames will make "
                            "encrypting files slower as the program needs to calculate a unique "
                            "filename for each file you want to encrypt.",
-                           250),
+                           kTextWidth),
                    0, wxALL, 4);
     fileNames->Add(new wxStaticText(nameBox, wxID_ANY, "Example filename"), 0, wxLEFT, 4);
     m_hideNamesBox = new wxCheckBox(nameBox, 1035, "Hide filenames");
     fileNames->Add(m_hideNamesBox, 0, wxALL, 4);
     m_nameExample = new wxStaticBitmap(nameBox, 1036, LoadPorticoBitmap(NameExample(false)));
     fileNames->Add(m_nameExample, 0, wxALL, 4);
-    names->Add(fileNames, 1, wxEXPAND);
-    top->Add(names, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    right->Add(fileNames, 0, wxEXPAND | wxTOP | wxRIGHT, 8);
 
     auto* cache = new wxStaticBoxSizer(wxVERTICAL, this, "Windows Explorer Passwords");
     wxWindow* cacheBox = cache->GetStaticBox();
     cacheBox->SetId(1046);
-    cache->Add(Wrapped(cacheBox, 1045, kCacheExplanation, 540), 0, wxALL, 4);
+    cache->Add(Wrapped(cacheBox, 1045, kCacheExplanation, 2 * kTextWidth), 0, wxALL, 4);
     auto* cacheRow = new wxBoxSizer(wxHORIZONTAL);
     m_rememberBox = new wxCheckBox(cacheBox, 1037, "Remember last password");
     cacheRow->Add(m_rememberBox, 1, wxALIGN_CENTER_VERTICAL);
     auto* clear = new wxButton(cacheBox, kClearCacheId, "Clear password cache");
     cacheRow->Add(clear, 0);
     cache->Add(cacheRow, 0, wxEXPAND | wxALL, 4);
-    top->Add(cache, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    top->Add(cache, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto* ok = MakeImageButton(this, wxID_OK, "OK", BmpOk);
     ok->SetDefault();
     top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
+
+    // The description keeps the room of the longest one, so a change of cipher never cuts it.
+    wxSize room;
+    for (const CipherChoice& c : m_ciphers) {
+        m_description->SetLabel(wxString::FromUTF8(c.description));
+        m_description->Wrap(kTextWidth);
+        room.IncTo(m_description->GetBestSize());
+    }
+    m_description->SetMinSize(room);
 
     m_slider->SetValue(ClampPasses(m_shredPasses.read()));
     UpdatePassDisplay();
@@ -190,7 +208,7 @@ void OptionsDlg::OnCipherChange() {
     for (const CipherChoice& c : m_ciphers) {
         if (c.id != id) continue;
         m_description->SetLabel(wxString::FromUTF8(c.description));
-        m_description->Wrap(560);
+        m_description->Wrap(kTextWidth);
         Layout();
         break;
     }

@@ -97,6 +97,17 @@ TEST_F(AccountDialogs, FirstUserRefusesThenHandsOverToPasswordSettings) {
     EXPECT_EQ(dlg.CreateButton()->GetLabel(), "Next");
     const wxSize englishOk = dlg.CreateButton()->GetSize();
 
+    // Each advice of the strength box shows whole inside the dialog.
+    auto* advice = dynamic_cast<wxStaticText*>(dlg.FindWindow(1055));
+    ASSERT_NE(advice, nullptr);
+    for (const char* typed : {"a", "password", "abc123", "Fair12", "G00d-Pass", "V3ry-Str0ng-Pa55!"}) {
+        dlg.PasswordField()->SetValue(typed);
+        EXPECT_GE(advice->GetSize().x, advice->GetBestSize().x) << typed;
+        EXPECT_GE(advice->GetSize().y, advice->GetBestSize().y) << typed;
+        EXPECT_LE(advice->GetScreenRect().GetRight(), dlg.GetScreenRect().GetRight()) << typed;
+    }
+    dlg.PasswordField()->SetValue("");
+
     dlg.SetLanguage(1);
     EXPECT_EQ(dlg.CancelButton()->GetLabel(), "Cancelar");
     dlg.PasswordField()->SetValue("12345");
@@ -170,6 +181,12 @@ TEST_F(AccountDialogs, TimeoutRefusesZeroButStoresTheSwitch) {
     dlg.OnSave();
     EXPECT_EQ((unsigned long)settings.timeouttime, 9999u);
     EXPECT_EQ(dlg.Spin()->GetMax(), 4000);
+    // The arrows start from what was typed, kept within their range.
+    for (const auto& [typed, arrows] : {std::pair<const char*, int>{"1299", 1299}, {"9999", 4000},
+                                        {"0", 1}, {"", 1}, {"12", 12}}) {
+        dlg.MinutesField()->SetValue(typed);
+        EXPECT_EQ(dlg.Spin()->GetValue(), arrows) << typed;
+    }
     settings.timeout = 1;
     settings.timeouttime = 1;
 }

@@ -17,6 +17,7 @@
 #include "core/net/SendFileTo.h"
 #include "tests/support/TempDir.h"
 #include "core/net/VendorAddresses.h"
+#include "platform/Prompt.h"
 
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
@@ -104,7 +105,16 @@ TEST_F(FakeDesktop, HelpTopicOpensItsPageInTheBrowser) {
 TEST_F(FakeDesktop, NothingOpensWithoutAnAddress) {
     Fake("xdg-open", 0);
     ASSERT_EQ(Tresora::Utils::HelpSiteAddress(), "");
+    auto prompt = std::make_shared<Tresora::Platform::ScriptedPrompt>();
+    Tresora::Platform::ScopedPrompt scoped(prompt);
+    // Help and the latest-version page tell the user that no address is set, each naming
+    // its setting.
     HelpLauncher().ShowHelpTopic(0);
+    EXPECT_FALSE(OpenVendorPage(Tresora::Utils::LatestVersionAddress(), "LatestVersionUrl"));
+    const auto told = prompt->Requests();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].text.find("\"HelpSiteUrl\""), CString::npos) << told[0].text;
+    EXPECT_NE(told[1].text.find("\"LatestVersionUrl\""), CString::npos) << told[1].text;
     EXPECT_FALSE(OpenUrl(""));
     // An address handed over afterwards is the only one that arrives.
     EXPECT_TRUE(OpenUrl("https://example.org/a b?x=1&y=\"2\""));

@@ -105,6 +105,31 @@ TEST_F(NotesGuiTest, NewAndEditCaptionsAndSaving) {
     EXPECT_TRUE(store.allNotes.empty());
 }
 
+// A size the user gave the note dialog is the size it opens at next time; an untouched dialog
+// keeps nothing, and a kept size never goes below the minimum.
+TEST_F(NotesGuiTest, TheDialogOpensAtTheSizeItWasLeftAt) {
+    wxSize first, chosen;
+    {
+        SecureNoteDlg dlg(nullptr, store);
+        first = dlg.GetSize();
+    }
+    {
+        SecureNoteDlg dlg(nullptr, store);
+        EXPECT_EQ(dlg.GetSize(), first);
+        chosen = first + wxSize(90, 60);
+        dlg.SetSize(chosen);
+    }
+    {
+        SecureNoteDlg dlg(nullptr, store);
+        EXPECT_EQ(dlg.GetSize(), chosen);
+        dlg.SetSize(wxSize(10, 10));  // the minimum holds
+        EXPECT_GE(dlg.GetSize().x, dlg.GetMinSize().x);
+    }
+    SecureNoteDlg dlg(nullptr, store);
+    EXPECT_GE(dlg.GetSize().x, dlg.GetMinSize().x);
+    EXPECT_GE(dlg.GetSize().y, dlg.GetMinSize().y);
+}
+
 TEST_F(NotesGuiTest, CtrlBPicturesAndTab) {
     SecureNoteDlg dlg(nullptr, store);
     dlg.Show();

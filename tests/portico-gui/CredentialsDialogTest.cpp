@@ -1,9 +1,12 @@
 // The credentials dialog and its exported function under a virtual display.
 #include <gtest/gtest.h>
 
+#include <wx/stattext.h>
+
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/protect/CredentialCache.h"
@@ -185,7 +188,10 @@ TEST_F(CredentialsDialog, RefusalsKeepTheDialogOpen) {
 
 TEST_F(CredentialsDialog, AKeyFileFillsTheFieldsAndClosesTheDialog) {
     TestSupport::TempDir dir;
-    const CString file = dir.path() + "/key.bin";
+    // A path longer than the dialog is wide.
+    const CString folder = dir.path() + "/" + CString(150, 'k');
+    std::filesystem::create_directories(folder);
+    const CString file = folder + "/key.bin";
     std::ofstream(file, std::ios::binary) << CString("key file\0bytes", 14);
     CString expected, error;
     ASSERT_TRUE(KeyTextFromFile(file, expected, error));
@@ -200,7 +206,12 @@ TEST_F(CredentialsDialog, AKeyFileFillsTheFieldsAndClosesTheDialog) {
         driver.Queue([mode](wxDialog* keyFile) {
             EXPECT_EQ(Shown(keyFile, 6002), mode != 1);
             TestSupport::ClickButton(keyFile->FindWindow(1006));
-            EXPECT_TRUE(keyFile->FindWindow(1052)->GetLabel().StartsWith("Keyfile = /"));
+            auto* label = dynamic_cast<wxStaticText*>(keyFile->FindWindow(1052));
+            EXPECT_TRUE(label && label->GetLabel().StartsWith("Keyfile = /"));
+            // Not cut: the label has its room or gives up its middle to an ellipsis.
+            keyFile->Layout();
+            EXPECT_TRUE(label->GetSize().x >= label->GetBestSize().x || label->IsEllipsized());
+            EXPECT_LE(label->GetRect().GetRight(), keyFile->GetClientSize().x);
             if (mode == 0) Type(keyFile, 6003, "the usual file");
             return ClickAndReturn(keyFile, 1008);
         });

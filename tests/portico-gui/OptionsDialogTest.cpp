@@ -64,9 +64,17 @@ TEST_F(OptionsDialog, DefaultsAndOkStoresTheFourValues) {
     EXPECT_EQ(dialog.StrengthBar()->GetPos(), 31 * 100 / 32);
     EXPECT_EQ(dialog.SpeedBar()->GetZones().at(0).startColour, 0xE51400u);
     EXPECT_FALSE(Child<wxCheckBox>(&dialog, 1033)->GetValue());
+    // The whole dialog fits a 1280 x 720 screen (a title bar of 40 pixels left over), and each
+    // cipher's description shows whole.
+    dialog.Show();
+    EXPECT_LE(dialog.GetSize().x, 1280);
+    EXPECT_LE(dialog.GetSize().y, 680);
     dialog.CipherList()->SetSelection(1);
     dialog.OnCipherChange();
     EXPECT_TRUE(dialog.Description()->GetLabel().StartsWith("Blowfish 256@"));
+    EXPECT_GE(dialog.Description()->GetSize().y, dialog.Description()->GetBestSize().y);
+    const wxRect box = dialog.Description()->GetParent()->GetClientRect();
+    EXPECT_LE(dialog.Description()->GetRect().GetBottom(), box.GetBottom());
     Toggle(Child<wxCheckBox>(&dialog, 1035));
     dialog.OnOK();
     EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);

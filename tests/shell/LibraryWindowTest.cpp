@@ -26,6 +26,9 @@
 #include "app/notes/ui/SecureNotesListDlg.h"
 #include "app/notes/ui/SecureNotesLocationDlg.h"
 #include "app/shell/ui/LibraryViewHost.h"
+#include "app/shell/StartupWorker.h"
+#include "core/settings/CRegValueBase.h"
+#include "tests/net/TestHttpServer.h"
 #include "tests/portico-gui/DialogDriver.h"
 #include "tests/support-gui/GuiTest.h"
 #include "tests/support/TempDir.h"
@@ -189,6 +192,34 @@ TEST(LibraryWindow, ABackupInAFirstRunSavesTheLibraryFirst) {
     ASSERT_EQ(files.Load(files.LibraryPath(), model).status, AccountLibraryFiles::LoadStatus::Loaded);
     EXPECT_TRUE(model.findFileInList(dir / "added.t2p"));
     w.frame->Destroy();
+// The start-up worker answers through the flag the library view reads: a newer version on
+// the server puts the "New version available" panel on the ribbon at the view's notice.
+TEST(LibraryWindow, ANewerVersionFoundAtStartUpReachesTheRibbon) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    TestHttpServer versions({200, "99999999|9.0.0.0|Tresora"});
+    CRegString address("Software\\Tresora2Pro\\UpdateCheckUrl", CString(), 1);
+    address = versions.Url("/latest7.txt");
+
+    Window w;
+    Open(w, account);
+    auto hasPanel = [&] {
+        for (const auto& panel : w.frame->GetRibbonModel().library.panels)
+            if (panel.Find(CommandId(326))) return true;
+        return false;
+    };
+    w.host->Controller().OnNoticeTimer();
+    EXPECT_FALSE(hasPanel());
+    StartupWorker worker;
+    worker.Start(w.frame->GetMainView()->GetNewVersionFlag());
+    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return worker.IsFinished(); }));
+    worker.Stop();
+    address = CString();
+    ASSERT_EQ(versions.Requests().size(), 1u);
+    w.host->Controller().OnNoticeTimer();
+    EXPECT_TRUE(hasPanel());
+    w.frame->Close(false);
     TestSupport::RunPendingEvents();
 }
 

@@ -79,6 +79,21 @@ TEST_F(PaneWindow, DefaultTreeWrittenAndOnlyALeftClickShowsAFolder) {
     EXPECT_EQ(view.CurrentFolderKey(), kFavouritesFolderKey);
 }
 
+// A folder's new count shows in the tree at once, without the tree being built again.
+TEST_F(PaneWindow, ACountChangeRelabelsTheFolderOnScreen) {
+    const struct {
+        CString key;
+        int count;
+        const char* shown;
+    } rows[] = {{DocumentsFolderKey, 5, "Documents (5)"},
+                {HomeFolderKey, 4999, "Home (All) (4999)"},
+                {DocumentsFolderKey, 0, "Documents"}};
+    for (const auto& row : rows) {
+        pane->Controller().SetFolderCount(row.key, row.count);
+        EXPECT_EQ(pane->Tree()->GetItemText(ItemOf(row.key)).utf8_string(), row.shown);
+    }
+}
+
 // Fills the folder dialog and presses Add.
 class FillFolder : public wxExpectModalBase<NewTreeNodeDlg> {
 public:

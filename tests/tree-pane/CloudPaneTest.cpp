@@ -285,6 +285,10 @@ TEST_F(CloudPane, SwitchingDropboxOnBuildsItsBranchAndAWrittenFileArrivesAfterTh
     EXPECT_NE(pane.Model().FindItemByKey(CloudProvidersFolderKey), nullptr);
     EXPECT_EQ(view.Model().Files().size(), 0u);
     EXPECT_EQ(TreeFile().find(kDropboxKey), std::string::npos);
+    // The view leaves the folder that went, and every count follows.
+    EXPECT_EQ(view.CurrentFolderKey(), kFavouritesFolderKey);
+    EXPECT_EQ(header.Title(), "Favourites");
+    EXPECT_EQ(frame.counts[kHomeFolderKey], 0);
     MakeFile("Dropbox/after.txt");
     Ticks(1);
     EXPECT_FALSE(cloud->Manager().changePending);

@@ -1,6 +1,7 @@
 // The password edit under a real (virtual) display: its prompt, its rating, its change notice
 // and its keyboard button.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/bmpbuttn.h>
 #include <wx/frame.h>
@@ -8,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/ui/CDimEditCtrlLight.h"
@@ -77,13 +79,57 @@ TEST_F(PasswordEdit, TypingOneCharacterPostsExactlyOneChangeNoticeAndNoTextEvent
 
 TEST_F(PasswordEdit, ThePromptShowsWhileTheFieldIsEmpty) {
     edit->SetDimText("Enter your password");
-    EXPECT_EQ(edit->GetTextCtrl()->GetHint(), "Enter your password");
     EXPECT_TRUE(edit->GetShowDimControl());
+    EXPECT_TRUE(edit->IsDimTextDrawn());
     edit->SetValue("x");
     EXPECT_FALSE(edit->GetShowDimControl());
+    EXPECT_FALSE(edit->IsDimTextDrawn());
     edit->SetValue("");
     EXPECT_TRUE(edit->GetShowDimControl());
-    EXPECT_EQ(edit->GetTextCtrl()->GetHint(), "Enter your password");
+    EXPECT_TRUE(edit->IsDimTextDrawn());
+}
+
+// The pixels of the prompt's colour (the window colour plus the offsets) in what the field
+// draws, in its present state (the focus included), onto a white picture of its size.
+int DimPixelsDrawn(CDimEditCtrlLight* edit) {
+    GtkWidget* widget = static_cast<GtkWidget*>(edit->GetTextCtrl()->GetHandle());
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const wxColour dim = edit->GetDimColour();
+    int count = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = data + y * stride + x * 4;  // B, G, R, unused
+            count += std::abs(p[2] - dim.Red()) < 8 && std::abs(p[1] - dim.Green()) < 8 &&
+                     std::abs(p[0] - dim.Blue()) < 8;
+        }
+    cairo_surface_destroy(surface);
+    return count;
+}
+
+// The focused first field of a dialog shows its prompt too (the toolkit's placeholder hides
+// while the field has the focus).
+TEST(PasswordPrompt, DrawnWhileTheEmptyFieldHasTheFocus) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "prompt", wxDefaultPosition, wxSize(320, 80));
+    auto* edit = new CDimEditCtrlLight(frame, wxID_ANY);
+    frame->Show();
+    edit->GetTextCtrl()->SetFocus();
+    ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return edit->GetTextCtrl()->HasFocus(); }));
+    const int frameOnly = DimPixelsDrawn(edit);  // the field's border may share the colour
+    edit->SetDimText("Enter your password");
+    EXPECT_TRUE(edit->IsDimTextDrawn());
+    EXPECT_GT(DimPixelsDrawn(edit), frameOnly + 20);
+    frame->Destroy();
+    TestSupport::RunPendingEvents();
 }
 
 TEST_F(PasswordEdit, TheDimColourIsTheWindowColourPlusTheOffsets) {

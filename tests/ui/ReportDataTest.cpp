@@ -9,31 +9,36 @@
 
 namespace {
 
-// What an independent HTML/XML parser (Python's) finds in a page: whether it is well-formed,
-// the heading, the counter lines, the table's rows as "name|status|reason", and the number of
-// elements that are not part of the template (an injected <img> or <script>).
+// What independent HTML5 checkers find in a page: whether html5lib (strict: any parse error,
+// a missing or legacy doctype included) and tidy accept it without a remark, the heading, the
+// counter lines, the table's rows as "name|status|reason", and the number of elements that are
+// not part of the template (an injected <img> or <script>).
 std::string ParseWithPython(const std::string& page) {
     TestSupport::TempDir dir;
     TestSupport::WriteFile(dir / "page.htm", page);
     TestSupport::WriteFile(dir / "parse.py", R"PY(
-import sys, xml.etree.ElementTree as ET
+import subprocess, sys, xml.etree.ElementTree as ET
+import html5lib
 ns = '{http://www.w3.org/1999/xhtml}'
 try:
-    root = ET.parse(sys.argv[1]).getroot()
-except ET.ParseError as e:
+    root = html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))
+except html5lib.html5parser.ParseError as e:
     print('malformed', e); sys.exit(0)
+tidy = subprocess.run(['tidy', '-q', '-e', sys.argv[1]], capture_output=True, text=True)
+if tidy.returncode != 0:
+    print('malformed', tidy.stderr); sys.exit(0)
 print('wellformed')
 body = root.find(ns + 'body')
 print('title=' + ''.join(body.find(ns + 'div[@id="Title"]').itertext()).strip())
 for line in ''.join(body.find(ns + 'div[@id="ChartTitle"]').itertext()).split('\n'):
     print('counter=' + ' '.join(line.split()))
 table = body.find(ns + 'table')
-for tr in table.findall(ns + 'tr'):
+for tr in table.iter(ns + 'tr'):
     print('row=' + '|'.join(''.join(td.itertext()).strip() for td in tr))
 bad = [e.tag for e in root.iter() if e.tag.replace(ns, '') in ('img', 'script', 'a')]
 print('injected=%d' % len(bad))
 )PY");
-    std::string cmd = "python3 " + (dir / "parse.py") + " " + (dir / "page.htm");
+    std::string cmd = "/usr/bin/python3 " + (dir / "parse.py") + " " + (dir / "page.htm");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
     std::string out;

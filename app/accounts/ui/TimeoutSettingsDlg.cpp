@@ -1,5 +1,7 @@
 #include "app/accounts/ui/TimeoutSettingsDlg.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -73,6 +75,11 @@ TimeoutSettingsDlg::TimeoutSettingsDlg(wxWindow* parent)
     SetSizerAndFit(top);
     CentreOnParent();
 
+    // The arrows step from the number in the edit: what the user types moves them along.
+    m_minutes->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        const uint32_t typed = A::ParseLeadingInt(FromWx(m_minutes->GetValue()));
+        m_spin->SetValue(int(std::clamp<uint32_t>(typed, m_spin->GetMin(), m_spin->GetMax())));
+    });
     m_spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) {
         m_minutes->ChangeValue(wxString::Format("%d", e.GetPosition()));
     });

@@ -317,6 +317,12 @@ void ProjectView::StopBusy() {
 
 void ProjectView::PumpWaitingMessages() { Tresora::PumpWaitingMessages(); }
 
+void ProjectView::LabelChanged(FolderTreeModel::Item item) {
+    if (!m_tree) return;
+    wxTreeItemId id = m_tree->ItemOf(item);
+    if (id.IsOk()) m_tree->SetItemText(id, wxString::FromUTF8(item->label));
+}
+
 void ProjectView::TreeChanged() {
     m_dropMark = wxTreeItemId();
     if (m_tree) m_tree->Mirror();

@@ -71,6 +71,7 @@ public:
     void StopBusy() override;
     void PumpWaitingMessages() override;
     void TreeChanged() override;
+    void LabelChanged(FolderTreeModel::Item item) override;
 
     // FolderDropSite: rows of the file list dragged onto the tree.
     bool FolderAt(const wxPoint& screenPoint, CString& key, bool& cloud) override;

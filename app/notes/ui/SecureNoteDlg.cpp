@@ -15,6 +15,7 @@
 #include "app/notes/ui/WxText.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
+#include "core/ui/SizeMemory.h"
 #include "platform/Prompt.h"
 
 namespace Tresora::UI {
@@ -49,6 +50,10 @@ SecureNoteDlg::SecureNoteDlg(wxWindow* parent, SecureNotesStore& store, int32_t 
       m_store(store),
       m_noteId(id) {
     Build(true);
+}
+
+SecureNoteDlg::~SecureNoteDlg() {
+    if (GetSize() != m_openedSize) SaveWindowSize(*this, kSizeKey);
 }
 
 void SecureNoteDlg::Build(bool editing) {
@@ -97,6 +102,8 @@ void SecureNoteDlg::Build(bool editing) {
     SetSizer(top);
     SetSize(FromDIP(wxSize(760, 440)));
     SetMinSize(FromDIP(wxSize(520, 300)));
+    RestoreWindowSize(*this, kSizeKey);
+    m_openedSize = GetSize();
     CentreOnParent();
 
     int category = SecureNote::kNoCategory;

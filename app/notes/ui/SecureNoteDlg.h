@@ -41,6 +41,12 @@ public:
     SecureNoteDlg(wxWindow* parent, SecureNotesStore& store);
     // The note with id; when the store has no such note the dialog ends as cancelled on Save.
     SecureNoteDlg(wxWindow* parent, SecureNotesStore& store, int32_t id);
+    // Keeps the size the user gave the dialog for its next opening.
+    ~SecureNoteDlg() override;
+
+    // Where the size is kept: the main program's profile section of the dialog (its resource
+    // number 495 in hexadecimal), the one its resizable dialogs keep their sizes in.
+    static constexpr const char* kSizeKey = "Software\\Tresora2Software\\1ef";
 
     CDimEditCtrlLight* GetTitleBox() const { return m_title; }
     wxBitmapComboBox* GetCategoryCombo() const { return m_category; }
@@ -64,6 +70,7 @@ private:
     void SetButtonOn(int index, bool on);
 
     SecureNotesStore& m_store;
+    wxSize m_openedSize;
     bool m_editing = false;
     int32_t m_noteId = -1;
     CDimEditCtrlLight* m_title = nullptr;

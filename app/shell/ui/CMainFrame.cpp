@@ -103,7 +103,10 @@ public:
             m_frame.m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), pane);
     }
     void SetStatusLabel(const CString& text) override {
-        m_frame.m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), kFieldTotalLabel);
+        // A hidden label field (width 0) keeps no text: its repaint rectangle would be negative.
+        wxStatusBar* bar = m_frame.m_wndStatusBar;
+        if (bar->GetStatusWidth(kFieldTotalLabel) == 0 && text.empty()) return;
+        bar->SetStatusText(wxString::FromUTF8(text), kFieldTotalLabel);
     }
     void ShowProgress(bool show, bool animate, bool showCancel) override {
         m_frame.ShowProgress(show, animate, showCancel);
@@ -216,11 +219,13 @@ CMainFrame::CMainFrame(const Options& options)
         w->DragAcceptFiles(true);
         w->Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     }
-    // Alt+Enter: the program's properties window of the selected file (no ribbon button).
-    wxAcceleratorEntry keys[2];
+    // Alt+Enter: the program's properties window of the selected file (no ribbon button);
+    // F1: the framework's help command.
+    wxAcceleratorEntry keys[3];
     keys[0].Set(wxACCEL_ALT, 'F', kAppButtonId);
     keys[1].Set(wxACCEL_ALT, WXK_RETURN, CommandId(359));
-    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    keys[2].Set(wxACCEL_NORMAL, WXK_F1, CommandId(57670));
+    SetAcceleratorTable(wxAcceleratorTable(3, keys));
 
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &CMainFrame::OnRibbonClick, this);
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CMainFrame::OnRibbonDropdown, this);
@@ -450,9 +455,12 @@ void CMainFrame::ApplyBusyState() {
     widths[kFieldTotalLabel] = m_busy.IsLabelShown() ? FromDIP(240) : 0;
     widths[kFieldTotalBar] = m_busy.IsBarShown() ? FromDIP(210) : 0;
     widths[kFieldCancel] = m_busy.IsCancelShown() ? FromDIP(70) : 0;
+    // A field's text changes only while the field has a width: the status bar repaints the
+    // field's rectangle, which is negative for a field of width 0.
+    const bool labelShown = m_busy.IsLabelShown();
+    if (!labelShown) m_wndStatusBar->SetStatusText(wxString(), kFieldTotalLabel);
     m_wndStatusBar->SetStatusWidths(kFieldTotal, widths);
-    m_wndStatusBar->SetStatusText(m_busy.IsLabelShown() ? Wx(m_busy.GetLabel()) : wxString(),
-                                  kFieldTotalLabel);
+    if (labelShown) m_wndStatusBar->SetStatusText(Wx(m_busy.GetLabel()), kFieldTotalLabel);
     m_pTotalProgressBar->Show(m_busy.IsBarShown());
     m_pCancelPane->Show(m_busy.IsCancelShown());
     if (m_busy.IsBarShown()) m_pTotalProgressBar->SetRange(m_busy.GetRangeUpper());
@@ -773,6 +781,8 @@ void CMainFrame::CheckForUpdates() {
     });
 }
 
-void CMainFrame::OpenLatestVersionPage() { OpenUrl(Tresora::Utils::LatestVersionAddress()); }
+void CMainFrame::OpenLatestVersionPage() {
+    OpenVendorPage(Tresora::Utils::LatestVersionAddress(), "LatestVersionUrl");
+}
 
 }  // namespace Tresora::UI

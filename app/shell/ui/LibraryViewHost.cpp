@@ -265,7 +265,7 @@ public:
             }
         }
         m_view.SelectFolder(key);
-        m_view.UpdateAllFolderCounts();
+        m_view.RefreshCounts();
     }
     void GetMasterCredentials(CString& password, CString& hint) override {
         if (m_credentials) m_credentials(password, hint);

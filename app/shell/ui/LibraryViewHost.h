@@ -77,7 +77,9 @@ public:
     bool IsBusy() const override { return m_controller.IsBusy(); }
     bool IsLibraryWritable() const override { return m_controller.LibraryWritable(); }
     CString GetLibraryPath() const override { return m_controller.LibraryPath(); }
-    std::shared_ptr<std::atomic<bool>> GetNewVersionFlag() override { return m_newVersion; }
+    std::shared_ptr<std::atomic<bool>> GetNewVersionFlag() override {
+        return m_controller.NewVersionFlag();
+    }
 
     void ReloadLibrary() override { m_controller.ReloadLibrary(); }
     void RefreshList() override { m_controller.RefreshList(); }
@@ -198,7 +200,6 @@ private:
     NotesAccountOfHost m_notesAccount{*this};
     SecureNotesStore m_notes{m_notesAccount};
     SecureNotesListDlg* m_notesList = nullptr;  // a child of the view's notes slot
-    std::shared_ptr<std::atomic<bool>> m_newVersion = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The library tree pane as the main frame docks it: the tree of the account folder's tree

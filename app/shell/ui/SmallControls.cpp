@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/ui/DialogHelpers.h"
+#include "core/ui/SizeMemory.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ResizeAnchors.h"
@@ -77,10 +78,7 @@ void CResizingDialog::AddAnchor(int controlId, uint32_t flags) { m_layout.Add(co
 void CResizingDialog::RestoreSize() {
     const wxSize client = GetClientSize();
     m_layout.Start(client.x, client.y);
-    if (!m_rememberSize) return;
-    int cx = int(Profile::GetInt(GetProfileSection(), "CX", 0));
-    int cy = int(Profile::GetInt(GetProfileSection(), "CY", 0));
-    if (cx != 0 && cy != 0) SetSize(wxSize(std::max(cx, m_minimum.x), std::max(cy, m_minimum.y)));
+    if (m_rememberSize) RestoreWindowSize(*this, Profile::Key(GetProfileSection()));
 }
 
 void CResizingDialog::OnSize(wxSizeEvent& event) {
@@ -104,9 +102,7 @@ void CResizingDialog::SaveSize() {
     if (m_saved) return;
     m_saved = true;
     if (m_rememberSize && m_layout.WasResized() && m_layout.LastWidth() != 0) {
-        const wxSize outer = GetSize();
-        Profile::WriteInt(GetProfileSection(), "CX", unsigned(outer.x));
-        Profile::WriteInt(GetProfileSection(), "CY", unsigned(outer.y));
+        SaveWindowSize(*this, Profile::Key(GetProfileSection()));
     }
     m_layout.Reset();
 }
