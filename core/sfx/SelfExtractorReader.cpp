@@ -75,16 +75,6 @@ struct Fd {
 
 }  // namespace
 
-CString CSelfExtractor::GetModulePath() {
-    std::vector<char> buffer(256);
-    for (;;) {
-        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return CString();
-        if (size_t(n) < buffer.size()) return CString(buffer.data(), size_t(n));
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 void CSelfExtractor::ClearEntries() {
     entries.clear();
     entryCount = 0;
