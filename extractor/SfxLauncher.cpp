@@ -24,6 +24,7 @@
 #include "core/crypto/Sha256Context.h"
 #include "core/sfx/SelfExtractor.h"
 #include "extractor/SfxBundle.h"
+#include "platform/FdIo.h"
 #include "platform/File.h"
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
@@ -128,29 +129,6 @@ bool OlderVersion(const char* have, const char* need) {
     return false;
 }
 
-bool ReadAll(int fd, uint64_t pos, unsigned char* p, size_t n) {
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off_t(pos));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        pos += uint64_t(r);
-        n -= size_t(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const unsigned char* p, uint64_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, size_t(std::min<uint64_t>(n, 1 << 20)));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= uint64_t(w);
-    }
-    return true;
-}
-
 // The bundle of this file, checked against its digest and unpacked; empty when it is missing,
 // cut short or damaged.
 std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
@@ -161,7 +139,7 @@ std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
     const bool read = ::fstat(fd, &st) == 0 && record.bundleOffset <= uint64_t(st.st_size) &&
                       record.bundleSize <= uint64_t(st.st_size) - record.bundleOffset &&
                       (bundle.resize(size_t(record.bundleSize)), true) &&
-                      ReadAll(fd, record.bundleOffset, bundle.data(), bundle.size());
+                      Tresora::Platform::ReadFullyAt(fd, record.bundleOffset, bundle.data(), bundle.size());
     ::close(fd);
     if (!read) return {};
     unsigned char digest[32];
@@ -224,7 +202,7 @@ public:
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0500);
         if (out < 0) return CString();
         m_files.push_back(name);
-        const bool written = WriteAll(out, file.data, file.size);
+        const bool written = Tresora::Platform::WriteFully(out, file.data, size_t(file.size));
         if (::close(out) != 0 || !written) return CString();
         return m_path + "/" + name;
     }

@@ -12,6 +12,11 @@ set -eu
 driver=$1
 mode=$2
 
+# The wizard gets a display of its own: another test's window would take the keyboard.
+if [ "$mode" = wizard ] && [ -z "${TRESORA_SFX_OWN_DISPLAY:-}" ]; then
+    command -v xvfb-run > /dev/null || { echo "skipped: xvfb-run is not installed"; exit 77; }
+    TRESORA_SFX_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
+fi
 if [ -z "${DISPLAY:-}" ]; then echo "skipped: no display (run under xvfb-run)"; exit 77; fi
 if ! unshare -m true 2>/dev/null; then
     echo "skipped: unshare -m is refused here (it needs root or user namespaces)"; exit 77
@@ -115,21 +120,21 @@ wizard)
     step xdotool key Return
     step xdotool type --delay 2 'sfx password'
     xdotool key Return
-    # Each file takes its name only once it is whole.
+    # Each file takes its name only once it is whole; the run is over when the folder holds
+    # the two files and nothing else (the encrypted copies go after their decryption).
+    tries=0
+    until [ "$(ls "$work/dest" | tr '\n' ' ')" = "note.txt photo.bin " ]; do
+        tries=$((tries + 1))
+        if [ $tries -gt 600 ]; then
+            [ -n "${TRESORA_SCREENSHOT:-}" ] && xwd -root -silent | convert xwd:- "$TRESORA_SCREENSHOT"
+            ls -la "$work/dest"; cat "$work/run.log"; fail "the files were not extracted"
+        fi
+        kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the wizard ended"; }
+        sleep 0.1
+    done
     for name in photo.bin note.txt; do
-        tries=0
-        until [ -f "$work/dest/$name" ]; do
-            tries=$((tries + 1))
-            if [ $tries -gt 600 ]; then
-                [ -n "${TRESORA_SCREENSHOT:-}" ] && xwd -root -silent | convert xwd:- "$TRESORA_SCREENSHOT"
-                cat "$work/run.log"; fail "$name was not extracted"
-            fi
-            kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the wizard ended"; }
-            sleep 0.1
-        done
         cmp "$work/orig/$name" "$work/dest/$name" || fail "$name differs"
     done
-    [ "$(ls "$work/dest" | wc -l)" -eq 2 ] || { ls -la "$work/dest"; fail "other files extracted"; }
     no_leftovers
     ;;
 refusals)
