@@ -4,9 +4,10 @@
 # mount namespace (unshare -m, as root).
 #
 #   SfxAnywhereTest.sh T2OPSDRIVER wizard    the wizard shows and extracts every file byte for byte
-#   SfxAnywhereTest.sh T2OPSDRIVER refusals  no GTK, a damaged or cut bundle, a runtime folder that
-#                                            is not private: each is said plainly, nothing is
-#                                            unpacked or extracted
+#   SfxAnywhereTest.sh T2OPSDRIVER refusals  no GTK (on the terminal and in a desktop
+#                                            notification), a damaged or cut bundle, a runtime
+#                                            folder that is not private: each is said plainly,
+#                                            nothing is unpacked or extracted
 # TRESORA_SCREENSHOT=FILE.png keeps a picture of the wizard. Exit 77: skipped, with the reason.
 set -eu
 driver=$1
@@ -145,6 +146,33 @@ refusals)
     echo "$out" | grep -q 'sudo apt install libgtk-3-0' || fail "no package named"
     echo "$out" | grep -q 'error while loading shared libraries' && fail "a loader error"
     no_leftovers
+    # ... and says it in a desktop notification, on a session bus of its own.
+    if command -v dbus-daemon > /dev/null && command -v dbus-monitor > /dev/null; then
+        bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+        export DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | head -n 1)"
+        buspid=$(echo "$bus" | tail -n 1)
+        dbus-monitor --session "interface='org.freedesktop.Notifications'" > "$work/notify.log" 2>&1 &
+        monitor=$!
+        tries=0
+        until grep -q NameLost "$work/notify.log"; do  # the monitor is in place
+            tries=$((tries + 1))
+            [ $tries -le 300 ] || fail "dbus-monitor did not start"
+            sleep 0.1
+        done
+        (run_hidden 'libgtk-3.so.0' "$work/files.run") > /dev/null 2>&1 || true
+        tries=0
+        until grep -q 'GTK 3 is missing' "$work/notify.log"; do
+            tries=$((tries + 1))
+            [ $tries -le 100 ] || break
+            sleep 0.1
+        done
+        kill "$monitor" "$buspid"
+        unset DBUS_SESSION_BUS_ADDRESS
+        grep -q 'member=Notify' "$work/notify.log" && grep -q 'GTK 3 is missing' "$work/notify.log" ||
+            { cat "$work/notify.log"; fail "no desktop notification"; }
+    else
+        echo "desktop notification not checked: dbus-daemon or dbus-monitor is not installed"
+    fi
 
     # A bundle damaged in its middle or cut short: said so, nothing unpacked.
     size=$(stat -c %s "$work/files.run")
