@@ -250,14 +250,13 @@ int main(int argc, char** argv) {
                                "install libstdc++6\" on Debian and Ubuntu, \"sudo dnf install "
                                "libstdc++\" on Fedora.");
 
-    const std::vector<unsigned char> payload = UnpackBundle(record);
-    if (payload.empty())
-        return Refuse(program, "this self-extracting file is damaged or incomplete: its built-in "
-                               "program does not match its checksum. Nothing was extracted; ask "
-                               "the sender for a new copy.");
-
     int (*wizard)(int, char**) = nullptr;
     {
+        const std::vector<unsigned char> payload = UnpackBundle(record);
+        if (payload.empty())
+            return Refuse(program, "this self-extracting file is damaged or incomplete: its "
+                                   "built-in program does not match its checksum. Nothing was "
+                                   "extracted; ask the sender for a new copy.");
         UnpackFolder folder;
         CString why;
         if (!folder.Create(why)) return Refuse(program, why);
@@ -288,6 +287,6 @@ int main(int argc, char** argv) {
         if (!wizard)
             return Refuse(program, "this self-extracting file is damaged: its built-in program "
                                    "has no wizard. Nothing was extracted.");
-    }  // everything is loaded: the unpacked files go
+    }  // everything is loaded: the unpacked files and the unpacked bundle go
     return wizard(argc, argv);
 }
