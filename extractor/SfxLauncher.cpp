@@ -5,12 +5,14 @@
 // notification. Then it unpacks its bundle (the libraries a desktop does not have, and the
 // wizard) into a fresh private folder, loads them from there by full path, removes the folder
 // and runs the wizard in this process, whose own file is the self-extracting file.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gnu/libc-version.h>
 #include <lzma.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,29 @@ std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
     return payload;
 }
 
+// Removes the unpack folders in runtime that no run holds any more (one killed while it
+// unpacked): a run holds a lock on its folder from its making to its removal.
+void SweepStaleFolders(const CString& runtime) {
+    DIR* folder = ::opendir(runtime.c_str());
+    if (!folder) return;
+    const int root = ::dirfd(folder);
+    while (const dirent* e = ::readdir(folder)) {
+        if (std::strncmp(e->d_name, "Extractor-", 10) != 0) continue;
+        const int fd = ::openat(root, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (DIR* stale = ::fdopendir(::dup(fd))) {
+                while (const dirent* f = ::readdir(stale)) ::unlinkat(fd, f->d_name, 0);
+                ::closedir(stale);
+            }
+            ::unlinkat(root, e->d_name, AT_REMOVEDIR);
+        }
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
 // A fresh folder of this run's own inside the private runtime folder, removed with everything
 // in it when the object ends.
 class UnpackFolder {
@@ -177,6 +202,8 @@ public:
                   "of your own.";
             return false;
         }
+        SweepStaleFolders(runtime);
+        struct stat st;
         for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
             const CString path = runtime + "/Extractor-" + Tresora::Platform::RandomHex(16);
             if (::mkdir(path.c_str(), 0700) != 0) {
@@ -185,8 +212,13 @@ public:
             }
             m_path = path;
             m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // Another run's sweep may have taken it between its making and the lock.
+            if (m_fd >= 0 && (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_fd, &st) != 0 ||
+                              st.st_nlink == 0)) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
         }
-        struct stat st;
         if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid() ||
             (st.st_mode & 077) != 0) {
             why = "a private folder for its libraries cannot be made in " + runtime + ": " +

@@ -174,6 +174,19 @@ refusals)
         echo "desktop notification not checked: dbus-daemon or dbus-monitor is not installed"
     fi
 
+    # An unpack folder that a killed run left behind goes at the next run; one that a run
+    # still holds stays.
+    folder="$XDG_RUNTIME_DIR/Tresora2Pro"
+    mkdir -m 0700 "$folder/Extractor-stale" "$folder/Extractor-held"
+    printf 'lib' > "$folder/Extractor-stale/libwx_baseu-3.2.so.0"
+    exec 9< "$folder/Extractor-held"
+    flock -x 9
+    (run_hidden 'libgtk-3.so.0' "$work/files.run") > /dev/null 2>&1 || true
+    [ ! -e "$folder/Extractor-stale" ] || fail "a stale unpack folder stayed"
+    [ -d "$folder/Extractor-held" ] || fail "a held unpack folder was removed"
+    exec 9<&-
+    rmdir "$folder/Extractor-held"
+
     # A bundle damaged in its middle or cut short: said so, nothing unpacked.
     size=$(stat -c %s "$work/files.run")
     cp "$work/files.run" "$work/damaged.run"
