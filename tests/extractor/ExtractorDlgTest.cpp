@@ -242,6 +242,9 @@ TEST_F(ExtractorDlgTest, SelfExtractingFileRunsOnItsOwn) {
                     lib == "libm.so.6")
             << lib;
     }
+    // and it has no run path: nothing is ever looked for beside the saved file.
+    EXPECT_EQ(dynamic.find("(RPATH)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("(RUNPATH)"), std::string::npos) << dynamic;
     // The wizard it carries needs no other program of the suite and, of wx, only base and core.
     const std::string wizard = TRESORA_BINARY_DIR "/extractor/libTresoraExtractor.so";
     ASSERT_EQ(Tresora::Platform::RunProcess({"readelf", "-d", wizard}, dynamic), 0);
