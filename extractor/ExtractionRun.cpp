@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/sfx/SelfExtractor.h"
 #include "core/util/TresoraResult.h"
@@ -22,6 +23,18 @@ CString Format(const char* format, int a, int b = 0, int c = 0, int d = 0) {
     char text[256];
     std::snprintf(text, sizeof text, format, a, b, c, d);
     return text;
+}
+
+// The file a decryption writes: the trailer's own name beside the extracted file, which need
+// not be the name the archive lists; the listed path when the password does not open the
+// trailer.
+CString TargetPath(const CString& password, const CString& extracted, const CString& listed) {
+    CString name;
+    if (!Tresora::Security::GetOriginalFileName(password, extracted, name)) return listed;
+    const size_t cut = name.find_last_of("/\\");
+    if (cut != CString::npos) name.erase(0, cut + 1);
+    if (name.empty() || name == "." || name == "..") return listed;
+    return (std::filesystem::path(extracted).parent_path() / name).string();
 }
 
 }  // namespace
@@ -44,6 +57,7 @@ CString ExtractionRun::ProgressLabel(const CString& path) {
 
 CString ExtractionRun::Summary() const {
     if (!m_ran) return CString();
+    if (m_damaged) return kDamagedArchiveSummary;
     if (m_extracted >= 1 && m_decrypted >= 1 && m_extractFailed == 0 && m_failed == 0)
         return Format("%d files extracted successfully", m_extracted);
     if (m_decrypted == 0)
@@ -55,7 +69,8 @@ CString ExtractionRun::Summary() const {
 
 ExtractorPicture ExtractionRun::Picture() const {
     if (!m_ran) return ExtractorPicture::None;
-    return m_extractFailed > 0 || m_failed > 0 || m_decrypted == 0 ? ExtractorPicture::Warning
+    return m_damaged || m_extractFailed > 0 || m_failed > 0 || m_decrypted == 0
+               ? ExtractorPicture::Warning
                                                                     : ExtractorPicture::Tick;
 }
 
@@ -92,9 +107,21 @@ ExtractionRun::Outcome ExtractionRun::Run(const CString& destination, const CStr
     m_label.clear();
     m_extracted = m_extractFailed = m_decrypted = m_failed = 0;
     m_position = 0;
-    m_reader.ReadDirectory(m_archivePath);
+    m_damaged = false;
+    const SfxResult directory = m_reader.ReadDirectory(m_archivePath);
     m_count = m_reader.GetEntryCount();
     if (password.empty()) return Outcome::NoPassword;
+    if (directory != SfxOk) {
+        // A list of files that does not fit the file: nothing is extracted, and the run says
+        // so rather than counting no failures.
+        std::error_code ec;
+        const std::filesystem::path real = std::filesystem::canonical(m_archivePath, ec);
+        m_rows.push_back({ec ? m_archivePath : real.string(), kDamagedArchiveText});
+        m_damaged = true;
+        m_ran = true;
+        Notify(listener);
+        return Outcome::Done;
+    }
     m_running = true;
 
     // The destination's folders are made again: one removed since it was chosen comes back.
@@ -137,7 +164,10 @@ ExtractionRun::Outcome ExtractionRun::Run(const CString& destination, const CStr
                 ++m_decrypted;
             } else {
                 leftovers.push_back(extracted);
-                m_rows.push_back({path, CTresoraResult::getStringResult(d)});
+                const CString target = m_reader.GetEntry(index).GetSize() == 0
+                                           ? path
+                                           : TargetPath(password, extracted, path);
+                m_rows.push_back({target, CTresoraResult::getStringResult(d)});
                 ++m_failed;
             }
         } else {

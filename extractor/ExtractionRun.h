@@ -66,6 +66,7 @@ private:
     CString m_label;
     int m_count = 0, m_position = 0;
     int m_extracted = 0, m_extractFailed = 0, m_decrypted = 0, m_failed = 0;
+    bool m_damaged = false;  // the archive's list of files did not fit the file
     bool m_ran = false;
     bool m_running = false;
     std::atomic<bool> m_cancel{false};
@@ -73,3 +74,7 @@ private:
 
 inline constexpr char kEmptyPasswordMessage[] = "You must provide a valid password!";
 inline constexpr char kExtractFailedText[] = "Failed to extract file";
+inline constexpr char kDamagedArchiveText[] = "The list of files is damaged";
+inline constexpr char kDamagedArchiveSummary[] =
+    "This self-extracting file is damaged: no file was extracted. Click View Errors for more "
+    "information.";

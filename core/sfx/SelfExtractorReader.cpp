@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/sfx/SelfExtractor.h"
+#include "platform/FdIo.h"
 #include "platform/File.h"
 #include "platform/Random.h"
 
@@ -21,19 +22,8 @@ namespace {
 constexpr uint64_t kTailSize = 4 + SfxHintFieldSize + SfxMarkerSize;  // count, hint, marker
 constexpr uint64_t kSmallestRecord = 8 + 8 + 4;                        // a record's fixed part
 
-// Reads exactly n bytes at pos; false on a read error or a short file.
-bool ReadAt(int fd, uint64_t pos, void* buffer, size_t n) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off_t(pos));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        pos += uint64_t(r);
-        n -= size_t(r);
-    }
-    return true;
-}
+using Tresora::Platform::ReadFullyAt;
+using Tresora::Platform::WriteFully;
 
 uint64_t LE(const unsigned char* b, int bytes) {
     uint64_t v = 0;
@@ -45,17 +35,6 @@ uint64_t LE(const unsigned char* b, int bytes) {
 CString StoredText(std::string_view bytes) {
     return Tresora::Platform::IsValidUtf8(bytes) ? CString(bytes)
                                                  : Tresora::Platform::Windows1252ToUtf8(bytes);
-}
-
-bool WriteAll(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
 }
 
 // Closes a descriptor when the scope ends.
@@ -74,16 +53,6 @@ struct Fd {
 };
 
 }  // namespace
-
-CString CSelfExtractor::GetModulePath() {
-    std::vector<char> buffer(256);
-    for (;;) {
-        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return CString();
-        if (size_t(n) < buffer.size()) return CString(buffer.data(), size_t(n));
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 void CSelfExtractor::ClearEntries() {
     entries.clear();
@@ -110,8 +79,8 @@ SfxResult CSelfExtractor::ReadDirectoryFrom(CFile& archive) {
 
     unsigned char marker[SfxMarkerSize];
     unsigned char countBytes[4];
-    if (!ReadAt(fd, size - SfxMarkerSize, marker, sizeof marker) ||
-        !ReadAt(fd, size - kTailSize, countBytes, sizeof countBytes))
+    if (!ReadFullyAt(fd, size - SfxMarkerSize, marker, sizeof marker) ||
+        !ReadFullyAt(fd, size - kTailSize, countBytes, sizeof countBytes))
         return SfxArchiveNotOpened;
     if (std::memcmp(marker, SfxMarker, SfxMarkerSize) != 0) return SfxMarkerMissing;
     const uint64_t count = LE(countBytes, 4);
@@ -127,15 +96,15 @@ SfxResult CSelfExtractor::ReadDirectoryFrom(CFile& archive) {
     for (uint64_t i = 0; i < count; ++i) {
         unsigned char field[8];
         if (back + 4 > size) return SfxDirectoryDamaged;
-        if (!ReadAt(fd, size - back - 4, field, 4)) return SfxArchiveNotOpened;
+        if (!ReadFullyAt(fd, size - back - 4, field, 4)) return SfxArchiveNotOpened;
         const uint64_t length = LE(field, 4);
         if (length > SfxMaxNameLength) return SfxDirectoryDamaged;
         if (back + 4 + length + 16 > size) return SfxDirectoryDamaged;
         back += 4 + length;
-        if (!ReadAt(fd, size - back, name.data(), size_t(length))) return SfxArchiveNotOpened;
+        if (!ReadFullyAt(fd, size - back, name.data(), size_t(length))) return SfxArchiveNotOpened;
         unsigned char numbers[16];
         back += 16;
-        if (!ReadAt(fd, size - back, numbers, sizeof numbers)) return SfxArchiveNotOpened;
+        if (!ReadFullyAt(fd, size - back, numbers, sizeof numbers)) return SfxArchiveNotOpened;
         auto entry = std::make_unique<SfxFileEntry>();
         entry->SetOffset(LE(numbers, 8));
         entry->SetSize(LE(numbers + 8, 8));
@@ -163,7 +132,7 @@ CString CSelfExtractor::GetHint() {
     struct stat st;
     unsigned char field[SfxHintFieldSize + SfxMarkerSize];
     if (::fstat(archive.GetHandle(), &st) != 0 || uint64_t(st.st_size) < kTailSize ||
-        !ReadAt(archive.GetHandle(), uint64_t(st.st_size) - sizeof field, field, sizeof field) ||
+        !ReadFullyAt(archive.GetHandle(), uint64_t(st.st_size) - sizeof field, field, sizeof field) ||
         std::memcmp(field + SfxHintFieldSize, SfxMarker, SfxMarkerSize) != 0)
         return hint;
     const char* text = reinterpret_cast<const char*>(field);
@@ -253,9 +222,9 @@ SfxResult CSelfExtractor::ExtractEntry(CFile& archive, int index, const CString&
     uint64_t left = entry.GetSize();
     while (left > 0 && result == SfxOk) {
         size_t piece = size_t(std::min<uint64_t>(left, buffer.size()));
-        if (!ReadAt(archive.GetHandle(), pos, buffer.data(), piece))
+        if (!ReadFullyAt(archive.GetHandle(), pos, buffer.data(), piece))
             result = SfxInputNotOpened;
-        else if (!WriteAll(out.fd, buffer.data(), piece))
+        else if (!WriteFully(out.fd, buffer.data(), piece))
             result = SfxOutputFailed;
         pos += piece;
         left -= piece;

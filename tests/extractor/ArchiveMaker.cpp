@@ -20,7 +20,9 @@ bool MakeArchive(const std::string& work, const std::string& archive,
     for (const ArchiveItem& i : items) {
         const std::string folder = src + "/" + std::to_string(n++);
         std::filesystem::create_directory(folder);
-        const std::string plain = folder + "/" + i.name.substr(i.name.find_last_of('\\') + 1);
+        const std::string plain =
+            folder + "/" +
+            (i.trailerName.empty() ? i.name.substr(i.name.find_last_of('\\') + 1) : i.trailerName);
         TestSupport::WriteFile(plain, i.content);
         CString path = plain;
         if (!i.content.empty()) {

@@ -230,9 +230,24 @@ TEST_F(ExtractorDlgTest, SelfExtractingFileRunsOnItsOwn) {
     ASSERT_GT(stub.size(), 1000u);
     EXPECT_EQ(ReadFile(sfx).substr(0, stub.size()), stub);
 
-    // It needs no other program of the suite and, of wx, only base and core.
+    // Its first stage needs the C library and nothing else of the system.
     std::string dynamic;
     ASSERT_EQ(Tresora::Platform::RunProcess({"readelf", "-d", EXTRACTOR_STUB_FILE}, dynamic), 0);
+    for (size_t at = dynamic.find("Shared library: ["); at != std::string::npos;
+         at = dynamic.find("Shared library: [", at + 1)) {
+        const size_t start = at + 17;
+        const std::string lib = dynamic.substr(start, dynamic.find(']', start) - start);
+        EXPECT_TRUE(lib == "libc.so.6" || lib == "ld-linux-x86-64.so.2" || lib == "libgcc_s.so.1" ||
+                    lib.rfind("libasan.so", 0) == 0 || lib.rfind("libubsan.so", 0) == 0 ||
+                    lib == "libm.so.6")
+            << lib;
+    }
+    // and it has no run path: nothing is ever looked for beside the saved file.
+    EXPECT_EQ(dynamic.find("(RPATH)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("(RUNPATH)"), std::string::npos) << dynamic;
+    // The wizard it carries needs no other program of the suite and, of wx, only base and core.
+    const std::string wizard = TRESORA_BINARY_DIR "/extractor/libTresoraExtractor.so";
+    ASSERT_EQ(Tresora::Platform::RunProcess({"readelf", "-d", wizard}, dynamic), 0);
     for (const char* unwanted : {"libPortico", "libcurl", "libsqlite3", "libminizip"})
         EXPECT_EQ(dynamic.find(unwanted), std::string::npos) << unwanted;
     for (size_t at = dynamic.find("libwx_"); at != std::string::npos;
@@ -241,11 +256,6 @@ TEST_F(ExtractorDlgTest, SelfExtractingFileRunsOnItsOwn) {
         EXPECT_TRUE(lib.rfind("libwx_baseu-", 0) == 0 || lib.rfind("libwx_gtk3u_core-", 0) == 0)
             << lib;
     }
-
-    std::string ldd;
-    EXPECT_EQ(Tresora::Platform::RunProcess({"ldd", sfx}, ldd), 0);
-    EXPECT_EQ(ldd.find("not found"), std::string::npos) << ldd;
-    EXPECT_NE(ldd.find("libwx_gtk3u_core"), std::string::npos) << ldd;
 
     auto [code, error] = RunWithError({sfx}, {"DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(code, 1);

@@ -206,7 +206,7 @@ TEST_F(ExtractionRunTest, ExistingFilesAndTheOverwriteOption) {
         ASSERT_EQ(run.Rows().size(), 2u);
         EXPECT_EQ(run.Rows()[0].path, dest + "/empty.txt");
         EXPECT_EQ(run.Rows()[0].result, "File already exists");
-        EXPECT_EQ(run.Rows()[1].path, dest + "/a.txt.t2p");
+        EXPECT_EQ(run.Rows()[1].path, dest + "/a.txt");
         EXPECT_EQ(run.Rows()[1].result, "File already exists");
         EXPECT_EQ(run.Decrypted(), 1);
         EXPECT_EQ(Tree(dest), (std::map<std::string, std::string>{{"a.txt", "mine"},
@@ -255,6 +255,54 @@ TEST_F(ExtractionRunTest, CancelAfterAFailureLeavesNothingHalfDone) {
               ExtractionRun::Outcome::Cancelled);
     EXPECT_EQ(run.Failed(), 1);
     EXPECT_TRUE(fs::is_empty(dest));
+}
+
+// An entry whose trailer names another file than the archive lists: the rows name the file
+// the decryption would have written.
+TEST_F(ExtractionRunTest, RowsNameTheFileTheTrailerNames) {
+    Pack({{"listed.txt", "alpha", "pw", "real.txt"}});
+    fs::create_directory(dest);
+    WriteFile(dest + "/real.txt", "mine");
+    ExtractionRun run(reader, archive);
+    EXPECT_EQ(run.Run(dest, "pw", false), ExtractionRun::Outcome::Done);
+    ASSERT_EQ(run.Rows().size(), 1u);
+    EXPECT_EQ(run.Rows()[0].path, dest + "/real.txt");
+    EXPECT_EQ(run.Rows()[0].result, "File already exists");
+    EXPECT_EQ(Tree(dest), (std::map<std::string, std::string>{{"real.txt", "mine"}}));
+}
+
+// A directory whose entries reach into the directory itself or past the end of the file is
+// refused: the run says the file is damaged and extracts nothing.
+TEST_F(ExtractionRunTest, ADamagedDirectoryIsAFailure) {
+    struct Case {
+        const char* what;
+        uint64_t offsetFromDataEnd;  // the entry's offset, counted back from the directory
+        uint64_t size;
+    } cases[] = {{"overlapping", 1, 2}, {"oversized", 20, uint64_t(1) << 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pack({{"a.txt", "alpha", "pw"}});
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        // One record: offset, size, the 9 bytes of "a.txt.t2p", their length; then the count,
+        // the hint field and the marker.
+        std::string bytes = ReadFile(archive);
+        const size_t record = bytes.size() - (10 + 256 + 4 + 4 + 9 + 16);
+        const uint64_t offset = record - c.offsetFromDataEnd;
+        for (int i = 0; i < 8; ++i) {
+            bytes[record + i] = char(offset >> (8 * i));
+            bytes[record + 8 + i] = char(c.size >> (8 * i));
+        }
+        WriteFile(archive, bytes);
+        ExtractionRun run(reader, archive);
+        EXPECT_EQ(run.Run(dest, "pw", true), ExtractionRun::Outcome::Done);
+        EXPECT_EQ(run.Summary(), kDamagedArchiveSummary);
+        EXPECT_EQ(run.Picture(), ExtractorPicture::Warning);
+        ASSERT_EQ(run.Rows().size(), 1u);
+        EXPECT_EQ(run.Rows()[0].path, fs::canonical(archive).string());
+        EXPECT_EQ(run.Rows()[0].result, kDamagedArchiveText);
+        EXPECT_TRUE(fs::is_empty(dest));
+    }
 }
 
 }  // namespace

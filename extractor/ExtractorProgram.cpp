@@ -1,5 +1,7 @@
-// Extractor: the program a self-extracting file runs. It reads the archive appended to its own
-// file and runs the wizard that extracts and decrypts it.
+// The wizard of a self-extracting file, as a shared library: the first stage (SfxLauncher.cpp)
+// loads it from the bundle and calls its entry point in the self-extracting file's own
+// process. It reads the archive appended to that file and runs the wizard that extracts and
+// decrypts it.
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -12,7 +14,10 @@
 #include "extractor/ExtractorPages.h"
 #include "extractor/ui/CExtractorDlg.h"
 
-int main(int argc, char** argv) {
+// The entry point the first stage looks up (kSfxEntryPoint).
+extern "C" __attribute__((visibility("default"))) int TresoraExtractorMain(int argc, char** argv);
+
+int TresoraExtractorMain(int argc, char** argv) {
     const CString self = CSelfExtractor::GetModulePath();
     wxApp::SetInstance(new wxApp);
     {
