@@ -192,6 +192,8 @@ TEST(LibraryWindow, ABackupInAFirstRunSavesTheLibraryFirst) {
     ASSERT_EQ(files.Load(files.LibraryPath(), model).status, AccountLibraryFiles::LoadStatus::Loaded);
     EXPECT_TRUE(model.findFileInList(dir / "added.t2p"));
     w.frame->Destroy();
+}
+
 // The start-up worker answers through the flag the library view reads: a newer version on
 // the server puts the "New version available" panel on the ribbon at the view's notice.
 TEST(LibraryWindow, ANewerVersionFoundAtStartUpReachesTheRibbon) {
