@@ -26,15 +26,8 @@ const char* kSpCipher =
     "F58C4C04D6E5F1BA779EABFB5F7BFBD69CFC4E967EDB808D679F777BC6702C7D"
     "39F23369A9D9BACFA530E26304231461B2EB05E2C39BE9FCDA6C19078C6A9D1B";
 
-// Runs each AES test with the portable tables and with the AES instructions.
-class AesTest : public ::testing::TestWithParam<bool> {
+class AesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (GetParam() && !AES::HardwareAvailable()) GTEST_SKIP() << "no AES instructions";
-        AES::UseHardware(GetParam());
-    }
-    void TearDown() override { AES::UseHardware(true); }
-
     std::unique_ptr<AES> Keyed(const Bytes& key) {
         auto aes = std::make_unique<AES>();
         aes->SetKey(key.data(), uint32_t(key.size()));
@@ -57,7 +50,7 @@ private:
 
 }  // namespace
 
-TEST_P(AesTest, Fips197AppendixC3) {
+TEST_F(AesTest, Fips197AppendixC3) {
     auto aes = Keyed(FromHex(kFipsKey));
     Bytes block = FromHex("00112233445566778899AABBCCDDEEFF");
     aes->Encrypt(block.data(), block.data(), 16);
@@ -66,7 +59,7 @@ TEST_P(AesTest, Fips197AppendixC3) {
     EXPECT_EQ(ToHex(block), "00112233445566778899AABBCCDDEEFF");
 }
 
-TEST_P(AesTest, Sp800_38aCbcChainedAcrossCalls) {
+TEST_F(AesTest, Sp800_38aCbcChainedAcrossCalls) {
     // Every split of the four blocks into two calls gives the published ciphertext.
     for (size_t split = 0; split <= 64; split += 16) {
         auto aes = Keyed(FromHex(kSpKey));
@@ -83,7 +76,7 @@ TEST_P(AesTest, Sp800_38aCbcChainedAcrossCalls) {
     }
 }
 
-TEST_P(AesTest, DefaultChainingOfTheInterfaceMatches) {
+TEST_F(AesTest, DefaultChainingOfTheInterfaceMatches) {
     auto aes = Keyed(FromHex(kSpKey));
     BlocksOnly plain(*aes);
     Bytes iv = FromHex(kSpIv), data = FromHex(kSpPlain);
@@ -94,11 +87,11 @@ TEST_P(AesTest, DefaultChainingOfTheInterfaceMatches) {
     EXPECT_EQ(ToHex(data), kSpPlain);
 }
 
-TEST_P(AesTest, MatchesOpenSslOnRandomKeysAndData) {
-    std::mt19937 rng(GetParam() ? 101 : 202);
+TEST_F(AesTest, MatchesOpenSslOnRandomKeysAndData) {
+    std::mt19937 rng(101);
     for (int round = 0; round < 40; ++round) {
         Bytes key = RandomData(rng, 32), iv = RandomData(rng, 16);
-        size_t blocks = 1 + rng() % 40;  // covers the 8-block pipeline and its tail
+        size_t blocks = 1 + rng() % 40;  // covers libcrypto's 8-block decryption and its tail
         Bytes data = RandomData(rng, 16 * blocks), out(data.size());
         auto aes = Keyed(key);
 
@@ -117,7 +110,7 @@ TEST_P(AesTest, MatchesOpenSslOnRandomKeysAndData) {
     }
 }
 
-TEST_P(AesTest, ShortLengthsHandleWholeBlocks) {
+TEST_F(AesTest, ShortLengthsHandleWholeBlocks) {
     auto aes = Keyed(FromHex(kFipsKey));
     Bytes block = FromHex("00112233445566778899AABBCCDDEEFF");
     for (uint32_t length : {0u, 1u, 15u, 16u}) {
@@ -131,7 +124,7 @@ TEST_P(AesTest, ShortLengthsHandleWholeBlocks) {
     EXPECT_NE(Bytes(out.begin() + 16, out.end()), Bytes(16, 0));
 }
 
-TEST_P(AesTest, ShortKeyReadsAsZeroFilled) {
+TEST_F(AesTest, ShortKeyReadsAsZeroFilled) {
     // Exactly 16 bytes on the heap: reading past them would be caught by the sanitizer.
     std::unique_ptr<unsigned char[]> key(new unsigned char[16]);
     Bytes full(32, 0);
@@ -145,9 +138,6 @@ TEST_P(AesTest, ShortKeyReadsAsZeroFilled) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, OpenSslAes256Ecb(full, Bytes(16, 0x5A), true));
 }
-
-INSTANTIATE_TEST_SUITE_P(Implementation, AesTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
 
 TEST(Blowfish, PublishedVectorsWithReversedHalves) {
     // The published vectors, each 4-byte half of plaintext and ciphertext byte-reversed.
