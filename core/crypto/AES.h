@@ -1,6 +1,7 @@
 #pragma once
 // AES with a 256-bit key (FIPS 197), run by OpenSSL's libcrypto: its AES instructions where
-// the processor has them, otherwise its constant-time vector code.
+// the processor has them, otherwise its constant-time vector code. One object serves one
+// thread at a time: a call sets the chaining vector in the object's libcrypto contexts.
 #include <cstdint>
 #include <memory>
 

@@ -12,15 +12,13 @@ Sha256Context::~Sha256Context() { Wipe(); }
 
 void Sha256Context::Init() {
     // The standard initial chaining words, as libcrypto sets them.
-    SHA256_CTX initial;
-    SHA256_Init(&initial);
-    std::memcpy(m_state, initial.h, sizeof m_state);
+    SHA256_Init(&m_hash);
     m_bitCount = 0;
     std::memset(m_buffer, 0, sizeof m_buffer);
 }
 
 void Sha256Context::Wipe() {
-    Platform::SecureWipe(m_state, sizeof m_state);
+    Platform::SecureWipe(&m_hash, sizeof m_hash);
     Platform::SecureWipe(&m_bitCount, sizeof m_bitCount);
     Platform::SecureWipe(m_buffer, sizeof m_buffer);
 }
@@ -72,20 +70,15 @@ void Sha256Context::Final(unsigned char digest[kDigestSize]) {
     for (int i = 0; i < 8; ++i) m_buffer[56 + i] = static_cast<unsigned char>(m_bitCount >> (8 * i));
     Compress(m_buffer, 1);
     for (int i = 0; i < 8; ++i) {
-        digest[4 * i] = static_cast<unsigned char>(m_state[i] >> 24);
-        digest[4 * i + 1] = static_cast<unsigned char>(m_state[i] >> 16);
-        digest[4 * i + 2] = static_cast<unsigned char>(m_state[i] >> 8);
-        digest[4 * i + 3] = static_cast<unsigned char>(m_state[i]);
+        digest[4 * i] = static_cast<unsigned char>(m_hash.h[i] >> 24);
+        digest[4 * i + 1] = static_cast<unsigned char>(m_hash.h[i] >> 16);
+        digest[4 * i + 2] = static_cast<unsigned char>(m_hash.h[i] >> 8);
+        digest[4 * i + 3] = static_cast<unsigned char>(m_hash.h[i]);
     }
 }
 
 void Sha256Context::Compress(const unsigned char* blocks, size_t count) {
-    // libcrypto's block function, on a context that carries just the chaining words.
-    SHA256_CTX context;
-    std::memcpy(context.h, m_state, sizeof m_state);
-    for (; count > 0; --count, blocks += kBlockSize) SHA256_Transform(&context, blocks);
-    std::memcpy(m_state, context.h, sizeof m_state);
-    Platform::SecureWipe(&context, sizeof context);
+    for (; count > 0; --count, blocks += kBlockSize) SHA256_Transform(&m_hash, blocks);
 }
 
 }  // namespace Tresora::Security

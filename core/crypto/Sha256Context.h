@@ -4,6 +4,8 @@
 // and finalisation leaves the counter byte-reversed, the chaining words and the buffer as they
 // are. From a fresh Init, one or more Updates and Final give the standard digest. The
 // buffering and padding are this class's; the compression function is libcrypto's.
+#include <openssl/sha.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -30,7 +32,9 @@ private:
     // Runs the compression function over whole 64-byte blocks.
     void Compress(const unsigned char* blocks, size_t count);
 
-    uint32_t m_state[8];
+    // libcrypto's context, of which only the chaining words (h) are used: its block function
+    // works on them in place.
+    SHA256_CTX m_hash;
     uint64_t m_bitCount;
     unsigned char m_buffer[kBlockSize];
 };
