@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "platform/CString.h"
 
@@ -51,8 +52,8 @@ void Run(EVP_CIPHER_CTX* context, const unsigned char* in, unsigned char* out, s
 // The bytes a block call handles: one block for a length of 0 to 16, else the length rounded
 // up to whole blocks.
 size_t WholeBlocks(uint32_t length) {
-    return length <= AES::kBlockSize ? size_t(AES::kBlockSize)
-                                     : (size_t(length) + AES::kBlockSize - 1) / AES::kBlockSize * AES::kBlockSize;
+    constexpr size_t block = AES::kBlockSize;
+    return length <= block ? block : (size_t(length) + block - 1) / block * block;
 }
 
 }  // namespace
@@ -67,22 +68,31 @@ AES::~AES() = default;
 
 void AES::SetKey(const unsigned char* key, uint32_t length) {
     unsigned char full[kKeySize] = {};
-    std::memcpy(full, key, std::min(length, kKeySize));
+    if (key && length) std::memcpy(full, key, std::min(length, kKeySize));
     auto make = [&](const EVP_CIPHER* cipher, int encrypt) {
         Context context(EVP_CIPHER_CTX_new());
         if (!context ||
             EVP_CipherInit_ex2(context.get(), cipher, full, nullptr, encrypt, nullptr) != 1 ||
-            EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
-            Platform::SecureWipe(full, sizeof full);
+            EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1)
             throw std::runtime_error("AES: libcrypto could not set up a key");
-        }
         return context;
     };
-    m_encryptEcb = make(Aes256Ecb(), 1);
-    m_decryptEcb = make(Aes256Ecb(), 0);
-    m_encryptCbc = make(Aes256Cbc(), 1);
-    m_decryptCbc = make(Aes256Cbc(), 0);
+    // All four or none: a failure leaves the object as it was.
+    Context encryptEcb, decryptEcb, encryptCbc, decryptCbc;
+    try {
+        encryptEcb = make(Aes256Ecb(), 1);
+        decryptEcb = make(Aes256Ecb(), 0);
+        encryptCbc = make(Aes256Cbc(), 1);
+        decryptCbc = make(Aes256Cbc(), 0);
+    } catch (...) {
+        Platform::SecureWipe(full, sizeof full);
+        throw;
+    }
     Platform::SecureWipe(full, sizeof full);
+    m_encryptEcb = std::move(encryptEcb);
+    m_decryptEcb = std::move(decryptEcb);
+    m_encryptCbc = std::move(encryptCbc);
+    m_decryptCbc = std::move(decryptCbc);
 }
 
 void AES::Encrypt(const unsigned char* in, unsigned char* out, uint32_t length) {

@@ -1,5 +1,6 @@
 #include "core/crypto/Blowfish.h"
 
+#include <endian.h>
 #include <openssl/blowfish.h>
 
 #include <algorithm>
@@ -11,15 +12,16 @@ namespace Tresora::Security {
 
 namespace {
 
+// Whole-word loads and stores: byte by byte, the compiler makes the block loop much longer.
 inline uint32_t LoadLittleEndian(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return le32toh(v);
 }
 
 inline void StoreLittleEndian(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
+    v = htole32(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 // The block function on the two halves of a block, in the standard word order.
