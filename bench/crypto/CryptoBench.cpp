@@ -1,6 +1,9 @@
-// AES-256-CBC and Blowfish-CBC throughput of the suite's ciphers against OpenSSL EVP on the
-// same 64 MiB, both fed in the 5 MiB pieces the cipher modes use; the cost of one
-// strengthened key; and a whole CBCMode file call, counting allocations.
+// AES-256-CBC and Blowfish-CBC throughput of the suite's ciphers (libcrypto underneath)
+// against OpenSSL EVP, and against Nettle (the other candidate library), on the same 64 MiB,
+// all fed in the 5 MiB pieces the cipher modes use; the cost of one strengthened key; and a
+// whole CBCMode file call, counting allocations. Run with
+// OPENSSL_ia32cap=~0x200000000000000:~0x20000000 for libcrypto's code for processors without
+// AES and SHA instructions.
 #include <benchmark/benchmark.h>
 #include <openssl/blowfish.h>
 #include <openssl/evp.h>
@@ -22,8 +25,14 @@
 #include "core/crypto/CBCMode.h"
 #include "core/crypto/InitVector.h"
 #include "core/crypto/MD5.h"
-#include "core/crypto/Sha256Context.h"
 #include "core/crypto/sha2.h"
+
+#ifdef TRESORA_BENCH_NETTLE
+#include <nettle/aes.h>
+#include <nettle/blowfish.h>
+#include <nettle/cbc.h>
+#include <nettle/sha2.h>
+#endif
 
 using namespace Tresora::Security;
 
@@ -119,19 +128,72 @@ void Blowfish_CBC_Encrypt_OpenSSL(benchmark::State& s) { OpenSslCbc(s, BlowfishC
 void Blowfish_CBC_Decrypt_Tresora(benchmark::State& s) { Blowfish b; TresoraCbc(s, b, false); }
 void Blowfish_CBC_Decrypt_OpenSSL(benchmark::State& s) { OpenSslCbc(s, BlowfishCbc(), 32, false); }
 
-// The portable AES code, for reference on processors without AES instructions.
-void AES256_CBC_Encrypt_TresoraPortable(benchmark::State& s) {
-    AES::UseHardware(false);
-    AES a;
-    TresoraCbc(s, a, true);
-    AES::UseHardware(true);
+#ifdef TRESORA_BENCH_NETTLE
+// Nettle: AES-256-CBC with its own CBC encryption and generic CBC decryption; Blowfish in this
+// format's byte order (each half little-endian), which Nettle's big-endian blocks need swapped.
+void NettleAesCbc(benchmark::State& state, bool encrypt) {
+    Buffers& d = Data();
+    aes256_ctx enc, dec;
+    aes256_set_encrypt_key(&enc, d.key);
+    aes256_set_decrypt_key(&dec, d.key);
+    unsigned char chain[16];
+    std::memcpy(chain, d.iv, 16);
+    RunPieces(state, [&](const unsigned char* in, unsigned char* out, size_t n) {
+        if (encrypt)
+            cbc_aes256_encrypt(&enc, chain, n, out, in);
+        else
+            cbc_decrypt(&dec, reinterpret_cast<nettle_cipher_func*>(aes256_decrypt), 16, chain, n,
+                        out, in);
+    });
 }
-void AES256_CBC_Decrypt_TresoraPortable(benchmark::State& s) {
-    AES::UseHardware(false);
-    AES a;
-    TresoraCbc(s, a, false);
-    AES::UseHardware(true);
+
+void SwapHalves(unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; i += 4) {
+        std::swap(p[i], p[i + 3]);
+        std::swap(p[i + 1], p[i + 2]);
+    }
 }
+
+void NettleBlowfishCbc(benchmark::State& state, bool encrypt) {
+    Buffers& d = Data();
+    blowfish_ctx key;
+    blowfish_set_key(&key, 32, d.key);
+    unsigned char chain[8];
+    std::memcpy(chain, d.iv, 8);
+    SwapHalves(chain, 8);
+    RunPieces(state, [&](const unsigned char* in, unsigned char* out, size_t n) {
+        std::memcpy(out, in, n);
+        SwapHalves(out, n);
+        if (encrypt)
+            cbc_encrypt(&key, reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), 8, chain, n,
+                        out, out);
+        else
+            cbc_decrypt(&key, reinterpret_cast<nettle_cipher_func*>(blowfish_decrypt), 8, chain, n,
+                        out, out);
+        SwapHalves(out, n);
+    });
+}
+
+// The strengthening's 15000 compressions through Nettle (sha256_update on whole blocks; its
+// compression function is not public in 3.8).
+void StrengthenedKey_SHA256_Nettle(benchmark::State& state) {
+    unsigned char block[64] = {1};
+    for (auto _ : state) {
+        sha256_ctx context;
+        sha256_init(&context);
+        for (int i = 0; i < 15000; ++i) {
+            sha256_update(&context, 64, block);
+            block[0] = static_cast<unsigned char>(context.state[0]);
+        }
+        benchmark::DoNotOptimize(context.state[0]);
+    }
+}
+
+void AES256_CBC_Encrypt_Nettle(benchmark::State& s) { NettleAesCbc(s, true); }
+void AES256_CBC_Decrypt_Nettle(benchmark::State& s) { NettleAesCbc(s, false); }
+void Blowfish_CBC_Encrypt_Nettle(benchmark::State& s) { NettleBlowfishCbc(s, true); }
+void Blowfish_CBC_Decrypt_Nettle(benchmark::State& s) { NettleBlowfishCbc(s, false); }
+#endif
 
 void StrengthenedKey_SHA256(benchmark::State& state) {
     for (auto _ : state) {
@@ -139,12 +201,6 @@ void StrengthenedKey_SHA256(benchmark::State& state) {
         key.Strengthen();
         benchmark::DoNotOptimize(key.GetKey()[0]);
     }
-}
-
-void StrengthenedKey_SHA256_Portable(benchmark::State& state) {
-    Sha256Context::UseHardware(false);
-    StrengthenedKey_SHA256(state);
-    Sha256Context::UseHardware(true);
 }
 
 void StrengthenedKey_MD5(benchmark::State& state) {
@@ -206,13 +262,17 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatio to OpenSSL (suite / OpenSSL throughput):\n");
+        std::printf("\nRatio to OpenSSL EVP (throughput / OpenSSL throughput):\n");
         for (const char* name : {"AES256_CBC_Encrypt", "AES256_CBC_Decrypt", "Blowfish_CBC_Encrypt",
                                  "Blowfish_CBC_Decrypt"}) {
             std::string base = name;
-            auto ours = m_rates.find(base + "_Tresora"), peer = m_rates.find(base + "_OpenSSL");
-            if (ours != m_rates.end() && peer != m_rates.end() && peer->second > 0)
-                std::printf("  %-22s %.2fx\n", name, ours->second / peer->second);
+            auto peer = m_rates.find(base + "_OpenSSL");
+            if (peer == m_rates.end() || peer->second <= 0) continue;
+            for (const char* who : {"Tresora", "Nettle"}) {
+                auto it = m_rates.find(base + "_" + who);
+                if (it != m_rates.end())
+                    std::printf("  %-22s %-8s %.2fx\n", name, who, it->second / peer->second);
+            }
         }
         std::printf("One strengthened key (goal: at most 3 ms):\n");
         for (const auto& [name, time] : m_times)
@@ -233,10 +293,14 @@ BENCHMARK(Blowfish_CBC_Encrypt_Tresora)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(Blowfish_CBC_Encrypt_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Blowfish_CBC_Decrypt_Tresora)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Blowfish_CBC_Decrypt_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(AES256_CBC_Encrypt_TresoraPortable)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(AES256_CBC_Decrypt_TresoraPortable)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef TRESORA_BENCH_NETTLE
+BENCHMARK(AES256_CBC_Encrypt_Nettle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AES256_CBC_Decrypt_Nettle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Blowfish_CBC_Encrypt_Nettle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Blowfish_CBC_Decrypt_Nettle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StrengthenedKey_SHA256_Nettle)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(StrengthenedKey_SHA256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StrengthenedKey_SHA256_Portable)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StrengthenedKey_MD5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CBCMode_EncryptFile_AES)->Unit(benchmark::kMillisecond)->UseRealTime();
 

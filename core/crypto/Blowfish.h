@@ -1,10 +1,12 @@
 #pragma once
-// Blowfish (16 rounds, the standard initial tables from the digits of pi) with this format's
-// byte order: bytes 0-3 of a block are the left half and bytes 4-7 the right half, each read
-// and written little-endian.
+// Blowfish (run by OpenSSL's libcrypto) with this format's byte order: bytes 0-3 of a block
+// are the left half and bytes 4-7 the right half, each read and written little-endian.
 #include <cstdint>
+#include <memory>
 
 #include "core/crypto/IBlockCipher.h"
+
+struct bf_key_st;  // libcrypto's BF_KEY
 
 namespace Tresora::Security {
 
@@ -17,8 +19,8 @@ public:
     Blowfish(const Blowfish&) = delete;
     Blowfish& operator=(const Blowfish&) = delete;
 
-    // Reloads the initial tables, then mixes in the key bytes cyclically (length >= 1; a
-    // length of 0 keys with the tables alone).
+    // The standard key schedule over the key bytes taken cyclically (the first 72 count; a
+    // length of 0 keys with the initial tables alone).
     void SetKey(const unsigned char* key, uint32_t length) override;
     // Handles ceil(length / 8) blocks; a partial last block is the remaining bytes followed
     // by zero bytes, and a whole block is written, so out must hold length rounded up to 8.
@@ -37,8 +39,10 @@ public:
     void DecryptWords(uint32_t& left, uint32_t& right) const;
 
 private:
-    uint32_t m_p[18];
-    uint32_t m_s[4 * 256];
+    struct KeyWipe {
+        void operator()(bf_key_st* key) const;
+    };
+    std::unique_ptr<bf_key_st, KeyWipe> m_key;
 };
 
 }  // namespace Tresora::Security

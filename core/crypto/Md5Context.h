@@ -1,9 +1,10 @@
 #pragma once
-// The MD5 digest context of RFC 1321. Final clears the whole context (chaining words, bit
-// count and buffer) to zero, as the RFC's reference code does; the MD5 key object's
-// strengthening depends on that.
+// The MD5 digest context of RFC 1321, on libcrypto's MD5. Final clears the whole context
+// (chaining words, bit count and buffer) to zero, as the RFC's reference code does; the MD5
+// key object's strengthening depends on that.
+#include <openssl/md5.h>
+
 #include <cstddef>
-#include <cstdint>
 
 namespace Tresora::Security {
 
@@ -21,15 +22,8 @@ public:
     // Writes the 16-byte digest, then zeroes the context.
     void Final(unsigned char digest[kDigestSize]);
 
-    // Standard MD5 of one buffer.
-    static void Hash(const void* data, size_t length, unsigned char digest[kDigestSize]);
-
 private:
-    void Transform(const unsigned char block[64]);
-
-    uint32_t m_state[4];
-    uint64_t m_bitCount;
-    unsigned char m_buffer[64];
+    MD5_CTX m_context;
 };
 
 }  // namespace Tresora::Security

@@ -2,7 +2,10 @@
 // The SHA-256 digest context (FIPS 180-4) with the exact state rules the sha2 key object's
 // strengthening depends on: the buffer position comes from the low 32 bits of the bit counter,
 // and finalisation leaves the counter byte-reversed, the chaining words and the buffer as they
-// are. From a fresh Init, one or more Updates and Final give the standard digest.
+// are. From a fresh Init, one or more Updates and Final give the standard digest. The
+// buffering and padding are this class's; the compression function is libcrypto's.
+#include <openssl/sha.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -25,20 +28,13 @@ public:
     // Overwrites the whole context.
     void Wipe();
 
-    // Standard SHA-256 of one buffer.
-    static void Hash(const void* data, size_t length, unsigned char digest[kDigestSize]);
-
-    // The compression function on whole 64-byte blocks (processor SHA instructions when
-    // present). Exposed for the key object and for tests.
-    static void Compress(uint32_t state[8], const unsigned char* blocks, size_t count);
-    // True when Compress uses the processor's SHA instructions.
-    static bool HardwareAvailable();
-    // Test and benchmark seam: false forces the portable compression; true restores
-    // detection. Not thread-safe; set before use.
-    static void UseHardware(bool use);
-
 private:
-    uint32_t m_state[8];
+    // Runs the compression function over whole 64-byte blocks.
+    void Compress(const unsigned char* blocks, size_t count);
+
+    // libcrypto's context, of which only the chaining words (h) are used: its block function
+    // works on them in place.
+    SHA256_CTX m_hash;
     uint64_t m_bitCount;
     unsigned char m_buffer[kBlockSize];
 };

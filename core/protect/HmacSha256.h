@@ -1,11 +1,12 @@
 #pragma once
-// HMAC-SHA-256 (RFC 2104) over the suite's own SHA-256.
+// HMAC-SHA-256 (RFC 2104) and a constant-time comparison, both from libcrypto.
 #include <cstddef>
 
 namespace Tresora::Security {
 
 inline constexpr size_t HmacSha256Size = 32;
 
+// Throws std::runtime_error when libcrypto fails.
 void HmacSha256(const void* key, size_t keyLength, const void* data, size_t length,
                 unsigned char mac[HmacSha256Size]);
 

@@ -1,8 +1,6 @@
-// SHA-256 and MD5 against their published vectors and OpenSSL, through both the portable
-// and the processor-instruction compression.
+// SHA-256 and MD5 contexts against their published vectors and OpenSSL's one-shot digests,
+// in one update and in split updates (the buffering and padding are the contexts' own).
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "tests/crypto/CryptoOracle.h"
 #include "core/crypto/Md5Context.h"
@@ -13,16 +11,22 @@ using namespace CryptoTest;
 
 namespace {
 
+// The digest of one buffer from a fresh context.
+template <class Context, size_t kSize>
+std::string DigestHex(const void* data, size_t length) {
+    Context c;
+    c.Update(data, length);
+    unsigned char d[kSize];
+    c.Final(d);
+    return ToHex(d, kSize);
+}
+
 std::string Sha256Hex(const std::string& text) {
-    unsigned char d[32];
-    Sha256Context::Hash(text.data(), text.size(), d);
-    return ToHex(d, 32);
+    return DigestHex<Sha256Context, 32>(text.data(), text.size());
 }
 
 std::string Md5Hex(const std::string& text) {
-    unsigned char d[16];
-    Md5Context::Hash(text.data(), text.size(), d);
-    return ToHex(d, 16);
+    return DigestHex<Md5Context, 16>(text.data(), text.size());
 }
 
 // Checks a digest against OpenSSL: one-shot on random data of many lengths, and in three
@@ -33,9 +37,8 @@ void CheckAgainstOracle(Bytes (*oracle)(const Bytes&), unsigned seed,
     std::mt19937 rng(seed);
     for (size_t length = 0; length < 1100; length += 1 + length / 8) {
         Bytes data = RandomData(rng, length);
-        unsigned char d[kSize];
-        Context::Hash(data.data(), data.size(), d);
-        ASSERT_EQ(ToHex(d, kSize), ToHex(oracle(data))) << length;
+        ASSERT_EQ((DigestHex<Context, kSize>(data.data(), data.size())), ToHex(oracle(data)))
+            << length;
     }
     for (size_t length : splitLengths) {
         Bytes data = RandomData(rng, length);
@@ -54,19 +57,9 @@ void CheckAgainstOracle(Bytes (*oracle)(const Bytes&), unsigned seed,
     }
 }
 
-// Runs each test once with the portable compression and once with the SHA instructions.
-class Sha256Test : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        if (GetParam() && !Sha256Context::HardwareAvailable()) GTEST_SKIP() << "no SHA instructions";
-        Sha256Context::UseHardware(GetParam());
-    }
-    void TearDown() override { Sha256Context::UseHardware(true); }
-};
-
 }  // namespace
 
-TEST_P(Sha256Test, PublishedVectors) {
+TEST(Sha256, PublishedVectors) {
     EXPECT_EQ(Sha256Hex(""), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
     EXPECT_EQ(Sha256Hex("abc"), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
     EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
@@ -77,24 +70,8 @@ TEST_P(Sha256Test, PublishedVectors) {
               "CDC76E5C9914FB9281A1C7E284D73E67F1809A48A497200E046D39CCC7112CD0");
 }
 
-TEST_P(Sha256Test, MatchesOpenSslInOneAndInSplitUpdates) {
+TEST(Sha256, MatchesOpenSslInOneAndInSplitUpdates) {
     CheckAgainstOracle<Sha256Context, 32>(OpenSslSha256, 7, {3, 56, 64, 130, 200}, 7);
-}
-
-INSTANTIATE_TEST_SUITE_P(Compression, Sha256Test, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
-
-TEST(Sha256Compression, HardwareAndPortableAgreeOnManyBlocks) {
-    if (!Sha256Context::HardwareAvailable()) GTEST_SKIP() << "no SHA instructions";
-    std::mt19937 rng(5);
-    Bytes blocks = RandomData(rng, 64 * 9);
-    uint32_t a[8], b[8];
-    for (int i = 0; i < 8; ++i) a[i] = b[i] = rng();
-    Sha256Context::UseHardware(false);
-    Sha256Context::Compress(a, blocks.data(), 9);
-    Sha256Context::UseHardware(true);
-    Sha256Context::Compress(b, blocks.data(), 9);
-    EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
 }
 
 TEST(Md5, PublishedVectors) {
@@ -117,12 +94,13 @@ TEST(Md5, FinalisationLeavesAZeroContext) {
     // After a finalisation the next message is hashed from zero chaining words, not from
     // the standard initial values: its digest differs from the standard one.
     Md5Context c;
-    unsigned char first[16], second[16], fresh[16];
+    unsigned char first[16], second[16];
     c.Update("abc", 3);
     c.Final(first);
     c.Update("abc", 3);
     c.Final(second);
-    Md5Context::Hash("abc", 3, fresh);
-    EXPECT_EQ(ToHex(first, 16), ToHex(fresh, 16));
-    EXPECT_NE(ToHex(second, 16), ToHex(fresh, 16));
+    EXPECT_EQ(ToHex(first, 16), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_NE(ToHex(second, 16), ToHex(first, 16));
+    // A stored known answer: "abc" from all-zero chaining words.
+    EXPECT_EQ(ToHex(second, 16), "C974BC19183BCF1B909E7F07EA1E8FBB");
 }

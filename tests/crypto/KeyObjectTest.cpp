@@ -7,7 +7,6 @@
 
 #include "tests/crypto/CryptoOracle.h"
 #include "core/crypto/MD5.h"
-#include "core/crypto/Sha256Context.h"
 #include "core/crypto/sha2.h"
 
 using namespace Tresora::Security;
@@ -52,14 +51,9 @@ TEST(KeyObjects, KnownKeysOfSecret) {
 }
 
 TEST(KeyObjects, StrengthenedSha256MatchesTheReferenceRules) {
-    for (bool hardware : {false, true}) {
-        if (hardware && !Sha256Context::HardwareAvailable()) continue;
-        Sha256Context::UseHardware(hardware);
-        for (const std::string& p : Passwords())
-            ASSERT_EQ(ToHex(Sha2Key(p, true)), ToHex(ReferenceStrengthenedSha256(p)))
-                << "length " << p.size() << (hardware ? " hardware" : " portable");
-    }
-    Sha256Context::UseHardware(true);
+    for (const std::string& p : Passwords())
+        ASSERT_EQ(ToHex(Sha2Key(p, true)), ToHex(ReferenceStrengthenedSha256(p)))
+            << "length " << p.size();
 }
 
 TEST(KeyObjects, StrengthenedMd5MatchesTheReferenceRules) {
