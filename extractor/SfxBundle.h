@@ -28,7 +28,9 @@ struct SfxBundleRecord {
     uint64_t bundleOffset;    // from the start of the first stage's file
     uint64_t bundleSize;      // compressed bytes
     uint64_t payloadSize;     // uncompressed bytes
-    unsigned char digest[32];  // SHA-256 of the compressed bundle
+    uint64_t check;            // CRC-64 of the compressed bundle: tells a cut or damaged
+                               // bundle before it is unpacked (xz checks what it unpacks too)
+    unsigned char reserved2[24];
     char glibc[16];            // the oldest C library the bundle runs on ("2.34")
     char glibcxx[16];          // the oldest C++ runtime version it needs ("3.4.30")
 };

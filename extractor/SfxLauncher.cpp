@@ -23,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/crypto/Sha256Context.h"
 #include "core/sfx/SelfExtractor.h"
 #include "extractor/SfxBundle.h"
 #include "platform/FdIo.h"
@@ -131,7 +130,7 @@ bool OlderVersion(const char* have, const char* need) {
     return false;
 }
 
-// The bundle of this file, checked against its digest and unpacked; empty when it is missing,
+// The bundle of this file, checked against its CRC-64 and unpacked; empty when it is missing,
 // cut short or damaged.
 std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
     const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
@@ -144,9 +143,10 @@ std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
                       Tresora::Platform::ReadFullyAt(fd, record.bundleOffset, bundle.data(), bundle.size());
     ::close(fd);
     if (!read) return {};
-    unsigned char digest[32];
-    Tresora::Security::Sha256Context::Hash(bundle.data(), bundle.size(), digest);
-    if (std::memcmp(digest, record.digest, sizeof digest) != 0) return {};
+    // The first stage needs nothing but the C library: the check is xz's own CRC-64, which
+    // tells damage, the only thing a check here can tell (whoever can change the bundle can
+    // change this program too).
+    if (lzma_crc64(bundle.data(), bundle.size(), 0) != record.check) return {};
     std::vector<unsigned char> payload(size_t(record.payloadSize));
     uint64_t memoryLimit = UINT64_MAX;
     size_t in = 0, out = 0;

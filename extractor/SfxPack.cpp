@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "core/crypto/Sha256Context.h"
 #include "extractor/SfxBundle.h"
 #include "platform/Process.h"
 
@@ -259,7 +258,7 @@ int main(int argc, char** argv) {
     record.bundleOffset = stage.size();
     record.bundleSize = bundle.size();
     record.payloadSize = payload.size();
-    Tresora::Security::Sha256Context::Hash(bundle.data(), bundle.size(), record.digest);
+    record.check = lzma_crc64(reinterpret_cast<const uint8_t*>(bundle.data()), bundle.size(), 0);
     if (glibc.size() >= sizeof record.glibc || glibcxx.size() >= sizeof record.glibcxx)
         Fail("version names too long");
     std::memset(record.glibc, 0, sizeof record.glibc);
