@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Checks every #include of the project against the edges written in LAYERS.
+
+usage: check_layers.py [ROOT]   (ROOT: the repository, by default the one holding this script)
+
+Prints, for each file that breaks a rule, "ERROR in <file>" and one line per include with the
+rule and where it was declared; then the allowed-for-now ("!") includes still in use; exits 1
+when any include breaks a rule, an area is missing from LAYERS, or a "!" entry is unused.
+"""
+import os
+import re
+import subprocess
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c')
+FREE = ('tests', 'bench')  # may include anything; nothing else may include them
+
+
+def read_layers(path):
+    """{area: {"allow": set, "debt": set, "wx": bool, "line": n}}"""
+    areas = {}
+    with open(path, encoding='utf-8') as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.split('#', 1)[0].strip()
+            if not line:
+                continue
+            name, _, rest = line.partition(':')
+            rule = {'allow': set(), 'debt': set(), 'wx': False, 'line': number}
+            for word in rest.split():
+                if word == 'wx':
+                    rule['wx'] = True
+                elif word[0] == '+':
+                    rule['allow'].add(word[1:])
+                elif word[0] == '!':
+                    rule['debt'].add(word[1:])
+                else:
+                    sys.exit(f'{path}:{number}: cannot read "{word}"')
+            areas[name.strip()] = rule
+    return areas
+
+
+def area_of(path, areas):
+    """The longest area that path lies in, or None."""
+    best = None
+    for name in areas:
+        if path == name or path.startswith(name + '/'):
+            if best is None or len(name) > len(best):
+                best = name
+    return best
+
+
+def sources(root):
+    """The tracked source files, or every source file when root is not a checkout."""
+    run = subprocess.run(['git', '-C', root, 'ls-files'], capture_output=True, text=True)
+    if run.returncode == 0:
+        paths = run.stdout.split('\n')
+    else:
+        paths = []
+        for folder, subfolders, names in os.walk(root):
+            # A build folder holds generated sources of no area.
+            subfolders[:] = [s for s in subfolders if not s.startswith('.') and
+                             not os.path.exists(os.path.join(folder, s, 'CMakeCache.txt'))]
+            paths += [os.path.relpath(os.path.join(folder, n), root) for n in names]
+    return sorted(p for p in paths if p.endswith(SOURCE_SUFFIXES))
+
+
+def check(root):
+    layers_file = os.path.join(root, 'LAYERS')
+    areas = read_layers(layers_file)
+    errors = {}
+    debts_used = {}
+    for path in sources(root):
+        top = path.split('/', 1)[0]
+        if top in FREE:
+            continue
+        area = area_of(path, areas)
+        if area is None:
+            errors.setdefault(path, []).append(f'no area of LAYERS holds "{path}"')
+            continue
+        rule = areas[area]
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                kind, target = m.groups()
+                where = f'LAYERS:{rule["line"]}'
+                if kind == '<':
+                    if target.startswith('wx/') and not rule['wx']:
+                        errors.setdefault(path, []).append(
+                            f'{number}: Illegal include: <{target}> Because "{area}" has no "wx" '
+                            f'({where})')
+                    continue
+                if target.split('/', 1)[0] in FREE:
+                    errors.setdefault(path, []).append(
+                        f'{number}: Illegal include: "{target}" Because no area but the tests '
+                        f'and benchmarks may include them')
+                    continue
+                other = area_of(target, areas)
+                if other is None:
+                    if not os.path.exists(os.path.join(root, target)):
+                        continue  # a generated or third-party header
+                    errors.setdefault(path, []).append(
+                        f'{number}: Illegal include: "{target}" Because no area of LAYERS holds it')
+                elif other == area or other in rule['allow']:
+                    continue
+                elif other in rule['debt']:
+                    debts_used.setdefault((area, other), []).append(f'{path}:{number}')
+                else:
+                    errors.setdefault(path, []).append(
+                        f'{number}: Illegal include: "{target}" Because "{area}" may not include '
+                        f'"{other}" ({where})')
+    unused = [(a, d, areas[a]['line']) for a in areas for d in sorted(areas[a]['debt'])
+              if (a, d) not in debts_used]
+    return errors, debts_used, unused
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(
+        os.path.abspath(__file__)))
+    errors, debts, unused = check(root)
+    for path in sorted(errors):
+        print(f'ERROR in {path}')
+        for e in errors[path]:
+            print(f'  {e}')
+    for (area, other), places in sorted(debts.items()):
+        print(f'allowed for now: "{area}" includes "{other}" ({len(places)}x, first {places[0]})')
+    for area, other, line in unused:
+        print(f'ERROR in LAYERS:{line}: "{area}" no longer includes "{other}": drop "!{other}"')
+    if errors or unused:
+        print('FAILED')
+        return 1
+    print('OK')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The layering check on small trees: each kind of fault fails it and names its rule."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = sys.argv.pop(1)
+
+LAYERS = """\
+platform:
+core/engine:  +platform
+core/ui:      +platform +core/engine wx
+app/notes:    +platform +core/engine !core/ui
+app/notes/ui: +app/notes +core/ui wx
+"""
+
+
+def run(files, layers=LAYERS):
+    with tempfile.TemporaryDirectory() as root:
+        with open(os.path.join(root, 'LAYERS'), 'w') as f:
+            f.write(layers)
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), 'w') as f:
+                f.write(text)
+        r = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+        return r.returncode, r.stdout
+
+
+# Headers every case may include.
+BASE = {
+    'platform/File.h': '',
+    'core/engine/Engine.h': '#include "platform/File.h"\n',
+    'core/ui/Dialog.h': '#include <wx/dialog.h>\n#include "core/engine/Engine.h"\n',
+    'app/notes/Notes.h': '#include "core/ui/Dialog.h"\n',  # the "!" entry in use
+    'app/notes/ui/NotesDlg.h': '#include "app/notes/Notes.h"\n#include <wx/frame.h>\n',
+}
+
+
+class CheckLayers(unittest.TestCase):
+    def test_a_tree_that_keeps_the_rules_passes(self):
+        code, out = run(BASE)
+        self.assertEqual(code, 0, out)
+        self.assertIn('allowed for now: "app/notes" includes "core/ui"', out)
+
+    def test_each_fault_fails_and_names_its_rule(self):
+        cases = [
+            ('an upward include', {'core/engine/Up.cpp': '#include "app/notes/Notes.h"\n'},
+             'Illegal include: "app/notes/Notes.h" Because "core/engine" may not include '
+             '"app/notes" (LAYERS:2)'),
+            ('wx where the area has none', {'core/engine/Wx.cpp': '#include <wx/string.h>\n'},
+             'Illegal include: <wx/string.h> Because "core/engine" has no "wx" (LAYERS:2)'),
+            ('a test header in code', {'core/engine/T.cpp': '#include "tests/support/T.h"\n',
+                                       'tests/support/T.h': ''},
+             'Because no area but the tests and benchmarks may include them'),
+            ('a folder of no area', {'cltool/Main.cpp': '#include "platform/File.h"\n'},
+             'no area of LAYERS holds "cltool/Main.cpp"'),
+        ]
+        for what, extra, message in cases:
+            with self.subTest(what):
+                code, out = run({**BASE, **extra})
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+                self.assertTrue(out.rstrip().endswith('FAILED'), out)
+
+    def test_an_unused_allowance_fails_so_the_list_only_shrinks(self):
+        files = dict(BASE)
+        files['app/notes/Notes.h'] = '#include "core/engine/Engine.h"\n'
+        code, out = run(files)
+        self.assertEqual(code, 1, out)
+        self.assertIn('"app/notes" no longer includes "core/ui": drop "!core/ui"', out)
+
+    def test_tests_may_include_anything(self):
+        code, out = run({**BASE, 'tests/notes/NotesTest.cpp': '#include "app/notes/ui/NotesDlg.h"\n'
+                                                              '#include <wx/app.h>\n'})
+        self.assertEqual(code, 0, out)
+
+
+if __name__ == '__main__':
+    unittest.main(verbosity=2)
