@@ -38,6 +38,9 @@ if(TRESORA_BUILD_GUI)
     PRIVATE PkgConfig::TRESORA_GTK3)
   include(${PROJECT_SOURCE_DIR}/core/ui/EmbedFiles.cmake)
   set(res ${PROJECT_SOURCE_DIR}/portico/resources)
+  tresora_svg_picture(banner
+    SOURCE ${PROJECT_SOURCE_DIR}/app/shell/resources/svg/application-x-tresora-encrypted.svg
+    SIZE 48 OUTPUT banner-encrypted.png)
   tresora_embed_files(tresora_app_editsession_dlg
     HEADER app/operations/ui/EditDialogResources.h
     FUNCTION Tresora::UI::FindEditDialogResource
@@ -45,6 +48,6 @@ if(TRESORA_BUILD_GUI)
       button-keyfile.png ${res}/button-keyfile.png
       button-ok.png ${res}/button-ok.png
       button-cancel.png ${res}/button-cancel.png
-      banner-encrypted.png ${PROJECT_SOURCE_DIR}/app/shell/resources/icon-encrypted-48.png
+      banner-encrypted.png ${banner}
   )
 endif()
