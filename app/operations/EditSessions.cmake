@@ -27,6 +27,15 @@ if(TRESORA_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/ui/OpenWithDlg.cpp
   )
   target_link_libraries(tresora_app_editsession_ui PUBLIC tresora_app_editsession tresora_core_ui)
+  include(${PROJECT_SOURCE_DIR}/core/ui/EmbedFiles.cmake)
+  tresora_svg_picture(recovery_banner
+    SOURCE ${CMAKE_CURRENT_LIST_DIR}/ui/resources/svg/recovery-banner.svg
+    SIZE 440x40 OUTPUT recovery-banner.png)
+  tresora_embed_files(tresora_app_editsession_ui
+    HEADER app/operations/ui/CrashDialogResources.h
+    FUNCTION Tresora::UI::FindCrashDialogResource
+    FILES recovery-banner.png ${recovery_banner}
+  )
 
   # The main program's password dialog for one encrypted file; it takes key files from the
   # dialog library, which the launcher does not need.
@@ -38,6 +47,9 @@ if(TRESORA_BUILD_GUI)
     PRIVATE PkgConfig::TRESORA_GTK3)
   include(${PROJECT_SOURCE_DIR}/core/ui/EmbedFiles.cmake)
   set(res ${PROJECT_SOURCE_DIR}/portico/resources)
+  tresora_svg_picture(banner
+    SOURCE ${PROJECT_SOURCE_DIR}/app/shell/resources/svg/application-x-tresora-encrypted.svg
+    SIZE 48 OUTPUT banner-encrypted.png)
   tresora_embed_files(tresora_app_editsession_dlg
     HEADER app/operations/ui/EditDialogResources.h
     FUNCTION Tresora::UI::FindEditDialogResource
@@ -45,6 +57,6 @@ if(TRESORA_BUILD_GUI)
       button-keyfile.png ${res}/button-keyfile.png
       button-ok.png ${res}/button-ok.png
       button-cancel.png ${res}/button-cancel.png
-      banner-encrypted.png ${PROJECT_SOURCE_DIR}/app/shell/resources/icon-encrypted-48.png
+      banner-encrypted.png ${banner}
   )
 endif()

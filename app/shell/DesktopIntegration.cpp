@@ -88,22 +88,36 @@ bool DesktopIntegration::Install(std::vector<CString>* written) {
     if (m_dataHome.empty() || !QuoteExecArgument(m_program, quoted)) return false;
     const CString mimeFolder = m_dataHome + "/mime";
     const CString appsFolder = m_dataHome + "/applications";
-    const CString icons = m_dataHome + "/icons/hicolor/48x48";
     struct Item {
         CString path;
         std::string contents;
         bool mime;
         bool entry;
-    } items[] = {
+    };
+    std::vector<Item> items = {
         {mimeFolder + "/packages/tresora2pro.xml", MimePackageText(), true, false},
         {appsFolder + "/" + kEntryName, EntryText(quoted), false, true},
-        {icons + "/apps/tresora2pro.png", std::string(FindShellResource("icon-app-48.png")),
-         false, false},
-        {icons + "/mimetypes/application-x-tresora-encrypted.png",
-         std::string(FindShellResource("icon-encrypted-48.png")), true, false},
-        {icons + "/mimetypes/application-x-tresora-document.png",
-         std::string(FindShellResource("icon-document-48.png")), true, false},
     };
+    // The program's icon and its file types' icons, at each size the theme looks for and as
+    // the drawing that scales to any other.
+    const struct {
+        const char* name;
+        const char* context;
+        bool mime;
+    } icons[] = {{"tresora2pro", "apps", false},
+                 {"application-x-tresora-encrypted", "mimetypes", true},
+                 {"application-x-tresora-document", "mimetypes", true}};
+    const CString theme = m_dataHome + "/icons/hicolor/";
+    for (const auto& icon : icons) {
+        const CString name(icon.name);
+        for (const char* size : {"16", "24", "32", "48", "256"}) {
+            items.push_back({theme + size + "x" + size + "/" + icon.context + "/" + name + ".png",
+                             std::string(FindShellResource(name + "-" + size + ".png")),
+                             icon.mime, false});
+        }
+        items.push_back({theme + "scalable/" + icon.context + "/" + name + ".svg",
+                         std::string(FindShellResource(name + ".svg")), icon.mime, false});
+    }
     bool ok = true, mimeChanged = false, entryChanged = false;
     for (const Item& item : items) {
         bool changed = false;

@@ -285,6 +285,13 @@ TEST(ShellTypeName, ComesFromTheMimeDatabase) {
     EXPECT_EQ(GetShellTypeName("/x/REPORT.PDF"), "PDF document");
     EXPECT_EQ(GetShellTypeName("/x/no-such-kind.zzqqxx"), "");
     EXPECT_EQ(GetShellTypeName("/x/"), "");
+    // The icon names: the type's own first, its generic family's after.
+    const std::vector<CString> pdf = GetShellTypeIconNames("/x/report.pdf");
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(pdf.front(), "application-pdf");
+    EXPECT_EQ(pdf.back(), "x-office-document");
+    EXPECT_FALSE(GetShellTypeIconNames("/x/no-such-kind.zzqqxx").empty());
+    EXPECT_TRUE(GetShellTypeIconNames("").empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -104,6 +105,30 @@ TEST(DesktopIntegration, DesktopToolsAcceptTheEntryAndOpenEncryptedFiles) {
         EXPECT_EQ(RunProcess({"gio", "info", "-a", "standard::content-type", file}, out), 0);
         EXPECT_NE(out.find("standard::content-type: application/x-tresora-encrypted"),
                   std::string::npos) << out;
+
+        out.clear();
+        EXPECT_EQ(RunProcess({"gio", "info", "-a", "standard::icon", file}, out), 0);
+        EXPECT_NE(out.find("application-x-tresora-encrypted"), std::string::npos) << out;
+        // Each icon where the theme looks for it: a PNG of the folder's size, and the drawing.
+        for (const char* icon : {"apps/tresora2pro", "mimetypes/application-x-tresora-encrypted",
+                                 "mimetypes/application-x-tresora-document"}) {
+            for (unsigned size : {16u, 24u, 32u, 48u, 256u}) {
+                const std::string side = std::to_string(size);
+                const std::string png = TestSupport::ReadFile(dataHome + "/icons/hicolor/" +
+                                                              side + "x" + side + "/" + icon + ".png");
+                ASSERT_GT(png.size(), 24u) << icon << " " << size;
+                EXPECT_EQ(png.compare(1, 3, "PNG"), 0) << icon;
+                auto be32 = [&](size_t at) {
+                    return unsigned(uint8_t(png[at])) << 24 | unsigned(uint8_t(png[at + 1])) << 16 |
+                           unsigned(uint8_t(png[at + 2])) << 8 | unsigned(uint8_t(png[at + 3]));
+                };
+                EXPECT_EQ(be32(16), size) << icon;
+                EXPECT_EQ(be32(20), size) << icon;
+            }
+            const std::string svg =
+                TestSupport::ReadFile(dataHome + "/icons/hicolor/scalable/" + icon + ".svg");
+            EXPECT_NE(svg.find("viewBox"), std::string::npos) << icon;
+        }
 
         out.clear();
         EXPECT_EQ(RunProcess({"gio", "open", file}, out), 0) << out;

@@ -1,12 +1,19 @@
 #include "app/operations/ui/CCrashDialog.h"
 
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+
+#include "app/operations/ui/CrashDialogResources.h"
+#include "core/library/ShellTypeName.h"
+#include "core/ui/UiResources.h"
 
 namespace Tresora::Operations::UI {
 namespace {
@@ -23,6 +30,16 @@ CString DefaultChooseBackup(wxWindow* parent, const CString& name) {
     wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, W(name),
                      "All files (*.*)|*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     return dlg.ShowModal() == wxID_OK ? U(dlg.GetPath()) : CString();
+}
+
+// The desktop theme's small icon for a file of this name, the generic file icon when the theme
+// has none for its type.
+wxBitmap FileTypeIcon(const CString& path, const wxSize& size) {
+    for (const CString& name : GetShellTypeIconNames(path)) {
+        wxBitmap icon = wxArtProvider::GetBitmap(W(name), wxART_LIST, size);
+        if (icon.IsOk()) return icon;
+    }
+    return wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_LIST, size);
 }
 
 bool DefaultAskPassword(wxWindow* parent, const CString& original, CString& password) {
@@ -44,17 +61,28 @@ CCrashDialog::CCrashDialog(std::vector<DocumentedFile>& records, int fixId)
     askPassword = DefaultAskPassword;
     SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* heading = new wxBoxSizer(wxHORIZONTAL);
+    heading->Add(new wxStaticBitmap(this, wxID_ANY, Tresora::UI::LoadUiBitmap("result-failed.png")),
+                 0, wxRIGHT | wxALIGN_TOP, FromDIP(10));
     auto* text = new wxStaticText(
         this, wxID_ANY,
         "Tresora 2 has detected that the following files did not close correctly during "
         "viewing or editing. You must fix these issues before continuing.");
-    text->Wrap(FromDIP(440));
-    top->Add(text, 0, wxALL | wxEXPAND, FromDIP(10));
+    text->Wrap(FromDIP(390));
+    heading->Add(text, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(heading, 0, wxALL | wxEXPAND, FromDIP(10));
     m_list = new wxListCtrl(this, kListId, wxDefaultPosition, FromDIP(wxSize(440, 130)),
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    m_list->AppendColumn("Filename", wxLIST_FORMAT_LEFT, FromDIP(200));
-    m_list->AppendColumn("Date last edited", wxLIST_FORMAT_LEFT, FromDIP(220));
+    const wxSize iconSize = FromDIP(wxSize(16, 16));
+    m_list->AssignImageList(new wxImageList(iconSize.x, iconSize.y, true), wxIMAGE_LIST_SMALL);
+    m_list->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, FromDIP(24));
+    m_list->AppendColumn("Filename", wxLIST_FORMAT_LEFT, FromDIP(190));
+    m_list->AppendColumn("Date last edited", wxLIST_FORMAT_LEFT, FromDIP(210));
     top->Add(m_list, 1, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+    wxBitmap banner =
+        Tresora::UI::BitmapFromPng(Tresora::UI::FindCrashDialogResource("recovery-banner.png"));
+    top->Add(new wxStaticBitmap(this, wxID_ANY, banner), 0,
+             wxLEFT | wxRIGHT | wxTOP | wxALIGN_CENTER_HORIZONTAL, FromDIP(10));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(this, kBackupId, "Backup and Fix"), 0, wxRIGHT, FromDIP(6));
     auto* reencrypt = new wxButton(this, kReencryptId, "Re-encrypt");
@@ -88,10 +116,14 @@ CCrashDialog::CCrashDialog(std::vector<DocumentedFile>& records, int fixId)
 
 void CCrashDialog::FillList() {
     auto& records = m_recovery.Records();
+    wxImageList* icons = m_list->GetImageList(wxIMAGE_LIST_SMALL);
     for (size_t i = 0; i < records.size(); ++i) {
         if (records[i].fixed) continue;
-        long row = m_list->InsertItem(m_list->GetItemCount(), W(LeafName(records[i].child)));
-        m_list->SetItem(row, 1, W(records[i].date));
+        const CString name = LeafName(records[i].child);
+        int icon = icons->Add(FileTypeIcon(name, icons->GetSize()));
+        long row = m_list->InsertItem(m_list->GetItemCount(), wxEmptyString, icon);
+        m_list->SetItem(row, 1, W(name));
+        m_list->SetItem(row, 2, W(records[i].date));
         m_list->SetItemData(row, long(i));
     }
 }
