@@ -46,7 +46,10 @@ if(TRESORA_BUILD_GUI)
   target_link_libraries(tresora_app_editsession_dlg PUBLIC tresora_app_editsession_ui Portico
     PRIVATE PkgConfig::TRESORA_GTK3)
   include(${PROJECT_SOURCE_DIR}/core/ui/EmbedFiles.cmake)
-  set(res ${PROJECT_SOURCE_DIR}/portico/resources)
+  # The buttons are the dialog library's drawings.
+  set(edit_dialog_pictures "")
+  tresora_svg_pictures(edit_dialog_pictures DIR ${PROJECT_SOURCE_DIR}/portico/resources/svg
+    PICTURES button-keyfile:key:16 button-ok:ok:16 button-cancel:cancel:16)
   tresora_svg_picture(banner
     SOURCE ${PROJECT_SOURCE_DIR}/app/shell/resources/svg/application-x-tresora-encrypted.svg
     SIZE 48 OUTPUT banner-encrypted.png)
@@ -54,9 +57,7 @@ if(TRESORA_BUILD_GUI)
     HEADER app/operations/ui/EditDialogResources.h
     FUNCTION Tresora::UI::FindEditDialogResource
     FILES
-      button-keyfile.png ${res}/button-keyfile.png
-      button-ok.png ${res}/button-ok.png
-      button-cancel.png ${res}/button-cancel.png
+      ${edit_dialog_pictures}
       banner-encrypted.png ${banner}
   )
 endif()

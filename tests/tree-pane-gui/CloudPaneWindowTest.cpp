@@ -82,9 +82,9 @@ TEST_F(CloudWindow, DialogShowsEachProviderAndTogglesOnlyInstalledOnes) {
 
     // The three pictures of a provider differ, and a button shows its picture.
     const wxSize size = dlg.ProviderButton(kDropBox)->GetBitmap().GetSize();
-    const wxBitmap off = CloudSelectionDlg::DrawProvider(kDropBox, Picture::Off, size);
-    const wxBitmap on = CloudSelectionDlg::DrawProvider(kDropBox, Picture::On, size);
-    const wxBitmap none = CloudSelectionDlg::DrawProvider(kDropBox, Picture::NotInstalled, size);
+    const wxBitmap off = CloudSelectionDlg::ProviderPicture(kDropBox, Picture::Off, size);
+    const wxBitmap on = CloudSelectionDlg::ProviderPicture(kDropBox, Picture::On, size);
+    const wxBitmap none = CloudSelectionDlg::ProviderPicture(kDropBox, Picture::NotInstalled, size);
     EXPECT_FALSE(SameImage(off, on));
     EXPECT_FALSE(SameImage(off, none));
     EXPECT_TRUE(SameImage(dlg.ProviderButton(kDropBox)->GetBitmap(), off));

@@ -233,7 +233,8 @@ TEST_F(PaneWindow, FolderDialogChecksAndTheIconListWithNothingSelected) {
 namespace ViewTest {
 namespace {
 
-// The folder images per DPI class: 145 drawn pictures of the class's size.
+// The folder images per DPI class: 145 drawn pictures of the class's size, every fixed place
+// (Home, a folder, Favourites, Documents, the cloud services and their folders) drawn.
 TEST(TreeImages, OneStripPerDpiClass) {
     struct Row {
         int dpiClass;
@@ -243,7 +244,7 @@ TEST(TreeImages, OneStripPerDpiClass) {
         std::unique_ptr<wxImageList> images(Tresora::UI::CreateTreeImageList(row.dpiClass));
         EXPECT_EQ(images->GetSize(), row.size) << "class " << row.dpiClass;
         ASSERT_GE(images->GetImageCount(), 145);
-        for (int index : {0, 2, 3, 144}) {
+        for (int index : {0, 1, 2, 3, 121, 123, 124, 142, 143, 144}) {
             wxImage picture = images->GetBitmap(index).ConvertToImage();
             ASSERT_TRUE(picture.HasAlpha());
             int opaque = 0;

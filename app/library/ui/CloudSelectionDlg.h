@@ -43,8 +43,8 @@ public:
     // 2 OneDrive, 3 Dropbox Business).
     Picture ShownPicture(int index) const { return m_shown[index]; }
     wxBitmapButton* ProviderButton(int index) const { return m_buttons[index]; }
-    // A provider's picture, drawn for this dialog.
-    static wxBitmap DrawProvider(int index, Picture picture, const wxSize& size);
+    // A provider's picture for its button, of the given size.
+    static wxBitmap ProviderPicture(int index, Picture picture, const wxSize& size);
 
 private:
     void ShowProviderStates();
@@ -54,6 +54,7 @@ private:
     void LayoutForDpi();
 
     wxBitmapButton* m_buttons[4] = {};
+    wxStaticText* m_names[4] = {};
     Picture m_shown[4] = {Picture::NotInstalled, Picture::NotInstalled, Picture::NotInstalled,
                           Picture::NotInstalled};
     wxStaticText* m_heading = nullptr;

@@ -9,12 +9,12 @@ add_library(tresora_mainview_ui STATIC
 target_link_libraries(tresora_mainview_ui PUBLIC tresora_app_library tresora_core_ui)
 
 include(${PROJECT_SOURCE_DIR}/core/ui/EmbedFiles.cmake)
-set(view_res ${CMAKE_CURRENT_LIST_DIR}/resources)
 set(view_files "")
-foreach(name mark-favourite mark-not-favourite mark-encrypted empty-folder empty-favourites
-             empty-home empty-search empty-cloud-providers drag-one drag-many)
-  list(APPEND view_files ${name}.png ${view_res}/${name}.png)
-endforeach()
+tresora_svg_pictures(view_files DIR ${CMAKE_CURRENT_LIST_DIR}/resources/svg PICTURES
+  mark-favourite:mark-favourite:16 mark-not-favourite:mark-not-favourite:16
+  mark-encrypted:mark-encrypted:16 empty-folder:empty-folder:96
+  empty-favourites:empty-favourites:96 empty-home:empty-home:96 empty-search:empty-search:96
+  empty-cloud-providers:empty-cloud-providers:96 drag-one:drag-one:48 drag-many:drag-many:48)
 tresora_embed_files(tresora_mainview_ui
   HEADER app/library/ui/ViewResources.h
   FUNCTION Tresora::UI::FindViewResource

@@ -1,5 +1,6 @@
 #pragma once
-// The tree pane's pictures, built into the program: the folder image strips.
+// The tree pane's pictures, built into the program: the folder image strips and the cloud
+// selection dialog's pictures.
 #include <string_view>
 
 namespace Tresora::UI {

@@ -1,5 +1,5 @@
 #pragma once
-// The notes' pictures, drawn by the program: the format buttons (plain and "on"), the
+// The notes' pictures, from the embedded drawings: the format buttons (plain and "on"), the
 // category icons, the search button and the pictures over an empty list.
 #include <wx/bitmap.h>
 
@@ -10,7 +10,7 @@ namespace Tresora::UI {
 enum class FormatImage { Bold, Italic, Underline, Strike, Left, Centre, Right, Justify, Bullets, Font };
 
 wxBitmap FormatButtonImage(FormatImage kind, bool on);
-// A square of the category's colour with its number's initial look; size in pixels.
+// The category's note picture, centred in a cell of that size in pixels.
 wxBitmap CategoryImage(int32_t category, int width, int height);
 // The search button: a magnifier, or a cross while a search is active.
 wxBitmap SearchButtonImage(bool active);

@@ -1,15 +1,18 @@
 // Shows the library tree pane docked beside a stand-in for the file list, over the tree file
 // of an account folder:
-//   tresora_treepane_demo --account DIR [--dialog new|rename|icons] [--exit-after MS]
+//   tresora_treepane_demo --account DIR [--dialog new|rename|icons|cloud] [--exit-after MS]
+// (cloud: the cloud selection dialog alone, its choices printed when it closes).
 #include <wx/aui/aui.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/library/ui/CloudSelectionDlg.h"
 #include "app/library/ui/FolderDialogs.h"
 #include "app/library/ui/ProjectView.h"
 #include "core/ui/GuiRuntime.h"
@@ -31,8 +34,16 @@ public:
             else if (option == "--exit-after") exitAfter = std::atol(value.c_str());
         }
         if (account.empty()) {
-            fprintf(stderr, "usage: tresora_treepane_demo --account DIR [--dialog new|rename|icons]"
-                            " [--exit-after MS]\n");
+            fprintf(stderr, "usage: tresora_treepane_demo --account DIR"
+                            " [--dialog new|rename|icons|cloud] [--exit-after MS]\n");
+            return false;
+        }
+        if (dialog == "cloud") {
+            CloudSelectionDlg dlg(nullptr);
+            const bool ok = dlg.ShowModal() == wxID_OK;
+            printf("%s: Dropbox %d, Google Drive %d, OneDrive %d, Dropbox Business %d\n",
+                   ok ? "OK" : "cancelled", dlg.dropBox, dlg.googleDrive, dlg.oneDrive,
+                   dlg.dropBoxBusiness);
             return false;
         }
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Tresora 2 Professional", wxDefaultPosition,
