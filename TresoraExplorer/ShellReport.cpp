@@ -8,12 +8,12 @@ namespace Tresora::Explorer {
 
 // A printf format: "%%" is one percent sign; the seven conversions are, in order, the title,
 // the number of rows, the status word, the done rows, "Failed", the failed rows, the rows.
-const char* const kShellReportTemplate = R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
-<html xmlns="http://www.w3.org/1999/xhtml">
+const char* const kShellReportTemplate = R"(<!DOCTYPE html>
+<html lang="en">
 <head>
-<meta http-equiv="Content-Type" content="text/html; charset=utf-8" />
+<meta charset="utf-8">
 <title>Name of Application</title>
-<style type="text/css">
+<style>
 body { font: 12px Arial, Helvetica, sans-serif; }
 #Preview { font-size: x-large; width: 450px; }
 #Title { font-size: large; width: 250px; }
@@ -32,14 +32,14 @@ body { font: 12px Arial, Helvetica, sans-serif; }
 <body>
 <div id="Preview">Tresora 2 Professional</div>
 <div id="Title">%s</div>
-<div id="ChartTitle"><span class="label">Files processed:  %d<br />
-Files %s          %d<br />
+<div id="ChartTitle"><span class="label">Files processed:  %d<br>
+Files %s          %d<br>
 Files %s          %d</span></div>
-<div class="spacer">&nbsp;</div>
-<table id="tresoraTable" summary="test">
+<div class="spacer">&#160;</div>
+<table id="tresoraTable">
 <tr><th>Filename</th><th>Status</th><th>Reason</th></tr>
 %s</table>
-<p><input type="button" id="ButtonOK" name="ButtonOK" value="OK" style="width: 100px" /></p>
+<p><input type="button" id="ButtonOK" name="ButtonOK" value="OK" style="width: 100px"></p>
 </body>
 </html>
 )";

@@ -47,8 +47,9 @@ KeyFileDlg::KeyFileDlg(wxWindow* parent, int look, int mode)
 
     auto* box = new wxStaticBox(this, 1051, wxString());
     auto* twoFactor = new wxStaticBoxSizer(box, wxVERTICAL);
+    // The box's contents keep clear of its frame on every side.
     twoFactor->Add(new wxStaticText(box, 1049, "Two Factor Authentication (optional)"), 0,
-                   wxBOTTOM, 6);
+                   wxLEFT | wxRIGHT | wxBOTTOM, 6);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1);
     grid->Add(new wxStaticText(box, 6005, "Password"), 0, wxALIGN_CENTER_VERTICAL);
@@ -57,13 +58,17 @@ KeyFileDlg::KeyFileDlg(wxWindow* parent, int look, int mode)
     passwordRow->Add(m_password, 1);
     m_showHide = MakeImageButton(box, 10233, wxString(), ShowHideBitmap(m_showPassword.read()),
                                  CString(), true);
-    passwordRow->Add(m_showHide, 0, wxLEFT, 2);
+    passwordRow->Add(m_showHide, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 2);
     grid->Add(passwordRow, 1, wxEXPAND);
     auto* verifyLabel = new wxStaticText(box, 6006, "Verify password");
     grid->Add(verifyLabel, 0, wxALIGN_CENTER_VERTICAL);
+    // The confirmation is as wide as the password: the show button's place stays empty.
+    auto* verifyRow = new wxBoxSizer(wxHORIZONTAL);
     m_verification = new CDimEditCtrl(box, 6002, wxTE_PASSWORD);
-    grid->Add(m_verification, 1, wxEXPAND);
-    twoFactor->Add(grid, 0, wxEXPAND);
+    verifyRow->Add(m_verification, 1);
+    verifyRow->AddSpacer(m_showHide->GetBestSize().x + 2);
+    grid->Add(verifyRow, 1, wxEXPAND);
+    twoFactor->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     top->Add(twoFactor, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

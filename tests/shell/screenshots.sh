@@ -40,8 +40,6 @@ for f in "Budget 2027.xlsx" "Passport scan.pdf" "Tax return.pdf" "Notes.txt" \
 done
 "$fixture" "$password" "the usual one" "$docs"/*.* "$docs"/Reports/*
 
-# The pointer rests in a corner, away from every tooltip.
-xdotool mousemove 1279 719
 "$program" &
 pid=$!
 # The window named name that appears after the windows listed in $2 (ids, one a line).
@@ -56,10 +54,17 @@ window() {
   echo "no window \"$1\" came" >&2
   return 1
 }
-shoot() { sleep 1; xwd -root -silent | convert xwd:- "$out/$1"; echo "$out/$1"; }
+# The screen is read in one piece from the root window. (xwd -root reads each window whose
+# visual is not the root's by itself and leaves one that lies wholly over another such window
+# black: GTK 3 gives its windows the visual it prefers for OpenGL, which on Xvfb and the dummy
+# driver is not the root's, so every dialog over the main window came out black.)
+shoot() { sleep 1; import -window root "$out/$1"; echo "$out/$1"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
 
 logon="$(window "Tresora 2 Professional")"
+# The pointer rests in a corner, away from every tooltip. (Xvfb leaves it in the middle of the
+# screen, over the logon's password field, until a window is shown.)
+xdotool mousemove 1279 719
 shoot logon.png
 xdotool windowfocus --sync "$logon"
 xdotool type --delay 30 "$password"
