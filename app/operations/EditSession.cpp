@@ -327,7 +327,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, CString passwor
         if (SessionMutex::Acquire(mutexName, records.Folder()) ==
             SessionMutex::Result::AlreadyExists)
             m_anotherSession = true;
-        else if (offerRecovery && records.Load())
+        else if (offerRecovery)
             offerRecovery(records);
     }
 

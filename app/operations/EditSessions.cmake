@@ -1,7 +1,6 @@
 # Edit sessions without wx: the records file, work folders and the session mutex. The main
 # program and the launcher both link it.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DocumentedFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditWorkFolder.cpp
@@ -11,7 +10,7 @@ add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/OpenEncryptedFileModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenfileModel.cpp
 )
-target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
+target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML2)
 
 # The editing program: the default application through GIO, followed until it is done.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
