@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -19,12 +20,24 @@
 #include "app/operations/ui/OpenWithDlg.h"
 #include "core/ui/CProgressThread.h"
 #include "core/ui/CTextProgressCtrl.h"
+#include "core/ui/GuiProgressProxy.h"
 #include "core/ui/ClassicProgressItem.h"
 
 namespace Tresora::Operations::UI {
 namespace {
 
 wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
+
+// Hides or shows the caller's window while the editing program runs. A modal dialog (the
+// password dialog of "Tresora2Pro <file.t2p>") is hidden as a plain window: its own Show(false)
+// would end its modal loop, and with it the second try after a failure.
+void ShowCaller(wxWindow* window, bool show) {
+    if (!window) return;
+    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+        dialog->wxDialogBase::Show(show);
+    else
+        window->Show(show);
+}
 
 // The small window of a session: what is going on, a bar, and "Finish editing" when needed.
 // Shown with the caller's window hidden while the program runs.
@@ -68,14 +81,18 @@ public:
     }
     void Waiting(const CString& name) override {
         m_label->SetLabelText("Waiting for: " + W(name));
+        // An open-ended wait: the bar runs, without a percentage.
+        m_bar->SetShowText(false);
         m_bar->SetRange(0, 1000);
         m_bar->StartAnimation(100, 10);
         Layout();
         Show();
-        if (m_parent) m_parent->Hide();
+        ShowCaller(m_parent, false);
     }
     void Waited() override {
-        if (m_parent) m_parent->Show();
+        m_bar->StopAnimation();
+        m_bar->SetShowText(true);
+        ShowCaller(m_parent, true);
     }
     void ShowFinish() override {
         m_finish->Show();
@@ -109,19 +126,22 @@ bool ConfirmFinishWhileHeld(wxWindow* owner, const CString& name) {
 
 bool RunEditSession(SessionWindow& window, const CString& path, CString password,
                     const SessionProgram& program) {
-    Tresora::UI::ProgressItem* progress = window.FileProgress();
+    // The copies and ciphers run on a worker; their progress reaches the window's bar on the
+    // GUI thread only.
+    Tresora::UI::GuiProgressProxy progress(window.FileProgress());
     wxWindow* progressWindow = window.ProgressWindow();
     CString name = path.substr(path.find_last_of('/') + 1);
 
-    EditSession session(progress, false);
+    EditSession session(&progress, false);
     session.mutexName = program.mutexName;
     int fixId = program.fixId;
     session.offerRecovery = [fixId](DocumentedFiles& records) { OfferRecovery(records, fixId); };
-    session.runBlocking = [progress, progressWindow](const std::function<void()>& step) {
-        Tresora::UI::CProgressThread thread(progress);
+    session.runBlocking = [&progress, progressWindow](const std::function<void()>& step) {
+        Tresora::UI::CProgressThread thread(&progress);
         thread.CreateThread();
         thread.RunWhileShowing(step, progressWindow);
         thread.Stop();
+        progress.Apply();
     };
 
     GioEditLauncher launcher;
