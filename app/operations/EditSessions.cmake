@@ -25,7 +25,8 @@ if(TRESORA_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/ui/EditSessionUi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/OpenWithDlg.cpp
   )
-  target_link_libraries(tresora_app_editsession_ui PUBLIC tresora_app_editsession tresora_core_ui)
+  target_link_libraries(tresora_app_editsession_ui PUBLIC tresora_app_editsession tresora_core_ui
+    PRIVATE PkgConfig::GIO)
 
   # The main program's password dialog for one encrypted file; it takes key files from the
   # dialog library, which the launcher does not need.

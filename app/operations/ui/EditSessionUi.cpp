@@ -1,9 +1,11 @@
 #include "app/operations/ui/EditSessionUi.h"
 
-#include <chrono>
+#include <vector>
 #include <memory>
 #include <string.h>
-#include <thread>
+
+#include <glib-unix.h>
+#include <glib.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -11,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -99,6 +102,7 @@ public:
         GetChildren()[0]->Layout();
         Fit();
     }
+    bool FinishClicked() const override { return m_finishClicked; }
     bool TakeFinish(bool held, const CString& name) override {
         if (!m_finishClicked) return false;
         m_finishClicked = false;
@@ -114,6 +118,45 @@ private:
     std::unique_ptr<Tresora::UI::ClassicProgressItem> m_item;
     bool m_finishClicked = false;
 };
+
+struct SourceFree {
+    void operator()(GSource* s) const {
+        g_source_destroy(s);
+        g_source_unref(s);
+    }
+};
+using SourcePtr = std::unique_ptr<GSource, SourceFree>;
+
+gboolean WakeOnFd(gint, GIOCondition, gpointer woke) {
+    *static_cast<bool*>(woke) = true;
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean WakeOnTime(gpointer woke) {
+    *static_cast<bool*>(woke) = true;
+    return G_SOURCE_CONTINUE;
+}
+
+// The editing program's wait in the GUI loop: it sleeps in GLib's poll until one of fds is
+// readable, ms have passed, the user chose to finish or a logout came. Only the session's
+// window stays usable meanwhile. Each source is destroyed once, by its handle.
+void WaitForEvents(SessionWindow& window, const std::vector<int>& fds, int64_t ms) {
+    wxWindowDisabler others(window.Window());
+    bool woke = false;
+    std::vector<SourcePtr> sources;
+    for (int fd : fds) {
+        sources.emplace_back(g_unix_fd_source_new(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR)));
+        g_source_set_callback(sources.back().get(), reinterpret_cast<GSourceFunc>(WakeOnFd), &woke,
+                              nullptr);
+    }
+    if (ms >= 0) {
+        sources.emplace_back(g_timeout_source_new(guint(ms)));
+        g_source_set_callback(sources.back().get(), WakeOnTime, &woke, nullptr);
+    }
+    for (const SourcePtr& source : sources) g_source_attach(source.get(), nullptr);
+    while (!woke && !window.FinishClicked() && !GioEditLauncher::EndRequested())
+        g_main_context_iteration(nullptr, TRUE);
+}
 
 }  // namespace
 
@@ -146,12 +189,8 @@ bool RunEditSession(SessionWindow& window, const CString& path, CString password
 
     GioEditLauncher launcher;
     // The session's window stays usable meanwhile ("Finish editing"); the others do not.
-    launcher.wait = [&window](int64_t ms) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (wxTheApp) wxTheApp->SafeYieldFor(window.Window(), wxEVT_CATEGORY_ALL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    launcher.wait = [&window](const std::vector<int>& fds, int64_t ms) {
+        WaitForEvents(window, fds, ms);
     };
     launcher.onManual = [&window] { window.ShowFinish(); };
     launcher.finishRequested = [&window, name](bool held) { return window.TakeFinish(held, name); };
