@@ -61,9 +61,10 @@ bool ShredIfPresent(const DocumentedFile& r) {
 
 }  // namespace
 
-bool CrashRecovery::Fix(size_t index) {
+bool CrashRecovery::Fix(size_t index, CString* message) {
     DocumentedFile& r = m_records.at(index);
     r.fixed = ShredIfPresent(r);
+    if (!r.fixed && message && Exists(r.child) && !InWorkFolder(r)) *message = NotInWorkFolderText(r);
     return r.fixed;
 }
 

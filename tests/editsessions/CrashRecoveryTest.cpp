@@ -195,7 +195,7 @@ TEST(CrashRecoveryTest, ChildOutsideItsWorkFolderIsLeftAlone) {
             CString message;
             bool fixed = false;
             switch (action) {
-            case Fix: fixed = recovery.Fix(0); break;
+            case Fix: fixed = recovery.Fix(0, &message); break;
             case Backup:
                 fixed = recovery.Backup(0, home / "backup.txt", message) ==
                         CrashRecovery::BackupResult::Fixed;
@@ -206,6 +206,6 @@ TEST(CrashRecoveryTest, ChildOutsideItsWorkFolderIsLeftAlone) {
             EXPECT_FALSE(fixed);
             EXPECT_EQ(ReadFile(precious), "only copy");
             EXPECT_EQ(ReadFile(t2p), "not touched");
-            if (action != Fix) EXPECT_NE(message.find("It was left alone."), CString::npos) << message;
+            EXPECT_NE(message.find("It was left alone."), CString::npos) << message;
         }
 }
