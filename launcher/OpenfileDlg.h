@@ -50,6 +50,7 @@ public:
     void Waited() override;
     void ShowFinish() override;
     bool TakeFinish(bool held, const CString& name) override;
+    bool FinishClicked() const override { return m_finishClicked; }
 
     bool IsBusy() const { return m_model.Busy(); }
     bool Ran() const { return m_model.Ran(); }

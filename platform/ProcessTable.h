@@ -32,6 +32,8 @@ public:
     // Reads what happened since the last call: opened = the entry named name was opened;
     // activity = anything happened to any entry (listing the folder is not counted).
     void Drain(const CString& name, bool& opened, bool& activity);
+    // Readable when something happened (-1 before Start): for a wait on events.
+    int Descriptor() const { return m_fd; }
 
 private:
     int m_fd = -1;

@@ -1,12 +1,15 @@
 #include "app/accounts/AccountFile.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
@@ -19,14 +22,60 @@ namespace Tresora::Accounts {
 
 namespace {
 
-// A fresh 0700 folder inside the private runtime folder, removed with its contents when the
-// object goes.
+bool TryFlock(int fd) {
+    int rc;
+    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// Removes the "account.*" folders of the runtime folder that no live process holds: what a
+// killed run left. A folder in use is locked by its owner for as long as it exists.
+void SweepStaleWorkFolders(const CString& runtime) {
+    DIR* dir = ::opendir(runtime.c_str());
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+        CString name = e->d_name;
+        if (name.size() != 14 || name.compare(0, 8, "account.") != 0) continue;
+        CString path = runtime + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Held while it is removed: an owner that locks it after this sees its path gone.
+        if (TryFlock(fd)) {
+            std::error_code ec;
+            std::filesystem::remove_all(path.c_str(), ec);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A fresh 0700 folder inside the private runtime folder, locked while it is in use and removed
+// with its contents when the object goes; one a killed run left is swept by the next.
 class WorkFolder {
 public:
     WorkFolder() {
         try {
-            CString tmpl = Platform::PrivateRuntimePath("account.XXXXXX");
-            if (mkdtemp(tmpl.data())) m_path = tmpl;
+            const CString runtime = Platform::PrivateRuntimeFolder();
+            SweepStaleWorkFolders(runtime);
+            for (int attempt = 0; attempt < 8 && m_path.empty(); ++attempt) {
+                CString tmpl = runtime + "/account.XXXXXX";
+                if (!mkdtemp(tmpl.data())) return;
+                const int fd = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                struct stat held {}, named {};
+                // A sweep of another run may have taken it between its making and the lock.
+                if (fd >= 0 && TryFlock(fd) && ::fstat(fd, &held) == 0 &&
+                    ::lstat(tmpl.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                    held.st_dev == named.st_dev) {
+                    m_path = tmpl;
+                    m_fd = fd;
+                } else if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
         } catch (const CFileException&) {
             m_path.clear();
         }
@@ -35,6 +84,7 @@ public:
         if (m_path.empty()) return;
         std::error_code ec;
         std::filesystem::remove_all(m_path.c_str(), ec);
+        ::close(m_fd);
     }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
@@ -42,6 +92,7 @@ public:
 
 private:
     CString m_path;
+    int m_fd = -1;
 };
 
 CString FolderOf(const CString& path) {

@@ -1,5 +1,6 @@
 #include "app/operations/CrashRecovery.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,17 +29,42 @@ bool Exists(const CString& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool ShredIfPresent(const CString& path) {
-    if (!Exists(path)) return true;
+CString RealPath(const CString& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    CString out = real ? real : "";
+    ::free(real);
+    return out;
+}
+
+// A record names its plaintext, but the file is only trusted so far: recovery acts on it only
+// when it is a regular file (no link) whose real path lies inside the record's work folder.
+bool InWorkFolder(const DocumentedFile& r) {
+    if (!EditWorkFolder::IsWorkFolderName(r.directory)) return false;
+    struct stat st {};
+    if (::lstat(r.child.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    CString folder = RealPath(r.directory), child = RealPath(r.child);
+    return !folder.empty() && !child.empty() && child.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+CString NotInWorkFolderText(const DocumentedFile& r) {
+    return r.child + " is not a file of its work folder " + r.directory + ". It was left alone.";
+}
+
+// Shreds the record's plaintext when there is one; false when it is still there or is not
+// the record's to shred.
+bool ShredIfPresent(const DocumentedFile& r) {
+    if (!Exists(r.child)) return true;
+    if (!InWorkFolder(r)) return false;
     CSecureDelete shredder;
-    return shredder.DeleteFileSecurely(path);
+    return shredder.DeleteFileSecurely(r.child);
 }
 
 }  // namespace
 
-bool CrashRecovery::Fix(size_t index) {
+bool CrashRecovery::Fix(size_t index, CString* message) {
     DocumentedFile& r = m_records.at(index);
-    r.fixed = ShredIfPresent(r.child);
+    r.fixed = ShredIfPresent(r);
+    if (!r.fixed && message && Exists(r.child) && !InWorkFolder(r)) *message = NotInWorkFolderText(r);
     return r.fixed;
 }
 
@@ -56,6 +82,10 @@ CrashRecovery::BackupResult CrashRecovery::Backup(size_t index, const CString& d
         r.fixed = true;
         return BackupResult::Fixed;
     }
+    if (!InWorkFolder(r)) {
+        message = NotInWorkFolderText(r);
+        return BackupResult::SaveFailed;
+    }
     try {
         CFile in(r.child, CFile::modeRead | CFile::noFollow);
         Tresora::Platform::AtomicFileWriter writer(destination, 0600);
@@ -66,13 +96,17 @@ CrashRecovery::BackupResult CrashRecovery::Backup(size_t index, const CString& d
         message = "Unable to save to " + destination;
         return BackupResult::SaveFailed;
     }
-    r.fixed = ShredIfPresent(r.child);
+    r.fixed = ShredIfPresent(r);
     return r.fixed ? BackupResult::Fixed : BackupResult::NotFixed;
 }
 
 bool CrashRecovery::Reencrypt(size_t index, const CString& password, CString& message) {
     DocumentedFile& r = m_records.at(index);
     if (r.original.empty()) return false;
+    if (!InWorkFolder(r)) {
+        message = NotInWorkFolderText(r);
+        return false;
+    }
     CString name;
     if (!Tresora::Security::GetOriginalFileName(password, r.original, name)) {
         message = name == "Incorrect Password!"
@@ -119,7 +153,7 @@ bool CrashRecovery::Reencrypt(size_t index, const CString& password, CString& me
         message = EditSession::SaveProblemText(r.original) + "\n\n" + error;
         return false;
     }
-    r.fixed = ShredIfPresent(r.child);
+    r.fixed = ShredIfPresent(r);
     return r.fixed;
 }
 

@@ -16,8 +16,10 @@ public:
 
     std::vector<DocumentedFile>& Records() { return m_records; }
 
-    // Shreds the plaintext of record index; true (and the record fixed) when it is gone.
-    bool Fix(size_t index);
+    // Shreds the plaintext of record index; true (and the record fixed) when it is gone. A
+    // plaintext that is not a file of the record's work folder is left alone: false, with
+    // message (when given) saying so.
+    bool Fix(size_t index, CString* message = nullptr);
 
     enum class BackupResult { Fixed, NotFixed, SaveFailed };
     // The plaintext no longer exists: true with message set; the record is then fixed.

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
@@ -173,6 +175,28 @@ void EditSession::ReportAlreadyOpen() {
              PromptIcon::Information);
 }
 
+bool EditSession::CheckBeforeCopy(const CString& folder, CString& error) {
+    if (!Tresora::Security::HasTrailerTagAt(m_hold, m_identity.size)) {
+        error = m_path + " is not an encrypted file.";
+        return false;
+    }
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) {
+        error = ErrnoText(errno, folder);
+        return false;
+    }
+    // The copy and its plaintext, which is never larger.
+    const unsigned long long needed = 2ull * static_cast<unsigned long long>(m_identity.size);
+    const unsigned long long free = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    if (needed > free) {
+        auto mb = [](unsigned long long bytes) { return std::to_string((bytes + 1048575) / 1048576); };
+        error = "there is not enough free space in " + folder + " to edit " + m_name + ": it needs " +
+                mb(needed) + " MB, " + mb(free) + " MB are free.";
+        return false;
+    }
+    return true;
+}
+
 bool EditSession::CopyHeldFile(const CString& destination, CString& error) {
     bool ok = false;
     Blocking([&] {
@@ -327,7 +351,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, CString passwor
         if (SessionMutex::Acquire(mutexName, records.Folder()) ==
             SessionMutex::Result::AlreadyExists)
             m_anotherSession = true;
-        else if (offerRecovery && records.Load())
+        else if (offerRecovery)
             offerRecovery(records);
     }
 
@@ -361,6 +385,14 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, CString passwor
             m_folder.Shred();
             Fail("The file could not be opened for editing: " + error);
         }
+        return false;
+    }
+    // Nothing is copied into the runtime folder (often a small RAM disk) that is not an
+    // encrypted file or would not fit there with its plaintext.
+    if (!CheckBeforeCopy(records.Folder(), error)) {
+        m_hold.Abort();
+        m_folder.Shred();
+        Fail("The file could not be opened for editing: " + error);
         return false;
     }
     CString copyPath = m_folder.Path() + "/" + m_name;

@@ -69,6 +69,7 @@ private:
     void Blocking(const std::function<void()>& step);
     bool Hold(CString& error, bool& locked);
     void ReportAlreadyOpen();
+    bool CheckBeforeCopy(const CString& folder, CString& error);
     bool CopyHeldFile(const CString& destination, CString& error);
     bool DecryptCopy(CString& copyPath, CString& hint);
     bool Reencrypt(const CString& plainPath, const CString& hint, CString& encryptedPath);

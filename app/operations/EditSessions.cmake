@@ -1,7 +1,6 @@
 # Edit sessions without wx: the records file, work folders and the session mutex. The main
 # program and the launcher both link it.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DocumentedFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditWorkFolder.cpp
@@ -11,10 +10,9 @@ add_library(tresora_app_editsession STATIC
   ${CMAKE_CURRENT_LIST_DIR}/OpenEncryptedFileModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenfileModel.cpp
 )
-target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML)
+target_link_libraries(tresora_app_editsession PUBLIC tresora_core PRIVATE PkgConfig::TINYXML2)
 
 # The editing program: the default application through GIO, followed until it is done.
-pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
 target_sources(tresora_app_editsession PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GioEditLauncher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenWithList.cpp)
 target_link_libraries(tresora_app_editsession PRIVATE PkgConfig::GIO)
@@ -26,7 +24,8 @@ if(TRESORA_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/ui/EditSessionUi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/OpenWithDlg.cpp
   )
-  target_link_libraries(tresora_app_editsession_ui PUBLIC tresora_app_editsession tresora_core_ui)
+  target_link_libraries(tresora_app_editsession_ui PUBLIC tresora_app_editsession tresora_core_ui
+    PRIVATE PkgConfig::GIO)
   include(${PROJECT_SOURCE_DIR}/core/ui/EmbedFiles.cmake)
   tresora_svg_picture(recovery_banner
     SOURCE ${CMAKE_CURRENT_LIST_DIR}/ui/resources/svg/recovery-banner.svg

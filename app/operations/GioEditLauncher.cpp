@@ -4,13 +4,17 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -65,6 +69,70 @@ volatile sig_atomic_t g_endRequested = 0;
 void OnEndSignal(int) { g_endRequested = 1; }
 
 void OnLaunched(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
+
+// Owning handles of the GLib objects used here.
+template <auto Fn>
+struct FreeWith {
+    template <class T>
+    void operator()(T* p) const {
+        if (p) Fn(p);
+    }
+};
+using AppInfoPtr = std::unique_ptr<GAppInfo, FreeWith<g_object_unref>>;
+using GCharPtr = std::unique_ptr<gchar, FreeWith<g_free>>;
+using ErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
+
+// The followed processes, each held by a pidfd: it names that process and no other, and
+// becomes readable when it ends.
+class PidFds {
+public:
+    ~PidFds() {
+        for (auto& [pid, fd] : m_fds)
+            if (fd >= 0) ::close(fd);
+    }
+    // Opens a pidfd for pid once; false when pid is gone already.
+    bool Hold(pid_t pid) {
+        auto it = m_fds.find(pid);
+        if (it != m_fds.end()) return it->second >= 0;
+        int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        m_fds[pid] = fd;
+        return fd >= 0;
+    }
+    // Whether the process held for pid has ended (or could not be held). A pid that is not
+    // held is not known to have ended.
+    bool Ended(pid_t pid) {
+        auto it = m_fds.find(pid);
+        if (it == m_fds.end()) return false;
+        if (it->second < 0) return true;
+        pollfd p{it->second, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        return true;
+    }
+    // Lets go of an ended process: its pidfd would wake every wait from now on.
+    void Drop(pid_t pid) {
+        auto it = m_fds.find(pid);
+        if (it == m_fds.end() || it->second < 0) return;
+        ::close(it->second);
+        it->second = -1;
+    }
+    std::vector<int> Live() const {
+        std::vector<int> out;
+        for (const auto& [pid, fd] : m_fds)
+            if (fd >= 0) out.push_back(fd);
+        return out;
+    }
+
+private:
+    std::map<pid_t, int> m_fds;
+};
+
+void PollFor(const std::vector<int>& fds, int64_t ms) {
+    std::vector<pollfd> polls;
+    for (int fd : fds) polls.push_back(pollfd{fd, POLLIN, 0});
+    int rc;
+    do rc = ::poll(polls.data(), polls.size(), ms < 0 ? -1 : int(ms));
+    while (rc < 0 && errno == EINTR && !g_endRequested);
+}
 
 // Adds to tracked every process of the table whose parent is tracked, and (adopt) every child
 // of this process that is not in before: a descendant handed to this process when its parent
@@ -177,10 +245,8 @@ CString GioEditLauncher::ContentTypeOf(const CString& path) {
         got = n > 0 ? size_t(n) : 0;
         ::close(fd);
     }
-    gchar* type = g_content_type_guess(LeafName(path).c_str(), got ? buf : nullptr, got, nullptr);
-    CString out = type ? type : "application/octet-stream";
-    g_free(type);
-    return out;
+    GCharPtr type(g_content_type_guess(LeafName(path).c_str(), got ? buf : nullptr, got, nullptr));
+    return type ? CString(type.get()) : CString("application/octet-stream");
 }
 
 bool GioEditLauncher::IsHeld(const CString& document) {
@@ -203,35 +269,31 @@ pid_t GioEditLauncher::Launch(const CString& path, const CString& name, bool& la
     launched = false;
     pid_t pid = -1;
     CString type = ContentTypeOf(path);
-    GAppInfo* app = g_app_info_get_default_for_type(type.c_str(), FALSE);
+    AppInfoPtr app(g_app_info_get_default_for_type(type.c_str(), FALSE));
     if (!app && chooseProgram) {
         ProgramChoice choice = chooseProgram(type);
         if (choice.Empty()) return -1;  // the user chose nothing: nothing is started
         if (!choice.desktopId.empty()) {
-            app = G_APP_INFO(g_desktop_app_info_new(choice.desktopId.c_str()));
+            app.reset(G_APP_INFO(g_desktop_app_info_new(choice.desktopId.c_str())));
         } else {
             // The document is added as the program's one argument ("%f").
-            gchar* quoted = g_shell_quote(choice.program.c_str());
-            app = g_app_info_create_from_commandline(quoted, nullptr, G_APP_INFO_CREATE_NONE,
-                                                     nullptr);
-            g_free(quoted);
+            GCharPtr quoted(g_shell_quote(choice.program.c_str()));
+            app.reset(g_app_info_create_from_commandline(quoted.get(), nullptr,
+                                                         G_APP_INFO_CREATE_NONE, nullptr));
         }
     }
-    if (app && G_IS_DESKTOP_APP_INFO(app)) {
-        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-        GList* uris = g_list_append(nullptr, uri);
+    if (app && G_IS_DESKTOP_APP_INFO(app.get())) {
+        GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+        std::unique_ptr<GList, FreeWith<g_list_free>> uris(g_list_append(nullptr, uri.get()));
         int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        GError* error = nullptr;
+        GError* raw = nullptr;
         launched = g_desktop_app_info_launch_uris_as_manager_with_fds(
-            G_DESKTOP_APP_INFO(app), uris, nullptr,
+            G_DESKTOP_APP_INFO(app.get()), uris.get(), nullptr,
             GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
-            OnLaunched, &pid, devNull, -1, -1, &error);
-        if (error) g_error_free(error);
+            OnLaunched, &pid, devNull, -1, -1, &raw);
+        ErrorPtr error(raw);
         if (devNull >= 0) ::close(devNull);
-        g_list_free(uris);
-        g_free(uri);
     }
-    if (app) g_object_unref(app);
     if (launched) return pid;
     // No program, or it would not start: the desktop's own opener, followed as well.
     Tresora::Platform::CProcess opener;
@@ -276,14 +338,21 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
     std::set<pid_t> tracked;
     if (rootPid > 0) tracked.insert(rootPid);
     std::set<pid_t> running = tracked;  // tracked and not reaped at the last look
+    PidFds pidfds;
+    if (rootPid > 0) pidfds.Hold(rootPid);
     int64_t start = NowMs();
     EditDoneDetector detector(rootPid > 0, start, timings);
     bool manualTold = false;
+    int64_t timeout = timings.poll;
+    int64_t lastChange = start;
+    bool wasHeld = false, wasAlive = rootPid > 0;
     while (!g_endRequested) {
+        std::vector<int> fds = pidfds.Live();
+        if (watch.Descriptor() >= 0) fds.push_back(watch.Descriptor());
         if (wait)
-            wait(timings.poll);
+            wait(fds, timeout);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(timings.poll));
+            PollFor(fds, timeout);
         // Processes first, then events: events read now may belong to processes seen ending.
         // /proc is read one process at a time, so a look can miss a child forked while it
         // ran; before calling them all ended, a second look must agree.
@@ -296,16 +365,27 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
             for (const auto& e : table) {
                 if (!tracked.count(e.pid)) continue;
                 bool ours = e.parent == self && (e.pid != rootPid || reapRoot);
+                // Held from its first sight on: a followed process that ended is never
+                // confused with a new one that got its number.
+                if (!e.zombie) pidfds.Hold(e.pid);
+                bool ended = e.zombie || pidfds.Ended(e.pid);
+                if (ended) pidfds.Drop(e.pid);
                 if (e.zombie && ours && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid) continue;
+                if (ended && !e.zombie) {
+                    tracked.erase(e.pid);  // its number is another process's now
+                    continue;
+                }
                 running.insert(e.pid);
                 if (!e.zombie) alive = true;
             }
         }
         DoneObservation o;
         o.trackedAlive = alive;
-        watch.Drain(LeafName(document), o.opened, o.activity);
         o.held = IsHeld(document);
         o.onlyBackupsBeside = OnlyBackupsBeside(document);
+        // Read after the probes, which list the folder: that listing (an event of the folder
+        // itself, not counted) must not wake the next wait.
+        watch.Drain(LeafName(document), o.opened, o.activity);
         auto state = detector.Observe(NowMs(), o);
         if (state == EditDoneDetector::State::Manual && !manualTold) {
             manualTold = true;
@@ -313,6 +393,17 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
         }
         if (state == EditDoneDetector::State::Done) break;
         if (finishRequested && finishRequested(detector.HeldNow())) break;
+        // The next wait: bounded while a clock of the detector runs (the start, the quiet
+        // after a change, the time after the last process ended) or a user's wish is polled
+        // without a window; otherwise until a process ends or the work folder changes.
+        const int64_t now = NowMs();
+        if (o.opened || o.activity || o.held != wasHeld || alive != wasAlive) lastChange = now;
+        wasHeld = o.held, wasAlive = alive;
+        const bool clocks = now - start < timings.startGrace + timings.quiet ||
+                            now - lastChange < timings.quiet + timings.poll ||
+                            (!alive && state == EditDoneDetector::State::Waiting) ||
+                            (finishRequested && !wait);
+        timeout = clocks ? timings.poll : -1;
     }
     // What still runs is no longer waited for, but is still reaped when it ends.
     if (!reapRoot) running.erase(rootPid);

@@ -36,8 +36,10 @@ public:
     void LaunchAndWait(const CString& plaintextPath, const CString& name) override;
 
     DoneTimings timings;
-    // Waits ms milliseconds (a window pumps its events meanwhile); default: sleep.
-    std::function<void(int64_t ms)> wait;
+    // Waits until one of fds is readable or ms milliseconds have passed (ms < 0: no bound); a
+    // window pumps its events meanwhile and returns early once the user chose to finish.
+    // Default: poll.
+    std::function<void(const std::vector<int>& fds, int64_t ms)> wait;
     // Called once when the session can only be ended by the user ("Finish editing").
     std::function<void()> onManual;
     // Polled every step: true when the user chose to finish. held: the document is in use
@@ -65,7 +67,10 @@ public:
     static bool EndRequested();
     static void ClearEndRequest();
 
-    // Follows the processes from root (-1: none) until the detector says done. Used by
+    // Follows the processes from root (-1: none) until the detector says done. Each is held
+    // by a pidfd, so a number used again by another process is never taken for it, and the
+    // wait sleeps until a process ends or the work folder changes; it is bounded only while
+    // the detector's clocks run. Used by
     // LaunchAndWait after the launch; tests call it on processes of their own. What is still
     // running when the wait ends early (the user finished, a logout, only backups beside)
     // goes on being followed in the background, and reaped once it ends.

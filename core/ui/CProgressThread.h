@@ -36,7 +36,8 @@ public:
     bool PostThreadMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
 
     // Runs wait on the worker while this (the GUI) thread keeps handling events, so that the
-    // progress moves and windows repaint; every window but keepEnabled (and its children) is
+    // progress moves and windows repaint (wait touches no window: its progress goes through a
+    // GuiProgressProxy); every window but keepEnabled (and its children) is
     // disabled meanwhile, so that nothing starts a second operation. Returns when wait has
     // returned and passes on what it threw. Without a running GUI it simply waits.
     void RunWhileShowing(const std::function<void()>& wait, wxWindow* keepEnabled = nullptr);

@@ -14,29 +14,37 @@ void XmlOutput::Start(const char* name, size_t level) {
 }
 
 void XmlOutput::Attribute(const char* name, const CString& value) {
-    const char quote = value.find('"') == CString::npos ? '"' : '\'';
-    m_text += ' ';
-    m_text += name;
-    m_text += '=';
-    m_text += quote;
+    AppendAttribute(m_text, name, value);
+}
+
+void XmlOutput::AppendAttribute(CString& out, const char* name, std::string_view value) {
+    const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+    out += ' ';
+    out += name;
+    out += '=';
+    out += quote;
+    AppendEscaped(out, value);
+    out += quote;
+}
+
+void XmlOutput::AppendEscaped(CString& out, std::string_view value) {
     for (unsigned char c : value) {
         switch (c) {
-        case '&': m_text += "&amp;"; break;
-        case '<': m_text += "&lt;"; break;
-        case '>': m_text += "&gt;"; break;
-        case '"': m_text += "&quot;"; break;
-        case '\'': m_text += "&apos;"; break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
         default:
             if (c < 32) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "&#x%02X;", unsigned(c));
-                m_text += buf;
+                out += buf;
             } else {
-                m_text += char(c);
+                out += char(c);
             }
         }
     }
-    m_text += quote;
 }
 
 void XmlOutput::End(const char* name, size_t level) {

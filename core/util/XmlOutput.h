@@ -5,6 +5,7 @@
 // Attribute values carry & < > " ' as entities and control characters as "&#xNN;"; every
 // other byte stands as it is. A value holding a double quote is written in single quotes.
 #include <cstddef>
+#include <string_view>
 
 #include "platform/CString.h"
 
@@ -31,6 +32,9 @@ public:
 
     // The largest number of bytes a value of n bytes can take once escaped.
     static constexpr size_t EscapedSize(size_t n) { return 6 * n; }
+    // The pieces, for a writer with a layout of its own (other line ends, text content).
+    static void AppendEscaped(CString& out, std::string_view value);
+    static void AppendAttribute(CString& out, const char* name, std::string_view value);
 
 private:
     CString m_text;

@@ -19,6 +19,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/settings/CipherSettings.h"
 #include "core/settings/RegistrySettings.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/XdgFolders.h"
 #include "tests/accounts/AccountTestSupport.h"
 #include "tests/crypto/CryptoOracle.h"
@@ -359,3 +360,64 @@ TEST_F(AccountFileTest, NoFileHoldsThePassword) {
 }
 
 }  // namespace
+
+// A run killed while its plain form lies in the runtime folder leaves its "account.*" work
+// folder; the next run sweeps it, but never the folder of a run still going.
+TEST_F(AccountFileTest, StaleWorkFoldersAreSweptLiveOnesKept) {
+    const std::string runtime = Tresora::Platform::PrivateRuntimeFolder();
+    auto workFolders = [&] {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(runtime))
+            if (e.path().filename().string().rfind("account.", 0) == 0) out.push_back(e.path());
+        return out;
+    };
+    // Still running at its step, until told to go on.
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t live = fork();
+    if (live == 0) {
+        A::AccountHooks hooks;
+        hooks.step = [&](const char* step) {
+            if (std::string(step) != "plain created") return;
+            char c = 0;
+            (void)!write(ready[1], "r", 1);
+            (void)!read(go[0], &c, 1);
+        };
+        _exit(A::WriteAccountFile(base / "other", kOld, "", hooks) == 0 ? 0 : 1);
+    }
+    struct Release {
+        int fd;
+        ~Release() {
+            if (fd >= 0) (void)!write(fd, "g", 1);
+        }
+    } release{go[1]};
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const auto running = workFolders();
+    ASSERT_EQ(running.size(), 1u);
+    const std::string liveFolder = running[0];
+
+    // Killed at the same step: its folder is left beside the live one.
+    pid_t killed = fork();
+    if (killed == 0) {
+        A::AccountHooks hooks;
+        hooks.step = [](const char* step) {
+            if (std::string(step) == "plain created") ::raise(SIGKILL);
+        };
+        A::WriteAccountFile(folder, kOld, "", hooks);
+        _exit(0);
+    }
+    waitpid(killed, nullptr, 0);
+    ASSERT_EQ(workFolders().size(), 2u);
+
+    ASSERT_EQ(A::WriteAccountFile(folder, kOld, ""), 0);
+    EXPECT_EQ(workFolders(), std::vector<std::string>{liveFolder});
+    (void)!write(go[1], "g", 1);
+    release.fd = -1;
+    int status = 0;
+    waitpid(live, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(workFolders().empty());
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+}

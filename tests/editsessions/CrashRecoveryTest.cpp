@@ -158,3 +158,54 @@ TEST(CrashRecoveryTest, BackupOfVanishedFileIsFixedWithMessage) {
     EXPECT_EQ(message, "Cannot backup doc.txt. The file has been deleted!");
     EXPECT_FALSE(fs::exists(f.docs / "b.txt"));
 }
+
+// A record is only a file's word: a child outside its work folder, reached through "..", or
+// through a link is never shredded, copied or encrypted, whatever the user chooses.
+TEST(CrashRecoveryTest, ChildOutsideItsWorkFolderIsLeftAlone) {
+    enum Action { Fix, Backup, Reencrypt };
+    enum Shape { Outside, DotDot, LinkToFile, ThroughLinkedFolder };
+    for (Shape shape : {Outside, DotDot, LinkToFile, ThroughLinkedFolder})
+        for (Action action : {Fix, Backup, Reencrypt}) {
+            SCOPED_TRACE(std::to_string(shape) + "/" + std::to_string(action));
+            TempDir runtime, home;
+            std::string folder = runtime / "T2P0000ABCD";
+            fs::create_directory(folder);
+            std::string precious = home / "precious.txt";
+            WriteFile(precious, "only copy");
+            std::string child;
+            switch (shape) {
+            case Outside: child = precious; break;
+            case DotDot: child = folder + "/../../" + fs::path(home.path()).filename().string() +
+                                 "/precious.txt";
+                break;
+            case LinkToFile:
+                child = folder + "/doc.txt";
+                fs::create_symlink(precious, child);
+                break;
+            case ThroughLinkedFolder:
+                fs::create_directory_symlink(home.path(), folder + "/sub");
+                child = folder + "/sub/precious.txt";
+                break;
+            }
+            ASSERT_EQ(ReadFile(child), "only copy");
+            std::string t2p = home / "x.txt.t2p";
+            WriteFile(t2p, "not touched");
+            std::vector<DocumentedFile> records{{child, child, folder, "date", t2p, false}};
+            CrashRecovery recovery(records);
+            CString message;
+            bool fixed = false;
+            switch (action) {
+            case Fix: fixed = recovery.Fix(0, &message); break;
+            case Backup:
+                fixed = recovery.Backup(0, home / "backup.txt", message) ==
+                        CrashRecovery::BackupResult::Fixed;
+                EXPECT_FALSE(fs::exists(home / "backup.txt"));
+                break;
+            case Reencrypt: fixed = recovery.Reencrypt(0, "pw", message); break;
+            }
+            EXPECT_FALSE(fixed);
+            EXPECT_EQ(ReadFile(precious), "only copy");
+            EXPECT_EQ(ReadFile(t2p), "not touched");
+            EXPECT_NE(message.find("It was left alone."), CString::npos) << message;
+        }
+}

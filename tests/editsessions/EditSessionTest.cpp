@@ -337,6 +337,19 @@ TEST_F(EditSessionTest, FailuresBeforeEditingTellTheirCause) {
     ASSERT_EQ(prompt->requests.size(), 1u);
     EXPECT_NE(prompt->requests[0].text.find("missing.t2p"), std::string::npos);
     ExpectNothingLeft();
+
+    // 3 GB of zeros without a trailer: refused before a byte of it is copied.
+    prompt->requests.clear();
+    std::string zeros = docs / "zeros.t2p";
+    {
+        CFile big(zeros, CFile::modeCreate | CFile::modeWrite);
+        ASSERT_EQ(::ftruncate(big.GetHandle(), off_t(3) << 30), 0);
+    }
+    EXPECT_FALSE(Run(zeros));
+    ASSERT_EQ(prompt->requests.size(), 1u);
+    EXPECT_EQ(prompt->requests[0].text,
+              "The file could not be opened for editing: " + zeros + " is not an encrypted file.");
+    ExpectNothingLeft();
 }
 
 }  // namespace

@@ -196,8 +196,8 @@ TEST(EditorSessionTest, LogoutSavesWhatTheEditorSaved) {
     GioEditLauncher launcher;
     launcher.timings = Short();
     std::string plain;
-    launcher.wait = [&](int64_t ms) {
-        ::usleep(useconds_t(ms * 1000));
+    launcher.wait = [&](const std::vector<int>&, int64_t ms) {
+        ::usleep(useconds_t(ms < 0 ? 100000 : ms * 1000));
         for (const auto& d : fs::directory_iterator(runtime.path()))
             if (d.is_directory() && fs::exists(d.path() / "notes.txt") &&
                 ReadFile(d.path() / "notes.txt") == "term-edit")
@@ -306,8 +306,8 @@ TEST(EditorFollowTest, ProcessesRunningWhenTheWaitEndsAreReapedLater) {
         int polls = 0;
         launcher.finishRequested = [&](bool) { return c.finish && ++polls == 2; };
         if (!c.finish)
-            launcher.wait = [&](int64_t ms) {
-                ::usleep(useconds_t(ms * 1000));
+            launcher.wait = [&](const std::vector<int>&, int64_t ms) {
+                ::usleep(useconds_t(ms < 0 ? 100000 : ms * 1000));
                 if (++polls == 2) GioEditLauncher::RequestEnd();
             };
         launcher.Follow(editor, docs / "notes.txt");

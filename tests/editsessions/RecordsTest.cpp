@@ -244,3 +244,135 @@ TEST(DocumentedFilesTest, CraftedFilesReadSafely) {
         EXPECT_TRUE(records.Load());
     }
 }
+
+namespace {
+
+std::string Golden(const std::string& name) {
+    return ReadFile(std::string(TRESORA_TEST_DATA) + "/records/" + name);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const std::string kGoldenRoot = "/run/user/1000/Tresora2Pro";
+const std::string kGoldenDate = "Thursday, December 17, 2026";
+
+}  // namespace
+
+// The files the earlier writer left ("records/*.xml", written by it) read the same and are
+// written back byte for byte.
+TEST(DocumentedFilesTest, GoldenFilesReadAndWriteTheSameBytes) {
+    TempDir root;
+    WriteFile(root / "documented.xml", Golden("three-records.xml"));
+    DocumentedFiles records(root.path());
+    ASSERT_TRUE(records.Load());
+    ASSERT_TRUE(records.RemoveRecords({kGoldenRoot + "/T2P0000000B"}));
+    EXPECT_EQ(ReadFile(records.Path()), Golden("two-records.xml"));
+    ASSERT_TRUE(records.RemoveRecords({kGoldenRoot + "/T2P0000000A", kGoldenRoot + "/T2P0000000C"}));
+    EXPECT_EQ(ReadFile(records.Path()), Golden("no-records.xml"));
+
+    // Written afresh: the same bytes but the date of today.
+    TempDir fresh;
+    const std::string odd = "b & <c> \"q\" 'a' caf\xc3\xa9.odt";
+    const struct {
+        std::string dir, leaf, original;
+    } rows[] = {{"T2P0000000A", "plain.txt", ""},
+                {"T2P0000000B", odd, "/home/u/" + odd + ".t2p"},
+                {"T2P0000000C", "tab\there.txt", "/home/u/tab\there.txt.t2p"}};
+    std::string before = DocumentedFiles::DateText(::time(nullptr));
+    for (const auto& row : rows) {
+        DocumentedFiles writer(fresh.path());
+        std::string dir = kGoldenRoot + "/" + row.dir;
+        ASSERT_TRUE(writer.AddRecord(dir + "/" + row.leaf, dir + "/" + row.leaf, dir, row.original));
+    }
+    if (DocumentedFiles::DateText(::time(nullptr)) != before) GTEST_SKIP() << "midnight passed";
+    EXPECT_EQ(ReadFile(fresh / "documented.xml"),
+              Replace(Golden("three-records.xml"), kGoldenDate, before));
+}
+
+// Any byte string is a Linux path: one that is not UTF-8 comes back byte for byte, and the
+// file stays XML that another reader takes, the earlier readers' "path" included.
+TEST(DocumentedFilesTest, PathsThatAreNotUtf8RoundTrip) {
+    TempDir root;
+    std::string dir = MakeFolder(root, "T2P0000ABCD");
+    std::string otherDir = MakeFolder(root, "T2P00000001");
+    const std::string leaves[] = {"latin1-\xe9", "cut-\xe2\x82", "\xff\xfe", "&#x41;", "ok-\xc3\xa9"};
+    for (const std::string& leaf : leaves) {
+        SCOPED_TRACE(leaf);
+        ::unlink((root / "documented.xml").c_str());
+        DocumentedFiles other(root.path());
+        ASSERT_TRUE(other.AddRecord(otherDir + "/a", otherDir + "/a", otherDir, ""));
+        DocumentedFiles writer(root.path());
+        ASSERT_TRUE(writer.AddRecord(dir + "/x", dir + "/x", dir, "/home/u/" + leaf + ".t2p"));
+        ASSERT_TRUE(writer.UpdateCurrentPath(dir + "/" + leaf));
+        std::string out = RunPython(
+            "import sys, xml.etree.ElementTree as ET\n"
+            "print(len(ET.parse(sys.argv[1]).getroot()))\n",
+            root / "documented.xml");
+        EXPECT_EQ(out, "2\n");
+        DocumentedFiles reader(root.path());
+        reader.SetLiveProbe([](const DocumentedFile&) { return false; });
+        // No file was set aside: both sessions' records are there.
+        auto listed = reader.ReadRecords();
+        ASSERT_EQ(Directories(listed), (std::vector<std::string>{otherDir, dir}));
+        EXPECT_EQ(listed[1].child, dir + "/" + leaf);
+        EXPECT_EQ(listed[1].parent, dir + "/" + leaf);
+        EXPECT_EQ(listed[1].original, "/home/u/" + leaf + ".t2p");
+    }
+}
+
+// A file that does not parse is set aside, and the records in it that still parse are carried
+// over: another session's crash stays recoverable.
+TEST(DocumentedFilesTest, RecordsAreSalvagedFromAFileSetAside) {
+    TempDir root;
+    std::string kept = MakeFolder(root, "T2P0000AAAA");
+    std::string torn = MakeFolder(root, "T2P0000BBBB");
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Files>\n"
+        "    <process original=\"/home/u/a.txt.t2p\">\n"
+        "        <parent path=\"" + kept + "/a.txt\" />\n"
+        "        <child path=\"" + kept + "/a.txt\" />\n"
+        "        <directory path=\"" + kept + "\" />\n"
+        "        <datetime date=\"Monday, December 07, 2020\" />\n"
+        "    </process>\n"
+        "    <process>\n"
+        "        <parent path=\"" + torn + "/b.txt\" <<\n"
+        "    </process>\n"
+        "    <proc";  // cut short
+    WriteFile(root / "documented.xml", text);
+    DocumentedFiles reader(root.path());
+    reader.SetLiveProbe([](const DocumentedFile&) { return false; });
+    auto listed = reader.ReadRecords();
+    ASSERT_EQ(Directories(listed), std::vector<std::string>{kept});
+    EXPECT_EQ(listed[0].child, kept + "/a.txt");
+    EXPECT_EQ(listed[0].original, "/home/u/a.txt.t2p");
+    EXPECT_TRUE(reader.Load());
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(root.path()))
+        if (e.path().filename().string().find(".unreadable") != std::string::npos) {
+            ++aside;
+            EXPECT_EQ(ReadFile(e.path()), text);
+        }
+    EXPECT_EQ(aside, 1);
+}
+
+// Files that broke the earlier parser: nested far too deep (its stack), and 64 bytes ending
+// inside a UTF-8 sequence (a read past its buffer). Each is unreadable, set aside, never a crash.
+TEST(DocumentedFilesTest, DeepAndTruncatedFilesAreUnreadableNotFatal) {
+    std::string deep = "<Files>";
+    for (int i = 0; i < 50000; ++i) deep += "<process>";
+    const std::string files[] = {deep, Golden("truncated-utf8.xml")};
+    for (const std::string& text : files) {
+        TempDir root;
+        WriteFile(root / "documented.xml", text);
+        DocumentedFiles records(root.path());
+        EXPECT_FALSE(records.Load());
+        EXPECT_TRUE(records.ReadRecords().empty());
+        EXPECT_TRUE(records.AddRecord("p", "p", root / "T2P00000009", ""));
+        EXPECT_TRUE(records.Load());
+    }
+    EXPECT_EQ(Golden("truncated-utf8.xml").size(), 64u);
+}

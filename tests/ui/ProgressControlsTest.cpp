@@ -15,6 +15,7 @@
 #include "core/ui/CProgressThread.h"
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/ClassicProgressItem.h"
+#include "core/ui/GuiProgressProxy.h"
 #include "tests/support-gui/GuiTest.h"
 #include "core/ui/RibbonProgressItem.h"
 
@@ -252,6 +253,41 @@ TEST(ProgressThread, StopReturnsWithinItsBoundWhileTheWorkerIsBusy) {
     EXPECT_FALSE(stoppedWhileBusy);
     EXPECT_TRUE(thread.Stop());
     EXPECT_FALSE(thread.IsRunning());
+}
+
+// What a worker does to a progress item reaches it on the GUI thread only, the last values
+// kept; calls on the GUI thread go straight through.
+TEST(GuiProgressProxy, AWorkerDrivesTheItemOnlyThroughTheGuiThread) {
+    struct Target : ProgressItem {
+        bool offGui = false;
+        int pos = -1, lower = -1, upper = -1, show = -1;
+        CString label;
+        void Note() { offGui |= !wxIsMainThread(); }
+        void StepIt() override { Note(); }
+        void Show(int s) override { Note(), show = s; }
+        void SetPos(int p) override { Note(), pos = p; }
+        void SetRange(int l, int u) override { Note(), lower = l, upper = u; }
+        void SetStep(int) override { Note(); }
+        void SetLabelText(CString t) override { Note(), label = std::move(t); }
+    } target;
+    GuiProgressProxy proxy(&target);
+    proxy.Show(1);
+    EXPECT_EQ(target.show, 1);
+    RecordingItem none;
+    CProgressThread thread(&none);
+    ASSERT_TRUE(thread.CreateThread());
+    thread.RunWhileShowing([&] {
+        proxy.SetRange(0, 1000);
+        for (int i = 0; i <= 1000; ++i) proxy.SetPos(i);
+        proxy.SetLabelText("Decrypting: big.txt");
+    });
+    EXPECT_TRUE(thread.Stop());
+    proxy.Apply();
+    EXPECT_FALSE(target.offGui);
+    EXPECT_EQ(target.pos, 1000);
+    EXPECT_EQ(target.lower, 0);
+    EXPECT_EQ(target.upper, 1000);
+    EXPECT_EQ(target.label, "Decrypting: big.txt");
 }
 
 }  // namespace

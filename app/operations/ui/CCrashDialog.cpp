@@ -147,7 +147,10 @@ void CCrashDialog::OnFix(bool backup) {
     size_t index = size_t(m_list->GetItemData(row));
     bool fixed = false;
     if (!backup) {
-        fixed = m_recovery.Fix(index);
+        CString message;
+        fixed = m_recovery.Fix(index, &message);
+        if (!message.empty())
+            wxMessageBox(W(message), "Tresora 2 Professional", wxOK | wxICON_ERROR, this);
     } else {
         CString message;
         if (m_recovery.IsGone(index, message)) {

@@ -1,15 +1,19 @@
 #include "app/operations/ui/EditSessionUi.h"
 
-#include <chrono>
+#include <vector>
 #include <memory>
 #include <string.h>
-#include <thread>
+
+#include <glib-unix.h>
+#include <glib.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -19,12 +23,24 @@
 #include "app/operations/ui/OpenWithDlg.h"
 #include "core/ui/CProgressThread.h"
 #include "core/ui/CTextProgressCtrl.h"
+#include "core/ui/GuiProgressProxy.h"
 #include "core/ui/ClassicProgressItem.h"
 
 namespace Tresora::Operations::UI {
 namespace {
 
 wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
+
+// Hides or shows the caller's window while the editing program runs. A modal dialog (the
+// password dialog of "Tresora2Pro <file.t2p>") is hidden as a plain window: its own Show(false)
+// would end its modal loop, and with it the second try after a failure.
+void ShowCaller(wxWindow* window, bool show) {
+    if (!window) return;
+    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+        dialog->wxDialogBase::Show(show);
+    else
+        window->Show(show);
+}
 
 // The small window of a session: what is going on, a bar, and "Finish editing" when needed.
 // Shown with the caller's window hidden while the program runs.
@@ -68,20 +84,25 @@ public:
     }
     void Waiting(const CString& name) override {
         m_label->SetLabelText("Waiting for: " + W(name));
+        // An open-ended wait: the bar runs, without a percentage.
+        m_bar->SetShowText(false);
         m_bar->SetRange(0, 1000);
         m_bar->StartAnimation(100, 10);
         Layout();
         Show();
-        if (m_parent) m_parent->Hide();
+        ShowCaller(m_parent, false);
     }
     void Waited() override {
-        if (m_parent) m_parent->Show();
+        m_bar->StopAnimation();
+        m_bar->SetShowText(true);
+        ShowCaller(m_parent, true);
     }
     void ShowFinish() override {
         m_finish->Show();
         GetChildren()[0]->Layout();
         Fit();
     }
+    bool FinishClicked() const override { return m_finishClicked; }
     bool TakeFinish(bool held, const CString& name) override {
         if (!m_finishClicked) return false;
         m_finishClicked = false;
@@ -98,6 +119,45 @@ private:
     bool m_finishClicked = false;
 };
 
+struct SourceFree {
+    void operator()(GSource* s) const {
+        g_source_destroy(s);
+        g_source_unref(s);
+    }
+};
+using SourcePtr = std::unique_ptr<GSource, SourceFree>;
+
+gboolean WakeOnFd(gint, GIOCondition, gpointer woke) {
+    *static_cast<bool*>(woke) = true;
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean WakeOnTime(gpointer woke) {
+    *static_cast<bool*>(woke) = true;
+    return G_SOURCE_CONTINUE;
+}
+
+// The editing program's wait in the GUI loop: it sleeps in GLib's poll until one of fds is
+// readable, ms have passed, the user chose to finish or a logout came. Only the session's
+// window stays usable meanwhile. Each source is destroyed once, by its handle.
+void WaitForEvents(SessionWindow& window, const std::vector<int>& fds, int64_t ms) {
+    wxWindowDisabler others(window.Window());
+    bool woke = false;
+    std::vector<SourcePtr> sources;
+    for (int fd : fds) {
+        sources.emplace_back(g_unix_fd_source_new(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR)));
+        g_source_set_callback(sources.back().get(), reinterpret_cast<GSourceFunc>(WakeOnFd), &woke,
+                              nullptr);
+    }
+    if (ms >= 0) {
+        sources.emplace_back(g_timeout_source_new(guint(ms)));
+        g_source_set_callback(sources.back().get(), WakeOnTime, &woke, nullptr);
+    }
+    for (const SourcePtr& source : sources) g_source_attach(source.get(), nullptr);
+    while (!woke && !window.FinishClicked() && !GioEditLauncher::EndRequested())
+        g_main_context_iteration(nullptr, TRUE);
+}
+
 }  // namespace
 
 bool ConfirmFinishWhileHeld(wxWindow* owner, const CString& name) {
@@ -109,29 +169,28 @@ bool ConfirmFinishWhileHeld(wxWindow* owner, const CString& name) {
 
 bool RunEditSession(SessionWindow& window, const CString& path, CString password,
                     const SessionProgram& program) {
-    Tresora::UI::ProgressItem* progress = window.FileProgress();
+    // The copies and ciphers run on a worker; their progress reaches the window's bar on the
+    // GUI thread only.
+    Tresora::UI::GuiProgressProxy progress(window.FileProgress());
     wxWindow* progressWindow = window.ProgressWindow();
     CString name = path.substr(path.find_last_of('/') + 1);
 
-    EditSession session(progress, false);
+    EditSession session(&progress, false);
     session.mutexName = program.mutexName;
     int fixId = program.fixId;
     session.offerRecovery = [fixId](DocumentedFiles& records) { OfferRecovery(records, fixId); };
-    session.runBlocking = [progress, progressWindow](const std::function<void()>& step) {
-        Tresora::UI::CProgressThread thread(progress);
+    session.runBlocking = [&progress, progressWindow](const std::function<void()>& step) {
+        Tresora::UI::CProgressThread thread(&progress);
         thread.CreateThread();
         thread.RunWhileShowing(step, progressWindow);
         thread.Stop();
+        progress.Apply();
     };
 
     GioEditLauncher launcher;
     // The session's window stays usable meanwhile ("Finish editing"); the others do not.
-    launcher.wait = [&window](int64_t ms) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (wxTheApp) wxTheApp->SafeYieldFor(window.Window(), wxEVT_CATEGORY_ALL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    launcher.wait = [&window](const std::vector<int>& fds, int64_t ms) {
+        WaitForEvents(window, fds, ms);
     };
     launcher.onManual = [&window] { window.ShowFinish(); };
     launcher.finishRequested = [&window, name](bool held) { return window.TakeFinish(held, name); };

@@ -36,6 +36,8 @@ public:
     virtual void ShowFinish() = 0;
     // Polled: true once the user chose to finish (asked first while the document is held).
     virtual bool TakeFinish(bool held, const CString& name) = 0;
+    // The user pressed "Finish editing" and TakeFinish has not seen it yet: the wait ends.
+    virtual bool FinishClicked() const = 0;
 };
 
 // Asks whether to finish while name is still open in a program; true: finish.

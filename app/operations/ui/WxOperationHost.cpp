@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/progress/ProgressItem.h"
+#include "core/ui/GuiProgressProxy.h"
 
 namespace Tresora::UI {
 
@@ -36,89 +37,34 @@ public:
     bool labelDirty = false;
     CString label;
 
-    bool fileShowDirty = false, fileRangeDirty = false, filePosDirty = false, fileLabelDirty = false;
-    int fileShow = 0, fileLower = 0, fileUpper = 100, filePos = 0;
-    CString fileLabel;
-
     OperationHost* window = nullptr;
-    ProgressItem* file = nullptr;
 
     // Takes what is stored and shows it (GUI thread).
     void Apply() {
-        bool overall, text, show, range, pos, fileText;
-        int position, count, shown, lower, upper, at;
-        CString labelNow, fileLabelNow;
+        bool overall, text;
+        int position, count;
+        CString labelNow;
         {
             std::lock_guard<std::mutex> lock(mutex);
             pending = false;
             if (!alive) return;
             ++applications;
-            overall = overallDirty, text = labelDirty, show = fileShowDirty, range = fileRangeDirty;
-            pos = filePosDirty, fileText = fileLabelDirty;
-            overallDirty = labelDirty = fileShowDirty = fileRangeDirty = filePosDirty = fileLabelDirty = false;
-            position = overallPosition, count = overallRange, shown = fileShow;
-            lower = fileLower, upper = fileUpper, at = filePos;
+            overall = overallDirty, text = labelDirty;
+            overallDirty = labelDirty = false;
+            position = overallPosition, count = overallRange;
             if (text) labelNow = label;
-            if (fileText) fileLabelNow = fileLabel;
         }
         if (text) window->SetLabel(labelNow);
         if (overall) window->SetOverall(position, count);
-        if (!file) return;
-        if (show) file->Show(shown);
-        if (range) file->SetRange(lower, upper);
-        if (pos) file->SetPos(at);
-        if (fileText) file->SetLabelText(fileLabelNow);
     }
 };
-
-namespace {
-
-// The file bar as the work sees it: each call is stored for the GUI thread.
-class FileProgressProxy : public ProgressItem {
-public:
-    FileProgressProxy(std::shared_ptr<WxOperationHost::State> state, std::function<void()> post)
-        : m_state(std::move(state)), m_post(std::move(post)) {}
-    void StepIt() override {
-        Store([](WxOperationHost::State& s) { ++s.filePos, s.filePosDirty = true; });
-    }
-    void Show(int show) override {
-        Store([show](WxOperationHost::State& s) { s.fileShow = show, s.fileShowDirty = true; });
-    }
-    void SetPos(int pos) override {
-        Store([pos](WxOperationHost::State& s) { s.filePos = pos, s.filePosDirty = true; });
-    }
-    void SetRange(int lower, int upper) override {
-        Store([=](WxOperationHost::State& s) {
-            s.fileLower = lower, s.fileUpper = upper, s.fileRangeDirty = true;
-        });
-    }
-    void SetStep(int) override {}
-    void SetLabelText(CString text) override {
-        Store([&text](WxOperationHost::State& s) { s.fileLabel = std::move(text), s.fileLabelDirty = true; });
-    }
-
-private:
-    template <class F>
-    void Store(F change) {
-        {
-            std::lock_guard<std::mutex> lock(m_state->mutex);
-            change(*m_state);
-        }
-        m_post();
-    }
-    std::shared_ptr<WxOperationHost::State> m_state;
-    std::function<void()> m_post;
-};
-
-}  // namespace
 
 WxOperationHost::WxOperationHost(OperationHost& window, wxWindow* keepEnabled, std::vector<wxWindow*> disable)
     : m_window(window), m_keepEnabled(keepEnabled), m_disable(std::move(disable)),
       m_state(std::make_shared<State>()) {
     m_state->window = &m_window;
-    m_state->file = m_window.FileProgress();
-    if (m_state->file)
-        m_fileProxy = std::make_unique<FileProgressProxy>(m_state, [this] { PostProgress(); });
+    // The file bar as the work sees it: each call from the worker is stored for the GUI thread.
+    if (ProgressItem* file = m_window.FileProgress()) m_fileProxy = std::make_unique<GuiProgressProxy>(file);
 }
 
 WxOperationHost::~WxOperationHost() {
@@ -141,7 +87,10 @@ void WxOperationHost::PostProgress() {
     wxTheApp->CallAfter([state = m_state] { state->Apply(); });
 }
 
-void WxOperationHost::ApplyProgress() { m_state->Apply(); }
+void WxOperationHost::ApplyProgress() {
+    m_state->Apply();
+    if (m_fileProxy) m_fileProxy->Apply();
+}
 
 int WxOperationHost::ProgressApplications() const { return m_state->applications.load(); }
 

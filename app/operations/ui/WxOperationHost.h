@@ -20,6 +20,8 @@ class wxWindow;
 
 namespace Tresora::UI {
 
+class GuiProgressProxy;
+
 class WxOperationHost : public OperationHost {
 public:
     // window: the GUI-thread host (not owned). keepEnabled: the top-level window that stays
@@ -73,7 +75,7 @@ private:
     wxWindow* m_keepEnabled;
     std::vector<wxWindow*> m_disable;
     std::shared_ptr<State> m_state;
-    std::unique_ptr<Tresora::UI::ProgressItem> m_fileProxy;
+    std::unique_ptr<Tresora::UI::GuiProgressProxy> m_fileProxy;
     std::atomic<bool> m_working{false};
 };
 
