@@ -54,7 +54,7 @@ TEST(CrashDialogTest, PicturesAndAnIconPerFile) {
     // The warning picture beside the text and the banner above the buttons, neither empty.
     std::vector<wxSize> pictures;
     for (wxWindow* child : dlg.GetChildren())
-        if (auto* picture = wxDynamicCast(child, wxStaticBitmap)) {
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) {
             EXPECT_TRUE(picture->GetBitmap().IsOk());
             pictures.push_back(picture->GetBitmap().GetSize());
         }

@@ -90,7 +90,7 @@ void LoadRichText(wxRichTextCtrl& editor, const RtfDocument& document) {
     size_t index = 0;
     for (wxRichTextObjectList::compatibility_iterator node = buffer.GetChildren().GetFirst();
          node && index < document.paragraphs.size(); node = node->GetNext(), ++index) {
-        auto* para = wxDynamicCast(node->GetData(), wxRichTextParagraph);
+        auto* para = dynamic_cast<wxRichTextParagraph*>(node->GetData());
         if (para) para->GetAttributes().Apply(ParagraphAttr(document.paragraphs[index].format));
     }
     editor.SetInsertionPoint(0);
@@ -104,7 +104,7 @@ RtfDocument SaveRichText(wxRichTextCtrl& editor) {
     wxRichTextParagraphLayoutBox& buffer = editor.GetBuffer();
     for (wxRichTextObjectList::compatibility_iterator node = buffer.GetChildren().GetFirst(); node;
          node = node->GetNext()) {
-        auto* para = wxDynamicCast(node->GetData(), wxRichTextParagraph);
+        auto* para = dynamic_cast<wxRichTextParagraph*>(node->GetData());
         if (!para) continue;
         const wxRichTextAttr& pa = para->GetAttributes();
         RtfParagraph out;
@@ -122,7 +122,7 @@ RtfDocument SaveRichText(wxRichTextCtrl& editor) {
         out.format.bullet = pa.HasBulletStyle() && pa.GetBulletStyle() != wxTEXT_ATTR_BULLET_STYLE_NONE;
         for (wxRichTextObjectList::compatibility_iterator child = para->GetChildren().GetFirst();
              child; child = child->GetNext()) {
-            auto* text = wxDynamicCast(child->GetData(), wxRichTextPlainText);
+            auto* text = dynamic_cast<wxRichTextPlainText*>(child->GetData());
             if (!text) continue;
             wxRichTextAttr a = text->GetAttributes();
             CString s = Utf8(text->GetText());

@@ -36,7 +36,7 @@ wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
 // would end its modal loop, and with it the second try after a failure.
 void ShowCaller(wxWindow* window, bool show) {
     if (!window) return;
-    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
         dialog->wxDialogBase::Show(show);
     else
         window->Show(show);
