@@ -211,7 +211,10 @@ std::vector<CString> BatchEngine::ShredTargets(const std::vector<CSecureDelete::
     if (targets.empty()) return {};
     try {
         // Made for the first shred, so that runs that shred nothing do not read its settings.
-        if (!m_shredder) m_shredder = std::make_unique<CSecureDelete>();
+        if (!m_shredder) {
+            m_shredder = std::make_unique<CSecureDelete>();
+            m_shredder->progress = m_plan.progress;
+        }
         return m_shredder->DeleteFilesSecurely(targets);
     } catch (const std::exception& e) {
         return std::vector<CString>(targets.size(), CString(e.what()));
@@ -311,16 +314,29 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         if (known && st.st_size > kSideBySideBytes) {
             large.lock();
             try {
-                if (!largeStager) largeStager = newStager();
+                if (!largeStager) {
+                    largeStager = newStager();
+                    // Only the files taken one at a time move the bar: it shows one file.
+                    largeStager->encryptor->progress = m_plan.progress;
+                }
             } catch (const std::exception&) {
                 item.result = -15;
                 return;
             }
             engine = largeStager->encryptor.get();
         }
+        CString destination;
+        if (copies) {
+            destination = m_plan.copyFolder ? m_plan.copyFolder(item.index, m_files[item.index].path)
+                                            : m_plan.stagingFolder;
+            if (destination.empty()) {
+                item.result = -15;
+                return;
+            }
+        }
         item.result = ProcessOne(item.work, -15, [&](CString& working) {
             CString hint = m_plan.hint;
-            int r = engine->ProcessFile(working, hint, false, copies ? m_plan.stagingFolder : CString());
+            int r = engine->ProcessFile(working, hint, false, destination);
             item.held = engine->heldIndex;
             item.output = working;
             return r;
@@ -372,6 +388,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop) {
     CFile source;
     Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password);
     decryptor.stageHook = m_plan.stageHook;
+    decryptor.progress = m_plan.progress;
     // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
     Security::DurableBatch batch;
     decryptor.durableBatch = &batch;

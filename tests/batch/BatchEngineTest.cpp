@@ -303,3 +303,59 @@ TEST(BatchEngine, ARunKilledBeforeItsSourceWentIsFinishedWithoutADuplicate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies for a container: each file's copy in the folder the front end gives it, so that two
+// files of one name from different folders keep that name; a file without a folder fails
+// alone. A window's own cancel flag, read through a call, stops the run like an atomic one.
+TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
+    TestSupport::TempDir dir;
+    const std::string root = dir / "docs";
+    fs::create_directories(root + "/one");
+    fs::create_directories(root + "/two");
+    WriteFile(root + "/one/same.txt", "first");
+    WriteFile(root + "/two/same.txt", "second");
+    WriteFile(root + "/left.txt", "no folder for me");
+    BatchPlan plan;
+    plan.operation = Operation::EncryptCopy;
+    plan.files = {root + "/one/same.txt", root + "/two/same.txt", root + "/left.txt"};
+    plan.password = kPassword;
+    std::vector<std::string> asked;
+    plan.copyFolder = [&](size_t index, const CString& path) -> CString {
+        asked.push_back(path);
+        if (index == 2) return CString();
+        const std::string folder = dir / ("copy" + std::to_string(index));
+        fs::create_directories(folder);
+        return folder;
+    };
+    Recorder rec;
+    BatchEngine engine(plan, rec);
+    const BatchSummary s = engine.Run();
+    EXPECT_EQ(s.done, 2u);
+    EXPECT_EQ(s.failed, 1u);
+    ASSERT_EQ(rec.done.size(), 3u);
+    EXPECT_EQ(rec.done[0].output, dir / "copy0/same.txt.t2p");
+    EXPECT_EQ(rec.done[1].output, dir / "copy1/same.txt.t2p");
+    EXPECT_EQ(rec.done[2].outcome, Outcome::Failed);
+    EXPECT_EQ(Decrypted(rec.done[0].output, dir / "check0"), "first");
+    EXPECT_EQ(Decrypted(rec.done[1].output, dir / "check1"), "second");
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(ReadFile(root + "/left.txt"), "no folder for me");
+
+    bool cancel = false;
+    BatchPlan again;
+    again.operation = Operation::Encrypt;
+    again.files = {root + "/left.txt"};
+    again.password = kPassword;
+    Recorder stopped;
+    BatchEngine second(again, stopped);
+    cancel = true;
+    const BatchSummary t = second.Run(StopRequest(std::function<bool()>([&] { return cancel; })));
+    EXPECT_TRUE(t.stopped);
+    EXPECT_EQ(t.cancelled, 1u);
+    EXPECT_EQ(ReadFile(root + "/left.txt"), "no folder for me");
+    EXPECT_FALSE(fs::exists(root + "/left.txt.t2p"));
+}
+
+}  // namespace
