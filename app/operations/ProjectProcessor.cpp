@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <unordered_map>
 #include <cstdio>
 #include <exception>
 #include <functional>
 
+#include "core/batch/BatchEngine.h"
+#include "core/engine/CFileHeader.h"
 #include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
@@ -199,6 +203,252 @@ private:
 
 }  // namespace
 
+namespace {
+
+using Tresora::Batch::ItemResult;
+using Tresora::Batch::Outcome;
+
+// What the batch engine tells the main window: the label and the overall bar follow the file
+// taken in hand, and the window's cancel flag is read between two files (before every file
+// but the first), as its Cancel pane expects. The engine calls it one call at a time.
+class WindowObserver : public Tresora::Batch::BatchObserver {
+public:
+    WindowObserver(OperationHost& host, const char* verb, int total, std::vector<CString> names,
+                   std::vector<std::vector<size_t>> places, std::vector<std::optional<ItemResult>>& results,
+                   const std::function<void(size_t)>& started, std::atomic<bool>& stop)
+        : m_host(host), m_verb(verb), m_total(total), m_names(std::move(names)), m_places(std::move(places)),
+          m_results(results), m_started(started), m_stop(stop) {}
+    void ItemStarted(size_t index, const CString&, int64_t) override {
+        if (m_taken > 0 && !m_stop.load() && m_host.CancelRequested()) m_stop = true;
+        m_host.SetLabel(m_verb + m_names[index]);
+        m_host.SetOverall(m_taken, m_total);
+        ++m_taken;
+        if (m_started)
+            for (size_t k : m_places[index]) m_started(k);
+    }
+    void ItemDone(const ItemResult& item) override {
+        for (size_t k : m_places[item.index]) m_results[k] = item;
+    }
+
+private:
+    OperationHost& m_host;
+    CString m_verb;
+    int m_total;
+    std::vector<CString> m_names;
+    std::vector<std::vector<size_t>> m_places;
+    std::vector<std::optional<ItemResult>>& m_results;
+    const std::function<void(size_t)>& m_started;
+    std::atomic<bool>& m_stop;
+    int m_taken = 0;
+};
+
+// The hint an encrypted file carries, as the user typed it (empty when none or unreadable).
+CString StoredHint(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return {};
+    Tresora::Security::CFileHeader header;
+    return header.Read(file) ? header.GetHint() : CString();
+}
+
+}  // namespace
+
+Tresora::Batch::BatchSummary ProjectProcessor::RunBatch(Tresora::Batch::BatchPlan& plan,
+                                                        const std::vector<size_t>& order, const char* verb,
+                                                        std::vector<std::optional<ItemResult>>& results,
+                                                        const std::function<void(size_t)>& started) {
+    results.assign(order.size(), std::nullopt);
+    std::vector<CString> names;
+    std::vector<std::vector<size_t>> places;
+    std::unordered_map<CString, size_t> seen;
+    plan.files.clear();
+    for (size_t k = 0; k < order.size(); ++k) {
+        const OperationItem& item = Snapshot()[order[k]];
+        if (item.path.empty()) continue;
+        auto [at, added] = seen.emplace(item.path, plan.files.size());
+        if (added) {
+            plan.files.push_back(item.path);
+            names.push_back(item.fileName);
+            places.emplace_back();
+        }
+        places[at->second].push_back(k);
+    }
+    std::atomic<bool> stop{false};
+    WindowObserver observer(host, verb, int(order.size()), std::move(names), std::move(places), results, started,
+                            stop);
+    Tresora::Batch::BatchEngine engine(plan, observer);
+    const Tresora::Batch::BatchSummary summary = engine.Run(Tresora::Batch::StopRequest(stop));
+    host.SetOverall(int(order.size()), int(order.size()));
+    return summary;
+}
+
+int ProjectProcessor::EncryptBatch() {
+    const std::vector<size_t> order = CollectItems();
+    const size_t n = order.size();
+    BeginLoop(n);
+    CipherSettings settings;
+    settings.LoadDefaults();
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = sendTo ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
+    plan.password = password;
+    plan.hint = hint;
+    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+    plan.progress = host.FileProgress();
+    plan.stageHook = stageHook;
+    // A copy sent to a folder keeps the folders of its library name there.
+    std::unordered_map<CString, CString> nameOf;
+    for (size_t k : order) nameOf.emplace(Snapshot()[k].path, Snapshot()[k].name);
+    if (sendTo)
+        plan.copyFolder = [&](size_t, const CString& path) { return CopyFolder(destination, nameOf.at(path)); };
+    std::vector<std::optional<ItemResult>> results;
+    const Tresora::Batch::BatchSummary summary = RunBatch(plan, order, "Encrypting: ", results);
+    int done = 0, failed = 0, remaining = 0;
+    std::vector<DoneRecord> records;
+    for (size_t k = 0; k < n; ++k) {
+        if (!results[k] || results[k]->outcome == Outcome::Cancelled) continue;
+        const ItemResult& r = *results[k];
+        const OperationItem& item = Snapshot()[order[k]];
+        if (r.outcome == Outcome::Done) {
+            ++done;
+            DoneRecord record;
+            record.item = order[k];
+            record.source = item.path;
+            record.output = r.output;
+            record.folderKey = item.folderKey;
+            record.hint = hint;
+            record.cipher = settings;
+            if (r.code == 0 && !sendTo) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+            records.push_back(record);
+            report.AddRow(item.fileName, "-", "OK", false);
+        } else if (r.outcome == Outcome::SourceKept) {
+            // Encrypted, but the plaintext is still there: not done, and never rolled back
+            // (its encrypted file stays beside it, as the row says).
+            ++failed;
+            report.AddRow(item.fileName,
+                          FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
+                                     r.output.c_str(), r.reason.c_str()),
+                          "error", true);
+        } else {
+            ++failed;
+            AddFailedRow(item.fileName, r.code);
+        }
+    }
+    processed = std::move(records);
+    if (summary.stopped) {
+        report.AddRow("Encryption was cancelled", "-", "Information", true);
+        remaining = static_cast<int>(n) - failed - done;
+        // The batch in hand is undone by the engine; what earlier batches finished is put back
+        // from the records.
+        if (!processed.empty()) {
+            rollbackRun = true;
+            if (sendTo) RemoveCopies(false);
+            else DecryptItems();
+            rollbackRun = false;
+        }
+        processed.clear();
+    }
+    EndLoop();
+    report.extraText = ElapsedText();
+    ShowReport(done, failed, remaining, 0);
+    return done;
+}
+
+int ProjectProcessor::DecryptBatch() {
+    const std::vector<size_t> order = CollectItems();
+    const size_t n = order.size();
+    BeginLoop(n);
+    // A folder of the list is counted done without work; the files go to the engine.
+    std::vector<size_t> files;
+    std::vector<size_t> placeOf(n, SIZE_MAX);
+    for (size_t k = 0; k < n; ++k) {
+        if (IsFolder(Snapshot()[order[k]].path)) continue;
+        placeOf[k] = files.size();
+        files.push_back(order[k]);
+    }
+    // What a rollback needs of each file, read before it is decrypted.
+    std::vector<CString> hints(files.size());
+    std::vector<std::optional<CipherSettings>> ciphers(files.size());
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = Tresora::Batch::Operation::Decrypt;
+    plan.password = password;
+    plan.obfuscateNames = true;
+    plan.progress = host.FileProgress();
+    plan.stageHook = stageHook;
+    std::vector<std::optional<ItemResult>> results;
+    size_t last = SIZE_MAX;
+    const Tresora::Batch::BatchSummary summary =
+        RunBatch(plan, files, "Decrypting: ", results, [&](size_t f) {
+            const CString& path = Snapshot()[files[f]].path;
+            hints[f] = StoredHint(path);
+            try {
+                ciphers[f] = Tresora::Security::ReadCipherSettings(path);
+            } catch (const std::exception&) {
+            }
+            last = f;
+        });
+    if (last != SIZE_MAX) hint = hints[last];
+    int done = 0, failed = 0, remaining = 0, warnings = 0;
+    bool wrongPassword = false;
+    std::vector<DoneRecord> records;
+    for (size_t k = 0; k < n; ++k) {
+        const OperationItem& item = Snapshot()[order[k]];
+        DoneRecord record;
+        record.item = order[k];
+        record.source = item.path;
+        record.folderKey = item.folderKey;
+        const size_t f = placeOf[k];
+        if (f == SIZE_MAX) {
+            if (summary.stopped) continue;
+            ++done;
+            record.output = item.path;
+            record.folderItem = true;
+            records.push_back(record);
+            report.AddRow(item.fileName, "-", "OK", false);
+            continue;
+        }
+        if (!results[f] || results[f]->outcome == Outcome::Cancelled) continue;
+        const ItemResult& r = *results[f];
+        if (IsDone(r.outcome)) {
+            ++done;
+            record.output = r.output;
+            record.hint = hints[f];
+            record.cipherKnown = ciphers[f].has_value();
+            if (ciphers[f]) record.cipher = *ciphers[f];
+            records.push_back(record);
+            report.AddRow(item.fileName, "-", "OK", false);
+            if (r.code == -14) {
+                report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
+                ++warnings;
+            }
+            if (r.code == 0 || r.code == -14) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+        } else if (r.code == -5) {
+            wrongPassword = true;
+            ++failed;
+            CString reason = CTresoraResult::getStringResult(-5);
+            if (!hints[f].empty()) reason += " Password hint: " + hints[f];
+            report.AddRow(item.fileName, reason, "error", true);
+        } else {
+            ++failed;
+            AddFailedRow(item.fileName, r.code);
+        }
+    }
+    processed = std::move(records);
+    if (summary.stopped) {
+        remaining = static_cast<int>(n) - failed - done;
+        report.AddRow("Decryption was cancelled", "-", "Information", true);
+        if (!processed.empty()) {
+            rollbackRun = true;
+            EncryptItems();
+            rollbackRun = false;
+        }
+        processed.clear();
+    }
+    if (wrongPassword) host.SetSingleSignOn(false);
+    report.extraText = ElapsedText();
+    EndLoop();
+    ShowReport(done, failed, remaining, warnings);
+    return done;
+}
+
 ProjectProcessor::ProjectProcessor(OperationHost& h, bool selected)
     : selectedOnly(selected), host(h), shredder(std::make_unique<CSecureDelete>()) {}
 
@@ -331,6 +581,7 @@ int ProjectProcessor::DecryptOne(DecryptContext& ctx, const OperationItem& item,
 }
 
 int ProjectProcessor::EncryptItems() {
+    if (!rollbackRun) return EncryptBatch();
     const bool rollback = rollbackRun;
     const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
     const std::vector<size_t> order = CollectItems();
@@ -421,6 +672,7 @@ int ProjectProcessor::EncryptItems() {
 }
 
 int ProjectProcessor::DecryptItems() {
+    if (!rollbackRun && !sendTo) return DecryptBatch();
     const bool rollback = rollbackRun;
     const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
     const std::vector<size_t> order = CollectItems();

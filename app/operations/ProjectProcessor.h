@@ -3,11 +3,14 @@
 // the other's rollback) and the operations built on it. One processor serves one request:
 // constructed, fields set, Run, deleted. Run asks its dialogs and questions on the UI thread
 // and hands ProcessFiles to the host's RunWork.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/operations/OperationHost.h"
+#include "core/batch/BatchPlan.h"
+#include "core/batch/BatchOutcome.h"
 #include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/shred/CSecureDelete.h"
@@ -62,6 +65,8 @@ public:
     ReportData report;
     std::vector<DoneRecord> processed;
     bool rollbackRun = false;
+    // Handed to the batch engine's file engines (tests act at a file's stages).
+    Tresora::Security::FileCipher::StageHook stageHook;
 
     const std::vector<OperationItem>& Snapshot();
 
@@ -82,6 +87,16 @@ protected:
     CString ShredSource(const DoneRecord& record);
     CString ElapsedText() const;
 
+    // One run of the batch engine over the snapshot items at order (plan.files is filled here):
+    // the label (verb and the file's name) and the overall bar follow the file taken in hand,
+    // the cancel flag is read between two files, and each item's result lands in results at
+    // its place in order (none: not reached). A path listed twice is worked on once and its
+    // result goes to both.
+    Tresora::Batch::BatchSummary RunBatch(Tresora::Batch::BatchPlan& plan, const std::vector<size_t>& order,
+                                          const char* verb,
+                                          std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
+                                          const std::function<void(size_t)>& started = {});
+
     OperationHost& host;
     std::unique_ptr<CSecureDelete> shredder;
     ElapsedClock::time_point start;
@@ -94,6 +109,11 @@ private:
                    DoneRecord& record, Tresora::Security::DurableBatch* batch);
     int DecryptOne(class DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
                    DoneRecord& record, Tresora::Security::DurableBatch* batch);
+
+    // The loops through the batch engine: a whole run (rollbacks and decrypted copies go
+    // through the loops of their own).
+    int EncryptBatch();
+    int DecryptBatch();
 
     std::vector<OperationItem> snapshot;
     bool snapshotTaken = false;
