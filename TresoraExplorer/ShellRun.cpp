@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/TempCopyFolder.h"
+#include "core/batch/BatchEngine.h"
 #include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
@@ -47,7 +49,28 @@ constexpr const char* kCannotCreateZip =
     "folder then try again. ";
 constexpr const char* kSpaces = "              ";
 
-bool Finished(int code) { return code == 0 || code == -14; }
+bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
+
+// What the batch engine tells the operation window: the file in hand on the status line and
+// the overall bar, the window's events pumped between two files (the run works on the window's
+// thread alone), and each file's result by its path.
+class WindowObserver : public Tresora::Batch::BatchObserver {
+public:
+    WindowObserver(const ShellRunHost& host, size_t total, const std::function<void()>& pump)
+        : m_host(host), m_total(int(total)), m_pump(pump) {}
+    void ItemStarted(size_t index, const CString& path, int64_t) override {
+        if (m_host.status) m_host.status(path);
+        m_pump();
+        if (m_host.total) m_host.total(int(index), m_total);
+    }
+    void ItemDone(const Tresora::Batch::ItemResult& item) override { results.emplace(item.path, item); }
+    std::map<CString, Tresora::Batch::ItemResult> results;
+
+private:
+    const ShellRunHost& m_host;
+    int m_total;
+    const std::function<void()>& m_pump;
+};
 
 bool IsFolder(const CString& path) {
     struct stat st;
@@ -263,7 +286,71 @@ void ShellRun::UndoAfterCancel(bool copy, const std::function<bool(const CString
     cancelRequested = true;
 }
 
+void ShellRun::EncryptBatch() {
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    const bool copy = mode == ShellEncryptedCopyTo;
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
+    plan.password = password;
+    plan.hint = hint;
+    plan.obfuscateNames = Obfuscate();
+    plan.progress = host.fileProgress;
+    plan.oneThread = true;
+    // A folder of the work list is no item of its own: its files are.
+    std::map<CString, CString> nameOf;
+    for (const WorkItem& item : work)
+        if (!IsFolder(item.path)) {
+            plan.files.push_back(item.path);
+            nameOf.emplace(item.path, item.name);
+        }
+    if (copy)
+        plan.copyFolder = [&](size_t, const CString& path) { return CopyFolder(destination, nameOf.at(path)); };
+    if (host.total) host.total(0, int(plan.files.size()));
+    ShowTotal(true);
+    const std::function<void()> pump = [this] { Pump(); };
+    WindowObserver observer(host, plan.files.size(), pump);
+    Tresora::Batch::BatchEngine engine(plan, observer);
+    const Tresora::Batch::BatchSummary summary = engine.Run(Tresora::Batch::StopRequest(cancelRequested));
+    int doneCount = 0, failedCount = 0;
+    for (const WorkItem& item : work) {
+        const auto found = observer.results.find(item.path);
+        if (found == observer.results.end()) continue;
+        const Tresora::Batch::ItemResult& r = found->second;
+        switch (r.outcome) {
+        case Tresora::Batch::Outcome::Done:
+            ++doneCount;
+            done.push_back({r.output, item.name});
+            doneFiles.push_back({{r.output, item.name}, item.path, hint, Defaults()});
+            AddReportRow(item.path, "", "Ok", false);
+            break;
+        case Tresora::Batch::Outcome::SourceKept:
+            // Encrypted, but the plaintext could not go: not done, and its encrypted file stays.
+            ++failedCount;
+            AddReportRow(item.path,
+                         FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
+                                    r.output.c_str(), r.reason.c_str()),
+                         "error", true);
+            break;
+        case Tresora::Batch::Outcome::Failed:
+            ++failedCount;
+            AddReportRow(item.path, CTresoraResult::getStringResult(r.code), "error", true);
+            break;
+        case Tresora::Batch::Outcome::Cancelled: break;
+        }
+    }
+    if (host.total) host.total(int(plan.files.size()), int(plan.files.size()));
+    ShowTotal(false);
+    // The engine undid the batch in hand; what earlier batches finished goes back here.
+    if (summary.stopped)
+        UndoAfterCancel(copy, [](const CString& path) { return ::unlink(path.c_str()) == 0; },
+                        &ShellRun::RunDecrypt);
+    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
+    ShowSummary(start, doneCount, failedCount, 0);
+}
+
 void ShellRun::RunEncrypt(bool rollback) {
+    if (!rollback) return EncryptBatch();
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     const bool copy = !rollback && mode == ShellEncryptedCopyTo;
@@ -568,41 +655,54 @@ bool ShellRun::RunZip() {
 }
 
 void ShellRun::RunShred() {
-    CSecureDelete engine;
-    engine.progress = host.fileProgress;
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
-    int doneCount = 0, failedCount = 0;
+    // Regular files (and whatever else is no link or folder) go to the batch engine; a link is
+    // removed itself, what it points at is never touched; the folders go last, deepest first.
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = Tresora::Batch::Operation::Shred;
+    plan.progress = host.fileProgress;
+    plan.oneThread = true;
     std::vector<CString> folders;
-    for (size_t k = 0; k < work.size(); ++k) {
-        if (cancelRequested) {
-            SetMode(ShellStopping);
-            break;
-        }
-        const WorkItem& item = work[k];
-        SetStatus("", item.path);
+    for (const WorkItem& item : work) {
         struct stat st;
         const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        if (!isLink && IsFolder(item.path)) {
-            folders.push_back(item.path);
-        } else {
-            // A link is removed itself; what it points at is never touched.
-            const bool gone = isLink ? ::unlink(item.path.c_str()) == 0 : engine.DeleteFileSecurely(item.path);
-            if (gone) {
-                ++doneCount;
-                done.push_back(item);
-                AddReportRow(item.path, "", "Ok", false);
-            } else {
-                ++failedCount;
-                AddReportRow(item.path, "Failed to shred file. Make sure this file is not in use by another process",
-                             "error", true);
-            }
-        }
-        Pump();
-        if (host.total) host.total(int(k + 1), int(work.size()));
+        if (isLink) continue;
+        if (IsFolder(item.path)) folders.push_back(item.path);
+        else plan.files.push_back(item.path);
     }
+    const std::function<void()> pump = [this] { Pump(); };
+    WindowObserver observer(host, work.size(), pump);
+    Tresora::Batch::BatchEngine engine(plan, observer);
+    const Tresora::Batch::BatchSummary summary = engine.Run(Tresora::Batch::StopRequest(cancelRequested));
+    if (summary.stopped) SetMode(ShellStopping);
+    int doneCount = 0, failedCount = 0;
+    for (const WorkItem& item : work) {
+        bool gone;
+        const auto found = observer.results.find(item.path);
+        if (found != observer.results.end()) {
+            if (found->second.outcome == Tresora::Batch::Outcome::Cancelled) continue;
+            gone = Tresora::Batch::IsDone(found->second.outcome);
+        } else {
+            struct stat st;
+            const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            if (!isLink || summary.stopped) continue;
+            gone = ::unlink(item.path.c_str()) == 0;
+        }
+        if (gone) {
+            ++doneCount;
+            done.push_back(item);
+            AddReportRow(item.path, "", "Ok", false);
+        } else {
+            ++failedCount;
+            AddReportRow(item.path, "Failed to shred file. Make sure this file is not in use by another process",
+                         "error", true);
+        }
+    }
+    if (host.total) host.total(int(work.size()), int(work.size()));
+    if (summary.stopped) folders.clear();  // nothing was shredded: every folder stays
     std::sort(folders.begin(), folders.end());
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
         if (::rmdir(it->c_str()) == 0) continue;

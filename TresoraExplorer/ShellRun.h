@@ -4,6 +4,7 @@
 // change password), their report rows, summary and heading texts, and the password cache.
 // The window hands in callbacks for its status line, bars, message pumping and Cancel;
 // questions go through the prompt seam (platform/Prompt.h).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,8 @@ public:
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
     void RunShred();
+    // The in-place encryption and the encrypted copies through the batch engine.
+    void EncryptBatch();
     void RunChangePassword();
     // The total size of the work items' files (folders count nothing).
     uint64_t GetSelectionSize() const;
@@ -151,7 +154,8 @@ private:
     std::vector<DoneFile> doneFiles;   // what a cancelled run undoes
     std::vector<DoneFile> undoFiles;   // the files a roll-back run works on
     std::unique_ptr<CSecureDelete> shredder;
-    bool cancelRequested = false;
+    // Set by the window (between two files, as it pumps) and read by the batch engine.
+    std::atomic<bool> cancelRequested{false};
     ShellSummary summary;
 
     int failedRowCount = 0;

@@ -365,7 +365,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
                 stage(encryptor, items[k]);
             }
         };
-        const size_t threads = std::min(StagingThreads(), items.size() - first);
+        const size_t threads = m_plan.oneThread ? 1 : std::min(StagingThreads(), items.size() - first);
         std::vector<std::thread> helpers;
         for (size_t t = 1; t < threads; ++t) {
             Security::FileEncryptor& encryptor = stager(t);

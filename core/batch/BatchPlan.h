@@ -39,6 +39,10 @@ struct BatchPlan {
     // folders keep their names. Called from the run's threads, one file at a time each;
     // empty: the copy of that file fails.
     std::function<CString(size_t index, const CString& path)> copyFolder;
+    // Every file worked on by the thread that runs the engine, so that the observer is always
+    // called there (a window that pumps its events between two files); otherwise small files
+    // are encrypted on several threads side by side.
+    bool oneThread = false;
     // The "current file" bar of a front end: moved through each file large enough to be
     // worked on alone (encrypted, decrypted or shredded). Not owned; null: none.
     Tresora::UI::ProgressItem* progress = nullptr;
