@@ -11,7 +11,7 @@
 #include <exception>
 #include <functional>
 
-#include "core/batch/BatchEngine.h"
+#include "app/operations/ListedRun.h"
 #include "core/engine/CFileHeader.h"
 #include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -208,40 +208,6 @@ namespace {
 using Tresora::Batch::ItemResult;
 using Tresora::Batch::Outcome;
 
-// What the batch engine tells the main window: the label and the overall bar follow the file
-// taken in hand, and the window's cancel flag is read between two files (before every file
-// but the first), as its Cancel pane expects. The engine calls it one call at a time.
-class WindowObserver : public Tresora::Batch::BatchObserver {
-public:
-    WindowObserver(OperationHost& host, const char* verb, int total, std::vector<CString> names,
-                   std::vector<std::vector<size_t>> places, std::vector<std::optional<ItemResult>>& results,
-                   const std::function<void(size_t)>& started, std::atomic<bool>& stop)
-        : m_host(host), m_verb(verb), m_total(total), m_names(std::move(names)), m_places(std::move(places)),
-          m_results(results), m_started(started), m_stop(stop) {}
-    void ItemStarted(size_t index, const CString&, int64_t) override {
-        if (m_taken > 0 && !m_stop.load() && m_host.CancelRequested()) m_stop = true;
-        m_host.SetLabel(m_verb + m_names[index]);
-        m_host.SetOverall(m_taken, m_total);
-        ++m_taken;
-        if (m_started)
-            for (size_t k : m_places[index]) m_started(k);
-    }
-    void ItemDone(const ItemResult& item) override {
-        for (size_t k : m_places[item.index]) m_results[k] = item;
-    }
-
-private:
-    OperationHost& m_host;
-    CString m_verb;
-    int m_total;
-    std::vector<CString> m_names;
-    std::vector<std::vector<size_t>> m_places;
-    std::vector<std::optional<ItemResult>>& m_results;
-    const std::function<void(size_t)>& m_started;
-    std::atomic<bool>& m_stop;
-    int m_taken = 0;
-};
-
 // The hint an encrypted file carries, as the user typed it (empty when none or unreadable).
 CString StoredHint(const CString& path) {
     CFile file;
@@ -252,31 +218,44 @@ CString StoredHint(const CString& path) {
 
 }  // namespace
 
+std::function<void(size_t)> ProjectProcessor::FollowItems(const std::vector<size_t>& order, const char* verb,
+                                                         std::atomic<bool>& stop,
+                                                         const std::function<void(size_t)>& started) {
+    auto taken = std::make_shared<int>(0);
+    return [this, &order, verb, &stop, started, taken](size_t k) {
+        if (*taken > 0 && !stop.load() && host.CancelRequested()) stop = true;
+        host.SetLabel(verb + Snapshot()[order[k]].fileName);
+        host.SetOverall((*taken)++, int(order.size()));
+        if (started) started(k);
+    };
+}
+
 Tresora::Batch::BatchSummary ProjectProcessor::RunBatch(Tresora::Batch::BatchPlan& plan,
                                                         const std::vector<size_t>& order, const char* verb,
                                                         std::vector<std::optional<ItemResult>>& results,
                                                         const std::function<void(size_t)>& started) {
-    results.assign(order.size(), std::nullopt);
-    std::vector<CString> names;
-    std::vector<std::vector<size_t>> places;
-    std::unordered_map<CString, size_t> seen;
-    plan.files.clear();
-    for (size_t k = 0; k < order.size(); ++k) {
-        const OperationItem& item = Snapshot()[order[k]];
-        if (item.path.empty()) continue;
-        auto [at, added] = seen.emplace(item.path, plan.files.size());
-        if (added) {
-            plan.files.push_back(item.path);
-            names.push_back(item.fileName);
-            places.emplace_back();
-        }
-        places[at->second].push_back(k);
-    }
+    std::vector<CString> list;
+    for (size_t k : order) list.push_back(Snapshot()[k].path);
     std::atomic<bool> stop{false};
-    WindowObserver observer(host, verb, int(order.size()), std::move(names), std::move(places), results, started,
-                            stop);
-    Tresora::Batch::BatchEngine engine(plan, observer);
-    const Tresora::Batch::BatchSummary summary = engine.Run(Tresora::Batch::StopRequest(stop));
+    const Tresora::Batch::BatchSummary summary = RunListed(plan, list, Tresora::Batch::StopRequest(stop),
+                                                           FollowItems(order, verb, stop, started), results);
+    host.SetOverall(int(order.size()), int(order.size()));
+    return summary;
+}
+
+Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
+                                                           std::vector<std::optional<ItemResult>>& results) {
+    std::vector<CString> list;
+    for (size_t k : order) list.push_back(Snapshot()[k].path);
+    Tresora::Batch::BatchPlan plan;
+    plan.password = password;
+    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+    plan.progress = host.FileProgress();
+    plan.stageHook = stageHook;
+    std::atomic<bool> stop{false};
+    const Tresora::Batch::BatchSummary summary =
+        MakeEncryptedCopies(copies, plan, list, Tresora::Batch::StopRequest(stop),
+                            FollowItems(order, "Encrypting: ", stop, {}), results);
     host.SetOverall(int(order.size()), int(order.size()));
     return summary;
 }

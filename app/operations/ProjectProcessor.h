@@ -3,6 +3,7 @@
 // the other's rollback) and the operations built on it. One processor serves one request:
 // constructed, fields set, Run, deleted. Run asks its dialogs and questions on the UI thread
 // and hands ProcessFiles to the host's RunWork.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ class DurableBatch;
 }
 
 namespace Tresora::UI {
+
+class TempCopyFolder;
 
 // One item a loop completed: what a rollback needs, independent of the list.
 struct DoneRecord {
@@ -96,6 +99,18 @@ protected:
                                           const char* verb,
                                           std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
                                           const std::function<void(size_t)>& started = {});
+
+    // The encrypted copies of the snapshot items at order for a container, through the batch
+    // engine, each in its own sub-folder of copies (the files inside carry no hint of their
+    // own); the label and bar as RunBatch.
+    Tresora::Batch::BatchSummary StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
+                                             std::vector<std::optional<Tresora::Batch::ItemResult>>& results);
+
+    // What the window shows as each file of order is taken in hand: the label (verb and the
+    // file's name) and the overall bar; its cancel flag is read between two files (before every
+    // file but the first) and sets stop. started follows.
+    std::function<void(size_t)> FollowItems(const std::vector<size_t>& order, const char* verb,
+                                            std::atomic<bool>& stop, const std::function<void(size_t)>& started);
 
     OperationHost& host;
     std::unique_ptr<CSecureDelete> shredder;

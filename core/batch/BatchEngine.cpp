@@ -151,6 +151,7 @@ struct BatchEngine::Item {
     size_t held = SIZE_MAX;
     CString shredFailure;
     int64_t bytes = 0;
+    bool skipped = false;  // taken as the run was stopped: not worked on
 };
 
 BatchEngine::BatchEngine(const BatchPlan& plan, BatchObserver& observer)
@@ -253,8 +254,10 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     std::unique_ptr<Stager> largeStager;
     std::vector<Item> items;
     auto finish = [&] {
-        // Stopped: what is not in place yet is removed, and its source stays.
-        const bool undo = stop.Requested();
+        // Stopped: what is not in place yet is removed, and its source stays. Copies finished
+        // before the stop are kept (their sources were never touched): the front end packs
+        // what it has or removes them as it sees fit.
+        const bool undo = stop.Requested() && !copies;
         const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
         std::vector<CSecureDelete::Target> targets;
         std::vector<Item*> shredding;
@@ -281,7 +284,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
         for (size_t k = 0; k < items.size(); ++k) {
             const Item& item = items[k];
-            if (undone[k]) Finish(item, Outcome::Cancelled);
+            if (undone[k] || item.skipped) Finish(item, Outcome::Cancelled);
             else if (!IsDone(OutcomeOfResult(item.result))) Finish(item, Outcome::Failed, item.result);
             // The file is encrypted: the user must not take it for a failed encryption and make
             // a second encrypted copy by running again.
@@ -301,6 +304,11 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         const bool known = ::lstat(item.work.c_str(), &st) == 0;
         item.bytes = known ? int64_t(st.st_size) : 0;
         Started(item.index, item.bytes);
+        // A stop the front end asked for as this file was taken: it is not worked on.
+        if (stop.Requested()) {
+            item.skipped = true;
+            return;
+        }
         CString earlier;
         if (!copies && EarlierRun::Encrypted(item.work, m_plan.password, earlier, st)) {
             // Encrypted by a run that was killed before the plaintext went: only that is left.

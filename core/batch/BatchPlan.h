@@ -18,7 +18,8 @@ enum class Operation {
     Decrypt,      // each ".t2p" back into its plaintext beside it; the encrypted file removed then
     Shred,        // each file overwritten and deleted
     EncryptCopy,  // an encrypted copy of each file in stagingFolder (for a zip, a self-extracting
-                  // file or a mail); the sources stay as they are
+                  // file or a mail); the sources stay as they are, and a stop keeps the copies
+                  // already finished
 };
 
 struct BatchPlan {

@@ -356,6 +356,33 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     EXPECT_EQ(t.cancelled, 1u);
     EXPECT_EQ(ReadFile(root + "/left.txt"), "no folder for me");
     EXPECT_FALSE(fs::exists(root + "/left.txt.t2p"));
+
+    // A stop in a run of copies keeps the copies finished before it: no source was touched.
+    std::atomic<bool> halt{false};
+    BatchPlan copies;
+    copies.operation = Operation::EncryptCopy;
+    copies.files = {root + "/one/same.txt", root + "/two/same.txt"};
+    copies.password = kPassword;
+    copies.stagingFolder = dir / "staged";
+    copies.oneThread = true;
+    fs::create_directories(dir / "staged");
+    // The stop comes as the second file is taken: that file is not worked on.
+    struct StopOnSecond : Recorder {
+        void ItemStarted(size_t index, const CString& path, int64_t bytes) override {
+            Recorder::ItemStarted(index, path, bytes);
+            if (started.size() == 2) halt->store(true);
+        }
+        std::atomic<bool>* halt = nullptr;
+    } halted;
+    halted.halt = &halt;
+    BatchEngine third(copies, halted);
+    const BatchSummary u = third.Run(StopRequest(halt));
+    EXPECT_TRUE(u.stopped);
+    EXPECT_EQ(u.done, 1u);
+    EXPECT_EQ(u.cancelled, 1u);
+    ASSERT_FALSE(halted.done.empty());
+    EXPECT_TRUE(IsDone(halted.done[0].outcome));
+    EXPECT_EQ(Decrypted(halted.done[0].output, dir / "check2"), "first");
 }
 
 }  // namespace
