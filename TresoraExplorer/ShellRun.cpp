@@ -12,6 +12,7 @@
 
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/TempCopyFolder.h"
+#include "app/operations/ListedRun.h"
 #include "core/batch/BatchEngine.h"
 #include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -50,27 +51,6 @@ constexpr const char* kCannotCreateZip =
 constexpr const char* kSpaces = "              ";
 
 bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
-
-// What the batch engine tells the operation window: the file in hand on the status line and
-// the overall bar, the window's events pumped between two files (the run works on the window's
-// thread alone), and each file's result by its path.
-class WindowObserver : public Tresora::Batch::BatchObserver {
-public:
-    WindowObserver(const ShellRunHost& host, size_t total, const std::function<void()>& pump)
-        : m_host(host), m_total(int(total)), m_pump(pump) {}
-    void ItemStarted(size_t index, const CString& path, int64_t) override {
-        if (m_host.status) m_host.status(path);
-        m_pump();
-        if (m_host.total) m_host.total(int(index), m_total);
-    }
-    void ItemDone(const Tresora::Batch::ItemResult& item) override { results.emplace(item.path, item); }
-    std::map<CString, Tresora::Batch::ItemResult> results;
-
-private:
-    const ShellRunHost& m_host;
-    int m_total;
-    const std::function<void()>& m_pump;
-};
 
 bool IsFolder(const CString& path) {
     struct stat st;
@@ -131,23 +111,6 @@ CipherSettings Defaults() {
     CipherSettings settings;
     settings.LoadDefaults();
     return settings;
-}
-
-// An encrypted copy of the file at path for an archive, in the item's own folder of the
-// temporary copies; path receives the copy. -9 for a folder, -3 for a file that already is
-// encrypted.
-int EncryptCopy(Tresora::Security::FileEncryptor& engine, Tresora::UI::TempCopyFolder& copies, size_t index,
-                CString& path, const CString& hint) {
-    if (IsFolder(path)) return -9;
-    if (Tresora::Security::HasTrailerTag(path)) return -3;
-    const CString folder = copies.ItemFolder(index);
-    if (folder.empty()) return -15;
-    CString fileHint = hint;
-    try {
-        return engine.ProcessFile(path, fileHint, false, folder);
-    } catch (const std::exception&) {
-        return -15;
-    }
 }
 
 }  // namespace
@@ -286,6 +249,14 @@ void ShellRun::UndoAfterCancel(bool copy, const std::function<bool(const CString
     cancelRequested = true;
 }
 
+std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
+    return [this, total](size_t k) {
+        SetStatus("", work[k].path);
+        Pump();
+        if (host.total) host.total(int(k), int(total));
+    };
+}
+
 void ShellRun::EncryptBatch() {
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
@@ -298,25 +269,24 @@ void ShellRun::EncryptBatch() {
     plan.progress = host.fileProgress;
     plan.oneThread = true;
     // A folder of the work list is no item of its own: its files are.
+    std::vector<CString> list;
     std::map<CString, CString> nameOf;
-    for (const WorkItem& item : work)
-        if (!IsFolder(item.path)) {
-            plan.files.push_back(item.path);
-            nameOf.emplace(item.path, item.name);
-        }
+    for (const WorkItem& item : work) {
+        list.push_back(IsFolder(item.path) ? CString() : item.path);
+        nameOf.emplace(item.path, item.name);
+    }
     if (copy)
         plan.copyFolder = [&](size_t, const CString& path) { return CopyFolder(destination, nameOf.at(path)); };
-    if (host.total) host.total(0, int(plan.files.size()));
+    if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
-    const std::function<void()> pump = [this] { Pump(); };
-    WindowObserver observer(host, plan.files.size(), pump);
-    Tresora::Batch::BatchEngine engine(plan, observer);
-    const Tresora::Batch::BatchSummary summary = engine.Run(Tresora::Batch::StopRequest(cancelRequested));
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
+        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
     int doneCount = 0, failedCount = 0;
-    for (const WorkItem& item : work) {
-        const auto found = observer.results.find(item.path);
-        if (found == observer.results.end()) continue;
-        const Tresora::Batch::ItemResult& r = found->second;
+    for (size_t k = 0; k < work.size(); ++k) {
+        if (!results[k]) continue;
+        const WorkItem& item = work[k];
+        const Tresora::Batch::ItemResult& r = *results[k];
         switch (r.outcome) {
         case Tresora::Batch::Outcome::Done:
             ++doneCount;
@@ -339,9 +309,9 @@ void ShellRun::EncryptBatch() {
         case Tresora::Batch::Outcome::Cancelled: break;
         }
     }
-    if (host.total) host.total(int(plan.files.size()), int(plan.files.size()));
+    if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
-    // The engine undid the batch in hand; what earlier batches finished goes back here.
+    // What is not done yet is as it was; what is done goes back here (copies are removed).
     if (summary.stopped)
         UndoAfterCancel(copy, [](const CString& path) { return ::unlink(path.c_str()) == 0; },
                         &ShellRun::RunDecrypt);
@@ -580,33 +550,35 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
 
 void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                           const std::function<CString(const WorkItem&, const CString&)>& add) {
-    CFile source;
-    Tresora::Security::FileEncryptor engine(&source, Obfuscate(), password, Defaults());
-    engine.progress = host.fileProgress;
-    engine.toDestination = true;
+    Tresora::Batch::BatchPlan plan;
+    plan.password = password;
+    plan.hint = hint;
+    plan.obfuscateNames = Obfuscate();
+    plan.progress = host.fileProgress;
+    plan.oneThread = true;
+    std::vector<CString> paths;
+    for (const WorkItem& item : work) paths.push_back(item.path);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::MakeEncryptedCopies(
+        copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
-        if (cancelRequested) {
-            SetMode(ShellCancelling);
-            break;
-        }
+        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
         const WorkItem& item = work[k];
-        SetStatus("", item.path);
-        CString copy = item.path;
-        const int code = EncryptCopy(engine, copies, k, copy, hint);
-        const CString reason = Finished(code) ? add(item, copy) : CString();
-        if (Finished(code) && reason.empty()) {
+        const Tresora::Batch::ItemResult& r = *results[k];
+        const CString reason = IsDone(r.outcome) ? add(item, r.output) : CString();
+        if (IsDone(r.outcome) && reason.empty()) {
             ++doneCount;
             done.push_back(item);
             AddReportRow(item.path, "", "Ok", false);
-        } else if (code != -9) {
+        } else if (r.code != -9) {
             ++failedCount;
-            AddReportRow(item.path, reason.empty() ? CTresoraResult::getStringResult(code) : reason, "error", true);
+            AddReportRow(item.path, reason.empty() ? CTresoraResult::getStringResult(r.code) : reason, "error", true);
         }
-        if (host.total) host.total(int(k + 1), int(work.size()));
-        Pump();
     }
+    if (host.total) host.total(int(work.size()), int(work.size()));
 }
 
 bool ShellRun::RunZip() {
@@ -666,30 +638,31 @@ void ShellRun::RunShred() {
     plan.progress = host.fileProgress;
     plan.oneThread = true;
     std::vector<CString> folders;
+    std::vector<CString> list;
+    std::vector<char> links;
     for (const WorkItem& item : work) {
         struct stat st;
         const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        if (isLink) continue;
-        if (IsFolder(item.path)) folders.push_back(item.path);
-        else plan.files.push_back(item.path);
+        const bool isFolder = !isLink && IsFolder(item.path);
+        if (isFolder) folders.push_back(item.path);
+        list.push_back(isLink || isFolder ? CString() : item.path);
+        links.push_back(isLink);
     }
-    const std::function<void()> pump = [this] { Pump(); };
-    WindowObserver observer(host, work.size(), pump);
-    Tresora::Batch::BatchEngine engine(plan, observer);
-    const Tresora::Batch::BatchSummary summary = engine.Run(Tresora::Batch::StopRequest(cancelRequested));
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
+        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
     if (summary.stopped) SetMode(ShellStopping);
     int doneCount = 0, failedCount = 0;
-    for (const WorkItem& item : work) {
+    for (size_t k = 0; k < work.size(); ++k) {
+        const WorkItem& item = work[k];
         bool gone;
-        const auto found = observer.results.find(item.path);
-        if (found != observer.results.end()) {
-            if (found->second.outcome == Tresora::Batch::Outcome::Cancelled) continue;
-            gone = Tresora::Batch::IsDone(found->second.outcome);
-        } else {
-            struct stat st;
-            const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-            if (!isLink || summary.stopped) continue;
+        if (results[k]) {
+            if (results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
+            gone = Tresora::Batch::IsDone(results[k]->outcome);
+        } else if (links[k] && !summary.stopped) {
             gone = ::unlink(item.path.c_str()) == 0;
+        } else {
+            continue;
         }
         if (gone) {
             ++doneCount;
