@@ -14,6 +14,7 @@
 #include "app/operations/TempCopyFolder.h"
 #include "app/operations/ListedRun.h"
 #include "core/batch/BatchEngine.h"
+#include "core/batch/SessionEnd.h"
 #include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
@@ -154,6 +155,9 @@ void ShellRun::Message(const CString& text, int icon) {
 }
 
 ShellRun::End ShellRun::Start() {
+    // A signal asking the program to end stops the run at a safe point; the window ends once
+    // the run has recorded what it did.
+    Tresora::Batch::RunInFlight running;
     cancelRequested = false;
     ExpandSelection();
     switch (mode) {

@@ -658,6 +658,9 @@ public:
         if (item.outcome == Tresora::Batch::Outcome::Cancelled) return;
         m_reached[item.index] = 1;
         m_gone[item.index] = Tresora::Batch::IsDone(item.outcome);
+        // Why a file stays goes to the program's sink (the user sees it), not only a row.
+        if (item.error != 0) CSecureDelete::ReportError(item.error, item.path);
+        else if (!item.reason.empty()) CSecureDelete::ReportError(item.reason, item.path);
     }
 
 private:
@@ -749,7 +752,8 @@ void LibraryController::ShredSelectedFiles() {
         Tresora::Batch::BatchEngine engine(plan, observer);
         const Tresora::Batch::BatchSummary summary =
             engine.Run(Tresora::Batch::StopRequest(std::function<bool()>([&] { return progress.CancelRequested(); })));
-        cancelled = summary.stopped;
+        // A cancel that came after the last file changes nothing.
+        cancelled = summary.stopped && summary.cancelled > 0;
     });
 
     CSADirRead::PathKeyList done;

@@ -169,6 +169,7 @@ void BatchEngine::Scan() {
 }
 
 BatchSummary BatchEngine::Run(const StopRequest& stop) {
+    RunInFlight running;
     Scan();
     m_observer.Started(m_files.size());
     {
@@ -303,6 +304,11 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         struct stat st;
         const bool known = ::lstat(item.work.c_str(), &st) == 0;
         item.bytes = known ? int64_t(st.st_size) : 0;
+        // A large file is taken in hand when its turn comes, one at a time: only then is it
+        // told, and a stop asked for meanwhile keeps it as it is.
+        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+        const bool alone = known && st.st_size > kSideBySideBytes;
+        if (alone) large.lock();
         Started(item.index, item.bytes);
         // A stop the front end asked for as this file was taken: it is not worked on.
         if (stop.Requested()) {
@@ -317,10 +323,8 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
             item.expected = CSecureDelete::Expected::Of(st);
             return;
         }
-        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
         Security::FileEncryptor* engine = &encryptor;
-        if (known && st.st_size > kSideBySideBytes) {
-            large.lock();
+        if (alone) {
             try {
                 if (!largeStager) {
                     largeStager = newStager();

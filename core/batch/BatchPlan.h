@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "core/batch/SessionEnd.h"
 #include "core/engine/FileCipher.h"
 #include "core/progress/ProgressItem.h"
 #include "platform/CString.h"
@@ -52,7 +53,8 @@ struct BatchPlan {
 };
 
 // Where a run learns that it is to stop: a flag a signal handler may set, or the token of
-// the thread that runs it. Read before each file; never a round trip to a window.
+// the thread that runs it, and always the end of the program asked for by a signal
+// (SessionEnd). Read before each file; never a round trip to a window.
 class StopRequest {
 public:
     StopRequest() = default;
@@ -63,7 +65,7 @@ public:
     explicit StopRequest(std::function<bool()> asked) : m_asked(std::move(asked)) {}
     bool Requested() const {
         return (m_flag && m_flag->load(std::memory_order_relaxed)) || m_token.stop_requested() ||
-               (m_asked && m_asked());
+               (m_asked && m_asked()) || SessionEndRequested();
     }
 
 private:

@@ -1,7 +1,9 @@
 // The batch engine without any front end: one table of runs over a small folder, the outcome
 // of each item as data, a stop in the middle of a batch, and the files a shred must leave.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -383,6 +385,45 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     ASSERT_FALSE(halted.done.empty());
     EXPECT_TRUE(IsDone(halted.done[0].outcome));
     EXPECT_EQ(Decrypted(halted.done[0].output, dir / "check2"), "first");
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM in the middle of a batch, with the session end installed (as the windowed programs
+// do): the run stops before its next file and undoes the batch in hand, and the process lives
+// on while its operation records it. In a child, so that this process keeps its runs.
+TEST(BatchEngine, SigtermStopsARunAtASafePoint) {
+    TestSupport::TempDir dir;
+    const std::string root = dir / "docs";
+    Folder(root);
+    const auto before = Snapshot(root);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        InstallSessionEnd();
+        struct TermOnSecond : Recorder {
+            void ItemStarted(size_t index, const CString& path, int64_t bytes) override {
+                Recorder::ItemStarted(index, path, bytes);
+                if (started.size() == 2) ::raise(SIGTERM);
+            }
+        } rec;
+        BatchPlan plan;
+        plan.operation = Operation::Encrypt;
+        plan.folders = {root};
+        plan.password = kPassword;
+        plan.oneThread = true;
+        // As a front end: its operation outlives the run (the program would end with it).
+        RunInFlight operation;
+        BatchEngine engine(plan, rec);
+        const BatchSummary s = engine.Run();
+        const bool ok = s.stopped && s.done == 0 && rec.started.size() == 2 && Snapshot(root) == before;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Snapshot(root), before);
 }
 
 }  // namespace
