@@ -388,7 +388,72 @@ void ShellRun::RunEncrypt(bool rollback) {
     ShowSummary(start, doneCount, failedCount, 0);
 }
 
+void ShellRun::DecryptBatch() {
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = Tresora::Batch::Operation::Decrypt;
+    plan.password = password;
+    plan.obfuscateNames = true;
+    plan.progress = host.fileProgress;
+    plan.oneThread = true;
+    std::vector<CString> list;
+    for (const WorkItem& item : work) list.push_back(IsFolder(item.path) ? CString() : item.path);
+    // What a cancel needs to put each file back, and the hint of a wrong password's row: read
+    // before the file is decrypted.
+    std::vector<CString> hints(work.size());
+    std::vector<std::optional<CipherSettings>> ciphers(work.size());
+    const std::function<void(size_t)> follow = FollowWork(work.size());
+    if (host.total) host.total(0, int(work.size()));
+    ShowTotal(true);
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
+        plan, list, Tresora::Batch::StopRequest(cancelRequested),
+        [&](size_t k) {
+            follow(k);
+            hints[k] = StoredHint(work[k].path);
+            try {
+                ciphers[k] = Tresora::Security::ReadCipherSettings(work[k].path);
+            } catch (const std::exception&) {
+            }
+        },
+        results);
+    int doneCount = 0, failedCount = 0, warnings = 0;
+    for (size_t k = 0; k < work.size(); ++k) {
+        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
+        const WorkItem& item = work[k];
+        const Tresora::Batch::ItemResult& r = *results[k];
+        hint = hints[k];
+        if (IsDone(r.outcome)) {
+            ++doneCount;
+            if (r.code == -14) {
+                ++warnings;
+                AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
+            } else {
+                AddReportRow(item.path, "", "Ok", false);
+            }
+            done.push_back({r.output, item.name});
+            doneFiles.push_back({{r.output, item.name}, item.path, hints[k], ciphers[k]});
+        } else {
+            ++failedCount;
+            AddReportRow(item.path,
+                         r.code == -5 ? WrongPasswordReason(hints[k]) : CTresoraResult::getStringResult(r.code),
+                         "error", true);
+        }
+    }
+    if (host.total) host.total(int(work.size()), int(work.size()));
+    ShowTotal(false);
+    // What is not done yet is as it was; what is done is encrypted again here.
+    if (summary.stopped)
+        UndoAfterCancel(
+            false, [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
+            &ShellRun::RunEncrypt);
+    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
+    ShowSummary(start, doneCount, failedCount, warnings);
+}
+
 void ShellRun::RunDecrypt(bool rollback) {
+    if (!rollback && mode == ShellDecrypt) return DecryptBatch();
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     const bool copy = !rollback && mode == ShellDecryptedCopyTo;

@@ -96,6 +96,8 @@ public:
     void RunShred();
     // The in-place encryption and the encrypted copies through the batch engine.
     void EncryptBatch();
+    // The in-place decryption through the batch engine.
+    void DecryptBatch();
     // What the window shows as the work item at k is taken in hand (the engine works on the
     // window's thread): the status line, its events pumped, the overall bar.
     std::function<void(size_t)> FollowWork(size_t total);
