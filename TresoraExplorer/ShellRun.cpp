@@ -261,17 +261,21 @@ std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
     };
 }
 
-void ShellRun::EncryptBatch() {
-    const ElapsedClock::time_point start = ElapsedClock::now();
-    ResetReport();
-    const bool copy = mode == ShellEncryptedCopyTo;
-    Tresora::Batch::BatchPlan plan;
-    plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
+void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
     plan.password = password;
     plan.hint = hint;
     plan.obfuscateNames = Obfuscate();
     plan.progress = host.fileProgress;
     plan.oneThread = true;
+}
+
+void ShellRun::EncryptBatch() {
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    const bool copy = mode == ShellEncryptedCopyTo;
+    Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
+    plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
     // A folder of the work list is no item of its own: its files are.
     std::vector<CString> list;
     std::map<CString, CString> nameOf;
@@ -392,11 +396,9 @@ void ShellRun::DecryptBatch() {
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
     plan.operation = Tresora::Batch::Operation::Decrypt;
-    plan.password = password;
-    plan.obfuscateNames = true;
-    plan.progress = host.fileProgress;
-    plan.oneThread = true;
+    plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
     std::vector<CString> list;
     for (const WorkItem& item : work) list.push_back(IsFolder(item.path) ? CString() : item.path);
     // What a cancel needs to put each file back, and the hint of a wrong password's row: read
@@ -620,11 +622,7 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
 void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                           const std::function<CString(const WorkItem&, const CString&)>& add) {
     Tresora::Batch::BatchPlan plan;
-    plan.password = password;
-    plan.hint = hint;
-    plan.obfuscateNames = Obfuscate();
-    plan.progress = host.fileProgress;
-    plan.oneThread = true;
+    PreparePlan(plan);
     std::vector<CString> paths;
     for (const WorkItem& item : work) paths.push_back(item.path);
     if (host.total) host.total(0, int(work.size()));
@@ -703,9 +701,8 @@ void ShellRun::RunShred() {
     // Regular files (and whatever else is no link or folder) go to the batch engine; a link is
     // removed itself, what it points at is never touched; the folders go last, deepest first.
     Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
     plan.operation = Tresora::Batch::Operation::Shred;
-    plan.progress = host.fileProgress;
-    plan.oneThread = true;
     std::vector<CString> folders;
     std::vector<CString> list;
     std::vector<char> links;

@@ -23,6 +23,10 @@ class ProgressItem;
 class TempCopyFolder;
 }
 
+namespace Tresora::Batch {
+struct BatchPlan;
+}
+
 namespace Tresora::Explorer {
 
 // The modes a cancelled or stopped run moves to (the heading and summary follow them).
@@ -94,6 +98,9 @@ public:
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
     void RunShred();
+    // The parts of a batch plan every run of this window shares: password, hint, names, the
+    // file bar, and the window's own thread (it pumps its events between two files).
+    void PreparePlan(Tresora::Batch::BatchPlan& plan) const;
     // The in-place encryption and the encrypted copies through the batch engine.
     void EncryptBatch();
     // The in-place decryption through the batch engine.

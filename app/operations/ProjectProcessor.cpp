@@ -260,6 +260,22 @@ Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copie
     return summary;
 }
 
+DoneRecord ProjectProcessor::RecordOf(size_t index, const CString& output) {
+    DoneRecord record;
+    record.item = index;
+    record.source = Snapshot()[index].path;
+    record.output = output;
+    record.folderKey = Snapshot()[index].folderKey;
+    return record;
+}
+
+void ProjectProcessor::EachResult(
+    const std::vector<size_t>& order, const std::vector<std::optional<ItemResult>>& results,
+    const std::function<void(size_t, const ItemResult&, const OperationItem&)>& each) {
+    for (size_t k = 0; k < order.size(); ++k)
+        if (results[k] && results[k]->outcome != Outcome::Cancelled) each(k, *results[k], Snapshot()[order[k]]);
+}
+
 int ProjectProcessor::EncryptBatch() {
     const std::vector<size_t> order = CollectItems();
     const size_t n = order.size();
@@ -282,17 +298,10 @@ int ProjectProcessor::EncryptBatch() {
     const Tresora::Batch::BatchSummary summary = RunBatch(plan, order, "Encrypting: ", results);
     int done = 0, failed = 0, remaining = 0;
     std::vector<DoneRecord> records;
-    for (size_t k = 0; k < n; ++k) {
-        if (!results[k] || results[k]->outcome == Outcome::Cancelled) continue;
-        const ItemResult& r = *results[k];
-        const OperationItem& item = Snapshot()[order[k]];
+    EachResult(order, results, [&](size_t k, const ItemResult& r, const OperationItem& item) {
         if (r.outcome == Outcome::Done) {
             ++done;
-            DoneRecord record;
-            record.item = order[k];
-            record.source = item.path;
-            record.output = r.output;
-            record.folderKey = item.folderKey;
+            DoneRecord record = RecordOf(order[k], r.output);
             record.hint = hint;
             record.cipher = settings;
             if (r.code == 0 && !sendTo) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
@@ -310,7 +319,7 @@ int ProjectProcessor::EncryptBatch() {
             ++failed;
             AddFailedRow(item.fileName, r.code);
         }
-    }
+    });
     processed = std::move(records);
     if (summary.stopped) {
         report.AddRow("Encryption was cancelled", "-", "Information", true);

@@ -79,6 +79,8 @@ protected:
     bool AskPassword(OperationDialog dialog, int mode, bool needsDestination, CString& path);
     // "%s already exists. Would you like to overwrite?" when path exists: false on No.
     bool ConfirmOverwrite(const CString& path);
+    // The record of snapshot item index, read from its path and written to output.
+    DoneRecord RecordOf(size_t index, const CString& output);
     // Begins and ends the overall progress of a loop.
     void BeginLoop(size_t count);
     void EndLoop();
@@ -106,6 +108,10 @@ protected:
     Tresora::Batch::BatchSummary StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
                                              std::vector<std::optional<Tresora::Batch::ItemResult>>& results);
 
+    // Calls each for every item of order that its run reached and did not undo, in order.
+    void EachResult(const std::vector<size_t>& order,
+                    const std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
+                    const std::function<void(size_t k, const Tresora::Batch::ItemResult&, const OperationItem&)>& each);
     // What the window shows as each file of order is taken in hand: the label (verb and the
     // file's name) and the overall bar; its cancel flag is read between two files (before every
     // file but the first) and sets stop. started follows.

@@ -89,10 +89,7 @@ void ProjectSelfExtractor::BuildArchive() {
     CSelfExtractor writer;
     ListedResults results;
     const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
-    for (size_t k = 0; k < n; ++k) {
-        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
-        const Tresora::Batch::ItemResult& r = *results[k];
-        const OperationItem& item = Snapshot()[order[k]];
+    EachResult(order, results, [&](size_t, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
         int code = r.code;
         if (IsDone(r.outcome) && !writer.AddFile(r.output, SfxEntryName(item.name))) code = -1;
         if (IsDone(r.outcome) && code != -1) {
@@ -102,7 +99,7 @@ void ProjectSelfExtractor::BuildArchive() {
             ++failed;
             AddFailedRow(item.fileName, code);
         }
-    }
+    });
     if (summary.stopped) {
         report.AddRow("Creation of Self Extractor was cancelled", "-", "Information", true);
         remaining = static_cast<int>(n) - failed - done;

@@ -73,10 +73,7 @@ void ProjectZip::BuildZip() {
     int done = 0, failed = 0, remaining = 0;
     ListedResults results;
     const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
-    for (size_t k = 0; k < n; ++k) {
-        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
-        const Tresora::Batch::ItemResult& r = *results[k];
-        const OperationItem& item = Snapshot()[order[k]];
+    EachResult(order, results, [&](size_t k, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
         CString reason;
         if (IsDone(r.outcome)) {
             int rc = Tresora::Zip::ZipAdd(zip, EntryName(item.name, r.output), r.output, host.FileProgress());
@@ -85,19 +82,14 @@ void ProjectZip::BuildZip() {
         }
         if (IsDone(r.outcome) && reason.empty()) {
             ++done;
-            DoneRecord record;
-            record.item = order[k];
-            record.source = item.path;
-            record.output = r.output;
-            record.folderKey = item.folderKey;
-            processed.push_back(record);
+            processed.push_back(RecordOf(order[k], r.output));
             report.AddRow(item.fileName, "-", "OK", false);
         } else {
             ++failed;
             if (reason.empty()) AddFailedRow(item.fileName, r.code);
             else report.AddRow(item.fileName, reason, "error", true);
         }
-    }
+    });
     if (summary.stopped) {
         report.AddRow("Creation of Zip Archive was cancelled", "-", "Information", true);
         remaining = static_cast<int>(n) - failed - done;
