@@ -267,6 +267,7 @@ void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
     plan.obfuscateNames = Obfuscate();
     plan.progress = host.fileProgress;
     plan.oneThread = true;
+    plan.stageHook = stageHook;
 }
 
 void ShellRun::EncryptBatch() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/util/ElapsedTime.h"
 #include "platform/CString.h"
@@ -80,6 +81,8 @@ public:
     CString hint;
     CString oldPassword;
     CString destination;
+    // Handed to the batch engine's file engines (tests act at a file's stages).
+    Tresora::Security::FileCipher::StageHook stageHook;
 
     // The run's end: the summary stays open, or the operation window is to close (a shred not
     // confirmed, a self-extracting file too large, a zip that cannot be made, the e-mail).
