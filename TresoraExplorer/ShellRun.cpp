@@ -330,67 +330,50 @@ void ShellRun::EncryptBatch() {
 
 void ShellRun::RunEncrypt(bool rollback) {
     if (!rollback) return EncryptBatch();
-    const ElapsedClock::time_point start = ElapsedClock::now();
+    // The rollback of a cancelled decryption: each file put back with its own hint and cipher.
     ResetReport();
-    const bool copy = !rollback && mode == ShellEncryptedCopyTo;
-    const size_t n = rollback ? undoFiles.size() : work.size();
-    int doneCount = 0, failedCount = 0;
-    {
-        CFile source;
-        std::unique_ptr<Tresora::Security::FileEncryptor> engine;
-        CipherSettings engineSettings;
-        if (host.total) host.total(0, int(n));
-        ShowTotal(true);
-        for (size_t k = 0; k < n && !cancelRequested; ++k) {
-            const WorkItem& item = rollback ? undoFiles[k].item : work[k];
-            SetStatus("", item.path);
-            // A cancelled decryption puts each file back with its own hint and cipher.
-            const CipherSettings settings =
-                rollback && undoFiles[k].cipher ? *undoFiles[k].cipher : Defaults();
-            if (!engine || !engineSettings.Equals(settings)) {
-                engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(),
-                                                                          password, settings);
-                engine->progress = host.fileProgress;
-                engineSettings = settings;
-            }
-            engine->toDestination = copy;
-            CString path = item.path;
-            CString fileHint = rollback ? undoFiles[k].hint : hint;
-            int code = -9;
-            if (!IsFolder(path)) {
-                try {
-                    code = engine->ProcessFile(path, fileHint, false,
-                                               copy ? CopyFolder(destination, item.name) : CString());
-                } catch (const std::exception&) {
-                    code = -15;
-                }
-            }
-            Pump();
-            if (Finished(code) && !copy) {
-                // The plaintext goes only while it is still the file that was encrypted; when
-                // it stays, the encrypted file stays too and the item counts as failed.
-                const auto expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
-                if (!Tresora::ShredUtils::ShredFile(shredder.get(), item.path, &expected)) code = -23;
-            }
-            if (Finished(code)) {
-                ++doneCount;
-                done.push_back({path, item.name});
-                doneFiles.push_back({{path, item.name}, item.path, fileHint, settings});
-                AddReportRow(item.path, "", "Ok", false);
-            } else if (code != -9) {
-                ++failedCount;
-                AddReportRow(item.path, CTresoraResult::getStringResult(code), "error", true);
-            }
-            if (host.total) host.total(int(k + 1), int(n));
+    const size_t n = undoFiles.size();
+    CFile source;
+    std::unique_ptr<Tresora::Security::FileEncryptor> engine;
+    CipherSettings engineSettings;
+    if (host.total) host.total(0, int(n));
+    ShowTotal(true);
+    for (size_t k = 0; k < n && !cancelRequested; ++k) {
+        const WorkItem& item = undoFiles[k].item;
+        SetStatus("", item.path);
+        const CipherSettings settings = undoFiles[k].cipher ? *undoFiles[k].cipher : Defaults();
+        if (!engine || !engineSettings.Equals(settings)) {
+            engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(), password, settings);
+            engine->progress = host.fileProgress;
+            engineSettings = settings;
         }
-        ShowTotal(false);
+        CString path = item.path;
+        CString fileHint = undoFiles[k].hint;
+        int code = -9;
+        if (!IsFolder(path)) {
+            try {
+                code = engine->ProcessFile(path, fileHint, false, CString());
+            } catch (const std::exception&) {
+                code = -15;
+            }
+        }
+        Pump();
+        if (Finished(code)) {
+            // The plaintext goes only while it is still the file that was encrypted; when it
+            // stays, the encrypted file stays too and the item counts as failed.
+            const auto expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
+            if (!Tresora::ShredUtils::ShredFile(shredder.get(), item.path, &expected)) code = -23;
+        }
+        if (Finished(code)) {
+            done.push_back({path, item.name});
+            doneFiles.push_back({{path, item.name}, item.path, fileHint, settings});
+            AddReportRow(item.path, "", "Ok", false);
+        } else if (code != -9) {
+            AddReportRow(item.path, CTresoraResult::getStringResult(code), "error", true);
+        }
+        if (host.total) host.total(int(k + 1), int(n));
     }
-    if (cancelRequested && !rollback)
-        UndoAfterCancel(copy, [](const CString& path) { return ::unlink(path.c_str()) == 0; },
-                        &ShellRun::RunDecrypt);
-    if (rollback) return;
-    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
-    ShowSummary(start, doneCount, failedCount, 0);
+    ShowTotal(false);
 }
 
 void ShellRun::DecryptBatch() {

@@ -570,17 +570,16 @@ int ProjectProcessor::DecryptOne(DecryptContext& ctx, const OperationItem& item,
 
 int ProjectProcessor::EncryptItems() {
     if (!rollbackRun) return EncryptBatch();
-    const bool rollback = rollbackRun;
-    const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
+    // The rollback of a cancelled in-place decryption: each file encrypted again with the
+    // settings and the hint it was made with, from its record.
+    const std::vector<DoneRecord> undo = processed;
     const std::vector<size_t> order = CollectItems();
     const size_t n = order.size();
     BeginLoop(n);
-    int done = 0, failed = 0, remaining = 0;
-    bool cancelled = false;
+    int done = 0;
     {
         EncryptContext ctx(password, host.FileProgress());
         FolderTimes folderTimes;
-        std::vector<DoneRecord> records;
         // A file is finished once its output is on the disk: only then is its plaintext
         // shredded and its entry moved.
         BatchCommit commit(
@@ -590,11 +589,10 @@ int ProjectProcessor::EncryptItems() {
                     report.AddRow(item.fileName, "-", "OK", false);
                     ++done;
                 } else if (Succeeded(code)) {
-                    const CString kept = (!sendTo || rollback) ? ShredSource(record) : CString();
+                    const CString kept = ShredSource(record);
                     if (!kept.empty()) {
-                        // Encrypted, but the plaintext is still there: not done, and never
-                        // rolled back (its encrypted file stays beside it, as the row says).
-                        ++failed;
+                        // Encrypted, but the plaintext is still there: its encrypted file
+                        // stays beside it, as the row says.
                         report.AddRow(item.fileName,
                                       FormatText("Encrypted to %s, but the original could not be "
                                                  "shredded and stays: %s",
@@ -603,12 +601,9 @@ int ProjectProcessor::EncryptItems() {
                         return;
                     }
                     ++done;
-                    if (code == 0 && (!sendTo || rollback))
-                        host.UpdateLibraryItem(record.source, record.output, item.folderKey);
-                    records.push_back(record);
+                    if (code == 0) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
                     report.AddRow(item.fileName, "-", "OK", false);
                 } else {
-                    ++failed;
                     AddFailedRow(item.fileName, code);
                 }
             },
@@ -616,46 +611,25 @@ int ProjectProcessor::EncryptItems() {
         ctx.beforeReplace = [&commit] { commit.Place(); };
         for (size_t k = 0; k < n; ++k) {
             const OperationItem& item = Snapshot()[order[k]];
-            const DoneRecord* u = rollback ? &undo[k] : nullptr;
+            const DoneRecord& u = undo[k];
             host.SetLabel("Encrypting: " + item.fileName);
             DoneRecord record;
             record.item = order[k];
             int code = 0;
             bool held = false;
-            if (u && u->folderItem) {
+            if (u.folderItem) {
                 record.folderItem = true;
             } else {
-                const CString source = u ? u->output : item.path;
-                folderTimes.Record(FolderOf(source));
+                folderTimes.Record(FolderOf(u.output));
                 const size_t before = commit.Held();
-                code = EncryptOne(ctx, item, u, record, commit.For(source));
+                code = EncryptOne(ctx, item, &u, record, commit.For(u.output));
                 held = commit.Held() > before;
             }
             commit.Done(std::move(record), code, held);
             host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
-            // A cancel seen after the last file changes nothing: everything is done.
-            if (!rollback && k + 1 < n && host.CancelRequested()) {
-                commit.Place();
-                cancelled = true;
-                report.AddRow("Encryption was cancelled", "-", "Information", true);
-                remaining = static_cast<int>(n) - failed - done;
-                break;
-            }
         }
         commit.Place();
-        if (!rollback) processed = std::move(records);
     }
-    if (cancelled) {
-        rollbackRun = true;
-        if (sendTo) RemoveCopies(false);
-        else DecryptItems();
-        processed.clear();
-        rollbackRun = false;
-    }
-    if (rollback) return done;
-    EndLoop();
-    report.extraText = ElapsedText();
-    ShowReport(done, failed, remaining, 0);
     return done;
 }
 
