@@ -7,10 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/TempCopyFolder.h"
+#include "app/operations/ListedRun.h"
+#include "core/batch/BatchEngine.h"
+#include "core/batch/SessionEnd.h"
 #include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
@@ -47,7 +51,7 @@ constexpr const char* kCannotCreateZip =
     "folder then try again. ";
 constexpr const char* kSpaces = "              ";
 
-bool Finished(int code) { return code == 0 || code == -14; }
+bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
 
 bool IsFolder(const CString& path) {
     struct stat st;
@@ -110,23 +114,6 @@ CipherSettings Defaults() {
     return settings;
 }
 
-// An encrypted copy of the file at path for an archive, in the item's own folder of the
-// temporary copies; path receives the copy. -9 for a folder, -3 for a file that already is
-// encrypted.
-int EncryptCopy(Tresora::Security::FileEncryptor& engine, Tresora::UI::TempCopyFolder& copies, size_t index,
-                CString& path, const CString& hint) {
-    if (IsFolder(path)) return -9;
-    if (Tresora::Security::HasTrailerTag(path)) return -3;
-    const CString folder = copies.ItemFolder(index);
-    if (folder.empty()) return -15;
-    CString fileHint = hint;
-    try {
-        return engine.ProcessFile(path, fileHint, false, folder);
-    } catch (const std::exception&) {
-        return -15;
-    }
-}
-
 }  // namespace
 
 ShellRun::ShellRun(int m, std::vector<CString> paths, ShellRunHost h)
@@ -168,6 +155,9 @@ void ShellRun::Message(const CString& text, int icon) {
 }
 
 ShellRun::End ShellRun::Start() {
+    // A signal asking the program to end stops the run at a safe point; the window ends once
+    // the run has recorded what it did.
+    Tresora::Batch::RunInFlight running;
     cancelRequested = false;
     ExpandSelection();
     switch (mode) {
@@ -263,71 +253,193 @@ void ShellRun::UndoAfterCancel(bool copy, const std::function<bool(const CString
     cancelRequested = true;
 }
 
-void ShellRun::RunEncrypt(bool rollback) {
+std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
+    return [this, total](size_t k) {
+        SetStatus("", work[k].path);
+        Pump();
+        if (host.total) host.total(int(k), int(total));
+    };
+}
+
+void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
+    plan.password = password;
+    plan.hint = hint;
+    plan.obfuscateNames = Obfuscate();
+    plan.progress = host.fileProgress;
+    plan.oneThread = true;
+    plan.stageHook = stageHook;
+}
+
+void ShellRun::EncryptBatch() {
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
-    const bool copy = !rollback && mode == ShellEncryptedCopyTo;
-    const size_t n = rollback ? undoFiles.size() : work.size();
-    int doneCount = 0, failedCount = 0;
-    {
-        CFile source;
-        std::unique_ptr<Tresora::Security::FileEncryptor> engine;
-        CipherSettings engineSettings;
-        if (host.total) host.total(0, int(n));
-        ShowTotal(true);
-        for (size_t k = 0; k < n && !cancelRequested; ++k) {
-            const WorkItem& item = rollback ? undoFiles[k].item : work[k];
-            SetStatus("", item.path);
-            // A cancelled decryption puts each file back with its own hint and cipher.
-            const CipherSettings settings =
-                rollback && undoFiles[k].cipher ? *undoFiles[k].cipher : Defaults();
-            if (!engine || !engineSettings.Equals(settings)) {
-                engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(),
-                                                                          password, settings);
-                engine->progress = host.fileProgress;
-                engineSettings = settings;
-            }
-            engine->toDestination = copy;
-            CString path = item.path;
-            CString fileHint = rollback ? undoFiles[k].hint : hint;
-            int code = -9;
-            if (!IsFolder(path)) {
-                try {
-                    code = engine->ProcessFile(path, fileHint, false,
-                                               copy ? CopyFolder(destination, item.name) : CString());
-                } catch (const std::exception&) {
-                    code = -15;
-                }
-            }
-            Pump();
-            if (Finished(code) && !copy) {
-                // The plaintext goes only while it is still the file that was encrypted; when
-                // it stays, the encrypted file stays too and the item counts as failed.
-                const auto expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
-                if (!Tresora::ShredUtils::ShredFile(shredder.get(), item.path, &expected)) code = -23;
-            }
-            if (Finished(code)) {
-                ++doneCount;
-                done.push_back({path, item.name});
-                doneFiles.push_back({{path, item.name}, item.path, fileHint, settings});
-                AddReportRow(item.path, "", "Ok", false);
-            } else if (code != -9) {
-                ++failedCount;
-                AddReportRow(item.path, CTresoraResult::getStringResult(code), "error", true);
-            }
-            if (host.total) host.total(int(k + 1), int(n));
-        }
-        ShowTotal(false);
+    const bool copy = mode == ShellEncryptedCopyTo;
+    Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
+    plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
+    // A folder of the work list is no item of its own: its files are.
+    std::vector<CString> list;
+    std::map<CString, CString> nameOf;
+    for (const WorkItem& item : work) {
+        list.push_back(IsFolder(item.path) ? CString() : item.path);
+        nameOf.emplace(item.path, item.name);
     }
-    if (cancelRequested && !rollback)
+    if (copy)
+        plan.copyFolder = [&](size_t, const CString& path) { return CopyFolder(destination, nameOf.at(path)); };
+    if (host.total) host.total(0, int(work.size()));
+    ShowTotal(true);
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
+        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    int doneCount = 0, failedCount = 0;
+    for (size_t k = 0; k < work.size(); ++k) {
+        if (!results[k]) continue;
+        const WorkItem& item = work[k];
+        const Tresora::Batch::ItemResult& r = *results[k];
+        switch (r.outcome) {
+        case Tresora::Batch::Outcome::Done:
+            ++doneCount;
+            done.push_back({r.output, item.name});
+            doneFiles.push_back({{r.output, item.name}, item.path, hint, Defaults()});
+            AddReportRow(item.path, "", "Ok", false);
+            break;
+        case Tresora::Batch::Outcome::SourceKept:
+            // Encrypted, but the plaintext could not go: not done, and its encrypted file stays.
+            ++failedCount;
+            AddReportRow(item.path,
+                         FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
+                                    r.output.c_str(), r.reason.c_str()),
+                         "error", true);
+            break;
+        case Tresora::Batch::Outcome::Failed:
+            ++failedCount;
+            AddReportRow(item.path, CTresoraResult::getStringResult(r.code), "error", true);
+            break;
+        case Tresora::Batch::Outcome::Cancelled: break;
+        }
+    }
+    if (host.total) host.total(int(work.size()), int(work.size()));
+    ShowTotal(false);
+    // What is not done yet is as it was; what is done goes back here (copies are removed).
+    if (summary.stopped)
         UndoAfterCancel(copy, [](const CString& path) { return ::unlink(path.c_str()) == 0; },
                         &ShellRun::RunDecrypt);
-    if (rollback) return;
     if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
     ShowSummary(start, doneCount, failedCount, 0);
 }
 
+void ShellRun::RunEncrypt(bool rollback) {
+    if (!rollback) return EncryptBatch();
+    // The rollback of a cancelled decryption: each file put back with its own hint and cipher.
+    ResetReport();
+    const size_t n = undoFiles.size();
+    CFile source;
+    std::unique_ptr<Tresora::Security::FileEncryptor> engine;
+    CipherSettings engineSettings;
+    if (host.total) host.total(0, int(n));
+    ShowTotal(true);
+    for (size_t k = 0; k < n && !cancelRequested; ++k) {
+        const WorkItem& item = undoFiles[k].item;
+        SetStatus("", item.path);
+        const CipherSettings settings = undoFiles[k].cipher ? *undoFiles[k].cipher : Defaults();
+        if (!engine || !engineSettings.Equals(settings)) {
+            engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(), password, settings);
+            engine->progress = host.fileProgress;
+            engineSettings = settings;
+        }
+        CString path = item.path;
+        CString fileHint = undoFiles[k].hint;
+        int code = -9;
+        if (!IsFolder(path)) {
+            try {
+                code = engine->ProcessFile(path, fileHint, false, CString());
+            } catch (const std::exception&) {
+                code = -15;
+            }
+        }
+        Pump();
+        if (Finished(code)) {
+            // The plaintext goes only while it is still the file that was encrypted; when it
+            // stays, the encrypted file stays too and the item counts as failed.
+            const auto expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
+            if (!Tresora::ShredUtils::ShredFile(shredder.get(), item.path, &expected)) code = -23;
+        }
+        if (Finished(code)) {
+            done.push_back({path, item.name});
+            doneFiles.push_back({{path, item.name}, item.path, fileHint, settings});
+            AddReportRow(item.path, "", "Ok", false);
+        } else if (code != -9) {
+            AddReportRow(item.path, CTresoraResult::getStringResult(code), "error", true);
+        }
+        if (host.total) host.total(int(k + 1), int(n));
+    }
+    ShowTotal(false);
+}
+
+void ShellRun::DecryptBatch() {
+    const ElapsedClock::time_point start = ElapsedClock::now();
+    ResetReport();
+    Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
+    plan.operation = Tresora::Batch::Operation::Decrypt;
+    plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
+    std::vector<CString> list;
+    for (const WorkItem& item : work) list.push_back(IsFolder(item.path) ? CString() : item.path);
+    // What a cancel needs to put each file back, and the hint of a wrong password's row: read
+    // before the file is decrypted.
+    std::vector<CString> hints(work.size());
+    std::vector<std::optional<CipherSettings>> ciphers(work.size());
+    const std::function<void(size_t)> follow = FollowWork(work.size());
+    if (host.total) host.total(0, int(work.size()));
+    ShowTotal(true);
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
+        plan, list, Tresora::Batch::StopRequest(cancelRequested),
+        [&](size_t k) {
+            follow(k);
+            hints[k] = StoredHint(work[k].path);
+            try {
+                ciphers[k] = Tresora::Security::ReadCipherSettings(work[k].path);
+            } catch (const std::exception&) {
+            }
+        },
+        results);
+    int doneCount = 0, failedCount = 0, warnings = 0;
+    for (size_t k = 0; k < work.size(); ++k) {
+        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
+        const WorkItem& item = work[k];
+        const Tresora::Batch::ItemResult& r = *results[k];
+        hint = hints[k];
+        if (IsDone(r.outcome)) {
+            ++doneCount;
+            if (r.code == -14) {
+                ++warnings;
+                AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
+            } else {
+                AddReportRow(item.path, "", "Ok", false);
+            }
+            done.push_back({r.output, item.name});
+            doneFiles.push_back({{r.output, item.name}, item.path, hints[k], ciphers[k]});
+        } else {
+            ++failedCount;
+            AddReportRow(item.path,
+                         r.code == -5 ? WrongPasswordReason(hints[k]) : CTresoraResult::getStringResult(r.code),
+                         "error", true);
+        }
+    }
+    if (host.total) host.total(int(work.size()), int(work.size()));
+    ShowTotal(false);
+    // What is not done yet is as it was; what is done is encrypted again here.
+    if (summary.stopped)
+        UndoAfterCancel(
+            false, [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
+            &ShellRun::RunEncrypt);
+    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
+    ShowSummary(start, doneCount, failedCount, warnings);
+}
+
 void ShellRun::RunDecrypt(bool rollback) {
+    if (!rollback && mode == ShellDecrypt) return DecryptBatch();
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     const bool copy = !rollback && mode == ShellDecryptedCopyTo;
@@ -493,33 +605,31 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
 
 void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                           const std::function<CString(const WorkItem&, const CString&)>& add) {
-    CFile source;
-    Tresora::Security::FileEncryptor engine(&source, Obfuscate(), password, Defaults());
-    engine.progress = host.fileProgress;
-    engine.toDestination = true;
+    Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
+    std::vector<CString> paths;
+    for (const WorkItem& item : work) paths.push_back(item.path);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::MakeEncryptedCopies(
+        copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
-        if (cancelRequested) {
-            SetMode(ShellCancelling);
-            break;
-        }
+        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
         const WorkItem& item = work[k];
-        SetStatus("", item.path);
-        CString copy = item.path;
-        const int code = EncryptCopy(engine, copies, k, copy, hint);
-        const CString reason = Finished(code) ? add(item, copy) : CString();
-        if (Finished(code) && reason.empty()) {
+        const Tresora::Batch::ItemResult& r = *results[k];
+        const CString reason = IsDone(r.outcome) ? add(item, r.output) : CString();
+        if (IsDone(r.outcome) && reason.empty()) {
             ++doneCount;
             done.push_back(item);
             AddReportRow(item.path, "", "Ok", false);
-        } else if (code != -9) {
+        } else if (r.code != -9) {
             ++failedCount;
-            AddReportRow(item.path, reason.empty() ? CTresoraResult::getStringResult(code) : reason, "error", true);
+            AddReportRow(item.path, reason.empty() ? CTresoraResult::getStringResult(r.code) : reason, "error", true);
         }
-        if (host.total) host.total(int(k + 1), int(work.size()));
-        Pump();
     }
+    if (host.total) host.total(int(work.size()), int(work.size()));
 }
 
 bool ShellRun::RunZip() {
@@ -568,41 +678,54 @@ bool ShellRun::RunZip() {
 }
 
 void ShellRun::RunShred() {
-    CSecureDelete engine;
-    engine.progress = host.fileProgress;
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
-    int doneCount = 0, failedCount = 0;
+    // Regular files (and whatever else is no link or folder) go to the batch engine; a link is
+    // removed itself, what it points at is never touched; the folders go last, deepest first.
+    Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
+    plan.operation = Tresora::Batch::Operation::Shred;
     std::vector<CString> folders;
-    for (size_t k = 0; k < work.size(); ++k) {
-        if (cancelRequested) {
-            SetMode(ShellStopping);
-            break;
-        }
-        const WorkItem& item = work[k];
-        SetStatus("", item.path);
+    std::vector<CString> list;
+    std::vector<char> links;
+    for (const WorkItem& item : work) {
         struct stat st;
         const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        if (!isLink && IsFolder(item.path)) {
-            folders.push_back(item.path);
-        } else {
-            // A link is removed itself; what it points at is never touched.
-            const bool gone = isLink ? ::unlink(item.path.c_str()) == 0 : engine.DeleteFileSecurely(item.path);
-            if (gone) {
-                ++doneCount;
-                done.push_back(item);
-                AddReportRow(item.path, "", "Ok", false);
-            } else {
-                ++failedCount;
-                AddReportRow(item.path, "Failed to shred file. Make sure this file is not in use by another process",
-                             "error", true);
-            }
-        }
-        Pump();
-        if (host.total) host.total(int(k + 1), int(work.size()));
+        const bool isFolder = !isLink && IsFolder(item.path);
+        if (isFolder) folders.push_back(item.path);
+        list.push_back(isLink || isFolder ? CString() : item.path);
+        links.push_back(isLink);
     }
+    Tresora::UI::ListedResults results;
+    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
+        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    if (summary.stopped) SetMode(ShellStopping);
+    int doneCount = 0, failedCount = 0;
+    for (size_t k = 0; k < work.size(); ++k) {
+        const WorkItem& item = work[k];
+        bool gone;
+        if (results[k]) {
+            if (results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
+            gone = Tresora::Batch::IsDone(results[k]->outcome);
+        } else if (links[k] && !summary.stopped) {
+            gone = ::unlink(item.path.c_str()) == 0;
+        } else {
+            continue;
+        }
+        if (gone) {
+            ++doneCount;
+            done.push_back(item);
+            AddReportRow(item.path, "", "Ok", false);
+        } else {
+            ++failedCount;
+            AddReportRow(item.path, "Failed to shred file. Make sure this file is not in use by another process",
+                         "error", true);
+        }
+    }
+    if (host.total) host.total(int(work.size()), int(work.size()));
+    if (summary.stopped) folders.clear();  // nothing was shredded: every folder stays
     std::sort(folders.begin(), folders.end());
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
         if (::rmdir(it->c_str()) == 0) continue;

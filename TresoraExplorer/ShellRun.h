@@ -4,6 +4,7 @@
 // change password), their report rows, summary and heading texts, and the password cache.
 // The window hands in callbacks for its status line, bars, message pumping and Cancel;
 // questions go through the prompt seam (platform/Prompt.h).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/util/ElapsedTime.h"
 #include "platform/CString.h"
@@ -20,6 +22,10 @@ class CSecureDelete;
 namespace Tresora::UI {
 class ProgressItem;
 class TempCopyFolder;
+}
+
+namespace Tresora::Batch {
+struct BatchPlan;
 }
 
 namespace Tresora::Explorer {
@@ -75,6 +81,8 @@ public:
     CString hint;
     CString oldPassword;
     CString destination;
+    // Handed to the batch engine's file engines (tests act at a file's stages).
+    Tresora::Security::FileCipher::StageHook stageHook;
 
     // The run's end: the summary stays open, or the operation window is to close (a shred not
     // confirmed, a self-extracting file too large, a zip that cannot be made, the e-mail).
@@ -93,6 +101,16 @@ public:
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
     void RunShred();
+    // The parts of a batch plan every run of this window shares: password, hint, names, the
+    // file bar, and the window's own thread (it pumps its events between two files).
+    void PreparePlan(Tresora::Batch::BatchPlan& plan) const;
+    // The in-place encryption and the encrypted copies through the batch engine.
+    void EncryptBatch();
+    // The in-place decryption through the batch engine.
+    void DecryptBatch();
+    // What the window shows as the work item at k is taken in hand (the engine works on the
+    // window's thread): the status line, its events pumped, the overall bar.
+    std::function<void(size_t)> FollowWork(size_t total);
     void RunChangePassword();
     // The total size of the work items' files (folders count nothing).
     uint64_t GetSelectionSize() const;
@@ -151,7 +169,8 @@ private:
     std::vector<DoneFile> doneFiles;   // what a cancelled run undoes
     std::vector<DoneFile> undoFiles;   // the files a roll-back run works on
     std::unique_ptr<CSecureDelete> shredder;
-    bool cancelRequested = false;
+    // Set by the window (between two files, as it pumps) and read by the batch engine.
+    std::atomic<bool> cancelRequested{false};
     ShellSummary summary;
 
     int failedRowCount = 0;

@@ -6,9 +6,12 @@
 #include <array>
 #include <ctime>
 #include <string_view>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/Prompt.h"
+#include "core/batch/BatchEngine.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/progress/PumpWaitingMessages.h"
 #include "core/settings/RegistrySettings.h"
@@ -640,11 +643,32 @@ void LibraryController::RemoveLibraryFile(const CString& path, const CString& ke
 
 namespace {
 
-// One file of the view's shredding; true when it is gone. Its failures go to the shredder's
-// error sink.
-bool ShredLibraryFile(CSecureDelete& shredder, const CString& path) {
-    return shredder.DeleteFileSecurely(path);
-}
+// The view's shredding through the batch engine: the label and the bar follow the file taken
+// in hand, and each path's outcome is kept for the rows.
+class ShredProgress : public Tresora::Batch::BatchObserver {
+public:
+    ShredProgress(WorkProgress& progress, size_t count, std::vector<char>& gone, std::vector<char>& reached)
+        : m_progress(progress), m_count(int(count)), m_gone(gone), m_reached(reached) {}
+    void ItemStarted(size_t index, const CString& path, int64_t) override {
+        m_progress.SetOverall(int(index), m_count);
+        m_progress.SetLabel("Shredding:" + FileNameOf(path));
+        Tresora::PumpWaitingMessages();
+    }
+    void ItemDone(const Tresora::Batch::ItemResult& item) override {
+        if (item.outcome == Tresora::Batch::Outcome::Cancelled) return;
+        m_reached[item.index] = 1;
+        m_gone[item.index] = Tresora::Batch::IsDone(item.outcome);
+        // Why a file stays goes to the program's sink (the user sees it), not only a row.
+        if (item.error != 0) CSecureDelete::ReportError(item.error, item.path);
+        else if (!item.reason.empty()) CSecureDelete::ReportError(item.reason, item.path);
+    }
+
+private:
+    WorkProgress& m_progress;
+    int m_count;
+    std::vector<char>& m_gone;
+    std::vector<char>& m_reached;
+};
 
 }  // namespace
 
@@ -703,33 +727,42 @@ void LibraryController::ShredSelectedFiles() {
     m_s.frame->SetProgressRange(0, int(pairs.size()));
     m_s.frame->ShowProgress(true, false, true);
 
-    // The files are shredded by the runner's work (in the window, on a worker); the rows and
-    // the library follow here, on this thread, once it has ended.
-    std::vector<char> gone(pairs.size(), 0);
-    size_t processed = 0;
+    // The files are shredded by the batch engine in the runner's work (in the window, on a
+    // worker); the rows and the library follow here, on this thread, once it has ended. A path
+    // filed under several keys is shredded once and counts for each of its rows.
+    std::vector<CString> paths;
+    std::vector<size_t> pathOf(pairs.size());
+    {
+        std::unordered_map<CString, size_t> seen;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            auto [at, added] = seen.emplace(pairs[i].first, paths.size());
+            if (added) paths.push_back(pairs[i].first);
+            pathOf[i] = at->second;
+        }
+    }
+    std::vector<char> gone(paths.size(), 0), reached(paths.size(), 0);
     bool cancelled = false;
     ViewProgress view(*this);
     m_s.runner->RunWork(view, [&](WorkProgress& progress) {
-        CSecureDelete shredder;
-        shredder.progress = progress.FileProgress();
-        for (const auto& pair : pairs) {
-            progress.SetOverall(int(processed), int(pairs.size()));
-            progress.SetLabel("Shredding:" + FileNameOf(pair.first));
-            Tresora::PumpWaitingMessages();
-            gone[processed] = ShredLibraryFile(shredder, pair.first);
-            ++processed;
-            if (progress.CancelRequested()) {
-                cancelled = true;
-                break;
-            }
-        }
+        Tresora::Batch::BatchPlan plan;
+        plan.operation = Tresora::Batch::Operation::Shred;
+        plan.files = paths;
+        plan.progress = progress.FileProgress();
+        ShredProgress observer(progress, paths.size(), gone, reached);
+        Tresora::Batch::BatchEngine engine(plan, observer);
+        const Tresora::Batch::BatchSummary summary =
+            engine.Run(Tresora::Batch::StopRequest(std::function<bool()>([&] { return progress.CancelRequested(); })));
+        // A cancel that came after the last file changes nothing.
+        cancelled = summary.stopped && summary.cancelled > 0;
     });
 
     CSADirRead::PathKeyList done;
     int shredded = 0, failed = 0;
-    for (size_t i = 0; i < processed; ++i) {
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        // A file the run never reached, or undone by the cancel, is as it was: no row.
+        if (cancelled && !reached[pathOf[i]]) continue;
         const CString name = FileNameOf(pairs[i].first);
-        if (gone[i]) {
+        if (gone[pathOf[i]]) {
             ++shredded;
             done.push_back(pairs[i]);
             report.push_back({name, "-", "Ok", false});

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <unordered_map>
 #include <cstdio>
 #include <exception>
 #include <functional>
 
+#include "app/operations/ListedRun.h"
+#include "core/engine/CFileHeader.h"
 #include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
@@ -199,6 +203,240 @@ private:
 
 }  // namespace
 
+namespace {
+
+using Tresora::Batch::ItemResult;
+using Tresora::Batch::Outcome;
+
+// The hint an encrypted file carries, as the user typed it (empty when none or unreadable).
+CString StoredHint(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return {};
+    Tresora::Security::CFileHeader header;
+    return header.Read(file) ? header.GetHint() : CString();
+}
+
+}  // namespace
+
+std::function<void(size_t)> ProjectProcessor::FollowItems(const std::vector<size_t>& order, const char* verb,
+                                                         std::atomic<bool>& stop,
+                                                         const std::function<void(size_t)>& started) {
+    auto taken = std::make_shared<int>(0);
+    return [this, &order, verb, &stop, started, taken](size_t k) {
+        if (*taken > 0 && !stop.load() && host.CancelRequested()) stop = true;
+        host.SetLabel(verb + Snapshot()[order[k]].fileName);
+        host.SetOverall((*taken)++, int(order.size()));
+        if (started) started(k);
+    };
+}
+
+Tresora::Batch::BatchSummary ProjectProcessor::RunBatch(Tresora::Batch::BatchPlan& plan,
+                                                        const std::vector<size_t>& order, const char* verb,
+                                                        std::vector<std::optional<ItemResult>>& results,
+                                                        const std::function<void(size_t)>& started) {
+    std::vector<CString> list;
+    for (size_t k : order) list.push_back(Snapshot()[k].path);
+    std::atomic<bool> stop{false};
+    const Tresora::Batch::BatchSummary summary = RunListed(plan, list, Tresora::Batch::StopRequest(stop),
+                                                           FollowItems(order, verb, stop, started), results);
+    host.SetOverall(int(order.size()), int(order.size()));
+    return summary;
+}
+
+Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
+                                                           std::vector<std::optional<ItemResult>>& results) {
+    std::vector<CString> list;
+    for (size_t k : order) list.push_back(Snapshot()[k].path);
+    Tresora::Batch::BatchPlan plan;
+    plan.password = password;
+    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+    plan.progress = host.FileProgress();
+    plan.stageHook = stageHook;
+    std::atomic<bool> stop{false};
+    const Tresora::Batch::BatchSummary summary =
+        MakeEncryptedCopies(copies, plan, list, Tresora::Batch::StopRequest(stop),
+                            FollowItems(order, "Encrypting: ", stop, {}), results);
+    host.SetOverall(int(order.size()), int(order.size()));
+    return summary;
+}
+
+DoneRecord ProjectProcessor::RecordOf(size_t index, const CString& output) {
+    DoneRecord record;
+    record.item = index;
+    record.source = Snapshot()[index].path;
+    record.output = output;
+    record.folderKey = Snapshot()[index].folderKey;
+    return record;
+}
+
+void ProjectProcessor::EachResult(
+    const std::vector<size_t>& order, const std::vector<std::optional<ItemResult>>& results,
+    const std::function<void(size_t, const ItemResult&, const OperationItem&)>& each) {
+    for (size_t k = 0; k < order.size(); ++k)
+        if (results[k] && results[k]->outcome != Outcome::Cancelled) each(k, *results[k], Snapshot()[order[k]]);
+}
+
+int ProjectProcessor::EncryptBatch() {
+    const std::vector<size_t> order = CollectItems();
+    const size_t n = order.size();
+    BeginLoop(n);
+    CipherSettings settings;
+    settings.LoadDefaults();
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = sendTo ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
+    plan.password = password;
+    plan.hint = hint;
+    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+    plan.progress = host.FileProgress();
+    plan.stageHook = stageHook;
+    // A copy sent to a folder keeps the folders of its library name there.
+    std::unordered_map<CString, CString> nameOf;
+    for (size_t k : order) nameOf.emplace(Snapshot()[k].path, Snapshot()[k].name);
+    if (sendTo)
+        plan.copyFolder = [&](size_t, const CString& path) { return CopyFolder(destination, nameOf.at(path)); };
+    std::vector<std::optional<ItemResult>> results;
+    const Tresora::Batch::BatchSummary summary = RunBatch(plan, order, "Encrypting: ", results);
+    int done = 0, failed = 0, remaining = 0;
+    std::vector<DoneRecord> records;
+    EachResult(order, results, [&](size_t k, const ItemResult& r, const OperationItem& item) {
+        if (r.outcome == Outcome::Done) {
+            ++done;
+            DoneRecord record = RecordOf(order[k], r.output);
+            record.hint = hint;
+            record.cipher = settings;
+            if (r.code == 0 && !sendTo) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+            records.push_back(record);
+            report.AddRow(item.fileName, "-", "OK", false);
+        } else if (r.outcome == Outcome::SourceKept) {
+            // Encrypted, but the plaintext is still there: not done, and never rolled back
+            // (its encrypted file stays beside it, as the row says).
+            ++failed;
+            report.AddRow(item.fileName,
+                          FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
+                                     r.output.c_str(), r.reason.c_str()),
+                          "error", true);
+        } else {
+            ++failed;
+            AddFailedRow(item.fileName, r.code);
+        }
+    });
+    processed = std::move(records);
+    if (summary.stopped) {
+        report.AddRow("Encryption was cancelled", "-", "Information", true);
+        remaining = static_cast<int>(n) - failed - done;
+        // The batch in hand is undone by the engine; what earlier batches finished is put back
+        // from the records.
+        if (!processed.empty()) {
+            rollbackRun = true;
+            if (sendTo) RemoveCopies(false);
+            else DecryptItems();
+            rollbackRun = false;
+        }
+        processed.clear();
+    }
+    EndLoop();
+    report.extraText = ElapsedText();
+    ShowReport(done, failed, remaining, 0);
+    return done;
+}
+
+int ProjectProcessor::DecryptBatch() {
+    const std::vector<size_t> order = CollectItems();
+    const size_t n = order.size();
+    BeginLoop(n);
+    // A folder of the list is counted done without work; the files go to the engine.
+    std::vector<size_t> files;
+    std::vector<size_t> placeOf(n, SIZE_MAX);
+    for (size_t k = 0; k < n; ++k) {
+        if (IsFolder(Snapshot()[order[k]].path)) continue;
+        placeOf[k] = files.size();
+        files.push_back(order[k]);
+    }
+    // What a rollback needs of each file, read before it is decrypted.
+    std::vector<CString> hints(files.size());
+    std::vector<std::optional<CipherSettings>> ciphers(files.size());
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = Tresora::Batch::Operation::Decrypt;
+    plan.password = password;
+    plan.obfuscateNames = true;
+    plan.progress = host.FileProgress();
+    plan.stageHook = stageHook;
+    std::vector<std::optional<ItemResult>> results;
+    size_t last = SIZE_MAX;
+    const Tresora::Batch::BatchSummary summary =
+        RunBatch(plan, files, "Decrypting: ", results, [&](size_t f) {
+            const CString& path = Snapshot()[files[f]].path;
+            hints[f] = StoredHint(path);
+            try {
+                ciphers[f] = Tresora::Security::ReadCipherSettings(path);
+            } catch (const std::exception&) {
+            }
+            last = f;
+        });
+    if (last != SIZE_MAX) hint = hints[last];
+    int done = 0, failed = 0, remaining = 0, warnings = 0;
+    bool wrongPassword = false;
+    std::vector<DoneRecord> records;
+    for (size_t k = 0; k < n; ++k) {
+        const OperationItem& item = Snapshot()[order[k]];
+        DoneRecord record;
+        record.item = order[k];
+        record.source = item.path;
+        record.folderKey = item.folderKey;
+        const size_t f = placeOf[k];
+        if (f == SIZE_MAX) {
+            if (summary.stopped) continue;
+            ++done;
+            record.output = item.path;
+            record.folderItem = true;
+            records.push_back(record);
+            report.AddRow(item.fileName, "-", "OK", false);
+            continue;
+        }
+        if (!results[f] || results[f]->outcome == Outcome::Cancelled) continue;
+        const ItemResult& r = *results[f];
+        if (IsDone(r.outcome)) {
+            ++done;
+            record.output = r.output;
+            record.hint = hints[f];
+            record.cipherKnown = ciphers[f].has_value();
+            if (ciphers[f]) record.cipher = *ciphers[f];
+            records.push_back(record);
+            report.AddRow(item.fileName, "-", "OK", false);
+            if (r.code == -14) {
+                report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
+                ++warnings;
+            }
+            if (r.code == 0 || r.code == -14) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+        } else if (r.code == -5) {
+            wrongPassword = true;
+            ++failed;
+            CString reason = CTresoraResult::getStringResult(-5);
+            if (!hints[f].empty()) reason += " Password hint: " + hints[f];
+            report.AddRow(item.fileName, reason, "error", true);
+        } else {
+            ++failed;
+            AddFailedRow(item.fileName, r.code);
+        }
+    }
+    processed = std::move(records);
+    if (summary.stopped) {
+        remaining = static_cast<int>(n) - failed - done;
+        report.AddRow("Decryption was cancelled", "-", "Information", true);
+        if (!processed.empty()) {
+            rollbackRun = true;
+            EncryptItems();
+            rollbackRun = false;
+        }
+        processed.clear();
+    }
+    if (wrongPassword) host.SetSingleSignOn(false);
+    report.extraText = ElapsedText();
+    EndLoop();
+    ShowReport(done, failed, remaining, warnings);
+    return done;
+}
+
 ProjectProcessor::ProjectProcessor(OperationHost& h, bool selected)
     : selectedOnly(selected), host(h), shredder(std::make_unique<CSecureDelete>()) {}
 
@@ -331,17 +569,17 @@ int ProjectProcessor::DecryptOne(DecryptContext& ctx, const OperationItem& item,
 }
 
 int ProjectProcessor::EncryptItems() {
-    const bool rollback = rollbackRun;
-    const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
+    if (!rollbackRun) return EncryptBatch();
+    // The rollback of a cancelled in-place decryption: each file encrypted again with the
+    // settings and the hint it was made with, from its record.
+    const std::vector<DoneRecord> undo = processed;
     const std::vector<size_t> order = CollectItems();
     const size_t n = order.size();
     BeginLoop(n);
-    int done = 0, failed = 0, remaining = 0;
-    bool cancelled = false;
+    int done = 0;
     {
         EncryptContext ctx(password, host.FileProgress());
         FolderTimes folderTimes;
-        std::vector<DoneRecord> records;
         // A file is finished once its output is on the disk: only then is its plaintext
         // shredded and its entry moved.
         BatchCommit commit(
@@ -351,11 +589,10 @@ int ProjectProcessor::EncryptItems() {
                     report.AddRow(item.fileName, "-", "OK", false);
                     ++done;
                 } else if (Succeeded(code)) {
-                    const CString kept = (!sendTo || rollback) ? ShredSource(record) : CString();
+                    const CString kept = ShredSource(record);
                     if (!kept.empty()) {
-                        // Encrypted, but the plaintext is still there: not done, and never
-                        // rolled back (its encrypted file stays beside it, as the row says).
-                        ++failed;
+                        // Encrypted, but the plaintext is still there: its encrypted file
+                        // stays beside it, as the row says.
                         report.AddRow(item.fileName,
                                       FormatText("Encrypted to %s, but the original could not be "
                                                  "shredded and stays: %s",
@@ -364,12 +601,9 @@ int ProjectProcessor::EncryptItems() {
                         return;
                     }
                     ++done;
-                    if (code == 0 && (!sendTo || rollback))
-                        host.UpdateLibraryItem(record.source, record.output, item.folderKey);
-                    records.push_back(record);
+                    if (code == 0) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
                     report.AddRow(item.fileName, "-", "OK", false);
                 } else {
-                    ++failed;
                     AddFailedRow(item.fileName, code);
                 }
             },
@@ -377,50 +611,30 @@ int ProjectProcessor::EncryptItems() {
         ctx.beforeReplace = [&commit] { commit.Place(); };
         for (size_t k = 0; k < n; ++k) {
             const OperationItem& item = Snapshot()[order[k]];
-            const DoneRecord* u = rollback ? &undo[k] : nullptr;
+            const DoneRecord& u = undo[k];
             host.SetLabel("Encrypting: " + item.fileName);
             DoneRecord record;
             record.item = order[k];
             int code = 0;
             bool held = false;
-            if (u && u->folderItem) {
+            if (u.folderItem) {
                 record.folderItem = true;
             } else {
-                const CString source = u ? u->output : item.path;
-                folderTimes.Record(FolderOf(source));
+                folderTimes.Record(FolderOf(u.output));
                 const size_t before = commit.Held();
-                code = EncryptOne(ctx, item, u, record, commit.For(source));
+                code = EncryptOne(ctx, item, &u, record, commit.For(u.output));
                 held = commit.Held() > before;
             }
             commit.Done(std::move(record), code, held);
             host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
-            // A cancel seen after the last file changes nothing: everything is done.
-            if (!rollback && k + 1 < n && host.CancelRequested()) {
-                commit.Place();
-                cancelled = true;
-                report.AddRow("Encryption was cancelled", "-", "Information", true);
-                remaining = static_cast<int>(n) - failed - done;
-                break;
-            }
         }
         commit.Place();
-        if (!rollback) processed = std::move(records);
     }
-    if (cancelled) {
-        rollbackRun = true;
-        if (sendTo) RemoveCopies(false);
-        else DecryptItems();
-        processed.clear();
-        rollbackRun = false;
-    }
-    if (rollback) return done;
-    EndLoop();
-    report.extraText = ElapsedText();
-    ShowReport(done, failed, remaining, 0);
     return done;
 }
 
 int ProjectProcessor::DecryptItems() {
+    if (!rollbackRun && !sendTo) return DecryptBatch();
     const bool rollback = rollbackRun;
     const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
     const std::vector<size_t> order = CollectItems();

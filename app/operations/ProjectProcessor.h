@@ -3,11 +3,15 @@
 // the other's rollback) and the operations built on it. One processor serves one request:
 // constructed, fields set, Run, deleted. Run asks its dialogs and questions on the UI thread
 // and hands ProcessFiles to the host's RunWork.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/operations/OperationHost.h"
+#include "core/batch/BatchPlan.h"
+#include "core/batch/BatchOutcome.h"
 #include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/shred/CSecureDelete.h"
@@ -20,6 +24,8 @@ class DurableBatch;
 }
 
 namespace Tresora::UI {
+
+class TempCopyFolder;
 
 // One item a loop completed: what a rollback needs, independent of the list.
 struct DoneRecord {
@@ -62,6 +68,8 @@ public:
     ReportData report;
     std::vector<DoneRecord> processed;
     bool rollbackRun = false;
+    // Handed to the batch engine's file engines (tests act at a file's stages).
+    Tresora::Security::FileCipher::StageHook stageHook;
 
     const std::vector<OperationItem>& Snapshot();
 
@@ -71,6 +79,8 @@ protected:
     bool AskPassword(OperationDialog dialog, int mode, bool needsDestination, CString& path);
     // "%s already exists. Would you like to overwrite?" when path exists: false on No.
     bool ConfirmOverwrite(const CString& path);
+    // The record of snapshot item index, read from its path and written to output.
+    DoneRecord RecordOf(size_t index, const CString& output);
     // Begins and ends the overall progress of a loop.
     void BeginLoop(size_t count);
     void EndLoop();
@@ -81,6 +91,32 @@ protected:
     // empty when it is gone, else why it stays.
     CString ShredSource(const DoneRecord& record);
     CString ElapsedText() const;
+
+    // One run of the batch engine over the snapshot items at order (plan.files is filled here):
+    // the label (verb and the file's name) and the overall bar follow the file taken in hand,
+    // the cancel flag is read between two files, and each item's result lands in results at
+    // its place in order (none: not reached). A path listed twice is worked on once and its
+    // result goes to both.
+    Tresora::Batch::BatchSummary RunBatch(Tresora::Batch::BatchPlan& plan, const std::vector<size_t>& order,
+                                          const char* verb,
+                                          std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
+                                          const std::function<void(size_t)>& started = {});
+
+    // The encrypted copies of the snapshot items at order for a container, through the batch
+    // engine, each in its own sub-folder of copies (the files inside carry no hint of their
+    // own); the label and bar as RunBatch.
+    Tresora::Batch::BatchSummary StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
+                                             std::vector<std::optional<Tresora::Batch::ItemResult>>& results);
+
+    // Calls each for every item of order that its run reached and did not undo, in order.
+    void EachResult(const std::vector<size_t>& order,
+                    const std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
+                    const std::function<void(size_t k, const Tresora::Batch::ItemResult&, const OperationItem&)>& each);
+    // What the window shows as each file of order is taken in hand: the label (verb and the
+    // file's name) and the overall bar; its cancel flag is read between two files (before every
+    // file but the first) and sets stop. started follows.
+    std::function<void(size_t)> FollowItems(const std::vector<size_t>& order, const char* verb,
+                                            std::atomic<bool>& stop, const std::function<void(size_t)>& started);
 
     OperationHost& host;
     std::unique_ptr<CSecureDelete> shredder;
@@ -94,6 +130,11 @@ private:
                    DoneRecord& record, Tresora::Security::DurableBatch* batch);
     int DecryptOne(class DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
                    DoneRecord& record, Tresora::Security::DurableBatch* batch);
+
+    // The loops through the batch engine: a whole run (rollbacks and decrypted copies go
+    // through the loops of their own).
+    int EncryptBatch();
+    int DecryptBatch();
 
     std::vector<OperationItem> snapshot;
     bool snapshotTaken = false;

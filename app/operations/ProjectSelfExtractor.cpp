@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "app/operations/ListedRun.h"
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -86,45 +87,22 @@ void ProjectSelfExtractor::BuildArchive() {
         return;
     }
     CSelfExtractor writer;
-    {
-        Tresora::Security::CipherSettings settings;
-        settings.LoadDefaults();
-        CFile source;
-        const bool obfuscate = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
-        Tresora::Security::FileEncryptor engine(&source, obfuscate, password, settings);
-        engine.progress = host.FileProgress();
-        engine.toDestination = true;
-        for (size_t k = 0; k < n; ++k) {
-            const OperationItem& item = Snapshot()[order[k]];
-            host.SetLabel("Encrypting: " + item.fileName);
-            CString path = item.path;
-            int code;
-            if (Tresora::Security::HasTrailerTag(item.path)) {
-                code = -3;
-            } else {
-                CString folder = copies.ItemFolder(k);
-                CString emptyHint;  // the files inside carry no hint of their own
-                try {
-                    code = folder.empty() ? -15 : engine.ProcessFile(path, emptyHint, false, folder);
-                } catch (const std::exception&) {
-                    code = -15;
-                }
-            }
-            if ((code == 0 || code == -6) && !writer.AddFile(path, SfxEntryName(item.name))) code = -1;
-            if (code == 0 || code == -6 || code == -14) {
-                ++done;
-                report.AddRow(item.fileName, "-", "OK", false);
-            } else {
-                ++failed;
-                AddFailedRow(item.fileName, code);
-            }
-            host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
-            if (k + 1 < n && host.CancelRequested()) {
-                report.AddRow("Creation of Self Extractor was cancelled", "-", "Information", true);
-                remaining = static_cast<int>(n) - failed - done;
-                break;
-            }
+    ListedResults results;
+    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
+    EachResult(order, results, [&](size_t, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
+        int code = r.code;
+        if (IsDone(r.outcome) && !writer.AddFile(r.output, SfxEntryName(item.name))) code = -1;
+        if (IsDone(r.outcome) && code != -1) {
+            ++done;
+            report.AddRow(item.fileName, "-", "OK", false);
+        } else {
+            ++failed;
+            AddFailedRow(item.fileName, code);
         }
+    });
+    if (summary.stopped) {
+        report.AddRow("Creation of Self Extractor was cancelled", "-", "Information", true);
+        remaining = static_cast<int>(n) - failed - done;
     }
     const bool cancelled = remaining != 0;
     if (!cancelled && failed >= 1) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "app/operations/ListedRun.h"
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -70,57 +71,28 @@ void ProjectZip::BuildZip() {
         return;
     }
     int done = 0, failed = 0, remaining = 0;
-    {
-        Tresora::Security::CipherSettings settings;
-        settings.LoadDefaults();
-        CFile source;
-        const bool obfuscate = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
-        Tresora::Security::FileEncryptor engine(&source, obfuscate, password, settings);
-        engine.progress = host.FileProgress();
-        engine.toDestination = true;
-        for (size_t k = 0; k < n; ++k) {
-            const OperationItem& item = Snapshot()[order[k]];
-            host.SetLabel("Encrypting: " + item.fileName);
-            CString path = item.path;
-            int code;
-            if (Tresora::Security::HasTrailerTag(item.path)) {
-                code = -3;
-            } else {
-                CString folder = copies.ItemFolder(k);
-                CString emptyHint;
-                try {
-                    code = folder.empty() ? -15 : engine.ProcessFile(path, emptyHint, false, folder);
-                } catch (const std::exception&) {
-                    code = -15;
-                }
-            }
-            CString reason;
-            if (code == 0 || code == -6) {
-                int rc = Tresora::Zip::ZipAdd(zip, EntryName(item.name, path), path, host.FileProgress());
-                if (rc != 0) reason = std::strerror(rc);
-                ::unlink(path.c_str());
-            }
-            if ((code == 0 || code == -6 || code == -14) && reason.empty()) {
-                ++done;
-                DoneRecord record;
-                record.item = order[k];
-                record.source = item.path;
-                record.output = path;
-                record.folderKey = item.folderKey;
-                processed.push_back(record);
-                report.AddRow(item.fileName, "-", "OK", false);
-            } else {
-                ++failed;
-                if (reason.empty()) AddFailedRow(item.fileName, code);
-                else report.AddRow(item.fileName, reason, "error", true);
-            }
-            host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
-            if (k + 1 < n && host.CancelRequested()) {
-                report.AddRow("Creation of Zip Archive was cancelled", "-", "Information", true);
-                remaining = static_cast<int>(n) - failed - done;
-                break;
-            }
+    ListedResults results;
+    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
+    EachResult(order, results, [&](size_t k, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
+        CString reason;
+        if (IsDone(r.outcome)) {
+            int rc = Tresora::Zip::ZipAdd(zip, EntryName(item.name, r.output), r.output, host.FileProgress());
+            if (rc != 0) reason = std::strerror(rc);
+            ::unlink(r.output.c_str());
         }
+        if (IsDone(r.outcome) && reason.empty()) {
+            ++done;
+            processed.push_back(RecordOf(order[k], r.output));
+            report.AddRow(item.fileName, "-", "OK", false);
+        } else {
+            ++failed;
+            if (reason.empty()) AddFailedRow(item.fileName, r.code);
+            else report.AddRow(item.fileName, reason, "error", true);
+        }
+    });
+    if (summary.stopped) {
+        report.AddRow("Creation of Zip Archive was cancelled", "-", "Information", true);
+        remaining = static_cast<int>(n) - failed - done;
     }
     // A cancelled archive is still written with the files added so far.
     int rc = Tresora::Zip::CloseZip(zip);

@@ -151,6 +151,7 @@ struct BatchEngine::Item {
     size_t held = SIZE_MAX;
     CString shredFailure;
     int64_t bytes = 0;
+    bool skipped = false;  // taken as the run was stopped: not worked on
 };
 
 BatchEngine::BatchEngine(const BatchPlan& plan, BatchObserver& observer)
@@ -168,6 +169,7 @@ void BatchEngine::Scan() {
 }
 
 BatchSummary BatchEngine::Run(const StopRequest& stop) {
+    RunInFlight running;
     Scan();
     m_observer.Started(m_files.size());
     {
@@ -211,7 +213,10 @@ std::vector<CString> BatchEngine::ShredTargets(const std::vector<CSecureDelete::
     if (targets.empty()) return {};
     try {
         // Made for the first shred, so that runs that shred nothing do not read its settings.
-        if (!m_shredder) m_shredder = std::make_unique<CSecureDelete>();
+        if (!m_shredder) {
+            m_shredder = std::make_unique<CSecureDelete>();
+            m_shredder->progress = m_plan.progress;
+        }
         return m_shredder->DeleteFilesSecurely(targets);
     } catch (const std::exception& e) {
         return std::vector<CString>(targets.size(), CString(e.what()));
@@ -250,8 +255,10 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     std::unique_ptr<Stager> largeStager;
     std::vector<Item> items;
     auto finish = [&] {
-        // Stopped: what is not in place yet is removed, and its source stays.
-        const bool undo = stop.Requested();
+        // Stopped: what is not in place yet is removed, and its source stays. Copies finished
+        // before the stop are kept (their sources were never touched): the front end packs
+        // what it has or removes them as it sees fit.
+        const bool undo = stop.Requested() && !copies;
         const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
         std::vector<CSecureDelete::Target> targets;
         std::vector<Item*> shredding;
@@ -278,7 +285,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
         for (size_t k = 0; k < items.size(); ++k) {
             const Item& item = items[k];
-            if (undone[k]) Finish(item, Outcome::Cancelled);
+            if (undone[k] || item.skipped) Finish(item, Outcome::Cancelled);
             else if (!IsDone(OutcomeOfResult(item.result))) Finish(item, Outcome::Failed, item.result);
             // The file is encrypted: the user must not take it for a failed encryption and make
             // a second encrypted copy by running again.
@@ -297,7 +304,17 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         struct stat st;
         const bool known = ::lstat(item.work.c_str(), &st) == 0;
         item.bytes = known ? int64_t(st.st_size) : 0;
+        // A large file is taken in hand when its turn comes, one at a time: only then is it
+        // told, and a stop asked for meanwhile keeps it as it is.
+        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+        const bool alone = known && st.st_size > kSideBySideBytes;
+        if (alone) large.lock();
         Started(item.index, item.bytes);
+        // A stop the front end asked for as this file was taken: it is not worked on.
+        if (stop.Requested()) {
+            item.skipped = true;
+            return;
+        }
         CString earlier;
         if (!copies && EarlierRun::Encrypted(item.work, m_plan.password, earlier, st)) {
             // Encrypted by a run that was killed before the plaintext went: only that is left.
@@ -306,21 +323,32 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
             item.expected = CSecureDelete::Expected::Of(st);
             return;
         }
-        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
         Security::FileEncryptor* engine = &encryptor;
-        if (known && st.st_size > kSideBySideBytes) {
-            large.lock();
+        if (alone) {
             try {
-                if (!largeStager) largeStager = newStager();
+                if (!largeStager) {
+                    largeStager = newStager();
+                    // Only the files taken one at a time move the bar: it shows one file.
+                    largeStager->encryptor->progress = m_plan.progress;
+                }
             } catch (const std::exception&) {
                 item.result = -15;
                 return;
             }
             engine = largeStager->encryptor.get();
         }
+        CString destination;
+        if (copies) {
+            destination = m_plan.copyFolder ? m_plan.copyFolder(item.index, m_files[item.index].path)
+                                            : m_plan.stagingFolder;
+            if (destination.empty()) {
+                item.result = -15;
+                return;
+            }
+        }
         item.result = ProcessOne(item.work, -15, [&](CString& working) {
             CString hint = m_plan.hint;
-            int r = engine->ProcessFile(working, hint, false, copies ? m_plan.stagingFolder : CString());
+            int r = engine->ProcessFile(working, hint, false, destination);
             item.held = engine->heldIndex;
             item.output = working;
             return r;
@@ -349,7 +377,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
                 stage(encryptor, items[k]);
             }
         };
-        const size_t threads = std::min(StagingThreads(), items.size() - first);
+        const size_t threads = m_plan.oneThread ? 1 : std::min(StagingThreads(), items.size() - first);
         std::vector<std::thread> helpers;
         for (size_t t = 1; t < threads; ++t) {
             Security::FileEncryptor& encryptor = stager(t);
@@ -372,6 +400,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop) {
     CFile source;
     Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password);
     decryptor.stageHook = m_plan.stageHook;
+    decryptor.progress = m_plan.progress;
     // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
     Security::DurableBatch batch;
     decryptor.durableBatch = &batch;

@@ -3,10 +3,13 @@
 // with which password. Dialogs and password questions stay in the front end; the plan is
 // complete before the run starts.
 #include <atomic>
+#include <functional>
 #include <stop_token>
 #include <vector>
 
+#include "core/batch/SessionEnd.h"
 #include "core/engine/FileCipher.h"
+#include "core/progress/ProgressItem.h"
 #include "platform/CString.h"
 
 namespace Tresora::Batch {
@@ -16,7 +19,8 @@ enum class Operation {
     Decrypt,      // each ".t2p" back into its plaintext beside it; the encrypted file removed then
     Shred,        // each file overwritten and deleted
     EncryptCopy,  // an encrypted copy of each file in stagingFolder (for a zip, a self-extracting
-                  // file or a mail); the sources stay as they are
+                  // file or a mail); the sources stay as they are, and a stop keeps the copies
+                  // already finished
 };
 
 struct BatchPlan {
@@ -32,24 +36,42 @@ struct BatchPlan {
     CString hint;                  // Encrypt and EncryptCopy
     bool obfuscateNames = false;   // made-up output names
     CString stagingFolder;         // EncryptCopy: where the copies go
+    // EncryptCopy: the folder for the copy of the file at index of the run's list (when set,
+    // in place of stagingFolder), so that copies of files of the same name from different
+    // folders keep their names. Called from the run's threads, one file at a time each;
+    // empty: the copy of that file fails.
+    std::function<CString(size_t index, const CString& path)> copyFolder;
+    // Every file worked on by the thread that runs the engine, so that the observer is always
+    // called there (a window that pumps its events between two files); otherwise small files
+    // are encrypted on several threads side by side.
+    bool oneThread = false;
+    // The "current file" bar of a front end: moved through each file large enough to be
+    // worked on alone (encrypted, decrypted or shredded). Not owned; null: none.
+    Tresora::UI::ProgressItem* progress = nullptr;
     // Handed to every file engine of the run (for tests of what happens around a file).
     Security::FileCipher::StageHook stageHook;
 };
 
 // Where a run learns that it is to stop: a flag a signal handler may set, or the token of
-// the thread that runs it. Read before each file; never a round trip to a window.
+// the thread that runs it, and always the end of the program asked for by a signal
+// (SessionEnd). Read before each file; never a round trip to a window.
 class StopRequest {
 public:
     StopRequest() = default;
     explicit StopRequest(const std::atomic<bool>& flag) : m_flag(&flag) {}
     explicit StopRequest(std::stop_token token) : m_token(std::move(token)) {}
+    // A window's own cancel flag behind a call: it must be as cheap as reading a flag and may
+    // be read from any of the run's threads.
+    explicit StopRequest(std::function<bool()> asked) : m_asked(std::move(asked)) {}
     bool Requested() const {
-        return (m_flag && m_flag->load(std::memory_order_relaxed)) || m_token.stop_requested();
+        return (m_flag && m_flag->load(std::memory_order_relaxed)) || m_token.stop_requested() ||
+               (m_asked && m_asked()) || SessionEndRequested();
     }
 
 private:
     const std::atomic<bool>* m_flag = nullptr;
     std::stop_token m_token;
+    std::function<bool()> m_asked;
 };
 
 }  // namespace Tresora::Batch

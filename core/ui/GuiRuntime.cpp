@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "core/batch/SessionEnd.h"
 #include "core/shred/CSecureDelete.h"
 #include "core/ui/GuiMessagePump.h"
 #include "core/ui/WxPrompt.h"
@@ -25,6 +26,7 @@ void InstallGuiRuntime() {
     InstallGuiMessagePump();
     CSecureDelete::SetErrorSink(LogShredError);
     InstallWxPrompt();
+    Tresora::Batch::InstallSessionEnd();
 }
 
 }  // namespace Tresora::UI

@@ -1,7 +1,9 @@
 // The batch engine without any front end: one table of runs over a small folder, the outcome
 // of each item as data, a stop in the middle of a batch, and the files a shred must leave.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -300,6 +302,128 @@ TEST(BatchEngine, ARunKilledBeforeItsSourceWentIsFinishedWithoutADuplicate) {
             EXPECT_EQ(after.size(), row.samePair ? 1u : 2u) << "a numbered plaintext only for another text";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Copies for a container: each file's copy in the folder the front end gives it, so that two
+// files of one name from different folders keep that name; a file without a folder fails
+// alone. A window's own cancel flag, read through a call, stops the run like an atomic one.
+TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
+    TestSupport::TempDir dir;
+    const std::string root = dir / "docs";
+    fs::create_directories(root + "/one");
+    fs::create_directories(root + "/two");
+    WriteFile(root + "/one/same.txt", "first");
+    WriteFile(root + "/two/same.txt", "second");
+    WriteFile(root + "/left.txt", "no folder for me");
+    BatchPlan plan;
+    plan.operation = Operation::EncryptCopy;
+    plan.files = {root + "/one/same.txt", root + "/two/same.txt", root + "/left.txt"};
+    plan.password = kPassword;
+    std::vector<std::string> asked;
+    plan.copyFolder = [&](size_t index, const CString& path) -> CString {
+        asked.push_back(path);
+        if (index == 2) return CString();
+        const std::string folder = dir / ("copy" + std::to_string(index));
+        fs::create_directories(folder);
+        return folder;
+    };
+    Recorder rec;
+    BatchEngine engine(plan, rec);
+    const BatchSummary s = engine.Run();
+    EXPECT_EQ(s.done, 2u);
+    EXPECT_EQ(s.failed, 1u);
+    ASSERT_EQ(rec.done.size(), 3u);
+    EXPECT_EQ(rec.done[0].output, dir / "copy0/same.txt.t2p");
+    EXPECT_EQ(rec.done[1].output, dir / "copy1/same.txt.t2p");
+    EXPECT_EQ(rec.done[2].outcome, Outcome::Failed);
+    EXPECT_EQ(Decrypted(rec.done[0].output, dir / "check0"), "first");
+    EXPECT_EQ(Decrypted(rec.done[1].output, dir / "check1"), "second");
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(ReadFile(root + "/left.txt"), "no folder for me");
+
+    bool cancel = false;
+    BatchPlan again;
+    again.operation = Operation::Encrypt;
+    again.files = {root + "/left.txt"};
+    again.password = kPassword;
+    Recorder stopped;
+    BatchEngine second(again, stopped);
+    cancel = true;
+    const BatchSummary t = second.Run(StopRequest(std::function<bool()>([&] { return cancel; })));
+    EXPECT_TRUE(t.stopped);
+    EXPECT_EQ(t.cancelled, 1u);
+    EXPECT_EQ(ReadFile(root + "/left.txt"), "no folder for me");
+    EXPECT_FALSE(fs::exists(root + "/left.txt.t2p"));
+
+    // A stop in a run of copies keeps the copies finished before it: no source was touched.
+    std::atomic<bool> halt{false};
+    BatchPlan copies;
+    copies.operation = Operation::EncryptCopy;
+    copies.files = {root + "/one/same.txt", root + "/two/same.txt"};
+    copies.password = kPassword;
+    copies.stagingFolder = dir / "staged";
+    copies.oneThread = true;
+    fs::create_directories(dir / "staged");
+    // The stop comes as the second file is taken: that file is not worked on.
+    struct StopOnSecond : Recorder {
+        void ItemStarted(size_t index, const CString& path, int64_t bytes) override {
+            Recorder::ItemStarted(index, path, bytes);
+            if (started.size() == 2) halt->store(true);
+        }
+        std::atomic<bool>* halt = nullptr;
+    } halted;
+    halted.halt = &halt;
+    BatchEngine third(copies, halted);
+    const BatchSummary u = third.Run(StopRequest(halt));
+    EXPECT_TRUE(u.stopped);
+    EXPECT_EQ(u.done, 1u);
+    EXPECT_EQ(u.cancelled, 1u);
+    ASSERT_FALSE(halted.done.empty());
+    EXPECT_TRUE(IsDone(halted.done[0].outcome));
+    EXPECT_EQ(Decrypted(halted.done[0].output, dir / "check2"), "first");
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM in the middle of a batch, with the session end installed (as the windowed programs
+// do): the run stops before its next file and undoes the batch in hand, and the process lives
+// on while its operation records it. In a child, so that this process keeps its runs.
+TEST(BatchEngine, SigtermStopsARunAtASafePoint) {
+    TestSupport::TempDir dir;
+    const std::string root = dir / "docs";
+    Folder(root);
+    const auto before = Snapshot(root);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        InstallSessionEnd();
+        struct TermOnSecond : Recorder {
+            void ItemStarted(size_t index, const CString& path, int64_t bytes) override {
+                Recorder::ItemStarted(index, path, bytes);
+                if (started.size() == 2) ::raise(SIGTERM);
+            }
+        } rec;
+        BatchPlan plan;
+        plan.operation = Operation::Encrypt;
+        plan.folders = {root};
+        plan.password = kPassword;
+        plan.oneThread = true;
+        // As a front end: its operation outlives the run (the program would end with it).
+        RunInFlight operation;
+        BatchEngine engine(plan, rec);
+        const BatchSummary s = engine.Run();
+        const bool ok = s.stopped && s.done == 0 && rec.started.size() == 2 && Snapshot(root) == before;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Snapshot(root), before);
 }
 
 }  // namespace

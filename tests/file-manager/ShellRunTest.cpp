@@ -382,13 +382,15 @@ TEST_F(ShellRunTest, ShredRemovesFilesFoldersAndLinksButNoLinkTarget) {
     EXPECT_EQ(ReadFile(dir / "target.txt"), "keep me");
 }
 
+// A stop asked for between two files leaves the batch in hand as it was: nothing of it is
+// overwritten yet.
 TEST_F(ShellRunTest, ShredStopsBetweenFiles) {
     for (int i = 0; i < 4; ++i) WriteFile(dir / ("f" + std::to_string(i)), "x");
     run = Make(ShellShred, {dir / "f0", dir / "f1", dir / "f2", dir / "f3"}, 2);
     run->Start();
     EXPECT_EQ(run->Mode(), ShellStopping);
-    EXPECT_EQ(run->Summary().text, "              Process canceled. 2 files Shredded");
-    EXPECT_TRUE(fs::exists(dir / "f2") && fs::exists(dir / "f3"));
+    EXPECT_EQ(run->Summary().text, "              Process canceled. 0 files Shredded");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFile(dir / ("f" + std::to_string(i))), "x");
 }
 
 // Runs fn in a child whose files may not grow past limit bytes; the child's exit status.

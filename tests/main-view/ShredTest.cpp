@@ -102,9 +102,9 @@ TEST_F(Shred, NothingSelectedAndNoOrHelp) {
     EXPECT_TRUE(shell.summaries.empty());
 }
 
-// The files are shredded by the runner's work; a Cancel confirmed while it runs stops it after
-// the file in hand.
-TEST_F(Shred, CancelStopsAfterTheCurrentFile) {
+// The files are shredded by the runner's work; a Cancel confirmed while it runs stops it before
+// anything of the batch in hand is overwritten: every file stays as it was.
+TEST_F(Shred, CancelLeavesTheBatchInHandAsItWas) {
     Files({true, true, true, true, true});
     list.Select({0, 1, 2, 3, 4});
     prompt->Queue(PromptAnswer::Yes);  // shred?
@@ -116,15 +116,14 @@ TEST_F(Shred, CancelStopsAfterTheCurrentFile) {
     };
     view.ShredSelectedFiles();
     EXPECT_EQ(runner.works, 1);
-    EXPECT_FALSE(Exists(paths[0]));
-    for (int i = 1; i < 5; ++i) EXPECT_TRUE(Exists(paths[i]));
-    EXPECT_EQ(list.count, 4u);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(Exists(paths[i]));
+    EXPECT_EQ(list.count, 5u);
     const auto& s = shell.summaries.back();
-    ASSERT_EQ(s.rows.size(), 2u);
-    EXPECT_EQ(s.rows[1].name, "Shred was cancelled");
-    EXPECT_EQ(s.rows[1].reason, "-");
-    EXPECT_EQ(s.rows[1].status, "Fail");
-    EXPECT_EQ(s.message, "1 File shredded");
+    ASSERT_EQ(s.rows.size(), 1u);
+    EXPECT_EQ(s.rows[0].name, "Shred was cancelled");
+    EXPECT_EQ(s.rows[0].reason, "-");
+    EXPECT_EQ(s.rows[0].status, "Fail");
+    EXPECT_EQ(s.message, "0 File shredded");
     EXPECT_FALSE(view.CancelRequested());
 }
 

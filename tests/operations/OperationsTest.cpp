@@ -176,16 +176,16 @@ TEST(Operations, APlaintextTheShredMustLeaveIsAFailedItem) {
         const std::string kept = files[0].path;
         if (c.before) c.before(kept);
         ScriptedOperationHost host = HostFor(files, dir.path());
-        // The first check comes after the first file's encryption, before its shred.
-        bool once = false;
+        // The save lands the moment the file's encrypted file takes its name.
         std::string savedData = files[0].data;
-        host.onCancelCheck = [&] {
-            if (once || !c.saved) return;
-            once = true;
+        ProjectEncryptor op(host, true);
+        op.stageHook = [&](Tresora::Security::FileCipher::Stage stage, CFile*) {
+            if (stage != Tresora::Security::FileCipher::Stage::OutputInPlace || !c.saved) return;
+            if (!fs::exists(kept + ".t2p") || savedData != files[0].data) return;
             c.saved(kept);
             savedData = ReadFile(kept);
         };
-        RunOp<ProjectEncryptor>(host);
+        op.Run();
         ASSERT_EQ(host.summaries.size(), 1u);
         EXPECT_EQ(host.summaries[0].message, "1 File encrypted. 1 File failed");
         EXPECT_NE(host.summaries[0].level, 0);
@@ -1080,7 +1080,8 @@ TEST_F(SelfExtractorOp, InjectedThrowInEveryKindFailsItsItemsAndLeavesNothing) {
         TempDir work;
         fs::create_directories(work / "src");
         fs::create_directories(work / "out");
-        auto files = MakeFiles(work / "src", {{"a.txt", 70000}, {"b.txt", 5000}});
+        // Files large enough to be worked on one at a time, with the file bar.
+        auto files = MakeFiles(work / "src", {{"a.txt", 300000}, {"b.txt", 270000}});
         ScriptedOperationHost host = HostFor(files, work.path());
         const bool encrypted = kind == Decrypt || kind == DecryptTo || kind == Change;
         if (encrypted) {

@@ -301,9 +301,11 @@ TEST_F(OperationWindow, CancelPaneStopsTheRunAndRestoresEveryFile) {
 
 // Shredding from the ribbon runs as an operation does, in the program's own runtime: on a
 // worker while the window stays live (Cancel pane shown, list disabled, a close refused and
-// then followed), and Cancel with its question stops it after the file in hand. The second
-// file has another name, so the shredder refuses it and tells its sink on the worker: there
-// the test holds the worker until the user's Cancel has been handled.
+// then followed), and Cancel with its question is taken while it runs. The second file has
+// another name, so the shredder refuses it and its reason goes to the sink on the worker: there
+// the test holds the worker until the user's Cancel has been handled. By then the batch is
+// shredded pass after pass as a whole, so the Cancel changes nothing: every other file is
+// gone (a Cancel before the batch is shredded leaves it as it was: tests/main-view).
 TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
     MakeLibrary(4);
     ASSERT_EQ(::link(plain[1].first.c_str(), (dir / "second name").c_str()), 0);
@@ -346,13 +348,14 @@ TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
     EXPECT_TRUE(listDisabled);
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(cancelSet);
-    EXPECT_EQ(message, "1 File shredded. 1 File failed");
+    EXPECT_EQ(message, "3 Files shredded. 1 File failed");
     size_t questions = 0;
     for (const auto& r : prompt->Requests()) questions += r.text == "Are you sure you want to cancel?";
     EXPECT_EQ(questions, 1u);
-    EXPECT_FALSE(fs::exists(plain[0].first));
-    for (size_t i = 1; i < plain.size(); ++i) EXPECT_EQ(TestSupport::ReadFile(plain[i].first), plain[i].second);
-    EXPECT_EQ(host->Controller().Model().Files().size(), plain.size() - 1);
+    for (size_t i = 0; i < plain.size(); ++i)
+        if (i != 1) EXPECT_FALSE(fs::exists(plain[i].first)) << i;
+    EXPECT_EQ(TestSupport::ReadFile(plain[1].first), plain[1].second);
+    EXPECT_EQ(host->Controller().Model().Files().size(), 1u);
     EXPECT_FALSE(frame->m_pCancelPane->IsShown());
     // The program's sink put the refusal in the application's log, for the GUI thread to show.
     wxLog::FlushActive();

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "core/batch/SessionEnd.h"
 #include "core/progress/ProgressItem.h"
 #include "core/ui/GuiProgressProxy.h"
 
@@ -224,6 +225,9 @@ void WxOperationHost::ShowInFolder(const CString& path) {
 }
 
 void WxOperationHost::RunWork(const std::function<void()>& work) {
+    // A signal asking the program to end stops the run at a safe point; the program ends once
+    // this work (and what it records) is done.
+    Tresora::Batch::RunInFlight running;
     if (!wxTheApp || !wxIsMainThread() || m_working) {
         work();
         return;

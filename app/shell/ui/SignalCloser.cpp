@@ -7,11 +7,17 @@
 
 #include <atomic>
 
+#include "core/batch/SessionEnd.h"
+
 namespace Tresora::UI {
 
 namespace {
 std::atomic<bool> g_pending{false};
-extern "C" void OnSignal(int) { g_pending.store(true); }
+// The batch run in flight, if any, stops at its next safe point; the close follows it.
+extern "C" void OnSignal(int) {
+    g_pending.store(true);
+    Tresora::Batch::RequestSessionEnd();
+}
 }  // namespace
 
 SignalCloser::SignalCloser() : m_timer(this) {

@@ -1,7 +1,7 @@
 #pragma once
 // Ends the program on SIGTERM, SIGHUP and SIGINT the way the user would: the main window is
-// asked to close, with everything closing saves. A close refused while an operation runs is
-// asked again until it succeeds.
+// asked to close, with everything closing saves. A batch run in flight stops at its next safe
+// point (SessionEnd); a close refused while an operation runs is asked again until it succeeds.
 #include <wx/timer.h>
 
 namespace Tresora::UI {

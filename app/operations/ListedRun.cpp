@@ -1,0 +1,87 @@
+#include "app/operations/ListedRun.h"
+
+#include <sys/stat.h>
+
+#include <unordered_map>
+
+#include "core/batch/BatchEngine.h"
+#include "core/engine/EncryptedFileUtils.h"
+
+namespace Tresora::UI {
+
+using Tresora::Batch::ItemResult;
+
+namespace {
+
+class ListObserver : public Tresora::Batch::BatchObserver {
+public:
+    ListObserver(std::vector<std::vector<size_t>> places, const std::function<void(size_t)>& started,
+                 ListedResults& results)
+        : m_places(std::move(places)), m_started(started), m_results(results) {}
+    void ItemStarted(size_t index, const CString&, int64_t) override {
+        if (m_started) m_started(m_places[index].front());
+    }
+    void ItemDone(const ItemResult& item) override {
+        for (size_t k : m_places[item.index]) m_results[k] = item;
+    }
+
+private:
+    std::vector<std::vector<size_t>> m_places;
+    const std::function<void(size_t)>& m_started;
+    ListedResults& m_results;
+};
+
+ItemResult FailedBefore(size_t k, const CString& path, int code) {
+    ItemResult r;
+    r.index = k;
+    r.path = path;
+    r.outcome = Tresora::Batch::Outcome::Failed;
+    r.code = code;
+    return r;
+}
+
+}  // namespace
+
+Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,
+                                       const Tresora::Batch::StopRequest& stop,
+                                       const std::function<void(size_t)>& started, ListedResults& results) {
+    results.assign(list.size(), std::nullopt);
+    std::vector<std::vector<size_t>> places;
+    std::unordered_map<CString, size_t> seen;
+    plan.files.clear();
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (list[k].empty()) continue;
+        auto [at, added] = seen.emplace(list[k], plan.files.size());
+        if (added) {
+            plan.files.push_back(list[k]);
+            places.emplace_back();
+        }
+        places[at->second].push_back(k);
+    }
+    ListObserver observer(std::move(places), started, results);
+    Tresora::Batch::BatchEngine engine(plan, observer);
+    return engine.Run(stop);
+}
+
+Tresora::Batch::BatchSummary MakeEncryptedCopies(TempCopyFolder& copies, Tresora::Batch::BatchPlan& plan,
+                                                 const std::vector<CString>& paths,
+                                                 const Tresora::Batch::StopRequest& stop,
+                                                 const std::function<void(size_t)>& started,
+                                                 ListedResults& results) {
+    std::vector<CString> list = paths;
+    std::vector<std::optional<ItemResult>> refused(paths.size());
+    for (size_t k = 0; k < paths.size(); ++k) {
+        struct stat st;
+        if (::lstat(paths[k].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refused[k] = FailedBefore(k, paths[k], -9);
+        else if (Tresora::Security::HasTrailerTag(paths[k])) refused[k] = FailedBefore(k, paths[k], -3);
+        if (refused[k]) list[k].clear();
+    }
+    plan.operation = Tresora::Batch::Operation::EncryptCopy;
+    plan.copyFolder = [&copies](size_t index, const CString&) { return copies.ItemFolder(index); };
+    const Tresora::Batch::BatchSummary summary = RunListed(plan, list, stop, started, results);
+    for (size_t k = 0; k < paths.size(); ++k)
+        if (refused[k]) results[k] = refused[k];
+    return summary;
+}
+
+}  // namespace Tresora::UI

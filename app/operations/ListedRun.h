@@ -1,0 +1,37 @@
+#pragma once
+// The windows' side of a batch-engine run: a front end's list of paths (rows in its order,
+// which may name a file twice) run through the engine, each place of the list getting the
+// result of its file; and the encrypted copies a container is packed from, made the same way.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/operations/TempCopyFolder.h"
+#include "core/batch/BatchOutcome.h"
+#include "core/batch/BatchPlan.h"
+#include "platform/CString.h"
+
+namespace Tresora::UI {
+
+using ListedResults = std::vector<std::optional<Tresora::Batch::ItemResult>>;
+
+// Runs plan over list (plan.files is filled here; an empty entry is no item): started(k) when
+// the file at place k is taken in hand (a file listed twice: its first place), on the thread
+// of the engine's choosing, one call at a time; results gets one entry per place (none: not
+// reached). A file listed twice is worked on once.
+Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,
+                                       const Tresora::Batch::StopRequest& stop,
+                                       const std::function<void(size_t)>& started, ListedResults& results);
+
+// Encrypted copies of the files at paths for a container, each in its own sub-folder of copies
+// so that it keeps the name it would take beside its source (plan: password, hint, names,
+// progress; the rest is set here). A folder fails with -9 and a file that already is encrypted
+// with -3, neither handed to the engine; the sources stay as they are.
+Tresora::Batch::BatchSummary MakeEncryptedCopies(TempCopyFolder& copies, Tresora::Batch::BatchPlan& plan,
+                                                 const std::vector<CString>& paths,
+                                                 const Tresora::Batch::StopRequest& stop,
+                                                 const std::function<void(size_t)>& started,
+                                                 ListedResults& results);
+
+}  // namespace Tresora::UI
