@@ -94,18 +94,21 @@ wizard)
     # the focus only when the window next draws, so each step waits until the window shows its
     # outcome and holds still (the caret does not blink here) before the next.
     shot() { xwd -id "$win" -silent | md5sum; }
-    # Waits until the window shows something else than $1 (any, when empty) and holds still.
+    # Waits until the window shows something else than $1 (any, when empty) and holds still
+    # for five looks in a row: a loaded machine (a sanitizer build beside other tests) may draw
+    # a page in several goes.
     settle() {
-        tries=0 last= now=$(shot)
-        until [ "$now" != "$1" ] && [ "$now" = "$last" ]; do
+        tries=0 last= still=0 now=$(shot)
+        until [ "$now" != "$1" ] && [ $still -ge 5 ]; do
             tries=$((tries + 1))
-            if [ $tries -gt 300 ]; then
+            if [ $tries -gt 600 ]; then
                 [ -n "${TRESORA_SCREENSHOT:-}" ] && xwd -root -silent | convert xwd:- "$TRESORA_SCREENSHOT"
                 fail "the window did not change after: $2"
             fi
             sleep 0.1
             last=$now
             now=$(shot)
+            if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
         done
     }
     step() {
