@@ -38,14 +38,15 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
         list.push_back({path, std::move(origin)});
     };
     CSADirRead reader;
+    // Only the paths are wanted: no type name is looked up and no file is opened here.
+    reader.BasicSearch();
     for (const CString& folder : folders) {
         reader.GetDirs(folder.c_str(), true);
-        reader.ClearFiles();
+        reader.BasicFiles().clear();
         bool complete = reader.GetFiles("*.*", true, false);
-        reader.buildWorkDirectorys(folder);
         const CString root = CSADirRead::TrimTrailingSeparators(folder);
         const CString prefix = root == "/" ? root : root + "/";
-        for (const auto& entry : reader.Files()) {
+        for (const auto& entry : reader.BasicFiles()) {
             const CString dir = FolderOf(entry.path);
             if (!Keep(entry.path, dir)) continue;
             FileOrigin origin;
@@ -73,7 +74,7 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
             whole = false;
             m_observer.Noted({ScanNote::OutOfMemory, folder, 0});
         }
-        reader.ClearFiles();
+        reader.BasicFiles().clear();
         reader.ClearDirs();
         reader.ClearSkipped();
     }
