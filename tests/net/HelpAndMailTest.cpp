@@ -193,7 +193,7 @@ TEST_F(FakeDesktop, MailReportsTheRealOutcome) {
 
 // The real xdg-email refuses a file that does not exist before it starts any mail program.
 TEST_F(FakeDesktop, RealXdgEmailRefusesAMissingFile) {
-    if (access("/usr/bin/xdg-email", X_OK) != 0) GTEST_SKIP() << "xdg-utils not installed";
+    if (access("/usr/bin/xdg-email", X_OK) != 0) GTEST_SKIP() << "xdg-utils is not installed (scripts/install-deps)";
     setenv("PATH", ("/usr/bin:/bin:" + oldPath).c_str(), 1);
     Tresora::Utils::SendFileTo mail;
     EXPECT_FALSE(mail.SendMail(nullptr, dir / "missing.t2p", ""));
