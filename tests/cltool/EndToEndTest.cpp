@@ -2,16 +2,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/TempDir.h"
 #include "tests/cltool/ToolProcess.h"
@@ -441,7 +439,8 @@ TEST_F(Tool, ThePasswordLeavesTheProcessList) {
         WriteFile(root + "/sub/file with a fairly long name number " + std::to_string(i), "x");
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    fcntl(out[0], F_SETPIPE_SZ, 4096);
+    const int pipeSize = fcntl(out[0], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(pipeSize, 0);
     const std::string secret = "-pSecretValue123";
     pid_t pid = fork();
     if (pid == 0) {
@@ -456,15 +455,12 @@ TEST_F(Tool, ThePasswordLeavesTheProcessList) {
         _exit(127);
     }
     close(out[1]);
-    // Wait until the pipe is nearly full and stays so: the program is then blocked writing
-    // a line that does not fit.
-    int queued = 0, last = -1, steady = 0;
-    for (int i = 0; i < 800 && steady < 8; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ioctl(out[0], FIONREAD, &queued);
-        steady = (queued == last && queued > 4096 - 512) ? steady + 1 : 0;
-        last = queued;
-    }
+    // The program wipes the password before it writes anything, and it writes more than the
+    // pipe holds: once its first output has arrived it is past the wipe, and it cannot end
+    // before the test reads. The wait is bounded only so that a program that never writes
+    // fails the test instead of hanging it.
+    pollfd ready{out[0], POLLIN, 0};
+    const bool wrote = poll(&ready, 1, 60000) == 1 && (ready.revents & POLLIN);
     std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
     std::string rest;
     char buf[65536];
@@ -472,7 +468,8 @@ TEST_F(Tool, ThePasswordLeavesTheProcessList) {
     close(out[0]);
     int raw = 0;
     waitpid(pid, &raw, 0);
-    ASSERT_EQ(steady, 8) << "the program never filled its output";
+    ASSERT_TRUE(wrote) << "the program wrote nothing";
+    ASSERT_GT(rest.size(), size_t(pipeSize)) << "the program could end before the look";
     EXPECT_EQ(cmdline.find("SecretValue123"), std::string::npos);
     // The argument right after the password's is no part of it.
     EXPECT_NE(cmdline.find("-folder" + root), std::string::npos) << "other arguments stay";

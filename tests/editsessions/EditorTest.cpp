@@ -94,18 +94,7 @@ Tresora::Operations::DoneTimings Short() {
 
 }  // namespace
 
-// Whole sessions with real helper processes pass under the sanitizers too, but there every
-// poll's /proc scan is several times slower and these take tens of seconds; the uninstrumented
-// build runs them.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS() \
-    GTEST_SKIP() << "whole sessions with helper editors run in the uninstrumented build"
-#else
-#define SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS() (void)0
-#endif
-
 TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
-    SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS();
     HelperEditor editor;
     struct Case {
         const char* what;
@@ -214,10 +203,10 @@ TEST(EditorSessionTest, LogoutSavesWhatTheEditorSaved) {
 // No program is set for the document's type: the program the user picks in the Open With
 // list edits it; choosing nothing starts nothing and leaves the file as it was.
 TEST(EditorSessionTest, NoDefaultProgramTheUserPicksOne) {
-    SKIP_WHOLE_SESSIONS_UNDER_SANITIZERS();
     HelperEditor editor;
     if (!GioEditLauncher::ProgramsForType("application/octet-stream").empty())
-        GTEST_SKIP() << "this system has a program for every binary file";
+        GTEST_SKIP() << "an installed program claims application/octet-stream, so this system has no "
+                          "type without a program to test with";
     struct Case {
         const char* what;
         bool pickEntry, pickProgram;

@@ -65,7 +65,7 @@ TEST(T2LauncherTest, TooLittleInputEndsAtOnceWithoutWindow) {
 }
 
 TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
     std::string data = std::getenv("XDG_DATA_HOME");
     std::string config = std::getenv("XDG_CONFIG_HOME");
     fs::create_directories(data + "/applications");

@@ -288,7 +288,8 @@ TEST(DocumentedFilesTest, GoldenFilesReadAndWriteTheSameBytes) {
         std::string dir = kGoldenRoot + "/" + row.dir;
         ASSERT_TRUE(writer.AddRecord(dir + "/" + row.leaf, dir + "/" + row.leaf, dir, row.original));
     }
-    if (DocumentedFiles::DateText(::time(nullptr)) != before) GTEST_SKIP() << "midnight passed";
+    if (DocumentedFiles::DateText(::time(nullptr)) != before)
+        GTEST_SKIP() << "the date changed while the records were written; run it again";
     EXPECT_EQ(ReadFile(fresh / "documented.xml"),
               Replace(Golden("three-records.xml"), kGoldenDate, before));
 }

@@ -305,7 +305,8 @@ TEST_F(Installers, ThunarRefusesFilesItCannotFollow) {
 // Debian's own file (package thunar-data), where it is installed, as the system's file.
 TEST_F(Installers, ThunarStartsFromDebiansOwnFile) {
     const std::string debian = "/etc/xdg/Thunar/uca.xml";
-    if (access(debian.c_str(), R_OK) != 0) GTEST_SKIP() << "thunar-data is not installed";
+    if (access(debian.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "thunar-data, which brings " << debian << ", is not installed";
     setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
     ASSERT_TRUE(InstallMenus(kOddHelper).ok);
     ExpectReadsBack(kOddHelper);

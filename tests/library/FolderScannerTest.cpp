@@ -280,7 +280,7 @@ TEST(WildcardMask, Rules) {
 
 TEST(ShellTypeName, ComesFromTheMimeDatabase) {
     if (!fs::exists("/usr/share/mime/globs2") || !fs::exists("/usr/share/mime/application/pdf.xml"))
-        GTEST_SKIP() << "no shared MIME database";
+        GTEST_SKIP() << "no shared MIME database (shared-mime-info, scripts/install-deps)";
     EXPECT_EQ(GetShellTypeName("/x/report.pdf"), "PDF document");
     EXPECT_EQ(GetShellTypeName("/x/REPORT.PDF"), "PDF document");
     EXPECT_EQ(GetShellTypeName("/x/no-such-kind.zzqqxx"), "");

@@ -1,6 +1,7 @@
 // Help pages and e-mail through stand-ins for xdg-open and xdg-email put first on PATH; each
 // stand-in records the arguments it was given, NUL-separated.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,11 +65,37 @@ protected:
             if (e.path().extension() != ".tmp") all.push_back(SplitNul(ReadFile(e.path())));
         return all;
     }
-    // Waits (bounded) until count records exist; xdg-open is not waited for by its caller.
-    std::vector<Args> AwaitRecords(size_t count) {
-        for (int i = 0; i < 1000 && Records().size() < count; ++i)
+    // The records once every stand-in started so far has ended. Its caller does not wait for
+    // xdg-open, but starts it as a child of this process before returning, so the records are
+    // complete when no live child is left. The look is repeated until then, bounded only so
+    // that a stand-in that never ends fails the test instead of hanging it.
+    std::vector<Args> RecordsOnceStandInsEnded() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (LiveChildren() > 0) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "a stand-in did not end";
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return Records();
+    }
+    // Children of this process that have not ended (a zombie has ended: its record is written).
+    static int LiveChildren() {
+        int live = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = e.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::string stat;  // empty when the process has gone meanwhile
+            std::getline(std::ifstream(e.path() / "stat"), stat);
+            const size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            char state = 0;
+            long parent = 0;
+            if (sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+            if (parent == long(getpid()) && state != 'Z' && state != 'X') ++live;
+        }
+        return live;
     }
 
     TempDir dir;
@@ -97,7 +125,7 @@ TEST_F(FakeDesktop, HelpTopicOpensItsPageInTheBrowser) {
     site = "https://help.example/docs";
     ASSERT_TRUE(site.LastWriteSucceeded());
     HelpLauncher().ShowHelpTopic(3);
-    auto got = AwaitRecords(1);
+    auto got = RecordsOnceStandInsEnded();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (Args{"https://help.example/docs/t2help/windows/selfextracting.html"}));
 }
@@ -118,9 +146,7 @@ TEST_F(FakeDesktop, NothingOpensWithoutAnAddress) {
     EXPECT_FALSE(OpenUrl(""));
     // An address handed over afterwards is the only one that arrives.
     EXPECT_TRUE(OpenUrl("https://example.org/a b?x=1&y=\"2\""));
-    auto got = AwaitRecords(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    got = Records();
+    auto got = RecordsOnceStandInsEnded();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (Args{"https://example.org/a b?x=1&y=\"2\""}));
 }
@@ -167,7 +193,7 @@ TEST_F(FakeDesktop, MailReportsTheRealOutcome) {
 
 // The real xdg-email refuses a file that does not exist before it starts any mail program.
 TEST_F(FakeDesktop, RealXdgEmailRefusesAMissingFile) {
-    if (access("/usr/bin/xdg-email", X_OK) != 0) GTEST_SKIP() << "xdg-utils not installed";
+    if (access("/usr/bin/xdg-email", X_OK) != 0) GTEST_SKIP() << "xdg-utils is not installed (scripts/install-deps)";
     setenv("PATH", ("/usr/bin:/bin:" + oldPath).c_str(), 1);
     Tresora::Utils::SendFileTo mail;
     EXPECT_FALSE(mail.SendMail(nullptr, dir / "missing.t2p", ""));

@@ -101,8 +101,11 @@ TEST_F(WorkerTest, StopEndsAStalledTransferAndJoins) {
     for (int i = 0; i < 1000 && stalled.Requests().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(stalled.Requests().size(), 1u);
+    // Left alone, the stalled transfer would end only at the check's own 30 s limit: a Stop
+    // that returns well before it has aborted the transfer. The margin is wide for a busy
+    // machine.
     auto stopped = std::async(std::launch::async, [&] { worker->Stop(); });
-    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(flag->load());
     EXPECT_EQ(Dword(UpdateFlagRegistryValue, 9), 7u);  // an aborted check stores nothing
 }

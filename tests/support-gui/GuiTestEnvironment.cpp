@@ -1,5 +1,6 @@
 // Starts the executable's one wxApp before the first test and ends it after the last.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <wx/app.h>
@@ -11,9 +12,11 @@
 #include <wx/msgdlg.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support-gui/GuiTest.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -49,7 +52,14 @@ public:
         static char* argv[] = {name, nullptr};
         int argc = 1;
         if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-            FAIL() << "Cannot start the GUI (no display? GUI tests run under xvfb-run)";
+            // A failure here would make the test framework mark every test skipped, which
+            // hides a display that did not come up: the process ends as failed instead, with
+            // its temporary home removed as the framework would have.
+            std::error_code ec;
+            std::filesystem::remove_all(TestSupport::TestRoot(), ec);
+            fprintf(stderr, "Cannot start the GUI (no display? GUI tests run under xvfb-run)\n");
+            fflush(stderr);
+            _Exit(EXIT_FAILURE);
         }
         wxSetAssertHandler(FailOnWxAssert);
         wxInitAllImageHandlers();

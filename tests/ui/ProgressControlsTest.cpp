@@ -8,7 +8,9 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -209,26 +211,56 @@ TEST(ProgressThread, StartShowsPostsOnceAndStopWaitsForTheEnd) {
     EXPECT_TRUE(thread.Stop());
 }
 
+// A count that one thread raises and another waits for. The wait is bounded only so that a
+// fault ends the test as a failure instead of hanging it.
+class Counter {
+public:
+    void Bump() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_count;
+        }
+        m_changed.notify_all();
+    }
+    int Now() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+    // True once the count has reached at least n.
+    bool AwaitAtLeast(int n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_count >= n; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
 TEST(ProgressThread, TheWaitRunsOnTheWorkerWhileTheGuiStaysAlive) {
     RecordingItem item;
     CProgressThread thread(&item);
     ASSERT_TRUE(thread.CreateThread());
     thread.PostStartMessage(200, 10);
-    int ticks = 0;
+    // Each tick is an event the GUI thread handles; the wait on the worker ends only once the
+    // GUI thread has handled several of them after the wait began.
+    Counter ticks;
     struct Ticker : wxTimer {
-        int* ticks;
-        void Notify() override { ++*ticks; }
+        Counter* ticks;
+        void Notify() override { ticks->Bump(); }
     } ticker;
     ticker.ticks = &ticks;
     ticker.Start(10);
     std::thread::id waiter;
+    bool guiAlive = false;
     thread.RunWhileShowing([&] {
         waiter = std::this_thread::get_id();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        guiAlive = ticks.AwaitAtLeast(ticks.Now() + 4);
     });
     ticker.Stop();
     EXPECT_NE(waiter, std::this_thread::get_id());
-    EXPECT_GT(ticks, 3);  // the GUI thread handled events during the wait
+    EXPECT_TRUE(guiAlive) << "the GUI thread handled no events during the wait";
     EXPECT_THROW(thread.RunWhileShowing([] { throw std::runtime_error("editor gone"); }),
                  std::runtime_error);
     EXPECT_TRUE(thread.Stop());
@@ -238,18 +270,18 @@ TEST(ProgressThread, StopReturnsWithinItsBoundWhileTheWorkerIsBusy) {
     RecordingItem item;
     CProgressThread thread(&item);
     ASSERT_TRUE(thread.CreateThread());
-    std::atomic<bool> release{false};
+    Counter released;
     bool stoppedWhileBusy = true;
-    // While the worker waits, a GUI event asks the thread to stop with a short bound.
+    // While the worker waits, a GUI event asks the thread to stop with a short bound. The
+    // worker waits until that Stop has returned: a Stop that waited for the worker instead of
+    // its bound would leave the worker's wait to run out, and the test fails.
     wxTheApp->CallAfter([&] {
-        const auto start = std::chrono::steady_clock::now();
         stoppedWhileBusy = thread.Stop(std::chrono::milliseconds(50));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        release = true;
+        released.Bump();
     });
-    thread.RunWhileShowing([&] {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+    bool stopReturnedFirst = false;
+    thread.RunWhileShowing([&] { stopReturnedFirst = released.AwaitAtLeast(1); });
+    EXPECT_TRUE(stopReturnedFirst) << "Stop did not return while the worker was busy";
     EXPECT_FALSE(stoppedWhileBusy);
     EXPECT_TRUE(thread.Stop());
     EXPECT_FALSE(thread.IsRunning());
