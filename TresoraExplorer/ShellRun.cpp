@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/TempCopyFolder.h"
@@ -50,6 +55,9 @@ constexpr const char* kCannotCreateZip =
     "Unable to create Zip archive.  Make sure you have write privileges on the destination "
     "folder then try again. ";
 constexpr const char* kSpaces = "              ";
+// How long the window waits for the engine's next file before it lets its events run anyway
+// (its redraws and Cancel during a large file).
+constexpr std::chrono::milliseconds kPumpInterval{40};
 
 bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
 
@@ -266,8 +274,50 @@ void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
     plan.hint = hint;
     plan.obfuscateNames = Obfuscate();
     plan.progress = host.fileProgress;
-    plan.oneThread = true;
     plan.stageHook = stageHook;
+}
+
+Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std::function<void(size_t)>& taken) {
+    const std::function<void(size_t)> follow = FollowWork(work.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<size_t> latest;  // the work item taken last and not shown yet
+    bool finished = false;
+    Tresora::Batch::BatchSummary summary;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            summary = run([&](size_t k) {
+                if (taken) taken(k);
+                std::lock_guard<std::mutex> lock(mutex);
+                latest = k;
+                changed.notify_one();
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        changed.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    for (bool end = false; !end;) {
+        const auto news = [&] { return finished || latest.has_value(); };
+        // Without a window there is nothing to do until the engine reports.
+        if (host.pump) changed.wait_for(lock, kPumpInterval, news);
+        else changed.wait(lock, news);
+        const std::optional<size_t> k = std::exchange(latest, std::nullopt);
+        end = finished;
+        lock.unlock();
+        if (k) follow(*k);
+        else if (!end) Pump();
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    if (cancelRequested) summary.stopped = true;
+    return summary;
 }
 
 void ShellRun::EncryptBatch() {
@@ -289,8 +339,9 @@ void ShellRun::EncryptBatch() {
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
-    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
-        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
+        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results);
+    });
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {
         if (!results[k]) continue;
@@ -389,21 +440,21 @@ void ShellRun::DecryptBatch() {
     // before the file is decrypted.
     std::vector<CString> hints(work.size());
     std::vector<std::optional<CipherSettings>> ciphers(work.size());
-    const std::function<void(size_t)> follow = FollowWork(work.size());
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
-    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
-        plan, list, Tresora::Batch::StopRequest(cancelRequested),
+    const Tresora::Batch::BatchSummary summary = RunAside(
+        [&](const std::function<void(size_t)>& started) {
+            return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started,
+                                          results);
+        },
         [&](size_t k) {
-            follow(k);
             hints[k] = StoredHint(work[k].path);
             try {
                 ciphers[k] = Tresora::Security::ReadCipherSettings(work[k].path);
             } catch (const std::exception&) {
             }
-        },
-        results);
+        });
     int doneCount = 0, failedCount = 0, warnings = 0;
     for (size_t k = 0; k < work.size(); ++k) {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
@@ -612,8 +663,10 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
-    const Tresora::Batch::BatchSummary summary = Tresora::UI::MakeEncryptedCopies(
-        copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
+        return Tresora::UI::MakeEncryptedCopies(copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested),
+                                                started, results);
+    });
     if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
@@ -699,6 +752,9 @@ void ShellRun::RunShred() {
         links.push_back(isLink);
     }
     Tresora::UI::ListedResults results;
+    // A shred works on one file after another whatever the thread: it stays on the window's
+    // thread, which lets its events run between two files, so a Stop is seen before the next.
+    plan.oneThread = true;
     const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
         plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
     if (summary.stopped) SetMode(ShellStopping);

@@ -11,6 +11,7 @@
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/ClassicProgressItem.h"
 #include "core/ui/GuiMessagePump.h"
+#include "core/ui/GuiProgressProxy.h"
 #include "core/ui/PasswordChange.h"
 #include "core/ui/UiResources.h"
 #include "portico/Portico.h"
@@ -118,7 +119,8 @@ ShellProcessor::ShellProcessor(std::vector<CString> selection, int mode, wxWindo
         Layout();
     };
     host.modeChanged = [this](int m) { ShowMode(m); };
-    host.fileProgress = m_progress.get();
+    m_fileProgress = std::make_unique<Tresora::UI::GuiProgressProxy>(m_progress.get());
+    host.fileProgress = m_fileProgress.get();
     m_run = std::make_unique<ShellRun>(mode, std::move(selection), std::move(host));
 
     Bind(wxEVT_INIT_DIALOG, &ShellProcessor::OnInitDialog, this);
