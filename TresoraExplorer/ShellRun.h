@@ -109,8 +109,11 @@ public:
     void PreparePlan(Tresora::Batch::BatchPlan& plan) const;
     // The in-place encryption and the encrypted copies through the batch engine.
     void EncryptBatch();
-    // The in-place decryption through the batch engine.
+    // The decryption in place and the decrypted copies through the batch engine.
     void DecryptBatch();
+    // The work list as the engine's list (a folder is no item of its own: its files are); for
+    // copies, plan gets each file's folder: the destination followed by the folders of its name.
+    std::vector<CString> EngineList(Tresora::Batch::BatchPlan& plan, bool copies) const;
     // What the window shows as the work item at k is taken in hand: the status line, its
     // events pumped, the overall bar (on the window's thread).
     std::function<void(size_t)> FollowWork(size_t total);
