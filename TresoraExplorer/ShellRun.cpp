@@ -55,8 +55,8 @@ constexpr const char* kCannotCreateZip =
     "Unable to create Zip archive.  Make sure you have write privileges on the destination "
     "folder then try again. ";
 constexpr const char* kSpaces = "              ";
-// How long the window waits for the engine's next file before it lets its events run anyway
-// (its redraws and Cancel during a large file).
+// How often the window shows the file in hand and lets its events run (its redraws and Cancel)
+// while the engine works.
 constexpr std::chrono::milliseconds kPumpInterval{40};
 
 bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
@@ -301,11 +301,11 @@ Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std:
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
+            // The window is told at its own pace: the engine's threads only leave word.
             summary = run([&](size_t k) {
                 if (taken) taken(k);
                 std::lock_guard<std::mutex> lock(mutex);
                 latest = k;
-                changed.notify_one();
             });
         } catch (...) {
             failure = std::current_exception();
@@ -316,10 +316,9 @@ Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std:
     });
     std::unique_lock<std::mutex> lock(mutex);
     for (bool end = false; !end;) {
-        const auto news = [&] { return finished || latest.has_value(); };
-        // Without a window there is nothing to do until the engine reports.
-        if (host.pump) changed.wait_for(lock, kPumpInterval, news);
-        else changed.wait(lock, news);
+        // Without a window there is nothing to show until the run ends.
+        if (host.pump) changed.wait_for(lock, kPumpInterval, [&] { return finished; });
+        else changed.wait(lock, [&] { return finished; });
         const std::optional<size_t> k = std::exchange(latest, std::nullopt);
         end = finished;
         lock.unlock();
