@@ -112,7 +112,10 @@ ShellProcessor::ShellProcessor(std::vector<CString> selection, int mode, wxWindo
         m_totalBar->SetRange(0, range > 0 ? range : 1);
         m_totalBar->SetPos(position);
     };
-    host.pump = [] { Tresora::UI::GuiPumpWaitingMessages(); };
+    host.pump = [this] {
+        m_fileProgress->Apply();
+        Tresora::UI::GuiPumpWaitingMessages();
+    };
     host.cancelShown = [this](bool shown) {
         m_cancel->Enable(shown);
         m_cancel->Show(shown);
