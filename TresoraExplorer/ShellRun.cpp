@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/TempCopyFolder.h"
@@ -50,6 +55,9 @@ constexpr const char* kCannotCreateZip =
     "Unable to create Zip archive.  Make sure you have write privileges on the destination "
     "folder then try again. ";
 constexpr const char* kSpaces = "              ";
+// How often the window shows the file in hand and lets its events run (its redraws and Cancel)
+// while the engine works.
+constexpr std::chrono::milliseconds kPumpInterval{40};
 
 bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
 
@@ -266,8 +274,63 @@ void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
     plan.hint = hint;
     plan.obfuscateNames = Obfuscate();
     plan.progress = host.fileProgress;
-    plan.oneThread = true;
     plan.stageHook = stageHook;
+}
+
+std::vector<CString> ShellRun::EngineList(Tresora::Batch::BatchPlan& plan, bool copies) const {
+    std::vector<CString> list;
+    auto nameOf = std::make_shared<std::map<CString, CString>>();
+    for (const WorkItem& item : work) {
+        list.push_back(IsFolder(item.path) ? CString() : item.path);
+        nameOf->emplace(item.path, item.name);
+    }
+    if (copies)
+        plan.copyFolder = [nameOf, to = destination](size_t, const CString& path) {
+            return CopyFolder(to, nameOf->at(path));
+        };
+    return list;
+}
+
+Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std::function<void(size_t)>& taken) {
+    const std::function<void(size_t)> follow = FollowWork(work.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<size_t> latest;  // the work item taken last and not shown yet
+    bool finished = false;
+    Tresora::Batch::BatchSummary summary;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            // The window is told at its own pace: the engine's threads only leave word.
+            summary = run([&](size_t k) {
+                if (taken) taken(k);
+                std::lock_guard<std::mutex> lock(mutex);
+                latest = k;
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        changed.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    for (bool end = false; !end;) {
+        // Without a window there is nothing to show until the run ends.
+        if (host.pump) changed.wait_for(lock, kPumpInterval, [&] { return finished; });
+        else changed.wait(lock, [&] { return finished; });
+        const std::optional<size_t> k = std::exchange(latest, std::nullopt);
+        end = finished;
+        lock.unlock();
+        if (k) follow(*k);
+        else if (!end) Pump();
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    if (cancelRequested) summary.stopped = true;
+    return summary;
 }
 
 void ShellRun::EncryptBatch() {
@@ -277,20 +340,13 @@ void ShellRun::EncryptBatch() {
     Tresora::Batch::BatchPlan plan;
     PreparePlan(plan);
     plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
-    // A folder of the work list is no item of its own: its files are.
-    std::vector<CString> list;
-    std::map<CString, CString> nameOf;
-    for (const WorkItem& item : work) {
-        list.push_back(IsFolder(item.path) ? CString() : item.path);
-        nameOf.emplace(item.path, item.name);
-    }
-    if (copy)
-        plan.copyFolder = [&](size_t, const CString& path) { return CopyFolder(destination, nameOf.at(path)); };
+    const std::vector<CString> list = EngineList(plan, copy);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
-    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
-        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
+        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results);
+    });
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {
         if (!results[k]) continue;
@@ -381,29 +437,29 @@ void ShellRun::DecryptBatch() {
     ResetReport();
     Tresora::Batch::BatchPlan plan;
     PreparePlan(plan);
-    plan.operation = Tresora::Batch::Operation::Decrypt;
+    const bool copy = mode == ShellDecryptedCopyTo;
+    plan.operation = copy ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
     plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
-    std::vector<CString> list;
-    for (const WorkItem& item : work) list.push_back(IsFolder(item.path) ? CString() : item.path);
+    const std::vector<CString> list = EngineList(plan, copy);
     // What a cancel needs to put each file back, and the hint of a wrong password's row: read
     // before the file is decrypted.
     std::vector<CString> hints(work.size());
     std::vector<std::optional<CipherSettings>> ciphers(work.size());
-    const std::function<void(size_t)> follow = FollowWork(work.size());
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
-    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
-        plan, list, Tresora::Batch::StopRequest(cancelRequested),
+    const Tresora::Batch::BatchSummary summary = RunAside(
+        [&](const std::function<void(size_t)>& started) {
+            return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started,
+                                          results);
+        },
         [&](size_t k) {
-            follow(k);
             hints[k] = StoredHint(work[k].path);
             try {
                 ciphers[k] = Tresora::Security::ReadCipherSettings(work[k].path);
             } catch (const std::exception&) {
             }
-        },
-        results);
+        });
     int doneCount = 0, failedCount = 0, warnings = 0;
     for (size_t k = 0; k < work.size(); ++k) {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
@@ -429,80 +485,58 @@ void ShellRun::DecryptBatch() {
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
-    // What is not done yet is as it was; what is done is encrypted again here.
+    // What is not done yet is as it was; what is done is encrypted again here, and decrypted
+    // copies, being plaintext, are shredded, never left behind.
     if (summary.stopped)
         UndoAfterCancel(
-            false, [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
+            copy, [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
             &ShellRun::RunEncrypt);
     if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
     ShowSummary(start, doneCount, failedCount, warnings);
 }
 
 void ShellRun::RunDecrypt(bool rollback) {
-    if (!rollback && mode == ShellDecrypt) return DecryptBatch();
-    const ElapsedClock::time_point start = ElapsedClock::now();
+    if (!rollback) return DecryptBatch();
+    // The rollback of a cancelled encryption: each file decrypted back in place.
     ResetReport();
-    const bool copy = !rollback && mode == ShellDecryptedCopyTo;
-    const size_t n = rollback ? undoFiles.size() : work.size();
-    int doneCount = 0, failedCount = 0, warnings = 0;
-    {
-        CFile source;
-        Tresora::Security::FileDecryptor engine(&source, 1, password);
-        engine.progress = host.fileProgress;
-        engine.toDestination = copy;
-        if (host.total) host.total(0, int(n));
-        ShowTotal(true);
-        for (size_t k = 0; k < n && !cancelRequested; ++k) {
-            const WorkItem& item = rollback ? undoFiles[k].item : work[k];
-            SetStatus("", item.path);
-            CString path = item.path;
-            std::optional<CipherSettings> cipher;
-            int code = -9;
-            if (!IsFolder(path)) {
-                try {
-                    cipher = Tresora::Security::ReadCipherSettings(path);
-                } catch (const std::exception&) {
-                }
-                CString fileHint;
-                try {
-                    code = engine.ProcessFile(path, fileHint, false,
-                                              copy ? CopyFolder(destination, item.name) : CString());
-                } catch (const std::exception&) {
-                    code = -16;
-                }
-                hint = fileHint;
+    const size_t n = undoFiles.size();
+    CFile source;
+    Tresora::Security::FileDecryptor engine(&source, 1, password);
+    engine.progress = host.fileProgress;
+    if (host.total) host.total(0, int(n));
+    ShowTotal(true);
+    for (size_t k = 0; k < n && !cancelRequested; ++k) {
+        const WorkItem& item = undoFiles[k].item;
+        SetStatus("", item.path);
+        CString path = item.path;
+        std::optional<CipherSettings> cipher;
+        int code = -9;
+        if (!IsFolder(path)) {
+            try {
+                cipher = Tresora::Security::ReadCipherSettings(path);
+            } catch (const std::exception&) {
             }
-            Pump();
-            if (Finished(code)) {
-                ++doneCount;
-                if (code == -14) {
-                    ++warnings;
-                    AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
-                } else {
-                    AddReportRow(item.path, "", "Ok", false);
-                }
-                done.push_back({path, item.name});
-                doneFiles.push_back({{path, item.name}, item.path, hint, cipher});
-            } else if (code != -9) {
-                ++failedCount;
-                AddReportRow(item.path,
-                             code == -5 ? WrongPasswordReason(hint) : CTresoraResult::getStringResult(code),
-                             "error", true);
+            CString fileHint;
+            try {
+                code = engine.ProcessFile(path, fileHint, false, CString());
+            } catch (const std::exception&) {
+                code = -16;
             }
-            if (host.total) host.total(int(k + 1), int(n));
+            hint = fileHint;
         }
-        ShowTotal(false);
+        Pump();
+        if (Finished(code)) {
+            if (code == -14) AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
+            else AddReportRow(item.path, "", "Ok", false);
+            done.push_back({path, item.name});
+            doneFiles.push_back({{path, item.name}, item.path, hint, cipher});
+        } else if (code != -9) {
+            AddReportRow(item.path, code == -5 ? WrongPasswordReason(hint) : CTresoraResult::getStringResult(code),
+                         "error", true);
+        }
+        if (host.total) host.total(int(k + 1), int(n));
     }
-    if (cancelRequested && !rollback) {
-        // Decrypted copies are plaintext: they are shredded, never left behind.
-        UndoAfterCancel(
-            copy,
-            [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
-            &ShellRun::RunEncrypt);
-    }
-    if (rollback) return;
-    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
-    ShowSummary(start, doneCount, failedCount, warnings);
+    ShowTotal(false);
 }
 
 bool ShellRun::RunSelfExtractor(bool attachment) {
@@ -612,8 +646,10 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
-    const Tresora::Batch::BatchSummary summary = Tresora::UI::MakeEncryptedCopies(
-        copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
+        return Tresora::UI::MakeEncryptedCopies(copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested),
+                                                started, results);
+    });
     if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
@@ -699,6 +735,9 @@ void ShellRun::RunShred() {
         links.push_back(isLink);
     }
     Tresora::UI::ListedResults results;
+    // A shred works on one file after another whatever the thread: it stays on the window's
+    // thread, which lets its events run between two files, so a Stop is seen before the next.
+    plan.oneThread = true;
     const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
         plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
     if (summary.stopped) SetMode(ShellStopping);

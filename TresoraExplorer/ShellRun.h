@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "core/batch/BatchOutcome.h"
 #include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/util/ElapsedTime.h"
@@ -46,8 +47,8 @@ struct ShellRunHost {
     std::function<void(const CString& text)> status;  // the status line
     std::function<void(bool show)> showTotal;         // the total bar and its label
     std::function<void(int position, int range)> total;
-    // Lets the window work between two files; a Cancel the user confirms meanwhile calls
-    // ShellRun::RequestCancel.
+    // Lets the window work while files are worked on; a Cancel the user confirms meanwhile
+    // calls ShellRun::RequestCancel.
     std::function<void()> pump;
     // Cancel is hidden while a cancelled run undoes its files.
     std::function<void(bool shown)> cancelShown;
@@ -55,7 +56,9 @@ struct ShellRunHost {
     // Opens a new e-mail with the file attached; false when none could be made. Empty: the
     // desktop's mail program.
     std::function<bool(const CString& path)> sendMail;
-    Tresora::UI::ProgressItem* fileProgress = nullptr;  // not owned
+    // Not owned. The batch engine moves it from its own threads: a window hands a proxy that
+    // shows the changes on its thread (GuiProgressProxy).
+    Tresora::UI::ProgressItem* fileProgress = nullptr;
 };
 
 // How the summary shows a finished run.
@@ -101,16 +104,27 @@ public:
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
     void RunShred();
-    // The parts of a batch plan every run of this window shares: password, hint, names, the
-    // file bar, and the window's own thread (it pumps its events between two files).
+    // The parts of a batch plan every run of this window shares: password, hint, names and the
+    // file bar.
     void PreparePlan(Tresora::Batch::BatchPlan& plan) const;
     // The in-place encryption and the encrypted copies through the batch engine.
     void EncryptBatch();
-    // The in-place decryption through the batch engine.
+    // The decryption in place and the decrypted copies through the batch engine.
     void DecryptBatch();
-    // What the window shows as the work item at k is taken in hand (the engine works on the
-    // window's thread): the status line, its events pumped, the overall bar.
+    // The work list as the engine's list (a folder is no item of its own: its files are); for
+    // copies, plan gets each file's folder: the destination followed by the folders of its name.
+    std::vector<CString> EngineList(Tresora::Batch::BatchPlan& plan, bool copies) const;
+    // What the window shows as the work item at k is taken in hand: the status line, its
+    // events pumped, the overall bar (on the window's thread).
     std::function<void(size_t)> FollowWork(size_t total);
+    // A run of the batch engine, given the call to make as each file is taken in hand.
+    using EngineRun = std::function<Tresora::Batch::BatchSummary(const std::function<void(size_t)>& started)>;
+    // Runs the engine on a worker thread, so that small files are worked on side by side, while
+    // this (the window's) thread shows the latest work item taken in hand and lets the window
+    // work, Cancel included, until the run ends. taken(k) is called on the engine's threads as
+    // the work item at k is taken in hand, before it is worked on. A cancel confirmed as the
+    // last file finished still counts: the summary says stopped.
+    Tresora::Batch::BatchSummary RunAside(const EngineRun& run, const std::function<void(size_t)>& taken = {});
     void RunChangePassword();
     // The total size of the work items' files (folders count nothing).
     uint64_t GetSelectionSize() const;
@@ -169,7 +183,7 @@ private:
     std::vector<DoneFile> doneFiles;   // what a cancelled run undoes
     std::vector<DoneFile> undoFiles;   // the files a roll-back run works on
     std::unique_ptr<CSecureDelete> shredder;
-    // Set by the window (between two files, as it pumps) and read by the batch engine.
+    // Set by the window (as it pumps) or a signal and read by the batch engine on its threads.
     std::atomic<bool> cancelRequested{false};
     ShellSummary summary;
 

@@ -11,6 +11,7 @@
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/ClassicProgressItem.h"
 #include "core/ui/GuiMessagePump.h"
+#include "core/ui/GuiProgressProxy.h"
 #include "core/ui/PasswordChange.h"
 #include "core/ui/UiResources.h"
 #include "portico/Portico.h"
@@ -111,14 +112,18 @@ ShellProcessor::ShellProcessor(std::vector<CString> selection, int mode, wxWindo
         m_totalBar->SetRange(0, range > 0 ? range : 1);
         m_totalBar->SetPos(position);
     };
-    host.pump = [] { Tresora::UI::GuiPumpWaitingMessages(); };
+    host.pump = [this] {
+        m_fileProgress->Apply();
+        Tresora::UI::GuiPumpWaitingMessages();
+    };
     host.cancelShown = [this](bool shown) {
         m_cancel->Enable(shown);
         m_cancel->Show(shown);
         Layout();
     };
     host.modeChanged = [this](int m) { ShowMode(m); };
-    host.fileProgress = m_progress.get();
+    m_fileProgress = std::make_unique<Tresora::UI::GuiProgressProxy>(m_progress.get());
+    host.fileProgress = m_fileProgress.get();
     m_run = std::make_unique<ShellRun>(mode, std::move(selection), std::move(host));
 
     Bind(wxEVT_INIT_DIALOG, &ShellProcessor::OnInitDialog, this);

@@ -19,6 +19,7 @@ class wxStaticText;
 namespace Tresora::UI {
 class CTextProgressCtrl;
 class ClassicProgressItem;
+class GuiProgressProxy;
 }  // namespace Tresora::UI
 
 namespace Tresora::Explorer {
@@ -70,6 +71,8 @@ private:
     wxButton* m_report = nullptr;
     wxButton* m_cancel = nullptr;
     std::unique_ptr<Tresora::UI::ClassicProgressItem> m_progress;
+    // The file bar as the run's engine threads move it.
+    std::unique_ptr<Tresora::UI::GuiProgressProxy> m_fileProgress;
 };
 
 }  // namespace Tresora::Explorer

@@ -289,11 +289,7 @@ int ProjectProcessor::EncryptBatch() {
     plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
     plan.progress = host.FileProgress();
     plan.stageHook = stageHook;
-    // A copy sent to a folder keeps the folders of its library name there.
-    std::unordered_map<CString, CString> nameOf;
-    for (size_t k : order) nameOf.emplace(Snapshot()[k].path, Snapshot()[k].name);
-    if (sendTo)
-        plan.copyFolder = [&](size_t, const CString& path) { return CopyFolder(destination, nameOf.at(path)); };
+    if (sendTo) PlanCopyFolders(plan, order);
     std::vector<std::optional<ItemResult>> results;
     const Tresora::Batch::BatchSummary summary = RunBatch(plan, order, "Encrypting: ", results);
     int done = 0, failed = 0, remaining = 0;
@@ -340,11 +336,20 @@ int ProjectProcessor::EncryptBatch() {
     return done;
 }
 
+void ProjectProcessor::PlanCopyFolders(Tresora::Batch::BatchPlan& plan, const std::vector<size_t>& items) {
+    auto nameOf = std::make_shared<std::unordered_map<CString, CString>>();
+    for (size_t k : items) nameOf->emplace(Snapshot()[k].path, Snapshot()[k].name);
+    plan.copyFolder = [nameOf, to = destination](size_t, const CString& path) {
+        return CopyFolder(to, nameOf->at(path));
+    };
+}
+
 int ProjectProcessor::DecryptBatch() {
     const std::vector<size_t> order = CollectItems();
     const size_t n = order.size();
     BeginLoop(n);
-    // A folder of the list is counted done without work; the files go to the engine.
+    // A folder of the list is counted done without work (no copy is made of it: it fails);
+    // the files go to the engine.
     std::vector<size_t> files;
     std::vector<size_t> placeOf(n, SIZE_MAX);
     for (size_t k = 0; k < n; ++k) {
@@ -356,11 +361,12 @@ int ProjectProcessor::DecryptBatch() {
     std::vector<CString> hints(files.size());
     std::vector<std::optional<CipherSettings>> ciphers(files.size());
     Tresora::Batch::BatchPlan plan;
-    plan.operation = Tresora::Batch::Operation::Decrypt;
+    plan.operation = sendTo ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
     plan.password = password;
     plan.obfuscateNames = true;
     plan.progress = host.FileProgress();
     plan.stageHook = stageHook;
+    if (sendTo) PlanCopyFolders(plan, files);
     std::vector<std::optional<ItemResult>> results;
     size_t last = SIZE_MAX;
     const Tresora::Batch::BatchSummary summary =
@@ -386,6 +392,11 @@ int ProjectProcessor::DecryptBatch() {
         const size_t f = placeOf[k];
         if (f == SIZE_MAX) {
             if (summary.stopped) continue;
+            if (sendTo) {
+                ++failed;
+                AddFailedRow(item.fileName, -9);
+                continue;
+            }
             ++done;
             record.output = item.path;
             record.folderItem = true;
@@ -407,7 +418,9 @@ int ProjectProcessor::DecryptBatch() {
                 report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
                 ++warnings;
             }
-            if (r.code == 0 || r.code == -14) host.UpdateLibraryItem(record.source, record.output, item.folderKey);
+            // A copy elsewhere leaves the library's entry as it is.
+            if (!sendTo && (r.code == 0 || r.code == -14))
+                host.UpdateLibraryItem(record.source, record.output, item.folderKey);
         } else if (r.code == -5) {
             wrongPassword = true;
             ++failed;
@@ -423,9 +436,11 @@ int ProjectProcessor::DecryptBatch() {
     if (summary.stopped) {
         remaining = static_cast<int>(n) - failed - done;
         report.AddRow("Decryption was cancelled", "-", "Information", true);
+        // Decrypted copies are plaintext: they are shredded, never left behind.
         if (!processed.empty()) {
             rollbackRun = true;
-            EncryptItems();
+            if (sendTo) RemoveCopies(true);
+            else EncryptItems();
             rollbackRun = false;
         }
         processed.clear();
@@ -634,79 +649,50 @@ int ProjectProcessor::EncryptItems() {
 }
 
 int ProjectProcessor::DecryptItems() {
-    if (!rollbackRun && !sendTo) return DecryptBatch();
-    const bool rollback = rollbackRun;
-    const std::vector<DoneRecord> undo = rollback ? processed : std::vector<DoneRecord>();
+    if (!rollbackRun) return DecryptBatch();
+    // The rollback of a cancelled in-place encryption: each file decrypted back from its record.
+    const std::vector<DoneRecord> undo = processed;
     const std::vector<size_t> order = CollectItems();
     const size_t n = order.size();
     BeginLoop(n);
-    int done = 0, failed = 0, remaining = 0, warnings = 0;
-    bool cancelled = false, wrongPassword = false;
+    int done = 0;
     {
         DecryptContext ctx(password, host.FileProgress());
         FolderTimes folderTimes;
-        std::vector<DoneRecord> records;
         // A file is finished once its plaintext is on the disk; its encrypted file goes then.
         BatchCommit commit(
             [&](DoneRecord& record, int code) {
                 const OperationItem& item = Snapshot()[record.item];
                 if (Succeeded(code)) {
                     ++done;
-                    records.push_back(record);
                     report.AddRow(item.fileName, "-", "OK", false);
-                    if (code == -14) {
+                    if (code == -14)
                         report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
-                        ++warnings;
-                    }
-                    if ((code == 0 || code == -14) && !record.folderItem && (!sendTo || rollback))
+                    if ((code == 0 || code == -14) && !record.folderItem)
                         host.UpdateLibraryItem(record.source, record.output, item.folderKey);
                 } else if (code == -5) {
-                    wrongPassword = true;
-                    ++failed;
                     CString reason = CTresoraResult::getStringResult(-5);
                     if (!record.hint.empty()) reason += " Password hint: " + record.hint;
                     report.AddRow(item.fileName, reason, "error", true);
                 } else {
-                    ++failed;
                     AddFailedRow(item.fileName, code);
                 }
             },
             -16);
         for (size_t k = 0; k < n; ++k) {
             const OperationItem& item = Snapshot()[order[k]];
-            const DoneRecord* u = rollback ? &undo[k] : nullptr;
+            const DoneRecord* u = &undo[k];
             host.SetLabel("Decrypting: " + item.fileName);
             DoneRecord record;
             record.item = order[k];
-            const CString source = u ? u->output : item.path;
-            folderTimes.Record(FolderOf(source));
+            folderTimes.Record(FolderOf(u->output));
             const size_t before = commit.Held();
-            int code = DecryptOne(ctx, item, u, record, commit.For(source));
+            int code = DecryptOne(ctx, item, u, record, commit.For(u->output));
             commit.Done(std::move(record), code, commit.Held() > before);
             host.SetOverall(static_cast<int>(k + 1), static_cast<int>(n));
-            if (!rollback && k + 1 < n && host.CancelRequested()) {
-                commit.Place();
-                cancelled = true;
-                remaining = static_cast<int>(n) - failed - done;
-                report.AddRow("Decryption was cancelled", "-", "Information", true);
-                break;
-            }
         }
         commit.Place();
-        if (!rollback) processed = std::move(records);
     }
-    if (cancelled) {
-        rollbackRun = true;
-        if (sendTo) RemoveCopies(true);
-        else EncryptItems();
-        processed.clear();
-        rollbackRun = false;
-    }
-    if (wrongPassword) host.SetSingleSignOn(false);
-    if (rollback) return done;
-    report.extraText = ElapsedText();
-    EndLoop();
-    ShowReport(done, failed, remaining, warnings);
     return done;
 }
 

@@ -131,10 +131,13 @@ private:
     int DecryptOne(class DecryptContext& ctx, const OperationItem& item, const DoneRecord* undo,
                    DoneRecord& record, Tresora::Security::DurableBatch* batch);
 
-    // The loops through the batch engine: a whole run (rollbacks and decrypted copies go
-    // through the loops of their own).
+    // The loops through the batch engine: a whole run, copies into a folder included
+    // (rollbacks go through the loops of their own).
     int EncryptBatch();
     int DecryptBatch();
+    // A copy sent to a folder keeps the folders of its library name there: plan learns each
+    // file's folder from the items at these places of the snapshot.
+    void PlanCopyFolders(Tresora::Batch::BatchPlan& plan, const std::vector<size_t>& items);
 
     std::vector<OperationItem> snapshot;
     bool snapshotTaken = false;

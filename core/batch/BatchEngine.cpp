@@ -177,7 +177,8 @@ BatchSummary BatchEngine::Run(const StopRequest& stop) {
         switch (m_plan.operation) {
             case Operation::Encrypt: RunEncrypt(stop, false); break;
             case Operation::EncryptCopy: RunEncrypt(stop, true); break;
-            case Operation::Decrypt: RunDecrypt(stop); break;
+            case Operation::Decrypt: RunDecrypt(stop, false); break;
+            case Operation::DecryptCopy: RunDecrypt(stop, true); break;
             case Operation::Shred: RunShred(stop); break;
         }
     }
@@ -339,8 +340,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         }
         CString destination;
         if (copies) {
-            destination = m_plan.copyFolder ? m_plan.copyFolder(item.index, m_files[item.index].path)
-                                            : m_plan.stagingFolder;
+            destination = CopyFolder(item.index);
             if (destination.empty()) {
                 item.result = -15;
                 return;
@@ -396,17 +396,23 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     finish();
 }
 
-void BatchEngine::RunDecrypt(const StopRequest& stop) {
+CString BatchEngine::CopyFolder(size_t index) const {
+    return m_plan.copyFolder ? m_plan.copyFolder(index, m_files[index].path) : m_plan.stagingFolder;
+}
+
+void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
     CFile source;
     Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password);
     decryptor.stageHook = m_plan.stageHook;
     decryptor.progress = m_plan.progress;
+    decryptor.toDestination = copies;
     // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
     Security::DurableBatch batch;
     decryptor.durableBatch = &batch;
     std::vector<Item> items;
     auto finish = [&] {
-        // Stopped: what is not in place yet is removed, and its encrypted file stays.
+        // Stopped: what is not in place yet is removed (no plaintext copy of the batch in
+        // flight stays either), and its encrypted file stays.
         const bool undo = stop.Requested();
         const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
         for (Item& item : items) {
@@ -436,7 +442,10 @@ void BatchEngine::RunDecrypt(const StopRequest& stop) {
             Started(i, item.bytes);
             CString earlier;
             struct stat read;
-            if (EarlierRun::Decrypted(work, m_plan.password, earlier, read)) {
+            const CString destination = copies ? CopyFolder(i) : CString();
+            if (copies && destination.empty()) {
+                item.result = -15;
+            } else if (!copies && EarlierRun::Decrypted(work, m_plan.password, earlier, read)) {
                 // Decrypted by a run that was killed before the encrypted file went.
                 item.output = earlier;
                 item.result = RemoveIfSame(work, read) ? 0 : 99;
@@ -444,7 +453,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop) {
                 item.result = ProcessOne(work, -16, [&](CString& working) {
                     CString hint;
                     const size_t before = batch.Size();
-                    int r = decryptor.ProcessFile(working, hint, false, CString());
+                    int r = decryptor.ProcessFile(working, hint, false, destination);
                     if (batch.Size() > before) item.held = batch.Size() - 1;
                     item.output = working;
                     return r;

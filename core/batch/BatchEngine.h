@@ -41,7 +41,9 @@ public:
 private:
     struct Item;
     void RunEncrypt(const StopRequest& stop, bool copies);
-    void RunDecrypt(const StopRequest& stop);
+    void RunDecrypt(const StopRequest& stop, bool copies);
+    // Where the copy of the file at index goes (empty: nowhere).
+    CString CopyFolder(size_t index) const;
     void RunShred(const StopRequest& stop);
     // Why each target was not shredded (empty: gone), in order.
     std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);

@@ -21,6 +21,9 @@ enum class Operation {
     EncryptCopy,  // an encrypted copy of each file in stagingFolder (for a zip, a self-extracting
                   // file or a mail); the sources stay as they are, and a stop keeps the copies
                   // already finished
+    DecryptCopy,  // a decrypted copy of each ".t2p" in stagingFolder (or its copyFolder); the
+                  // encrypted files stay as they are, and a stop keeps the copies of the batches
+                  // already committed
 };
 
 struct BatchPlan {
@@ -35,8 +38,8 @@ struct BatchPlan {
     CString password;              // not used by Shred
     CString hint;                  // Encrypt and EncryptCopy
     bool obfuscateNames = false;   // made-up output names
-    CString stagingFolder;         // EncryptCopy: where the copies go
-    // EncryptCopy: the folder for the copy of the file at index of the run's list (when set,
+    CString stagingFolder;         // EncryptCopy, DecryptCopy: where the copies go
+    // EncryptCopy, DecryptCopy: the folder for the copy of the file at index of the run's list (when set,
     // in place of stagingFolder), so that copies of files of the same name from different
     // folders keep their names. Called from the run's threads, one file at a time each;
     // empty: the copy of that file fails.

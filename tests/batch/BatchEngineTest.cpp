@@ -95,16 +95,19 @@ TEST(BatchEngine, EveryOperationGivesOneOutcomePerItemInListOrder) {
         {Operation::Decrypt, "decrypt"},
         {Operation::Shred, "shred"},
         {Operation::EncryptCopy, "encrypted copies"},
+        {Operation::DecryptCopy, "decrypted copies"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TestSupport::TempDir dir;
         const std::string root = dir / "docs";
         const auto plain = Folder(root);
-        if (row.op == Operation::Decrypt) {
+        const bool decrypting = row.op == Operation::Decrypt || row.op == Operation::DecryptCopy;
+        if (decrypting) {
             Recorder first;
             ASSERT_EQ(RunPlan(Operation::Encrypt, root, first).done, plain.size());
         }
+        const auto before = Snapshot(root);
         Recorder rec;
         const std::string staging = dir / "staging";
         const BatchSummary s = RunPlan(row.op, root, rec, staging);
@@ -118,7 +121,7 @@ TEST(BatchEngine, EveryOperationGivesOneOutcomePerItemInListOrder) {
             EXPECT_EQ(r.index, i) << "in list order";
             EXPECT_TRUE(IsDone(r.outcome)) << r.path;
             std::string rel = fs::relative(r.path, root).string();
-            if (row.op == Operation::Decrypt) {
+            if (decrypting) {
                 // The encrypted file: its plaintext and a trailer.
                 ASSERT_EQ(rel.substr(rel.size() - 4), ".t2p");
                 rel.resize(rel.size() - 4);
@@ -132,6 +135,14 @@ TEST(BatchEngine, EveryOperationGivesOneOutcomePerItemInListOrder) {
             EXPECT_TRUE(after.empty()) << "every file gone";
         } else if (row.op == Operation::Decrypt) {
             EXPECT_EQ(after, plain) << "every plaintext back, no encrypted file left";
+        } else if (row.op == Operation::DecryptCopy) {
+            EXPECT_EQ(after, before) << "the encrypted files stay";
+            for (const ItemResult& r : rec.done) {
+                EXPECT_EQ(r.output.rfind(staging + "/", 0), 0u) << r.output;
+                std::string rel = fs::relative(r.path, root).string();
+                rel.resize(rel.size() - 4);
+                EXPECT_EQ(ReadFile(r.output), plain.at(rel)) << rel;
+            }
         } else {
             const std::string out = row.op == Operation::Encrypt ? root : staging;
             if (row.op == Operation::EncryptCopy) {
@@ -152,12 +163,14 @@ TEST(BatchEngine, EveryOperationGivesOneOutcomePerItemInListOrder) {
 }
 
 TEST(BatchEngine, AStopInTheMiddleOfABatchUndoesIt) {
-    for (Operation op : {Operation::Encrypt, Operation::Decrypt, Operation::Shred}) {
+    for (Operation op : {Operation::Encrypt, Operation::Decrypt, Operation::Shred, Operation::DecryptCopy}) {
         SCOPED_TRACE(int(op));
         TestSupport::TempDir dir;
         const std::string root = dir / "docs";
+        const std::string staging = dir / "staging";
+        fs::create_directories(staging);
         Folder(root);
-        if (op == Operation::Decrypt) {
+        if (op == Operation::Decrypt || op == Operation::DecryptCopy) {
             Recorder first;
             RunPlan(Operation::Encrypt, root, first);
         }
@@ -165,12 +178,13 @@ TEST(BatchEngine, AStopInTheMiddleOfABatchUndoesIt) {
         std::atomic<bool> stop{false};
         Recorder rec;
         rec.stopOnStart = &stop;
-        const BatchSummary s = RunPlan(op, root, rec, "", StopRequest(stop));
+        const BatchSummary s = RunPlan(op, root, rec, staging, StopRequest(stop));
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.done + s.failed, 0u);
         EXPECT_EQ(s.cancelled, before.size());
         for (const ItemResult& r : rec.done) EXPECT_EQ(r.outcome, Outcome::Cancelled) << r.path;
         EXPECT_EQ(Snapshot(root), before) << "as it was: no output, no source gone, nothing left over";
+        EXPECT_TRUE(Snapshot(staging).empty()) << "no copy of the batch in flight stays";
     }
 }
 

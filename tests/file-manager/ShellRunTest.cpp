@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -96,11 +97,14 @@ protected:
         RegistrySettings::Instance().CachePassword = 0;
         RegistrySettings::Instance().Obfuscate = 0;
     }
-    // A run whose pump asks to cancel once cancelAfter files were handled (-1: never).
+    // A run that is cancelled once cancelAfter files were handled (-1: never): as the window
+    // lets its events run for the cancelAfter-th time, or as the cancelAfter-th file's contents
+    // are written on the batch engine's threads, whichever comes first. The undo after a
+    // cancel is not cancelled again.
     std::unique_ptr<ShellRun> Make(int mode, std::vector<CString> paths, int cancelAfter = -1) {
         ShellRunHost host;
         host.pump = [this, cancelAfter] {
-            if (++pumped == cancelAfter) run->RequestCancel();
+            if (run->Mode() != ShellCancelling && ++pumped == cancelAfter) run->RequestCancel();
         };
         host.sendMail = [this](const CString& path) {
             mailed.push_back(path);
@@ -108,7 +112,12 @@ protected:
         };
         host.modeChanged = [this](int m) { modes.push_back(m); };
         pumped = 0;
+        written = 0;
         auto r = std::make_unique<ShellRun>(mode, std::move(paths), host);
+        r->stageHook = [this, cancelAfter](Tresora::Security::FileCipher::Stage stage, CFile*) {
+            if (stage == Tresora::Security::FileCipher::Stage::ContentsWritten && ++written == cancelAfter)
+                run->RequestCancel();
+        };
         r->password = kPassword;
         r->hint = "the river";
         return r;
@@ -131,6 +140,7 @@ protected:
     std::shared_ptr<ScriptedPrompt> prompt;
     std::unique_ptr<ShellRun> run;
     int pumped = 0;
+    std::atomic<int> written{0};
     std::vector<CString> mailed;
     std::vector<int> modes;
 };

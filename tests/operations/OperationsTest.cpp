@@ -139,6 +139,20 @@ TEST(Operations, EncryptThenDecryptInPlaceRestoresEveryFile) {
         }
         EXPECT_EQ(host.updates.size(), files.size());
 
+        // Decrypted copies in another folder, under the folders of their library names: the
+        // encrypted files and their entries stay as they are.
+        TempDir elsewhere;
+        host.summaries.clear();
+        RunOp<ProjectDecryptor>(host, true, elsewhere.path());
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].level, 0) << host.summaries[0].message;
+        EXPECT_EQ(host.updates.size(), files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_TRUE(Tresora::Security::HasTrailerTag(host.items[i].path)) << host.items[i].path;
+            const std::string copy = elsewhere / fs::relative(files[i].path, dir.path()).string();
+            EXPECT_TRUE(ReadFile(copy) == files[i].data) << copy;
+        }
+
         host.summaries.clear();
         RunOp<ProjectDecryptor>(host);
         ASSERT_EQ(host.summaries.size(), 1u);
