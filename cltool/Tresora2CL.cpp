@@ -15,8 +15,8 @@
 
 #include "cltool/CommandRunner.h"
 #include "cltool/ConsolePassword.h"
-#include "cltool/Interruption.h"
 #include "cltool/StringParser.h"
+#include "core/batch/SessionEnd.h"
 #include "core/engine/DurableBatch.h"
 
 namespace {
@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
     }
 
     int status;
-    std::optional<Interruption> interruption;
+    // A signal during the run stops it at a safe point; the program then ends by that signal
+    // once the run is over, the results so far printed and the password wiped.
+    std::optional<Tresora::Batch::RunInFlight> inFlight;
     {
         // A missing password is asked for on a terminal, or read from standard input.
         Tresora::StringParser parser(std::make_unique<CommandOptions>(), &arguments, true);
@@ -141,13 +143,12 @@ int main(int argc, char** argv) {
         if (parser.PasswordToAsk() && !AskPassword(parser.Options()))
             return CommandRunner::UsageError;
         RaiseDescriptorLimit();
-        interruption.emplace();
+        Tresora::Batch::InstallSessionEnd();
+        inFlight.emplace();
         CommandRunner runner(parser.Options());
-        runner.stop = &interruption->Flag();
         status = runner.Run();
     }
-    // Interrupted: the results so far are printed and the password is wiped by now.
-    if (interruption && interruption->Signal() != 0) interruption->Reraise();
     fflush(stdout);
+    inFlight.reset();
     return status;
 }

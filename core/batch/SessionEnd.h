@@ -1,5 +1,5 @@
 #pragma once
-// The end of a windowed program asked for by a signal (SIGTERM, SIGHUP at a logout, SIGINT)
+// The end of a program asked for by a signal (SIGTERM, SIGHUP at a logout, SIGINT)
 // while a batch runs. Such a signal sets a flag that every batch run of the process reads
 // before each file (StopRequest): the run in flight stops at its next safe point, its batch
 // committed or undone, never left half-way. With InstallSessionEnd's handlers, the program
@@ -7,7 +7,7 @@
 // recorded what its run did); while none is in flight, or on a second signal, the signal acts
 // at once as if it had not been caught. A signal ignored when the program started (nohup)
 // stays ignored. A program with a close of its own on these signals calls RequestSessionEnd
-// from its handler instead. The command line has its own handling and uses neither.
+// from its handler instead. The command line holds a RunInFlight around its run and printing.
 #include <cstddef>
 
 namespace Tresora::Batch {
