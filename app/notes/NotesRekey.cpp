@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/engine/EngineFileOps.h"
 #include "platform/File.h"
 
 namespace Tresora::NotesRekey {
@@ -16,15 +17,10 @@ bool IsRegularFile(const CString& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-CString FolderPart(const CString& path) {
-    const size_t slash = path.rfind('/');
-    return slash == CString::npos ? CString(".") : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 CString PendingPath(const CString& storePath) {
-    return FolderPart(storePath) + NotesRekeyFileName;
+    return Security::EngineFileOps::FolderOf(storePath) + "/" + NotesRekeyFileName;
 }
 
 bool Adopt(const CString& storePath) {
