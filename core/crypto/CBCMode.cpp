@@ -116,16 +116,27 @@ bool CBCMode::CipherChunk(IBlockCipher& cipher, unsigned char* in, size_t& inUse
 }
 
 CString CBCMode::EncryptString(const CString& text, IBlockCipher& cipher, const InitVector& iv) {
+    return EncryptPadded(text, cipher, iv, false);
+}
+
+CString CBCMode::EncryptMarkedString(const CString& text, IBlockCipher& cipher,
+                                     const InitVector& iv) {
+    return EncryptPadded(text, cipher, iv, true);
+}
+
+CString CBCMode::EncryptPadded(const CString& text, IBlockCipher& cipher, const InitVector& iv,
+                               bool marked) {
     Reset();
     // The length field has 16 bits.
     if (text.size() > 0xFFFF) return CString();
     const size_t length = text.size();
-    const size_t pad = 16 - (length + 2) % 16;
-    std::vector<unsigned char> plain(length + 2 + (pad == 16 ? 0 : pad));
+    size_t pad = 16 - (length + 2) % 16;
+    if (pad == 16 && !marked) pad = 0;
+    std::vector<unsigned char> plain(length + 2 + pad);
     plain[0] = static_cast<unsigned char>(length & 0xFF);
     plain[1] = static_cast<unsigned char>(length >> 8);
     std::memcpy(plain.data() + 2, text.data(), length);
-    if (pad != 16) std::memset(plain.data() + 2 + length, int(pad), pad);
+    std::memset(plain.data() + 2 + length, int(marked ? kMarkedPadBase + pad : pad), pad);
 
     const size_t blockSize = size_t(cipher.GetBlockSize());
     std::memcpy(m_previous, iv.GetBytes(), blockSize);

@@ -15,6 +15,15 @@ public:
                      CFile& destination, const InitVector& iv) override;
     CString EncryptString(const CString& text, IBlockCipher& cipher,
                           const InitVector& iv) override;
+    // EncryptString with the padding that marks a name stored byte for byte (OriginalName):
+    // p bytes of value kMarkedPadBase + p, and a whole block when the text fills its last
+    // one. Readers skip the padding, so both forms read the same.
+    CString EncryptMarkedString(const CString& text, IBlockCipher& cipher, const InitVector& iv);
+    static constexpr unsigned char kMarkedPadBase = 0x80;
+    // The stored string's blocks deciphered in place, padding included (for OriginalName,
+    // which reads the padding).
+    void DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv, unsigned char* data,
+                           size_t length) override;
 
 protected:
     bool RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, CFile& source,
@@ -28,8 +37,10 @@ protected:
     // to write. False when the pad count does not fit the chunk.
     bool CipherChunk(IBlockCipher& cipher, unsigned char* in, size_t& inUsed, unsigned char* out,
                      size_t& outUsed, size_t& n, bool pad, int32_t padCount, bool encrypt);
-    void DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv, unsigned char* data,
-                           size_t length) override;
+
+private:
+    CString EncryptPadded(const CString& text, IBlockCipher& cipher, const InitVector& iv,
+                          bool marked);
 };
 
 }  // namespace Tresora::Security

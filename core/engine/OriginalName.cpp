@@ -13,7 +13,6 @@ namespace Tresora::Security {
 namespace {
 
 constexpr size_t kTextBlock = 16;  // the stored text ends on a multiple of 16 for both ciphers
-constexpr unsigned char kRawPadBase = 0x80;
 
 }  // namespace
 
@@ -21,20 +20,7 @@ CString EncryptOriginalName(const OriginalName& name, ICipherMode& mode, IBlockC
                             const InitVector& iv) {
     auto* cbc = dynamic_cast<CBCMode*>(&mode);
     if (!name.raw || !cbc) return mode.EncryptString(name.bytes, cipher, iv);
-    // The mode's layout with the marking padding; never shorter than one byte of it.
-    const size_t length = name.bytes.size();
-    if (length > 0xFFFF) return CString();
-    const size_t pad = kTextBlock - (length + 2) % kTextBlock;
-    std::vector<unsigned char> plain(length + 2 + pad, static_cast<unsigned char>(kRawPadBase + pad));
-    plain[0] = static_cast<unsigned char>(length & 0xFF);
-    plain[1] = static_cast<unsigned char>(length >> 8);
-    std::copy(name.bytes.begin(), name.bytes.end(), plain.begin() + 2);
-    unsigned char chain[InitVector::kLength];
-    std::copy_n(iv.GetBytes(), InitVector::kLength, chain);
-    cipher.EncryptCBC(plain.data(), plain.data(), plain.size(), chain);
-    CString hex = BytesToHex(plain.data(), plain.size());
-    Platform::SecureWipe(plain.data(), plain.size());
-    return hex;
+    return cbc->EncryptMarkedString(name.bytes, cipher, iv);
 }
 
 OriginalName DecryptOriginalName(const CString& hex, ICipherMode& mode, IBlockCipher& cipher,
@@ -42,20 +28,20 @@ OriginalName DecryptOriginalName(const CString& hex, ICipherMode& mode, IBlockCi
     OriginalName name;
     name.bytes = mode.DecryptString(hex, cipher, iv);
     // Only a name that is not UTF-8 needs telling apart, and only the CBC mode writes names.
-    if (Platform::IsValidUtf8(name.bytes) || !dynamic_cast<CBCMode*>(&mode)) return name;
+    auto* cbc = dynamic_cast<CBCMode*>(&mode);
+    if (Platform::IsValidUtf8(name.bytes) || !cbc) return name;
     const size_t blockSize = size_t(cipher.GetBlockSize());
     const size_t length = hex.size() / 2 / blockSize * blockSize;
     std::vector<unsigned char> bytes(hex.size() / 2 + 1);
     if (length < kTextBlock || !HexToBytes(hex.data(), bytes.data(), hex.size())) return name;
-    unsigned char chain[InitVector::kLength];
-    std::copy_n(iv.GetBytes(), InitVector::kLength, chain);
-    cipher.DecryptCBC(bytes.data(), bytes.data(), length, chain);
+    cbc->DecryptNameBlocks(cipher, iv, bytes.data(), length);
     const size_t declared = size_t(bytes[0]) | size_t(bytes[1]) << 8;
     if (declared + 2 < length && length - (declared + 2) <= kTextBlock) {
         const size_t pad = length - (declared + 2);
         name.raw = std::all_of(bytes.begin() + std::ptrdiff_t(declared + 2),
-                               bytes.begin() + std::ptrdiff_t(length),
-                               [pad](unsigned char b) { return b == kRawPadBase + pad; });
+                               bytes.begin() + std::ptrdiff_t(length), [pad](unsigned char b) {
+                                   return b == CBCMode::kMarkedPadBase + pad;
+                               });
     }
     Platform::SecureWipe(bytes.data(), bytes.size());
     return name;
