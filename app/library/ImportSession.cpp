@@ -11,6 +11,7 @@
 #include "core/engine/FileRekeyer.h"
 #include "core/settings/CipherSettings.h"
 #include "core/util/TresoraResult.h"
+#include "platform/PathParts.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -57,8 +58,7 @@ bool ReadProjectFile(const CString& path, std::vector<CString>& paths) {
 
 bool IsValidProjectPath(const CString& path) {
     if (path.empty()) return false;
-    const size_t slash = path.rfind('/');
-    const CString name = slash == CString::npos ? path : path.substr(slash + 1);
+    const CString name = Tresora::Platform::FileNameOf(path);
     return !name.empty() && name.find(".tvf") != CString::npos;
 }
 

@@ -22,22 +22,15 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 #include "platform/ProcessHolders.h"
 #include "platform/ProcessTable.h"
 
 namespace Tresora::Operations {
 namespace {
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? CString(".") : path.substr(0, slash);
-}
-
-CString LeafName(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 bool MatchesAny(const char* name, std::initializer_list<const char*> patterns) {
     for (const char* p : patterns)
@@ -47,7 +40,7 @@ bool MatchesAny(const char* name, std::initializer_list<const char*> patterns) {
 
 std::vector<CString> NamesBeside(const CString& document) {
     std::vector<CString> out;
-    CString leaf = LeafName(document);
+    CString leaf = FileNameOf(document);
     if (DIR* d = ::opendir(FolderOf(document).c_str())) {
         while (dirent* e = ::readdir(d)) {
             CString n = e->d_name;
@@ -245,7 +238,7 @@ CString GioEditLauncher::ContentTypeOf(const CString& path) {
         got = n > 0 ? size_t(n) : 0;
         ::close(fd);
     }
-    GCharPtr type(g_content_type_guess(LeafName(path).c_str(), got ? buf : nullptr, got, nullptr));
+    GCharPtr type(g_content_type_guess(FileNameOf(path).c_str(), got ? buf : nullptr, got, nullptr));
     return type ? CString(type.get()) : CString("application/octet-stream");
 }
 
@@ -385,7 +378,7 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
         o.onlyBackupsBeside = OnlyBackupsBeside(document);
         // Read after the probes, which list the folder: that listing (an event of the folder
         // itself, not counted) must not wake the next wait.
-        watch.Drain(LeafName(document), o.opened, o.activity);
+        watch.Drain(FileNameOf(document), o.opened, o.activity);
         auto state = detector.Observe(NowMs(), o);
         if (state == EditDoneDetector::State::Manual && !manualTold) {
             manualTold = true;

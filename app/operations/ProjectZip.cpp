@@ -13,6 +13,7 @@
 #include "core/util/TresoraResult.h"
 #include "core/zip/ZipArchive.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::UI {
 
@@ -20,15 +21,10 @@ using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 
 namespace {
+using Platform::FolderOf;
 
 constexpr const char* kCannotCreate =
     "Unable to create Zip archive.  Make sure you have write privileges on the destination folder then try again. ";
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    if (slash == CString::npos) return CString(".");
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
 
 // The name inside the archive: the folders of the library name, then the written file's name.
 CString EntryName(const CString& libraryName, const CString& written) {

@@ -12,6 +12,7 @@
 
 #include "core/engine/StagedOutputFile.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Zip {
 
@@ -89,12 +90,8 @@ bool IsAscii(const CString& s) {
 }
 
 CString Numbered(const CString& name, int n) {
-    size_t slash = name.rfind('/');
-    size_t dot = name.rfind('.');
-    if (dot == CString::npos || (slash != CString::npos && dot < slash) ||
-        dot == (slash == CString::npos ? 0 : slash + 1))
-        return name + "_" + std::to_string(n);
-    return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+    const CString ext = Platform::ExtensionOf(name);
+    return name.substr(0, name.size() - ext.size()) + "_" + std::to_string(n) + ext;
 }
 
 void Put16(std::vector<unsigned char>& b, uint32_t v) {
@@ -176,9 +173,8 @@ HZIP CreateZip(const CString& path, const char* password) {
     if (password || path.empty()) return nullptr;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    size_t slash = path.rfind('/');
-    CString folder = slash == CString::npos ? CString(".") : (slash == 0 ? CString("/") : path.substr(0, slash));
-    CString base = slash == CString::npos ? path : path.substr(slash + 1);
+    CString folder = Platform::FolderOf(path);
+    CString base = Platform::FileNameOf(path);
     if (base.empty()) return nullptr;
 
     auto* a = new ZipArchive;

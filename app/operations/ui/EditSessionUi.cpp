@@ -25,6 +25,7 @@
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/GuiProgressProxy.h"
 #include "core/ui/ClassicProgressItem.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Operations::UI {
 namespace {
@@ -173,7 +174,7 @@ bool RunEditSession(SessionWindow& window, const CString& path, CString password
     // GUI thread only.
     Tresora::UI::GuiProgressProxy progress(window.FileProgress());
     wxWindow* progressWindow = window.ProgressWindow();
-    CString name = path.substr(path.find_last_of('/') + 1);
+    CString name = Tresora::Platform::FileNameOf(path);
 
     EditSession session(&progress, false);
     session.mutexName = program.mutexName;
