@@ -13,6 +13,7 @@
 #include "core/util/TresoraResult.h"
 #include "platform/PathParts.h"
 #include "platform/Prompt.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -162,10 +163,7 @@ ImportSession::Outcome ImportSession::Import(const CString& projectPath, int des
     // folders may share a label.
     const CString destinationKey = m_folders[size_t(destinationIndex)].first;
 
-    struct WipeAtEnd {
-        ImportSession& s;
-        ~WipeAtEnd() { s.WipeCredentials(); }
-    } wipe{*this};
+    const Tresora::Platform::ScopeGuard wipe([this] { WipeCredentials(); });
 
     if (m_singleSignOn && !m_unmatched.empty() && !m_masterCheckDone) {
         if (!TakeMasterCredentials()) return Outcome::Stopped;

@@ -19,6 +19,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/PathParts.h"
 #include "platform/Prompt.h"
+#include "platform/ScopeGuard.h"
 
 namespace Tresora::Operations {
 namespace {
@@ -325,14 +326,10 @@ bool EditSession::KeepDecrypted(const CString& plainPath) {
 
 bool EditSession::Run(CString path, bool launch, bool reencrypt, CString password,
                       EditLauncher& launcher) {
-    struct WipeOnExit {
-        CString& a;
-        CString& b;
-        ~WipeOnExit() {
-            Wipe(a);
-            Wipe(b);
-        }
-    } wipe{password, m_password};
+    const Platform::ScopeGuard wipe([&password, this] {
+        Wipe(password);
+        Wipe(m_password);
+    });
     m_password = password;
     m_path = path;
     m_name = FileNameOf(path);
