@@ -595,7 +595,7 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
                                 int(PromptIcon::Error));
                     } else {
                         int rc = Tresora::Zip::ZipAdd(zip, FileNameOf(destination), destination, host.fileProgress);
-                        rc = rc ? (Tresora::Zip::DiscardZip(zip), rc) : Tresora::Zip::CloseZip(zip);
+                        rc = rc ? (Tresora::Zip::DiscardZip(std::move(zip)), rc) : Tresora::Zip::CloseZip(std::move(zip));
                         if (rc == 0) zipped = true;
                         else Message(CString(kCannotCreateZip) + std::strerror(rc), int(PromptIcon::Error));
                     }
@@ -668,7 +668,7 @@ bool ShellRun::RunZip() {
     }
     Tresora::UI::TempCopyFolder copies(FolderOf(destination));
     if (!copies.Valid()) {
-        Tresora::Zip::DiscardZip(zip);
+        Tresora::Zip::DiscardZip(std::move(zip));
         Message(kCannotCreateZip, int(PromptIcon::Error));
         return false;
     }
@@ -683,13 +683,13 @@ bool ShellRun::RunZip() {
     bool written = false;
     if (mode == ShellCancelling || doneCount == 0) {
         // An older archive of that name stays as it was.
-        Tresora::Zip::DiscardZip(zip);
+        Tresora::Zip::DiscardZip(std::move(zip));
         if (mode == ShellCancelling) cancelRequested = true;
     } else {
         if (host.cancelShown) host.cancelShown(false);
         SetStatus("Removing temp files...", "");
         Pump();
-        const int rc = Tresora::Zip::CloseZip(zip);
+        const int rc = Tresora::Zip::CloseZip(std::move(zip));
         written = rc == 0;
         if (!written) {
             AddReportRow(destination, std::strerror(rc), "error", true);

@@ -139,7 +139,7 @@ void ProjectSelfExtractor::BuildArchive() {
             return;
         }
         int rc = Tresora::Zip::ZipAdd(zip, FileNameOf(outputPath), outputPath, host.FileProgress());
-        rc = rc ? (Tresora::Zip::DiscardZip(zip), rc) : Tresora::Zip::CloseZip(zip);
+        rc = rc ? (Tresora::Zip::DiscardZip(std::move(zip)), rc) : Tresora::Zip::CloseZip(std::move(zip));
         ::unlink(outputPath.c_str());
         if (rc) return failSummary(std::strerror(rc));
         result = zipPath;

@@ -61,7 +61,7 @@ void ProjectZip::BuildZip() {
     Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(archivePath, nullptr);
     TempCopyFolder copies(FolderOf(archivePath));
     if (!zip || !copies.Valid()) {
-        if (zip) Tresora::Zip::DiscardZip(zip);
+        if (zip) Tresora::Zip::DiscardZip(std::move(zip));
         EndLoop();
         host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
         return;
@@ -91,7 +91,7 @@ void ProjectZip::BuildZip() {
         remaining = static_cast<int>(n) - failed - done;
     }
     // A cancelled archive is still written with the files added so far.
-    int rc = Tresora::Zip::CloseZip(zip);
+    int rc = Tresora::Zip::CloseZip(std::move(zip));
     report.extraText = ElapsedText();
     if (rc != 0) {
         report.AddRow(archivePath, std::strerror(rc), "error", true);
