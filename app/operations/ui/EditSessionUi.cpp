@@ -25,6 +25,7 @@
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/GuiProgressProxy.h"
 #include "core/ui/ClassicProgressItem.h"
+#include "platform/GLibHandles.h"
 #include "platform/PathParts.h"
 
 namespace Tresora::Operations::UI {
@@ -120,13 +121,7 @@ private:
     bool m_finishClicked = false;
 };
 
-struct SourceFree {
-    void operator()(GSource* s) const {
-        g_source_destroy(s);
-        g_source_unref(s);
-    }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceFree>;
+using SourcePtr = Tresora::Platform::GSourcePtr;
 
 gboolean WakeOnFd(gint, GIOCondition, gpointer woke) {
     *static_cast<bool*>(woke) = true;
