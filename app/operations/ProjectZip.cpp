@@ -21,6 +21,7 @@ using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 
 namespace {
+using Platform::FileNameOf;
 using Platform::FolderOf;
 
 constexpr const char* kCannotCreate =
@@ -33,8 +34,7 @@ CString EntryName(const CString& libraryName, const CString& written) {
         if (c == '\\') c = '/';
     size_t slash = name.rfind('/');
     CString folders = slash == CString::npos ? CString() : name.substr(0, slash + 1);
-    size_t w = written.rfind('/');
-    return folders + (w == CString::npos ? written : written.substr(w + 1));
+    return folders + FileNameOf(written);
 }
 
 }  // namespace
