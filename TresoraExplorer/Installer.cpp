@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DesktopExec.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 #include "platform/XdgFolders.h"
 
@@ -177,7 +178,7 @@ CString PythonPathLiteral(const CString& path) {
 
 bool WriteText(const CString& path, const CString& text, unsigned mode, InstallReport& report) {
     try {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::create_directories(Platform::FolderOf(path));
         WriteFileAtomically(path, text.data(), text.size(), mode);
         chmod(path.c_str(), mode);
         return true;

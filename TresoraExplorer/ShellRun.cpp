@@ -37,6 +37,7 @@
 #include "core/util/TresoraResult.h"
 #include "core/zip/ZipArchive.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 #include "platform/Prompt.h"
 
 namespace Tresora::Explorer {
@@ -49,6 +50,8 @@ using Tresora::UI::FormatText;
 using Tresora::Utils::CTresoraResult;
 
 namespace {
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 constexpr uint64_t kLargestSelfExtractor = uint64_t{4} << 30;
 constexpr const char* kCannotCreateZip =
@@ -69,17 +72,6 @@ bool IsFolder(const CString& path) {
 bool Exists(const CString& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    if (slash == CString::npos) return ".";
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
-
-CString BaseName(const CString& path) {
-    size_t slash = path.rfind('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
 }
 
 // The folders of an item's name with their closing '/', or empty for a selected file.
@@ -207,7 +199,7 @@ void ShellRun::ExpandSelection() {
     for (const CString& selected : selection) {
         const CString path = TrimSlashes(selected);
         if (!IsFolder(path)) {
-            work.push_back({path, BaseName(path)});
+            work.push_back({path, FileNameOf(path)});
             continue;
         }
         CSADirRead scan;
@@ -602,8 +594,8 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
                                 "destination folder then try again. ",
                                 int(PromptIcon::Error));
                     } else {
-                        int rc = Tresora::Zip::ZipAdd(zip, BaseName(destination), destination, host.fileProgress);
-                        rc = rc ? (Tresora::Zip::DiscardZip(zip), rc) : Tresora::Zip::CloseZip(zip);
+                        int rc = Tresora::Zip::ZipAdd(zip, FileNameOf(destination), destination, host.fileProgress);
+                        rc = rc ? (Tresora::Zip::DiscardZip(std::move(zip)), rc) : Tresora::Zip::CloseZip(std::move(zip));
                         if (rc == 0) zipped = true;
                         else Message(CString(kCannotCreateZip) + std::strerror(rc), int(PromptIcon::Error));
                     }
@@ -676,7 +668,7 @@ bool ShellRun::RunZip() {
     }
     Tresora::UI::TempCopyFolder copies(FolderOf(destination));
     if (!copies.Valid()) {
-        Tresora::Zip::DiscardZip(zip);
+        Tresora::Zip::DiscardZip(std::move(zip));
         Message(kCannotCreateZip, int(PromptIcon::Error));
         return false;
     }
@@ -684,20 +676,20 @@ bool ShellRun::RunZip() {
     ResetReport();
     int doneCount = 0, failedCount = 0;
     PackCopies(copies, doneCount, failedCount, [&](const WorkItem& item, const CString& copy) {
-        const int rc = Tresora::Zip::ZipAdd(zip, NameFolders(item.name) + BaseName(copy), copy, host.fileProgress);
+        const int rc = Tresora::Zip::ZipAdd(zip, NameFolders(item.name) + FileNameOf(copy), copy, host.fileProgress);
         ::unlink(copy.c_str());
         return rc == 0 ? CString() : CString(std::strerror(rc));
     });
     bool written = false;
     if (mode == ShellCancelling || doneCount == 0) {
         // An older archive of that name stays as it was.
-        Tresora::Zip::DiscardZip(zip);
+        Tresora::Zip::DiscardZip(std::move(zip));
         if (mode == ShellCancelling) cancelRequested = true;
     } else {
         if (host.cancelShown) host.cancelShown(false);
         SetStatus("Removing temp files...", "");
         Pump();
-        const int rc = Tresora::Zip::CloseZip(zip);
+        const int rc = Tresora::Zip::CloseZip(std::move(zip));
         written = rc == 0;
         if (!written) {
             AddReportRow(destination, std::strerror(rc), "error", true);

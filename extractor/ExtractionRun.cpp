@@ -14,6 +14,7 @@
 #include "core/util/TresoraResult.h"
 #include "extractor/ExtractorPages.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 using Tresora::Utils::CTresoraResult;
 
@@ -34,7 +35,7 @@ CString TargetPath(const CString& password, const CString& extracted, const CStr
     const size_t cut = name.find_last_of("/\\");
     if (cut != CString::npos) name.erase(0, cut + 1);
     if (name.empty() || name == "." || name == "..") return listed;
-    return (std::filesystem::path(extracted).parent_path() / name).string();
+    return (std::filesystem::path(Tresora::Platform::FolderOf(extracted)) / name).string();
 }
 
 }  // namespace
@@ -147,8 +148,8 @@ ExtractionRun::Outcome ExtractionRun::Run(const CString& destination, const CStr
             int d;
             if (m_reader.GetEntry(index).GetSize() == 0) {
                 d = PlaceEmptyFile(extracted,
-                                   std::filesystem::path(extracted).parent_path() /
-                                       std::filesystem::path(relative).filename(),
+                                   std::filesystem::path(Tresora::Platform::FolderOf(extracted)) /
+                                       Tresora::Platform::FileNameOf(relative),
                                    overwrite);
             } else {
                 CString hint, inOut = extracted;

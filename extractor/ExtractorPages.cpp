@@ -1,4 +1,5 @@
 #include "extractor/ExtractorPages.h"
+#include "platform/PathParts.h"
 
 #include <sys/stat.h>
 
@@ -98,8 +99,5 @@ CString ExtractorPages::FileCountText(int count) {
 }
 
 CString ExtractorPages::CaptionFor(const CString& modulePath) {
-    CString name = std::filesystem::path(modulePath).filename().string();
-    size_t dot = name.rfind('.');
-    if (dot != CString::npos && dot > 0) name.erase(dot);
-    return name;
+    return Tresora::Platform::StemOf(modulePath);
 }

@@ -27,6 +27,7 @@
 #include "extractor/SfxBundle.h"
 #include "platform/FdIo.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
 
@@ -111,8 +112,7 @@ void NotifyDesktop(const CString& summary, const CString& body) {
 int Refuse(const CString& program, const CString& text, bool notify = true) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
     if (notify) {
-        const size_t slash = program.rfind('/');
-        NotifyDesktop("Cannot open " + program.substr(slash == CString::npos ? 0 : slash + 1), text);
+        NotifyDesktop("Cannot open " + Tresora::Platform::FileNameOf(program), text);
     }
     return 1;
 }

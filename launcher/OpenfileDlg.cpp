@@ -13,6 +13,7 @@
 #include "core/ui/UiResources.h"
 #include "core/ui/WxPrompt.h"
 #include "launcher/LauncherResources.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Launcher {
 namespace {
@@ -43,7 +44,7 @@ OpenfileDlg::OpenfileDlg(const CString& path, CString password)
     auto* product = new wxStaticText(this, wxID_ANY, Tresora::UI::kProductTitle);
     product->SetFont(product->GetFont().Bold().Larger());
     titles->Add(product);
-    CString name = path.substr(path.find_last_of('/') + 1);
+    CString name = Tresora::Platform::FileNameOf(path);
     titles->Add(new wxStaticText(this, wxID_ANY, W(name), wxDefaultPosition, wxDefaultSize,
                                  wxST_ELLIPSIZE_MIDDLE),
                 0, wxTOP | wxEXPAND, FromDIP(2));

@@ -6,19 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-
+#include "platform/PathParts.h"
 #include "platform/Random.h"
 #include "platform/StaleTemporaries.h"
 
 namespace Tresora::Platform {
-
-namespace {
-CString FolderOf(const CString& path) {
-    std::filesystem::path p(path);
-    return p.has_parent_path() ? p.parent_path().string() : CString(".");
-}
-}  // namespace
 
 CFile CreateUniqueFile(const CString& folder, const CString& prefix, size_t hexChars,
                        const CString& suffix, CString& pathOut, unsigned permissions) {
@@ -48,8 +40,7 @@ constexpr size_t kTempHexChars = 12;
 
 AtomicFileWriter::AtomicFileWriter(CString finalPath, unsigned permissions)
     : m_finalPath(std::move(finalPath)) {
-    std::filesystem::path p(m_finalPath);
-    CString name = p.filename().string();
+    CString name = FileNameOf(m_finalPath);
     if (name.size() > 40) name.resize(40);
     const CString prefix = "." + name + ".", suffix = ".tmp";
     const CString folder = FolderOf(m_finalPath);

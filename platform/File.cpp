@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <thread>
+
+#include "platform/PathParts.h"
 
 CFile::CFile(const CString& path, unsigned flags, unsigned mode) {
     CFileException e(CFileException::none, 0, path);
@@ -203,8 +204,7 @@ bool SyncFolder(const CString& folder) {
 }
 
 bool SyncParentFolder(const CString& path) {
-    std::filesystem::path p(path);
-    return SyncFolder(p.has_parent_path() ? p.parent_path().string() : CString("."));
+    return SyncFolder(FolderOf(path));
 }
 
 }  // namespace Tresora::Platform

@@ -1,4 +1,5 @@
 #include "platform/StaleTemporaries.h"
+#include "platform/ScopeGuard.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -30,10 +31,7 @@ bool SweepOne(int folderFd, const CString& folder, const CString& name, Temporar
                       (wantFolder ? O_DIRECTORY : 0);
     const int fd = ::openat(folderFd, name.c_str(), flags);
     if (fd < 0) return true;  // gone, a link, or not of the kind: not ours to judge
-    const struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const ScopeGuard closer([fd] { ::close(fd); });
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
         (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))

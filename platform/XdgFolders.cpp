@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Platform {
 
@@ -61,8 +62,7 @@ CString XdgDocumentsFolder() {
 
 void EnsurePrivateFolder(const CString& path, unsigned mode) {
     std::error_code ec;
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    if (path.find('/') != CString::npos) std::filesystem::create_directories(FolderOf(path), ec);
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
         throw CFileException(CFileException::CauseFromErrno(errno), errno, path);
     struct stat st;

@@ -15,12 +15,14 @@
 #include "core/engine/FileEncryptor.h"
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/XdgFolders.h"
 
 namespace Tresora::Accounts {
 
 namespace {
+using Platform::FolderOf;
 
 bool TryFlock(int fd) {
     int rc;
@@ -94,12 +96,6 @@ private:
     CString m_path;
     int m_fd = -1;
 };
-
-CString FolderOf(const CString& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == CString::npos) return ".";
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "core/engine/FileCipher.h"
 #include "core/util/FormatFileSize.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Accounts {
 
@@ -15,9 +16,8 @@ FileProperties ComputeProperties(const CString& path) {
     S::FileStatus status;
     if (!S::GetFileStatus(path, status)) return p;
     p.found = true;
-    const size_t slash = path.rfind('/');
-    p.name = slash == CString::npos ? path : path.substr(slash + 1);
-    p.folder = slash == CString::npos ? CString(".") : slash == 0 ? CString("/") : path.substr(0, slash);
+    p.name = Platform::FileNameOf(path);
+    p.folder = Platform::FolderOf(path);
     p.bytes = status.size;
     p.size = FormatFileSize(uint64_t(status.size));
     p.readOnly = status.attribute & S::AttributeReadOnly;

@@ -15,8 +15,11 @@
 #include "app/cloud/GoogleDrive.h"
 #include "app/cloud/OneDrive.h"
 #include "core/progress/PumpWaitingMessages.h"
+#include "platform/PathParts.h"
 
 namespace {
+using Tresora::Platform::FileNameOf;
+using Tresora::Platform::FolderOf;
 
 struct Entry {
     CString name;
@@ -48,16 +51,6 @@ bool ListEntries(const CString& folder, bool top, std::vector<Entry>& out) {
     closedir(dir);
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return true;
-}
-
-CString NameOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    return slash == CString::npos ? CString() : path.substr(0, slash);
 }
 
 CString Join(const CString& folder, const CString& name) {
@@ -183,7 +176,7 @@ void CloudProviderManager::AddProviderNode(int index) {
 CloudTree::Item CloudProviderManager::AddFolderNode(const CString& path, CloudBase& provider,
                                                     CloudTree::Item parent) {
     CloudNodeRecord r;
-    r.title = NameOf(path);
+    r.title = FileNameOf(path);
     r.image = !r.title.empty() && r.title[0] == '.' ? provider.GetHiddenFolderImage()
                                                     : provider.GetFolderImage();
     r.cloud = 1;
@@ -271,7 +264,7 @@ void CloudProviderManager::ApplyPendingChanges(CloudBase& provider, bool removal
     list.erase(std::unique(list.begin(), list.end()), list.end());
     std::vector<CString> keys;
     for (const CString& path : list) {
-        if (provider.PathHasExcludedFolder(path) || provider.IsExcludedFile(NameOf(path))) continue;
+        if (provider.PathHasExcludedFolder(path) || provider.IsExcludedFile(FileNameOf(path))) continue;
         struct stat st;
         const bool exists = lstat(path.c_str(), &st) == 0;
         if (exists && S_ISDIR(st.st_mode)) continue;
@@ -362,7 +355,7 @@ void CloudProviderManager::AddNewFiles(CloudBase& provider) {
             std::set_difference(found.begin(), found.end(), known.begin(), known.end(),
                                 std::back_inserter(added));
             for (const CString& path : added) {
-                if (provider.IsExcludedFile(NameOf(path))) continue;
+                if (provider.IsExcludedFile(FileNameOf(path))) continue;
                 library.AddFileToFolder(path, r.key);
                 touched.push_back(r.key);
                 Tresora::PumpWaitingMessages();

@@ -1,6 +1,7 @@
 // The file manager's actions through the session bus, and the view commands that use them.
 #include <sys/stat.h>
 
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "app/library/Desktop.h"
@@ -12,6 +13,7 @@ using Tresora::Platform::RunProcess;
 using Tresora::Platform::ShowPrompt;
 
 namespace {
+using Platform::FolderOf;
 
 constexpr char kTitle[] = "Tresora 2 Professional";
 
@@ -19,12 +21,6 @@ bool IsDirectory(const CString& path) {
     struct stat st {};
     return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 &&
            S_ISDIR(st.st_mode);
-}
-
-CString FolderOf(const CString& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == CString::npos) return CString();
-    return slash == 0 ? CString("/") : path.substr(0, slash);
 }
 
 // One FileManager1 method with a single-item array of URIs; true when the call was answered.

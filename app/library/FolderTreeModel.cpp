@@ -12,6 +12,7 @@
 #include "core/util/XmlOutput.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 #include "platform/Random.h"
 
 namespace {
@@ -178,9 +179,7 @@ CString FolderTreeModel::SetItemCount(const CString& key, int count) {
 FolderTreeModel::Item FolderTreeModel::FindFolderItemOfPath(const CString& path,
                                                             const CString& key,
                                                             const std::vector<Item>& items) const {
-    const size_t slash = path.rfind('/');
-    const CString folder =
-        CSADirRead::TrimTrailingSeparators(slash == CString::npos ? CString() : path.substr(0, slash));
+    const CString folder = CSADirRead::TrimTrailingSeparators(Tresora::Platform::FolderOf(path));
     auto matches = [&folder](Item item) {
         return item && !item->record.cloudFolder.empty() &&
                CSADirRead::TrimTrailingSeparators(item->record.cloudFolder) == folder;

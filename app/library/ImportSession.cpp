@@ -11,7 +11,9 @@
 #include "core/engine/FileRekeyer.h"
 #include "core/settings/CipherSettings.h"
 #include "core/util/TresoraResult.h"
+#include "platform/PathParts.h"
 #include "platform/Prompt.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -57,8 +59,7 @@ bool ReadProjectFile(const CString& path, std::vector<CString>& paths) {
 
 bool IsValidProjectPath(const CString& path) {
     if (path.empty()) return false;
-    const size_t slash = path.rfind('/');
-    const CString name = slash == CString::npos ? path : path.substr(slash + 1);
+    const CString name = Tresora::Platform::FileNameOf(path);
     return !name.empty() && name.find(".tvf") != CString::npos;
 }
 
@@ -162,10 +163,7 @@ ImportSession::Outcome ImportSession::Import(const CString& projectPath, int des
     // folders may share a label.
     const CString destinationKey = m_folders[size_t(destinationIndex)].first;
 
-    struct WipeAtEnd {
-        ImportSession& s;
-        ~WipeAtEnd() { s.WipeCredentials(); }
-    } wipe{*this};
+    const Tresora::Platform::ScopeGuard wipe([this] { WipeCredentials(); });
 
     if (m_singleSignOn && !m_unmatched.empty() && !m_masterCheckDone) {
         if (!TakeMasterCredentials()) return Outcome::Stopped;

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 
 namespace Tresora::UI {
@@ -14,9 +15,8 @@ CString ProcessLauncher::GetLauncherPath() {
     ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
     if (n <= 0) return CString();
     CString self(buf, size_t(n));
-    size_t slash = self.rfind('/');
-    if (slash == CString::npos) return CString();
-    CString launcher = self.substr(0, slash) + "/T2Launcher";
+    if (self.find('/') == CString::npos) return CString();
+    CString launcher = Platform::FolderOf(self) + "/T2Launcher";
     struct stat st;
     if (::stat(launcher.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CString();
     return launcher;

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "app/library/LibraryFileIo.h"
 #include "app/library/LibraryStore.h"
 #include "core/library/CSADirRead.h"
+#include "core/zip/MinizipHandles.h"
 #include "core/settings/RegistrySettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
@@ -153,17 +152,18 @@ bool LibraryBackup::BackupQuietly() {
     ZipStream stream{&out->File()};
     zlib_filefunc64_def funcs{ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError,
                               &stream};
-    zipFile zf = zipOpen2_64(m_archivePath.c_str(), APPEND_STATUS_CREATE, nullptr, &funcs);
+    Tresora::Zip::MinizipWriter zf(
+        zipOpen2_64(m_archivePath.c_str(), APPEND_STATUS_CREATE, nullptr, &funcs));
     bool ok = zf != nullptr;
     for (int i = 0; ok && i < 2; ++i) {
         const zip_fileinfo info = InfoFor(Join(m_accountFolder, names[i]));
-        ok = zipOpenNewFileInZip64(zf, names[i], &info, nullptr, 0, nullptr, 0, nullptr,
+        ok = zipOpenNewFileInZip64(zf.get(), names[i], &info, nullptr, 0, nullptr, 0, nullptr,
                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zf, contents[i].data(),
+        ok = ok && zipWriteInFileInZip(zf.get(), contents[i].data(),
                                        static_cast<unsigned>(contents[i].size())) == ZIP_OK;
-        ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+        ok = zipCloseFileInZip(zf.get()) == ZIP_OK && ok;
     }
-    if (zf) ok = zipClose(zf, nullptr) == ZIP_OK && ok;
+    if (zf) ok = zipClose(zf.release(), nullptr) == ZIP_OK && ok;
     ok = ok && stream.error == 0;
     if (ok) {
         try {
@@ -251,7 +251,7 @@ bool RestoreLibraryBackupQuietly(const CString& archivePath, const CString& acco
         reason = "The file is not a backup archive or cannot be read.";
         return false;
     }
-    std::unique_ptr<void, int (*)(unzFile)> closer(uf, unzClose);
+    const Tresora::Zip::MinizipReader closer(uf);
     const char* const names[] = {kTreeFileName, kLibraryFileName};
     std::optional<CString> contents[2];
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/PathParts.h"
 #include "platform/Prompt.h"
 #include "core/batch/BatchEngine.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -30,6 +31,8 @@ using Tresora::Platform::PromptIcon;
 using Tresora::Platform::ShowPrompt;
 
 namespace {
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 constexpr const char* kCantAddHere = "You can\u2019t add files to this folder.";
 constexpr const char* kCantAddToCloud =
@@ -47,16 +50,6 @@ constexpr const char* kCantDeleteCloud =
 
 constexpr uint64_t kSelfExtractorLimit = 4294967296ull;
 constexpr int kShredHelpTopic = 9;
-
-CString FileNameOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    return slash == CString::npos ? CString() : path.substr(0, slash);
-}
 
 // "%m/%d/%Y %H:%M:%S" of local time, the same in every locale.
 CString FormatOpenedTime(std::chrono::system_clock::time_point when) {

@@ -16,6 +16,7 @@
 #include "app/library/LibraryFileIo.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void AddFound(CSADirRead& model, CSADirRead::FileList& folder, LibraryRecord&& r
     e.name = std::move(record.name);
     e.isDirectory = S_ISDIR(st.st_mode);
     e.attributes =
-        CSADirRead::AttributesOf(std::string_view(e.path).substr(e.path.rfind('/') + 1), st);
+        CSADirRead::AttributesOf(Tresora::Platform::FileNameOf(e.path), st);
     e.size = static_cast<uint64_t>(st.st_size);
     e.folderKey = record.folderKey;
     e.favourite = record.favourite;

@@ -15,14 +15,11 @@
 #include "core/util/TresoraResult.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Operations {
 namespace {
-
-CString LeafName(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
+using Platform::FileNameOf;
 
 bool Exists(const CString& path) {
     struct stat st {};
@@ -71,7 +68,7 @@ bool CrashRecovery::Fix(size_t index, CString* message) {
 bool CrashRecovery::IsGone(size_t index, CString& message) const {
     const DocumentedFile& r = m_records.at(index);
     if (Exists(r.child)) return false;
-    message = "Cannot backup " + LeafName(r.child) + ". The file has been deleted!";
+    message = "Cannot backup " + FileNameOf(r.child) + ". The file has been deleted!";
     return true;
 }
 
@@ -119,7 +116,7 @@ bool CrashRecovery::Reencrypt(size_t index, const CString& password, CString& me
     CFileException fe(CFileException::none, 0, r.original);
     if (!hold.Open(r.original, CFile::modeRead | CFile::shareExclusive | CFile::noFollow, &fe)) {
         message = fe.m_cause == CFileException::sharingViolation
-                      ? LeafName(r.original) +
+                      ? FileNameOf(r.original) +
                             " is already open for editing by another program and cannot be edited."
                       : CString(fe.what());
         return false;

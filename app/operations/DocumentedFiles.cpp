@@ -20,6 +20,7 @@
 #include "core/util/XmlOutput.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "platform/GLibHandles.h"
 #include "platform/ProcessHolders.h"
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
@@ -259,9 +260,8 @@ void SetAttributeOf(XMLElement& e, const char* attribute, const CString& value) 
         e.DeleteAttribute(exact.c_str());
         return;
     }
-    gchar* readable = g_utf8_make_valid(value.data(), gssize(value.size()));
-    e.SetAttribute(attribute, readable);
-    g_free(readable);
+    const Platform::GCharPtr readable(g_utf8_make_valid(value.data(), gssize(value.size())));
+    e.SetAttribute(attribute, readable.get());
     e.SetAttribute(exact.c_str(),
                    Tresora::Security::BytesToHex(
                        reinterpret_cast<const unsigned char*>(value.data()), value.size())

@@ -17,10 +17,14 @@
 #include "core/settings/RegistrySettings.h"
 #include "core/util/TresoraResult.h"
 #include "platform/AtomicFile.h"
+#include "platform/PathParts.h"
 #include "platform/Prompt.h"
+#include "platform/ScopeGuard.h"
 
 namespace Tresora::Operations {
 namespace {
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 using Tresora::Platform::PromptAnswer;
 using Tresora::Platform::PromptButtons;
@@ -28,17 +32,6 @@ using Tresora::Platform::PromptIcon;
 
 constexpr const char* kTitle = "Tresora 2 Professional";
 constexpr size_t kBlankProbe = 5000;
-
-CString LeafName(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == CString::npos) return ".";
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
 
 CString ErrnoText(int err, const CString& path) {
     return CFileException(CFileException::CauseFromErrno(err), err, path).what();
@@ -60,7 +53,7 @@ void Wipe(CString& secret) {
 
 // One safe file name from a trailer's stored name.
 CString SafeName(const CString& stored, const CString& fallback) {
-    CString name = LeafName(stored);
+    CString name = FileNameOf(stored);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != CString::npos)
         return fallback;
     return name;
@@ -308,7 +301,7 @@ bool EditSession::CopyBack(const CString& encryptedPath, CString& error, bool& s
 }
 
 bool EditSession::KeepDecrypted(const CString& plainPath) {
-    CString destination = FolderOf(m_path) + "/" + LeafName(plainPath);
+    CString destination = FolderOf(m_path) + "/" + FileNameOf(plainPath);
     CString error;
     bool ok = false;
     Blocking([&] {
@@ -333,17 +326,13 @@ bool EditSession::KeepDecrypted(const CString& plainPath) {
 
 bool EditSession::Run(CString path, bool launch, bool reencrypt, CString password,
                       EditLauncher& launcher) {
-    struct WipeOnExit {
-        CString& a;
-        CString& b;
-        ~WipeOnExit() {
-            Wipe(a);
-            Wipe(b);
-        }
-    } wipe{password, m_password};
+    const Platform::ScopeGuard wipe([&password, this] {
+        Wipe(password);
+        Wipe(m_password);
+    });
     m_password = password;
     m_path = path;
-    m_name = LeafName(path);
+    m_name = FileNameOf(path);
     m_savedBeside.clear();
     DocumentedFiles records(runtimeFolder);
 

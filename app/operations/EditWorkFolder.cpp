@@ -15,19 +15,16 @@
 
 #include "core/shred/CSecureDelete.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
 
 namespace Tresora::Operations {
 namespace {
+using Platform::FileNameOf;
 
 constexpr const char* kPrefix = "T2P";
 constexpr size_t kHexDigits = 8;
-
-CString LeafName(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
 
 // flock without waiting on a descriptor; true when taken.
 bool TryFlock(int fd) {
@@ -95,7 +92,7 @@ bool EditWorkFolder::IsLocked(const CString& path) {
 }
 
 bool EditWorkFolder::IsWorkFolderName(const CString& path) {
-    CString leaf = LeafName(path);
+    CString leaf = FileNameOf(path);
     if (leaf.size() != 3 + kHexDigits || leaf.compare(0, 3, kPrefix) != 0) return false;
     for (size_t i = 3; i < leaf.size(); ++i)
         if (!std::isxdigit(static_cast<unsigned char>(leaf[i]))) return false;

@@ -22,22 +22,16 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "platform/GLibHandles.h"
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 #include "platform/ProcessHolders.h"
 #include "platform/ProcessTable.h"
 
 namespace Tresora::Operations {
 namespace {
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? CString(".") : path.substr(0, slash);
-}
-
-CString LeafName(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 bool MatchesAny(const char* name, std::initializer_list<const char*> patterns) {
     for (const char* p : patterns)
@@ -47,7 +41,7 @@ bool MatchesAny(const char* name, std::initializer_list<const char*> patterns) {
 
 std::vector<CString> NamesBeside(const CString& document) {
     std::vector<CString> out;
-    CString leaf = LeafName(document);
+    CString leaf = FileNameOf(document);
     if (DIR* d = ::opendir(FolderOf(document).c_str())) {
         while (dirent* e = ::readdir(d)) {
             CString n = e->d_name;
@@ -70,17 +64,9 @@ void OnEndSignal(int) { g_endRequested = 1; }
 
 void OnLaunched(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
 
-// Owning handles of the GLib objects used here.
-template <auto Fn>
-struct FreeWith {
-    template <class T>
-    void operator()(T* p) const {
-        if (p) Fn(p);
-    }
-};
-using AppInfoPtr = std::unique_ptr<GAppInfo, FreeWith<g_object_unref>>;
-using GCharPtr = std::unique_ptr<gchar, FreeWith<g_free>>;
-using ErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
+using AppInfoPtr = Platform::GObjectPtr<GAppInfo>;
+using Platform::GCharPtr;
+using ErrorPtr = Platform::GErrorPtr;
 
 // The followed processes, each held by a pidfd: it names that process and no other, and
 // becomes readable when it ends.
@@ -207,15 +193,14 @@ void HandOverLeftovers(const std::set<pid_t>& pids) {
 std::vector<ProgramEntry> GioEditLauncher::ProgramsForType(const CString& contentType) {
     std::vector<ProgramEntry> out;
     std::set<CString> seen;
-    GList* all = g_app_info_get_all_for_type(contentType.c_str());
-    for (GList* l = all; l; l = l->next) {
+    const Platform::GObjectListPtr all(g_app_info_get_all_for_type(contentType.c_str()));
+    for (GList* l = all.get(); l; l = l->next) {
         GAppInfo* app = G_APP_INFO(l->data);
         const char* id = g_app_info_get_id(app);
         if (!id || !g_app_info_should_show(app) || !seen.insert(id).second) continue;
         const char* name = g_app_info_get_name(app);
         out.push_back({id, name ? name : id});
     }
-    g_list_free_full(all, g_object_unref);
     std::stable_sort(out.begin(), out.end(), [](const ProgramEntry& a, const ProgramEntry& b) {
         return g_utf8_collate(a.name.c_str(), b.name.c_str()) < 0;
     });
@@ -245,7 +230,7 @@ CString GioEditLauncher::ContentTypeOf(const CString& path) {
         got = n > 0 ? size_t(n) : 0;
         ::close(fd);
     }
-    GCharPtr type(g_content_type_guess(LeafName(path).c_str(), got ? buf : nullptr, got, nullptr));
+    GCharPtr type(g_content_type_guess(FileNameOf(path).c_str(), got ? buf : nullptr, got, nullptr));
     return type ? CString(type.get()) : CString("application/octet-stream");
 }
 
@@ -284,7 +269,7 @@ pid_t GioEditLauncher::Launch(const CString& path, const CString& name, bool& la
     }
     if (app && G_IS_DESKTOP_APP_INFO(app.get())) {
         GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-        std::unique_ptr<GList, FreeWith<g_list_free>> uris(g_list_append(nullptr, uri.get()));
+        Platform::GListPtr uris(g_list_append(nullptr, uri.get()));
         int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         GError* raw = nullptr;
         launched = g_desktop_app_info_launch_uris_as_manager_with_fds(
@@ -385,7 +370,7 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
         o.onlyBackupsBeside = OnlyBackupsBeside(document);
         // Read after the probes, which list the folder: that listing (an event of the folder
         // itself, not counted) must not wake the next wait.
-        watch.Drain(LeafName(document), o.opened, o.activity);
+        watch.Drain(FileNameOf(document), o.opened, o.activity);
         auto state = detector.Observe(NowMs(), o);
         if (state == EditDoneDetector::State::Manual && !manualTold) {
             manualTold = true;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/settings/CRegValueBase.h"
+#include "platform/ScopeGuard.h"
 
 namespace Tresora::Operations {
 namespace {
@@ -26,11 +27,8 @@ bool OpenEncryptedFileModel::NeedsFileBar() const {
 
 bool OpenEncryptedFileModel::Open(CString password,
                                   const std::function<bool(const CString&, CString)>& session) {
-    struct Busy {
-        bool& flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busy(m_busy);
+    m_busy = true;
+    const Platform::ScopeGuard busy([this] { m_busy = false; });
     bool done = session(m_path, password);
     Platform::SecureWipe(password);
     return done;

@@ -1,5 +1,6 @@
 #include "app/operations/OperationHost.h"
 
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 
 namespace Tresora::UI {
@@ -31,9 +32,7 @@ bool ShowItemInFolder(const CString& path) {
                          "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
                          "array:string:" + FileUri(path), "string:"});
     if (rc == 0) return true;
-    size_t slash = path.rfind('/');
-    CString folder = slash == CString::npos ? CString(".") : (slash == 0 ? CString("/") : path.substr(0, slash));
-    return StartDetached({"xdg-open", folder});
+    return StartDetached({"xdg-open", Platform::FolderOf(path)});
 }
 
 }  // namespace Tresora::UI

@@ -22,6 +22,7 @@
 #include "core/shred/ShredUtils.h"
 #include "core/util/TresoraResult.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::UI {
 
@@ -49,14 +50,9 @@ CString FormatText(const char* format, ...) {
 }
 
 namespace {
+using Platform::FolderOf;
 
 bool Succeeded(int code) { return code == 0 || code == -6 || code == -14; }
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    if (slash == CString::npos) return CString();
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
 
 // The folder a copy of item goes to: the destination joined with the folders of its
 // library name.
@@ -66,7 +62,8 @@ CString CopyFolder(const CString& destination, const CString& libraryName) {
     joined += libraryName;
     for (char& c : joined)
         if (c == '\\') c = '/';
-    return FolderOf(joined);
+    // A name with no folder at all gets no copy folder (the run refuses it), not the current one.
+    return joined.find('/') == CString::npos ? CString() : FolderOf(joined);
 }
 
 bool IsFolder(const CString& path) {

@@ -14,6 +14,7 @@
 #include "core/sfx/SelfExtractor.h"
 #include "core/zip/ZipArchive.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::UI {
 
@@ -22,17 +23,8 @@ using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 
 namespace {
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    if (slash == CString::npos) return CString(".");
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
-
-CString BaseName(const CString& path) {
-    size_t slash = path.rfind('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 const char* SfxReason(SfxResult r) {
     switch (r) {
@@ -77,7 +69,7 @@ void ProjectSelfExtractor::BuildArchive() {
     // The summary of a result that could not be written: no new output, an older one kept.
     auto failSummary = [&](const CString& reason) {
         report.extraText = ElapsedText();
-        report.AddRow(BaseName(outputPath), reason, "error", true);
+        report.AddRow(FileNameOf(outputPath), reason, "error", true);
         host.ShowSummary(ReportSummary(report.BuildHtml(2), 2, reason, report.extraText, 2), CString());
         EndLoop();
     };
@@ -146,8 +138,8 @@ void ProjectSelfExtractor::BuildArchive() {
                      PromptIcon::Error, PromptButtons::Ok);
             return;
         }
-        int rc = Tresora::Zip::ZipAdd(zip, BaseName(outputPath), outputPath, host.FileProgress());
-        rc = rc ? (Tresora::Zip::DiscardZip(zip), rc) : Tresora::Zip::CloseZip(zip);
+        int rc = Tresora::Zip::ZipAdd(zip, FileNameOf(outputPath), outputPath, host.FileProgress());
+        rc = rc ? (Tresora::Zip::DiscardZip(std::move(zip)), rc) : Tresora::Zip::CloseZip(std::move(zip));
         ::unlink(outputPath.c_str());
         if (rc) return failSummary(std::strerror(rc));
         result = zipPath;

@@ -13,6 +13,7 @@
 #include "core/util/TresoraResult.h"
 #include "core/zip/ZipArchive.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::UI {
 
@@ -20,15 +21,11 @@ using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 
 namespace {
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 constexpr const char* kCannotCreate =
     "Unable to create Zip archive.  Make sure you have write privileges on the destination folder then try again. ";
-
-CString FolderOf(const CString& path) {
-    size_t slash = path.rfind('/');
-    if (slash == CString::npos) return CString(".");
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
 
 // The name inside the archive: the folders of the library name, then the written file's name.
 CString EntryName(const CString& libraryName, const CString& written) {
@@ -37,8 +34,7 @@ CString EntryName(const CString& libraryName, const CString& written) {
         if (c == '\\') c = '/';
     size_t slash = name.rfind('/');
     CString folders = slash == CString::npos ? CString() : name.substr(0, slash + 1);
-    size_t w = written.rfind('/');
-    return folders + (w == CString::npos ? written : written.substr(w + 1));
+    return folders + FileNameOf(written);
 }
 
 }  // namespace
@@ -65,7 +61,7 @@ void ProjectZip::BuildZip() {
     Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(archivePath, nullptr);
     TempCopyFolder copies(FolderOf(archivePath));
     if (!zip || !copies.Valid()) {
-        if (zip) Tresora::Zip::DiscardZip(zip);
+        if (zip) Tresora::Zip::DiscardZip(std::move(zip));
         EndLoop();
         host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
         return;
@@ -95,7 +91,7 @@ void ProjectZip::BuildZip() {
         remaining = static_cast<int>(n) - failed - done;
     }
     // A cancelled archive is still written with the files added so far.
-    int rc = Tresora::Zip::CloseZip(zip);
+    int rc = Tresora::Zip::CloseZip(std::move(zip));
     report.extraText = ElapsedText();
     if (rc != 0) {
         report.AddRow(archivePath, std::strerror(rc), "error", true);

@@ -1,4 +1,5 @@
 #include "app/operations/ScriptedOperationHost.h"
+#include "platform/PathParts.h"
 
 #include <algorithm>
 
@@ -80,9 +81,8 @@ void ScriptedOperationHost::ShowSummary(const ReportSummary& s, const CString& o
 OperationItem ScriptedOperationHost::MakeItem(const CString& path, const CString& name, const CString& folderKey) {
     OperationItem item;
     item.path = path;
-    size_t slash = path.rfind('/');
-    item.fileName = slash == CString::npos ? path : path.substr(slash + 1);
-    item.folder = slash == CString::npos ? CString() : path.substr(0, slash);
+    item.fileName = Platform::FileNameOf(path);
+    item.folder = Platform::FolderOf(path);
     item.name = name;
     item.folderKey = folderKey;
     return item;

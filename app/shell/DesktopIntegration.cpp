@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DesktopExec.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 #include "app/shell/ShellResources.h"
 
@@ -73,7 +74,7 @@ bool DesktopIntegration::WriteIfDifferent(const CString& path, std::string_view 
     std::string old;
     if (ReadWhole(path, old) && old == contents) return true;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::filesystem::create_directories(Platform::FolderOf(path), ec);
     try {
         Tresora::Platform::WriteFileAtomically(path, contents.data(), contents.size(), 0644);
     } catch (const CFileException&) {

@@ -50,25 +50,6 @@ bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error
     return OpenRegular(path, O_RDWR, true, file, error, opened);
 }
 
-CString FolderOf(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == CString::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-CString FileNameOf(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
-
-CString ExtensionOf(const CString& path) {
-    CString name = FileNameOf(path);
-    size_t dot = name.find_last_of('.');
-    if (dot == CString::npos || dot == 0) return "";
-    return name.substr(dot);
-}
-
 mode_t DefaultFileMode() {
     // umask() would change the mask for every thread for a moment; the kernel reports it.
     mode_t mask = 022;

@@ -7,6 +7,7 @@
 
 #include "platform/CString.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Security::EngineFileOps {
 
@@ -19,12 +20,10 @@ bool OpenForReading(const CString& path, CFile& file, CFileException* error);
 bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error,
                          struct stat* opened = nullptr);
 
-// The folder part of a path ("." for a bare name) and the part after the last '/'.
-CString FolderOf(const CString& path);
-CString FileNameOf(const CString& path);
-// The extension of the path's file name, from its last '.' ("" when it has none; a leading
-// '.' of a hidden file's name does not start an extension).
-CString ExtensionOf(const CString& path);
+// The pieces of a path, as everywhere in the suite.
+using Platform::ExtensionOf;
+using Platform::FileNameOf;
+using Platform::FolderOf;
 
 // The permission bits a newly created file gets: 0666 without the process's umask.
 mode_t DefaultFileMode();

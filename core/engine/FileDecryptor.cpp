@@ -12,6 +12,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/OriginalName.h"
+#include "platform/PathParts.h"
 #include "platform/Prompt.h"
 
 namespace Tresora::Security {
@@ -142,8 +143,7 @@ int FileDecryptor::SafeOutputName(CString& name) const {
     CString n = OutputNameOf({name, nameRaw});
     if (n.find('\0') != CString::npos) return -16;
     // Only a file name is honoured: a path is reduced to its last part.
-    size_t slash = n.find_last_of('/');
-    if (slash != CString::npos) n = n.substr(slash + 1);
+    n = FileNameOf(n);
     if (n.empty() || n == "." || n == "..") return -16;
     long nameMax = ::pathconf(outputPath.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0) nameMax = NAME_MAX;

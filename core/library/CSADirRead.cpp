@@ -14,6 +14,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/progress/PumpWaitingMessages.h"
 #include "core/library/ShellTypeName.h"
+#include "platform/PathParts.h"
 
 using Tresora::Platform::EqualsNoCase;
 using Tresora::Platform::ToLowerAscii;
@@ -279,8 +280,7 @@ void CSADirRead::UpdateFavourites() {
 }
 
 void CSADirRead::UpdateLibraryItem(CString oldPath, CString newPath, CString folderKey) {
-    size_t slash = newPath.rfind('/');
-    CString name = slash == CString::npos ? newPath : newPath.substr(slash + 1);
+    CString name = Tresora::Platform::FileNameOf(newPath);
     bool encrypted = Tresora::Security::IsEncryptedFile(newPath, false);
     CString typeName = GetShellTypeName(newPath);
     auto update = [&](FileList& list) {
@@ -420,8 +420,7 @@ CSADirRead::CSAFileEntry EntryOf(const CString& path, const CString& name, const
 bool CSADirRead::FileEntryOf(const CString& path, CSAFileEntry& entry) {
     struct stat st;
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    size_t slash = path.rfind('/');
-    entry = EntryOf(path, slash == CString::npos ? path : path.substr(slash + 1), st);
+    entry = EntryOf(path, Tresora::Platform::FileNameOf(path), st);
     return true;
 }
 

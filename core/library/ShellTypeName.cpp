@@ -2,6 +2,7 @@
 // through the shared MIME database and gives its description in the user's language and the
 // names of its icon in the desktop's icon theme.
 #include "core/library/ShellTypeName.h"
+#include "platform/GLibHandles.h"
 
 #include <gio/gio.h>
 
@@ -10,14 +11,7 @@
 
 namespace {
 
-struct GFreeDeleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<gchar, GFreeDeleter>;
-
-struct GObjectDeleter {
-    void operator()(gpointer p) const { g_object_unref(p); }
-};
+using GText = Tresora::Platform::GCharPtr;
 
 }  // namespace
 
@@ -36,7 +30,7 @@ std::vector<CString> GetShellTypeIconNames(const CString& path) {
     if (path.empty()) return names;
     GText type(g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
     if (!type) return names;
-    std::unique_ptr<GIcon, GObjectDeleter> icon(g_content_type_get_icon(type.get()));
+    Tresora::Platform::GObjectPtr<GIcon> icon(g_content_type_get_icon(type.get()));
     if (icon && G_IS_THEMED_ICON(icon.get()))
         for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon.get()));
              name && *name; ++name)

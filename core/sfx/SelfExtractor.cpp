@@ -8,6 +8,7 @@
 #include "core/engine/StagedOutputFile.h"
 #include "core/progress/ProgressItem.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace {
 
@@ -111,9 +112,8 @@ SfxResult CSelfExtractor::Create(int stubResourceId, const CString& outputPath,
 
     if (IsOneOfTheSources(outputPath)) return SfxOutputFailed;
 
-    const size_t slash = outputPath.rfind('/');
-    const CString folder = slash == CString::npos ? CString(".") : (slash == 0 ? CString("/") : outputPath.substr(0, slash));
-    const CString name = slash == CString::npos ? outputPath : outputPath.substr(slash + 1);
+    const CString folder = Tresora::Platform::FolderOf(outputPath);
+    const CString name = Tresora::Platform::FileNameOf(outputPath);
     Tresora::Security::StagedOutputFile output;
     try {
         output.Create(folder, name, ".tmp");

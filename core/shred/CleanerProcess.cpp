@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PathParts.h"
 #include "platform/Process.h"
 
 namespace Tresora::ShredUtils::Detail {
@@ -13,9 +14,8 @@ CString CleanerBesideProgram() {
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return CString();
     CString exe(buf, size_t(n));
-    size_t slash = exe.rfind('/');
-    if (slash == CString::npos) return CString();
-    return exe.substr(0, slash) + "/T2Cleaner";
+    if (exe.find('/') == CString::npos) return CString();
+    return Platform::FolderOf(exe) + "/T2Cleaner";
 }
 
 bool IsRunnableProgram(const CString& path) {

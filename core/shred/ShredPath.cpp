@@ -1,4 +1,5 @@
 #include "core/shred/ShredPath.h"
+#include "platform/PathParts.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -21,11 +22,8 @@ OpenFolder::~OpenFolder() {
 }
 
 bool ShredPath::Examine(const CString& path, OpenFolders* shared) {
-    size_t slash = path.rfind('/');
-    // A bare name lies in the current folder, "/name" in the root folder.
-    const CString folder =
-        slash == CString::npos ? CString(".") : path.substr(0, slash == 0 ? 1 : slash);
-    m_name = slash == CString::npos ? path : path.substr(slash + 1);
+    const CString folder = Platform::FolderOf(path);
+    m_name = Platform::FileNameOf(path);
     if (m_name.empty() || m_name == "." || m_name == "..") {
         m_error = EISDIR;
         return false;

@@ -1,4 +1,5 @@
 #include "core/ui/DimPrompt.h"
+#include "platform/GLibHandles.h"
 
 #include <gtk/gtk.h>
 
@@ -16,16 +17,16 @@ gboolean DrawPrompt(GtkWidget* widget, cairo_t* cr, gpointer data) {
     gtk_entry_get_text_area(entry, &area);
     gint x = 0, y = 0;
     gtk_entry_get_layout_offsets(entry, &x, &y);
-    PangoLayout* layout = gtk_widget_create_pango_layout(widget, prompt->Text().utf8_str());
+    const Tresora::Platform::GObjectPtr<PangoLayout> layout(
+        gtk_widget_create_pango_layout(widget, prompt->Text().utf8_str()));
     const wxColour& c = prompt->Colour();
     cairo_save(cr);
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
+    pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
-    g_object_unref(layout);
     return FALSE;
 }
 

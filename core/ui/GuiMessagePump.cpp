@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/progress/PumpWaitingMessages.h"
+#include "platform/ScopeGuard.h"
 
 namespace Tresora::UI {
 
@@ -16,10 +17,8 @@ int GuiPumpWaitingMessages() {
     if (pumping) return 0;
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (loop && loop->IsYielding()) return 0;
-    struct Guard {
-        Guard() { pumping = true; }
-        ~Guard() { pumping = false; }
-    } guard;
+    pumping = true;
+    const Tresora::Platform::ScopeGuard guard([] { pumping = false; });
     // Outside a running loop (start-up code, tests) a temporary loop does the yielding.
     std::unique_ptr<wxEventLoopBase> temporary;
     std::unique_ptr<wxEventLoopActivator> activate;

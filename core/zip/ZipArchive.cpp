@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <zlib.h>
-#include <minizip/zip.h>
 
 #include <cerrno>
 #include <set>
 #include <vector>
 
 #include "core/engine/StagedOutputFile.h"
+#include "core/zip/MinizipHandles.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Zip {
 
@@ -20,7 +21,7 @@ using Tresora::Security::StagedOutputFile;
 struct ZipArchive {
     CString path;
     StagedOutputFile output;
-    zipFile zip = nullptr;
+    MinizipWriter zip;  // declared after output, which it writes through: closed before it
     std::set<CString> names;
     int error = 0;  // first failure while writing; the archive is then broken
 };
@@ -89,12 +90,8 @@ bool IsAscii(const CString& s) {
 }
 
 CString Numbered(const CString& name, int n) {
-    size_t slash = name.rfind('/');
-    size_t dot = name.rfind('.');
-    if (dot == CString::npos || (slash != CString::npos && dot < slash) ||
-        dot == (slash == CString::npos ? 0 : slash + 1))
-        return name + "_" + std::to_string(n);
-    return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+    const CString ext = Platform::ExtensionOf(name);
+    return name.substr(0, name.size() - ext.size()) + "_" + std::to_string(n) + ext;
 }
 
 void Put16(std::vector<unsigned char>& b, uint32_t v) {
@@ -149,7 +146,7 @@ void WriteZip64End(CFile& file, uint64_t directory, uint64_t entries) {
 
 void Release(ZipArchive* a, bool wipe) noexcept {
     if (!a) return;
-    if (a->zip) zipClose(a->zip, nullptr);  // frees minizip's state; the file is discarded
+    a->zip.reset();  // frees minizip's state; the file is discarded
     a->output.Discard(wipe);
     delete a;
 }
@@ -176,17 +173,15 @@ HZIP CreateZip(const CString& path, const char* password) {
     if (password || path.empty()) return nullptr;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    size_t slash = path.rfind('/');
-    CString folder = slash == CString::npos ? CString(".") : (slash == 0 ? CString("/") : path.substr(0, slash));
-    CString base = slash == CString::npos ? path : path.substr(slash + 1);
+    CString folder = Platform::FolderOf(path);
+    CString base = Platform::FileNameOf(path);
     if (base.empty()) return nullptr;
 
-    auto* a = new ZipArchive;
+    HZIP a(new ZipArchive);
     a->path = path;
     try {
         a->output.Create(folder, base, ".zip");
     } catch (const CFileException&) {
-        delete a;
         return nullptr;
     }
     zlib_filefunc64_def io = {};
@@ -197,16 +192,13 @@ HZIP CreateZip(const CString& path, const char* password) {
     io.zseek64_file = SeekStream;
     io.zclose_file = CloseStream;
     io.zerror_file = ErrorStream;
-    io.opaque = a;
-    a->zip = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
-    if (!a->zip) {
-        Release(a, false);
-        return nullptr;
-    }
+    io.opaque = a.get();
+    a->zip.reset(zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &io));
+    if (!a->zip) return nullptr;
     return a;
 }
 
-int ZipAdd(HZIP a, const CString& name, const CString& file, Tresora::UI::ProgressItem* progress) {
+int ZipAdd(const HZIP& a, const CString& name, const CString& file, Tresora::UI::ProgressItem* progress) {
     if (!a || !a->zip) return EINVAL;
     if (a->error) return a->error;
     CString entry = NormalizeEntryName(name);
@@ -247,7 +239,7 @@ int ZipAdd(HZIP a, const CString& name, const CString& file, Tresora::UI::Progre
     const uLong flags = IsAscii(entry) ? 0 : kUtf8Flag;
     // Made by Unix (3), so the mode bits above mean something to the reader.
     const uLong madeBy = (3u << 8) | 20u;
-    int rc = zipOpenNewFileInZip4_64(a->zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+    int rc = zipOpenNewFileInZip4_64(a->zip.get(), entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                      0 /* stored */, 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                      Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, flags, zip64);
     if (rc != ZIP_OK) {
@@ -264,7 +256,7 @@ int ZipAdd(HZIP a, const CString& name, const CString& file, Tresora::UI::Progre
                 if (!a->error) a->error = EIO;
                 break;
             }
-            if (zipWriteInFileInZip(a->zip, buf.data(), static_cast<unsigned>(got)) != ZIP_OK) {
+            if (zipWriteInFileInZip(a->zip.get(), buf.data(), static_cast<unsigned>(got)) != ZIP_OK) {
                 if (!a->error) a->error = EIO;
                 break;
             }
@@ -277,7 +269,7 @@ int ZipAdd(HZIP a, const CString& name, const CString& file, Tresora::UI::Progre
         // Whatever the progress step threw: the entry is half written, so the archive is too.
         if (!a->error) a->error = EIO;
     }
-    if (zipCloseFileInZip(a->zip) != ZIP_OK && !a->error) a->error = EIO;
+    if (zipCloseFileInZip(a->zip.get()) != ZIP_OK && !a->error) a->error = EIO;
     if (a->error) return a->error;
     a->names.insert(entry);
     return 0;
@@ -293,8 +285,7 @@ int CloseZip(HZIP a) {
         } catch (const CFileException& e) {
             rc = e.m_lOsError ? e.m_lOsError : EIO;
         }
-        if (zipClose(a->zip, nullptr) != ZIP_OK && !rc) rc = a->error ? a->error : EIO;
-        a->zip = nullptr;
+        if (zipClose(a->zip.release(), nullptr) != ZIP_OK && !rc) rc = a->error ? a->error : EIO;
         if (!rc) rc = a->error;
         if (!rc && (a->names.size() >= 0xFFFF || directory >= 0xFFFFFFFFull)) {
             try {
@@ -305,14 +296,12 @@ int CloseZip(HZIP a) {
         }
     }
     if (!rc) rc = a->output.Commit(a->path, true);
-    if (rc) {
-        Release(a, false);
-        return rc;
-    }
-    delete a;
-    return 0;
+    // A committed output has nothing left to discard: the handle's release only frees it.
+    return rc;
 }
 
-void DiscardZip(HZIP a) noexcept { Release(a, false); }
+void DiscardZip(HZIP zip) noexcept { zip.reset(); }
+
+void ZipDiscard::operator()(ZipArchive* a) const noexcept { Release(a, false); }
 
 }  // namespace Tresora::Zip

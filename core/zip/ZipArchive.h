@@ -5,6 +5,7 @@
 // use Zip64. The archive is written to a staged file beside its final name and takes that
 // name, replacing an older archive, only when CloseZip finds it complete.
 #include <cstdint>
+#include <memory>
 
 #include "platform/CString.h"
 #include "core/progress/ProgressItem.h"
@@ -12,7 +13,12 @@
 namespace Tresora::Zip {
 
 struct ZipArchive;
-using HZIP = ZipArchive*;
+struct ZipDiscard {
+    void operator()(ZipArchive* zip) const noexcept;
+};
+// An archive being written, owned: one dropped before CloseZip (an early return, an
+// exception) is discarded like DiscardZip, and no archive of its name is written.
+using HZIP = std::unique_ptr<ZipArchive, ZipDiscard>;
 
 // Starts an archive to be named path. password must be null (archives are not encrypted).
 // Null when the staged output cannot be created in path's folder or path is a folder.
@@ -23,7 +29,7 @@ HZIP CreateZip(const CString& path, const char* password);
 // progress, when given, is stepped per block written. Returns 0, or an errno value: a
 // file that cannot be opened leaves the archive as it was; a failure while writing breaks
 // the archive, which CloseZip then discards.
-int ZipAdd(HZIP zip, const CString& name, const CString& file,
+int ZipAdd(const HZIP& zip, const CString& name, const CString& file,
            Tresora::UI::ProgressItem* progress = nullptr);
 
 // Writes the directory and gives the archive its name. Returns 0, or an errno value after

@@ -68,6 +68,17 @@ int Count(const std::string& folder) {
     return n;
 }
 
+// The descriptors of this process open on files in folder (a staged archive among them).
+std::vector<std::string> OpenIn(const std::string& folder) {
+    std::vector<std::string> open;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.starts_with(folder + "/")) open.push_back(target);
+    }
+    return open;
+}
+
 }  // namespace
 
 TEST(ZipArchive, EntriesAreStoredWithCrcTimeAndNames) {
@@ -97,7 +108,7 @@ TEST(ZipArchive, EntriesAreStoredWithCrcTimeAndNames) {
     ASSERT_NE(z, nullptr);
     for (const auto& c : cases) ASSERT_EQ(ZipAdd(z, c.name, dir / c.file), 0) << c.name;
     EXPECT_FALSE(std::filesystem::exists(archive)) << "the archive appears only when closed";
-    ASSERT_EQ(CloseZip(z), 0);
+    ASSERT_EQ(CloseZip(std::move(z)), 0);
 
     auto lines = PyList(archive);
     ASSERT_EQ(lines.size(), cases.size() + 1);
@@ -126,12 +137,21 @@ TEST(ZipArchive, ReplacesAnOldArchiveOnlyWhenComplete) {
     HZIP z = CreateZip(archive, nullptr);
     ASSERT_NE(z, nullptr);
     ASSERT_EQ(ZipAdd(z, "x", dir / "x"), 0);
-    DiscardZip(z);
+    DiscardZip(std::move(z));
     EXPECT_EQ(ReadFile(archive), "old archive");
+    try {
+        HZIP dropped = CreateZip(archive, nullptr);
+        ASSERT_NE(dropped, nullptr);
+        ASSERT_EQ(ZipAdd(dropped, "x", dir / "x"), 0);
+        throw std::runtime_error("the caller fails before closing");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadFile(archive), "old archive") << "a handle dropped by an exception is discarded";
+    EXPECT_TRUE(OpenIn(dir.path()).empty()) << "and its staged output is closed";
     z = CreateZip(archive, nullptr);
     EXPECT_NE(ZipAdd(z, "missing", dir / "missing"), 0) << "a missing file is refused";
     ASSERT_EQ(ZipAdd(z, "x", dir / "x"), 0) << "and leaves the archive usable";
-    ASSERT_EQ(CloseZip(z), 0);
+    ASSERT_EQ(CloseZip(std::move(z)), 0);
     EXPECT_EQ(UnzipTest(archive), 0);
     EXPECT_EQ(PyList(archive).size(), 2u);
     EXPECT_EQ(Count(dir.path()), 2);
@@ -149,13 +169,13 @@ TEST(ZipArchive, ReplacesAnOldArchiveOnlyWhenComplete) {
     const std::string before = ReadFile(archive);
     z = CreateZip(archive, nullptr);
     EXPECT_NE(ZipAdd(z, "x", dir / "x", &throwing), 0);
-    EXPECT_NE(CloseZip(z), 0);
+    EXPECT_NE(CloseZip(std::move(z)), 0);
     EXPECT_EQ(ReadFile(archive), before);
     EXPECT_EQ(Count(dir.path()), 2);
 
     // An empty archive is a valid zip with no entries.
     z = CreateZip(dir / "empty.zip", nullptr);
-    ASSERT_EQ(CloseZip(z), 0);
+    ASSERT_EQ(CloseZip(std::move(z)), 0);
     auto lines = PyList(dir / "empty.zip");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "ok");
@@ -179,7 +199,7 @@ TEST(ZipArchive, Zip64PastSixtyFiveThousandEntries) {
     const int n = 70000;
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(ZipAdd(z, "d/" + std::to_string(i) + ".t2p", dir / "x"), 0) << i;
-    ASSERT_EQ(CloseZip(z), 0);
+    ASSERT_EQ(CloseZip(std::move(z)), 0);
     auto lines = PyList(archive);
     ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 1);
     EXPECT_EQ(lines.back(), "ok");
@@ -204,7 +224,7 @@ TEST(ZipArchive, Zip64EntryOfMoreThanFourGiB) {
     HZIP z = CreateZip(dir / "big.zip", nullptr);
     ASSERT_NE(z, nullptr);
     ASSERT_EQ(ZipAdd(z, "big.t2p", big), 0);
-    ASSERT_EQ(CloseZip(z), 0);
+    ASSERT_EQ(CloseZip(std::move(z)), 0);
     std::filesystem::remove(big);
     auto lines = PyList(dir / "big.zip");
     ASSERT_EQ(lines.size(), 2u);

@@ -7,6 +7,7 @@
 
 #include "app/library/LibraryController.h"
 #include "app/library/ui/ViewResources.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::UI {
 
@@ -118,12 +119,11 @@ wxString CProjectListView::ColumnText(long item, long column) const {
     const auto* e = m_controller.ShownEntry(item);
     if (!e) return wxString();
     const CString& path = e->path;
-    size_t slash = path.rfind('/');
     switch (column) {
-        case 1: return wxString::FromUTF8(slash == CString::npos ? path : path.substr(slash + 1));
+        case 1: return wxString::FromUTF8(Platform::FileNameOf(path));
         case 2: return e->encrypted ? wxString() : wxString(".");
         case 3: return wxString::FromUTF8(e->typeName);
-        case 4: return wxString::FromUTF8(slash == CString::npos ? CString() : path.substr(0, slash));
+        case 4: return wxString::FromUTF8(Platform::FolderOf(path));
         case 5: return wxString::FromUTF8(e->name);
         case 6: return wxString::FromUTF8(e->folderKey);
         default: return wxString();

@@ -17,6 +17,7 @@
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/SizeMemory.h"
 #include "platform/Prompt.h"
+#include "platform/ScopeGuard.h"
 
 namespace Tresora::UI {
 
@@ -199,11 +200,10 @@ void SecureNoteDlg::OnSave() {
     for (RtfParagraph& p : doc.paragraphs)
         for (RtfRun& r : p.runs) Platform::SecureWipe(r.text);
     // The copies made here are wiped however the dialog ends.
-    struct Wipe {
-        CString& a;
-        CString& b;
-        ~Wipe() { Platform::SecureWipe(a), Platform::SecureWipe(b); }
-    } wipe{rich, plain};
+    const Platform::ScopeGuard wipe([&rich, &plain] {
+        Platform::SecureWipe(rich);
+        Platform::SecureWipe(plain);
+    });
     if (m_editing) {
         if (!m_store.FindNote(m_noteId)) {
             // The note went meanwhile: nothing to change.

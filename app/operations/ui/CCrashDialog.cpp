@@ -14,17 +14,14 @@
 #include "app/operations/ui/CrashDialogResources.h"
 #include "core/library/ShellTypeName.h"
 #include "core/ui/UiResources.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Operations::UI {
 namespace {
+using Platform::FileNameOf;
 
 wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
 CString U(const wxString& s) { return CString(s.utf8_str()); }
-
-CString LeafName(const CString& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == CString::npos ? path : path.substr(slash + 1);
-}
 
 CString DefaultChooseBackup(wxWindow* parent, const CString& name) {
     wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, W(name),
@@ -43,7 +40,7 @@ wxBitmap FileTypeIcon(const CString& path, const wxSize& size) {
 }
 
 bool DefaultAskPassword(wxWindow* parent, const CString& original, CString& password) {
-    wxPasswordEntryDialog dlg(parent, "Password of " + W(LeafName(original)) + ":",
+    wxPasswordEntryDialog dlg(parent, "Password of " + W(FileNameOf(original)) + ":",
                               "Tresora 2 Professional");
     if (dlg.ShowModal() != wxID_OK) return false;
     password = U(dlg.GetValue());
@@ -119,7 +116,7 @@ void CCrashDialog::FillList() {
     wxImageList* icons = m_list->GetImageList(wxIMAGE_LIST_SMALL);
     for (size_t i = 0; i < records.size(); ++i) {
         if (records[i].fixed) continue;
-        const CString name = LeafName(records[i].child);
+        const CString name = FileNameOf(records[i].child);
         int icon = icons->Add(FileTypeIcon(name, icons->GetSize()));
         long row = m_list->InsertItem(m_list->GetItemCount(), wxEmptyString, icon);
         m_list->SetItem(row, 1, W(name));
@@ -157,7 +154,7 @@ void CCrashDialog::OnFix(bool backup) {
             wxMessageBox(W(message), "Tresora 2 Professional", wxOK | wxICON_ERROR, this);
             m_recovery.Records()[index].fixed = fixed = true;
         } else {
-            CString destination = chooseBackup(this, LeafName(m_recovery.Records()[index].child));
+            CString destination = chooseBackup(this, FileNameOf(m_recovery.Records()[index].child));
             if (destination.empty()) return;
             auto result = m_recovery.Backup(index, destination, message);
             if (result == CrashRecovery::BackupResult::SaveFailed) {

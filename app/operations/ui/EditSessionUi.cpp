@@ -25,6 +25,8 @@
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/GuiProgressProxy.h"
 #include "core/ui/ClassicProgressItem.h"
+#include "platform/GLibHandles.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Operations::UI {
 namespace {
@@ -119,13 +121,7 @@ private:
     bool m_finishClicked = false;
 };
 
-struct SourceFree {
-    void operator()(GSource* s) const {
-        g_source_destroy(s);
-        g_source_unref(s);
-    }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceFree>;
+using SourcePtr = Tresora::Platform::GSourcePtr;
 
 gboolean WakeOnFd(gint, GIOCondition, gpointer woke) {
     *static_cast<bool*>(woke) = true;
@@ -173,7 +169,7 @@ bool RunEditSession(SessionWindow& window, const CString& path, CString password
     // GUI thread only.
     Tresora::UI::GuiProgressProxy progress(window.FileProgress());
     wxWindow* progressWindow = window.ProgressWindow();
-    CString name = path.substr(path.find_last_of('/') + 1);
+    CString name = Tresora::Platform::FileNameOf(path);
 
     EditSession session(&progress, false);
     session.mutexName = program.mutexName;

@@ -19,6 +19,7 @@
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/UiResources.h"
 #include "core/ui/WxPrompt.h"
+#include "platform/PathParts.h"
 #include "portico/Portico.h"
 
 namespace Tresora::UI {
@@ -56,7 +57,7 @@ OpenEncryptedFileDlg::OpenEncryptedFileDlg(const CString& path, wxWindow* parent
     auto* banner = new wxBoxSizer(wxHORIZONTAL);
     banner->Add(new wxStaticBitmap(this, wxID_ANY, Picture("banner-encrypted.png")), 0,
                 wxALIGN_CENTER_VERTICAL);
-    CString name = path.substr(path.find_last_of('/') + 1);
+    CString name = Tresora::Platform::FileNameOf(path);
     auto* title = new wxStaticText(this, wxID_ANY, W(name), wxDefaultPosition, wxDefaultSize,
                                    wxST_ELLIPSIZE_MIDDLE);
     title->SetFont(title->GetFont().Bold().Larger());

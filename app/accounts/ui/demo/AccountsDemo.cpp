@@ -16,6 +16,7 @@
 #include "app/library/OpenFileList.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/GuiRuntime.h"
+#include "platform/PathParts.h"
 
 namespace {
 
@@ -46,9 +47,8 @@ public:
             list.Add({file + ".t2p", FormatCurrentDateTime()});
             OpenFilesDlg(nullptr, list).ShowModal();
         } else if (which == "properties") {
-            const size_t slash = file.rfind('/');
-            PropertiesDlg(nullptr, store.GetCredentialCache(), file.substr(0, slash),
-                          file.substr(slash + 1))
+            PropertiesDlg(nullptr, store.GetCredentialCache(), Tresora::Platform::FolderOf(file),
+                          Tresora::Platform::FileNameOf(file))
                 .ShowModal();
         }
         return false;

@@ -27,6 +27,7 @@
 #include "core/library/CSADirRead.h"
 #include "core/ui/GuiRuntime.h"
 #include "platform/CString.h"
+#include "platform/PathParts.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ public:
         LibraryRecord r;
         r.path = path;
         r.folderKey = key;
-        r.name = path.substr(path.rfind('/') + 1);
+        r.name = Tresora::Platform::FileNameOf(path);
         r.encrypted = path.size() > 4 && path.compare(path.size() - 4, 4, ".t2p") == 0;
         return LibraryStore::AddLibraryEntry(m_model, r, LibraryEnv{}) == LibraryStore::AddResult::Added;
     }
