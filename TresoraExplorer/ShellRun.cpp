@@ -59,6 +59,14 @@ constexpr const char* kSpaces = "              ";
 // while the engine works.
 constexpr std::chrono::milliseconds kPumpInterval{40};
 
+// The names of the work items, for the batch engine: a file of a selected folder is reached
+// from that folder.
+std::vector<CString> NamesOf(const std::vector<WorkItem>& work) {
+    std::vector<CString> names;
+    for (const WorkItem& item : work) names.push_back(item.name);
+    return names;
+}
+
 bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
 
 bool IsFolder(const CString& path) {
@@ -345,7 +353,8 @@ void ShellRun::EncryptBatch() {
     ShowTotal(true);
     Tresora::UI::ListedResults results;
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
-        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results);
+        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
+                                      NamesOf(work));
     });
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {
@@ -451,7 +460,7 @@ void ShellRun::DecryptBatch() {
     const Tresora::Batch::BatchSummary summary = RunAside(
         [&](const std::function<void(size_t)>& started) {
             return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started,
-                                          results);
+                                          results, NamesOf(work));
         },
         [&](size_t k) {
             hints[k] = StoredHint(work[k].path);
@@ -648,7 +657,7 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
     Tresora::UI::ListedResults results;
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
         return Tresora::UI::MakeEncryptedCopies(copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested),
-                                                started, results);
+                                                started, results, NamesOf(work));
     });
     if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
@@ -739,7 +748,7 @@ void ShellRun::RunShred() {
     // thread, which lets its events run between two files, so a Stop is seen before the next.
     plan.oneThread = true;
     const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
-        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results, NamesOf(work));
     if (summary.stopped) SetMode(ShellStopping);
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {

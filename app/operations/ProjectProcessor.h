@@ -108,6 +108,10 @@ protected:
     Tresora::Batch::BatchSummary StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
                                              std::vector<std::optional<Tresora::Batch::ItemResult>>& results);
 
+    // The paths and library names of the snapshot items at order, for the batch engine: a file
+    // of a folder the user added is reached from that folder.
+    void ListOf(const std::vector<size_t>& order, std::vector<CString>& paths, std::vector<CString>& names);
+
     // Calls each for every item of order that its run reached and did not undo, in order.
     void EachResult(const std::vector<size_t>& order,
                     const std::vector<std::optional<Tresora::Batch::ItemResult>>& results,

@@ -165,7 +165,7 @@ void BatchEngine::Scan() {
     if (m_scanned) return;
     m_scanned = true;
     BatchScan scan(m_observer);
-    if (!scan.Collect(m_plan.folders, m_plan.files, m_files)) m_summary.folderProblem = true;
+    if (!scan.Collect(m_plan.folders, m_plan.files, m_files, m_plan.fileRoots)) m_summary.folderProblem = true;
 }
 
 BatchSummary BatchEngine::Run(const StopRequest& stop) {

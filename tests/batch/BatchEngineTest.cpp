@@ -188,6 +188,48 @@ TEST(BatchEngine, AStopInTheMiddleOfABatchUndoesIt) {
     }
 }
 
+// Files named one by one with the folder the user chose them from (a library or a file
+// manager's selection expanded earlier): a folder below it that became a link to elsewhere
+// fails its files and leads nowhere; the other files are done.
+TEST(BatchEngine, AFolderBelowAChosenFolderSwappedForALinkFailsItsFilesOnly) {
+    for (Operation op : {Operation::Encrypt, Operation::Decrypt, Operation::Shred, Operation::EncryptCopy}) {
+        SCOPED_TRACE(int(op));
+        TestSupport::TempDir dir;
+        const std::string root = dir / "docs";
+        const std::string outside = dir / "outside";
+        const std::string staging = dir / "staging";
+        fs::create_directories(root + "/sub");
+        fs::create_directories(outside);
+        WriteFile(root + "/top.txt", "top");
+        WriteFile(root + "/sub/x.txt", "inside");
+        WriteFile(outside + "/x.txt", "outside");
+        std::string ext;
+        if (op == Operation::Decrypt) {
+            Recorder first, second;
+            ASSERT_EQ(RunPlan(Operation::Encrypt, root, first).done, 2u);
+            ASSERT_EQ(RunPlan(Operation::Encrypt, outside, second).done, 1u);
+            ext = ".t2p";
+        }
+        fs::rename(root + "/sub", dir / "sub moved");
+        fs::create_directory_symlink(outside, root + "/sub");
+        const auto outsideBefore = Snapshot(outside);
+        BatchPlan plan;
+        plan.operation = op;
+        plan.password = kPassword;
+        plan.stagingFolder = staging;
+        plan.files = {root + "/top.txt" + ext, root + "/sub/x.txt" + ext};
+        plan.fileRoots = {root, root + "/"};
+        Recorder rec;
+        const BatchSummary summary = BatchEngine(plan, rec).Run();
+        EXPECT_EQ(Snapshot(outside), outsideBefore) << "nothing behind the link read or changed";
+        EXPECT_EQ(summary.done, 1u);
+        ASSERT_EQ(rec.done.size(), 2u);
+        EXPECT_TRUE(IsDone(rec.done[0].outcome)) << rec.done[0].path;
+        EXPECT_EQ(rec.done[1].outcome, Outcome::Failed);
+        EXPECT_NE(rec.done[1].code, 0);
+    }
+}
+
 // The cases where the plaintext must stay: it is encrypted, but the item is not done.
 TEST(BatchEngine, APlaintextThatMustStayIsEncryptedButNotDone) {
     const struct {

@@ -85,10 +85,13 @@ const FrontEnd kFrontEnds[] = {
      }},
     {"main window",
      [](const std::string& folder, const Hook& hook) {
+         // The library names a folder added to the library gives its files: the folder's own
+         // name, then the path below it.
          Tresora::UI::ScriptedOperationHost host;
+         const fs::path parent = fs::path(folder).parent_path();
          for (const std::string& p : FilesIn(folder))
              host.items.push_back(
-                 Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, folder).string(), "key"));
+                 Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, parent).string(), "key"));
          for (size_t i = 0; i < host.items.size(); ++i) host.selected.push_back(i);
          host.dialogAnswer.password = kPassword;
          bool cancel = false;
@@ -132,7 +135,11 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
         Said said;                // what the front end reports
         const std::string* kept;  // notes.txt stays with this text (null: it is gone)
         bool encrypted;           // the encrypted files are made (else nothing is)
+        std::function<void(const std::string& folder)> after = nullptr;  // the case's own checks
     };
+    // A folder of the run swapped for a link to a folder outside it once the work has begun.
+    auto swapped = [](const std::string& f) { return f + "/../sub moved"; };
+    auto outside = [](const std::string& f) { return f + "/../outside"; };
     const Case cases[] = {
         {"a second hard link: encrypted, the plaintext stays and the item failed",
          [](const std::string& f) { fs::create_hard_link(f + "/notes.txt", f + "/../second name"); }, nullptr,
@@ -159,6 +166,26 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
              if (s == FileCipher::Stage::ContentsWritten) run.cancel();
          },
          Said::Cancelled, &text, false},
+        {"a folder swapped for a link once the work began: the work stays in the folder that was listed",
+         [&](const std::string& f) {
+             fs::create_directories(f + "/sub");
+             WriteFile(f + "/sub/x.txt", text);
+             fs::create_directories(outside(f));
+             WriteFile(outside(f) + "/x.txt", "outside, never to be touched");
+         },
+         [&](FileCipher::Stage s, InRun& run) {
+             if (s != FileCipher::Stage::ContentsWritten || run.once) return;
+             run.once = true;
+             fs::rename(run.folder + "/sub", swapped(run.folder));
+             fs::create_directory_symlink(outside(run.folder), run.folder + "/sub");
+         },
+         Said::AllDone, nullptr, true,
+         [&](const std::string& f) {
+             EXPECT_EQ(FilesIn(outside(f)), std::vector<std::string>{outside(f) + "/x.txt"});
+             EXPECT_EQ(ReadFile(outside(f) + "/x.txt"), "outside, never to be touched");
+             EXPECT_TRUE(fs::is_symlink(f + "/sub"));
+             EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt.t2p"});
+         }},
     };
     for (const FrontEnd& fe : kFrontEnds) {
         for (const Case& c : cases) {
@@ -182,6 +209,7 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
             if (c.encrypted) {
                 EXPECT_TRUE(Tresora::Security::HasTrailerTag(notes + ".t2p")) << "a whole encrypted file";
             }
+            if (c.after) c.after(folder);
         }
     }
 }
