@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
 #include "app/operations/ListedRun.h"
 #include "core/batch/BatchEngine.h"

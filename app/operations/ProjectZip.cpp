@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "app/operations/ListedRun.h"
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectZip.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileEncryptor.h"

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "TresoraExplorer/ShellRun.h"
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectEncryptor.h"
+#include "app/operations/ProjectSelfExtractor.h"
+#include "app/operations/ProjectZip.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "cltool/CommandOptions.h"
 #include "cltool/CommandRunner.h"
