@@ -379,7 +379,7 @@ void ShellRun::EncryptBatch() {
             break;
         case Tresora::Batch::Outcome::Failed:
             ++failedCount;
-            AddReportRow(item.path, CTresoraResult::getStringResult(r.code), "error", true);
+            AddReportRow(item.path, Tresora::UI::FailureText(r), "error", true);
             break;
         case Tresora::Batch::Outcome::Cancelled: break;
         }
@@ -489,7 +489,7 @@ void ShellRun::DecryptBatch() {
         } else {
             ++failedCount;
             AddReportRow(item.path,
-                         r.code == -5 ? WrongPasswordReason(hints[k]) : CTresoraResult::getStringResult(r.code),
+                         r.code == -5 ? WrongPasswordReason(hints[k]) : Tresora::UI::FailureText(r),
                          "error", true);
         }
     }
@@ -672,7 +672,7 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
             AddReportRow(item.path, "", "Ok", false);
         } else if (r.code != -9) {
             ++failedCount;
-            AddReportRow(item.path, reason.empty() ? CTresoraResult::getStringResult(r.code) : reason, "error", true);
+            AddReportRow(item.path, reason.empty() ? Tresora::UI::FailureText(r) : reason, "error", true);
         }
     }
     if (host.total) host.total(int(work.size()), int(work.size()));

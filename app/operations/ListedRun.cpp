@@ -6,6 +6,7 @@
 
 #include "core/batch/BatchEngine.h"
 #include "core/engine/EncryptedFileUtils.h"
+#include "core/util/TresoraResult.h"
 
 namespace Tresora::UI {
 
@@ -41,6 +42,11 @@ ItemResult FailedBefore(size_t k, const CString& path, int code) {
 }
 
 }  // namespace
+
+CString FailureText(const ItemResult& result) {
+    return result.reason.empty() ? CString(Tresora::Utils::CTresoraResult::getStringResult(result.code))
+                                 : result.reason;
+}
 
 CString ChosenFolder(const CString& path, const CString& name) {
     const size_t slash = name.find('/');

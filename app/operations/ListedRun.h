@@ -28,6 +28,10 @@ Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const st
                                        const std::function<void(size_t)>& started, ListedResults& results,
                                        const std::vector<CString>& names = {});
 
+// What a window's report row says of a failed item: the engine's own reason, else the text of
+// its result code.
+CString FailureText(const Tresora::Batch::ItemResult& result);
+
 // The folder the user chose that the file at path was listed from, as its name tells it
 // (see RunListed); empty for a file chosen on its own or a name that does not end path.
 CString ChosenFolder(const CString& path, const CString& name);

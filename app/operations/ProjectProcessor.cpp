@@ -321,7 +321,7 @@ int ProjectProcessor::EncryptBatch() {
                           "error", true);
         } else {
             ++failed;
-            AddFailedRow(item.fileName, r.code);
+            report.AddRow(item.fileName, FailureText(r), "error", true);
         }
     });
     processed = std::move(records);
@@ -437,7 +437,7 @@ int ProjectProcessor::DecryptBatch() {
             report.AddRow(item.fileName, reason, "error", true);
         } else {
             ++failed;
-            AddFailedRow(item.fileName, r.code);
+            report.AddRow(item.fileName, FailureText(r), "error", true);
         }
     }
     processed = std::move(records);

@@ -86,7 +86,7 @@ void ProjectZip::BuildZip() {
             report.AddRow(item.fileName, "-", "OK", false);
         } else {
             ++failed;
-            if (reason.empty()) AddFailedRow(item.fileName, r.code);
+            if (reason.empty()) report.AddRow(item.fileName, FailureText(r), "error", true);
             else report.AddRow(item.fileName, reason, "error", true);
         }
     });

@@ -1,6 +1,7 @@
 // The batch engine without any front end: one table of runs over a small folder, the outcome
 // of each item as data, a stop in the middle of a batch, and the files a shred must leave.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,6 +228,8 @@ TEST(BatchEngine, AFolderBelowAChosenFolderSwappedForALinkFailsItsFilesOnly) {
         EXPECT_TRUE(IsDone(rec.done[0].outcome)) << rec.done[0].path;
         EXPECT_EQ(rec.done[1].outcome, Outcome::Failed);
         EXPECT_NE(rec.done[1].code, 0);
+        EXPECT_TRUE(rec.done[1].error == ELOOP || rec.done[1].error == ENOTDIR) << rec.done[1].error;
+        EXPECT_NE(rec.done[1].reason.find("replaced by a link"), std::string::npos) << rec.done[1].reason;
     }
 }
 
