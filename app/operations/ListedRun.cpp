@@ -41,19 +41,21 @@ ItemResult FailedBefore(size_t k, const CString& path, int code) {
     return r;
 }
 
-}  // namespace
-
-CString FailureText(const ItemResult& result) {
-    return result.reason.empty() ? CString(Tresora::Utils::CTresoraResult::getStringResult(result.code))
-                                 : result.reason;
-}
-
+// The folder the user chose that the file at path was listed from, as its name tells it
+// (see RunListed); empty for a file chosen on its own or a name that does not end path.
 CString ChosenFolder(const CString& path, const CString& name) {
     const size_t slash = name.find('/');
     if (slash == CString::npos || slash == 0 || path.size() <= name.size()) return CString();
     const size_t at = path.size() - name.size();
     if (path[at - 1] != '/' || path.compare(at, CString::npos, name) != 0) return CString();
     return path.substr(0, at) + name.substr(0, slash);
+}
+
+}  // namespace
+
+CString FailureText(const ItemResult& result) {
+    return result.reason.empty() ? CString(Tresora::Utils::CTresoraResult::getStringResult(result.code))
+                                 : result.reason;
 }
 
 Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,

@@ -32,10 +32,6 @@ Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const st
 // its result code.
 CString FailureText(const Tresora::Batch::ItemResult& result);
 
-// The folder the user chose that the file at path was listed from, as its name tells it
-// (see RunListed); empty for a file chosen on its own or a name that does not end path.
-CString ChosenFolder(const CString& path, const CString& name);
-
 // Encrypted copies of the files at paths for a container, each in its own sub-folder of copies
 // so that it keeps the name it would take beside its source (plan: password, hint, names,
 // progress; the rest is set here). A folder fails with -9 and a file that already is encrypted
