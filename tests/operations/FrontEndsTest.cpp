@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TresoraExplorer/ShellRun.h"
+#include "app/operations/ProjectDecryptor.h"
 #include "app/operations/ProjectEncryptor.h"
 #include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/ProjectZip.h"
@@ -42,20 +43,29 @@ using TestSupport::WriteFile;
 const char kPassword[] = "table password";
 
 // What a case may do during a run: stop it as its front end's user would; once marks what the
-// case did already.
+// case did already; file is the path of the file at the stage in hand.
 struct InRun {
     std::function<void()> cancel;
     std::string folder;
     bool once = false;
+    std::string file;
 };
 using Hook = std::function<void(FileCipher::Stage, InRun&)>;
+
+// The hook as a file engine calls it.
+FileCipher::StageHook Staged(const Hook& hook, InRun& run) {
+    return [&hook, &run](FileCipher::Stage s, CFile* file) {
+        run.file = file ? std::string(file->GetFilePath()) : std::string();
+        hook(s, run);
+    };
+}
 
 // How a front end ended its run, in its own terms.
 enum class Said { AllDone, SomeFailed, Cancelled };
 
-// What a case asks: folder encrypted in place, or encrypted copies of its files packed into
-// output.
-enum class Op { Encrypt, Zip, SelfExtractor };
+// What a case asks: folder encrypted or decrypted in place, or encrypted copies of its files
+// packed into output.
+enum class Op { Encrypt, Decrypt, Zip, SelfExtractor };
 
 // One front end: runs op on folder (its files one by one, as that front end lists them) with
 // the hook at every file engine's stages.
@@ -84,10 +94,10 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 const FrontEnd kFrontEnds[] = {
-    {"command line", {Op::Encrypt},
-     [](Op, const std::string& folder, const std::string&, const Hook& hook) {
+    {"command line", {Op::Encrypt, Op::Decrypt},
+     [](Op op, const std::string& folder, const std::string&, const Hook& hook) {
          CommandOptions options;
-         options.mode = "encrypt";
+         options.mode = op == Op::Decrypt ? "decrypt" : "encrypt";
          options.password = kPassword;
          options.folders = {folder};
          options.log = "false";
@@ -95,7 +105,7 @@ const FrontEnd kFrontEnds[] = {
          InRun run{[&] { stop = true; }, folder};
          CommandRunner runner(options);
          runner.stop = &stop;
-         runner.stageHook = [&](FileCipher::Stage s, CFile*) { hook(s, run); };
+         runner.stageHook = Staged(hook, run);
          fflush(stdout);
          const int out = ::dup(1);
          FILE* quiet = freopen("/dev/null", "w", stdout);
@@ -107,7 +117,7 @@ const FrontEnd kFrontEnds[] = {
          if (runner.Stopped()) return Said::Cancelled;
          return status == CommandRunner::AllDone ? Said::AllDone : Said::SomeFailed;
      }},
-    {"main window", {Op::Encrypt, Op::Zip, Op::SelfExtractor},
+    {"main window", {Op::Encrypt, Op::Decrypt, Op::Zip, Op::SelfExtractor},
      [](Op op, const std::string& folder, const std::string& output, const Hook& hook) {
          // The library names a folder added to the library gives its files: the folder's own
          // name, then the path below it.
@@ -125,28 +135,33 @@ const FrontEnd kFrontEnds[] = {
          std::unique_ptr<Tresora::UI::ProjectProcessor> processor;
          switch (op) {
          case Op::Encrypt: processor = std::make_unique<Tresora::UI::ProjectEncryptor>(host, true); break;
+         case Op::Decrypt: processor = std::make_unique<Tresora::UI::ProjectDecryptor>(host, true); break;
          case Op::Zip: processor = std::make_unique<Tresora::UI::ProjectZip>(host, true); break;
          case Op::SelfExtractor:
              UseStandInStub();
              processor = std::make_unique<Tresora::UI::ProjectSelfExtractor>(host, true);
              break;
          }
-         processor->stageHook = [&](FileCipher::Stage s, CFile*) { hook(s, run); };
+         processor->stageHook = Staged(hook, run);
          processor->Run();
          if (host.summaries.empty()) return Said::SomeFailed;
          // "Process cancelled.", "Creation of Zip archive was cancelled", ...
          if (host.summaries[0].message.find("ancelled") != CString::npos) return Said::Cancelled;
          return host.summaries[0].level == 0 ? Said::AllDone : Said::SomeFailed;
      }},
-    {"file manager", {Op::Encrypt, Op::Zip, Op::SelfExtractor},
+    {"file manager", {Op::Encrypt, Op::Decrypt, Op::Zip, Op::SelfExtractor},
      [](Op op, const std::string& folder, const std::string& output, const Hook& hook) {
          using namespace Tresora::Explorer;
          if (op == Op::SelfExtractor) UseStandInStub();
-         ShellRun shell(op == Op::Encrypt ? ShellEncrypt : op == Op::Zip ? ShellZip : ShellSelfExtractor, {folder}, {});
+         const int mode = op == Op::Encrypt   ? ShellEncrypt
+                          : op == Op::Decrypt ? ShellDecrypt
+                          : op == Op::Zip     ? ShellZip
+                                              : ShellSelfExtractor;
+         ShellRun shell(mode, {folder}, {});
          shell.password = kPassword;
          shell.destination = output;
          InRun run{[&] { shell.RequestCancel(); }, folder};
-         shell.stageHook = [&](FileCipher::Stage s, CFile*) { hook(s, run); };
+         shell.stageHook = Staged(hook, run);
          shell.Start();
          switch (shell.Summary().image) {
          case Tresora::Explorer::ShellSummary::Image::Success: return Said::AllDone;
@@ -272,9 +287,43 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
          Said::AllDone, nullptr, true,
          [&](const std::string& f, const std::string&) {
              EXPECT_EQ(FilesIn(outside(f)), std::vector<std::string>{outside(f) + "/x.txt"});
-             EXPECT_EQ(ReadFile(outside(f) + "/x.txt"), "outside, never to be touched");
+             EXPECT_TRUE(fs::exists(outside(f) + "/x.txt") &&
+                         ReadFile(outside(f) + "/x.txt") == "outside, never to be touched");
              EXPECT_TRUE(fs::is_symlink(f + "/sub"));
              EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt.t2p"});
+         }},
+        {"a folder swapped for a link before its turn in a decryption: its file fails, nothing behind the link is "
+         "read, the others are done",
+         Op::Decrypt,
+         [&](const std::string& f) {
+             for (const char* sub : {"/a", "/b"}) {
+                 fs::create_directories(f + sub);
+                 WriteFile(f + sub + "/x.txt", text);
+             }
+             fs::create_directories(outside(f));
+             WriteFile(outside(f) + "/x.txt", "outside, never to be touched");
+             for (const std::string& folder : {f, outside(f)})
+                 ASSERT_EQ(int(kFrontEnds[0].run(Op::Encrypt, folder, "", Hook([](FileCipher::Stage, InRun&) {}))),
+                           int(Said::AllDone));
+         },
+         // Files are decrypted one at a time, each folder reached at its first file: as the first
+         // file is written, a folder not reached yet (a, unless that file is in it) is swapped.
+         [&](FileCipher::Stage s, InRun& run) {
+             if (s != FileCipher::Stage::ContentsWritten || run.once) return;
+             run.once = true;
+             const bool inA = fs::equivalent(fs::path(run.file).parent_path(), run.folder + "/a");
+             const std::string sub = run.folder + (inA ? "/b" : "/a");
+             fs::rename(sub, swapped(run.folder));
+             fs::create_directory_symlink(outside(run.folder), sub);
+         },
+         Said::SomeFailed, &text, false,
+         [&](const std::string& f, const std::string&) {
+             EXPECT_EQ(FilesIn(outside(f)), std::vector<std::string>{outside(f) + "/x.txt.t2p"});
+             EXPECT_TRUE(Tresora::Security::HasTrailerTag(outside(f) + "/x.txt.t2p"));
+             EXPECT_NE(fs::is_symlink(f + "/a"), fs::is_symlink(f + "/b")) << "one folder swapped";
+             EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt.t2p"}) << "left as it was";
+             const std::string kept = f + (fs::is_symlink(f + "/a") ? "/b" : "/a") + "/x.txt";
+             EXPECT_TRUE(fs::exists(kept) && ReadFile(kept) == text) << "the other folder's file decrypted";
          }},
         {"a zip holds every file, encrypted, and the sources stay", Op::Zip, nullptr, nullptr, Said::AllDone, &text,
          false, wholeArchive(Op::Zip)},
