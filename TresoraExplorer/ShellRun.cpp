@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
 #include "app/operations/ListedRun.h"
 #include "core/batch/BatchEngine.h"
@@ -61,6 +62,14 @@ constexpr const char* kSpaces = "              ";
 // How often the window shows the file in hand and lets its events run (its redraws and Cancel)
 // while the engine works.
 constexpr std::chrono::milliseconds kPumpInterval{40};
+
+// The names of the work items, for the batch engine: a file of a selected folder is reached
+// from that folder.
+std::vector<CString> NamesOf(const std::vector<WorkItem>& work) {
+    std::vector<CString> names;
+    for (const WorkItem& item : work) names.push_back(item.name);
+    return names;
+}
 
 bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
 
@@ -337,7 +346,8 @@ void ShellRun::EncryptBatch() {
     ShowTotal(true);
     Tresora::UI::ListedResults results;
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
-        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results);
+        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
+                                      NamesOf(work));
     });
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {
@@ -361,7 +371,7 @@ void ShellRun::EncryptBatch() {
             break;
         case Tresora::Batch::Outcome::Failed:
             ++failedCount;
-            AddReportRow(item.path, CTresoraResult::getStringResult(r.code), "error", true);
+            AddReportRow(item.path, Tresora::UI::FailureText(r), "error", true);
             break;
         case Tresora::Batch::Outcome::Cancelled: break;
         }
@@ -443,7 +453,7 @@ void ShellRun::DecryptBatch() {
     const Tresora::Batch::BatchSummary summary = RunAside(
         [&](const std::function<void(size_t)>& started) {
             return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started,
-                                          results);
+                                          results, NamesOf(work));
         },
         [&](size_t k) {
             hints[k] = StoredHint(work[k].path);
@@ -471,7 +481,7 @@ void ShellRun::DecryptBatch() {
         } else {
             ++failedCount;
             AddReportRow(item.path,
-                         r.code == -5 ? WrongPasswordReason(hints[k]) : CTresoraResult::getStringResult(r.code),
+                         r.code == -5 ? WrongPasswordReason(hints[k]) : Tresora::UI::FailureText(r),
                          "error", true);
         }
     }
@@ -640,7 +650,7 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
     Tresora::UI::ListedResults results;
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
         return Tresora::UI::MakeEncryptedCopies(copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested),
-                                                started, results);
+                                                started, results, NamesOf(work));
     });
     if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
@@ -654,7 +664,7 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
             AddReportRow(item.path, "", "Ok", false);
         } else if (r.code != -9) {
             ++failedCount;
-            AddReportRow(item.path, reason.empty() ? CTresoraResult::getStringResult(r.code) : reason, "error", true);
+            AddReportRow(item.path, reason.empty() ? Tresora::UI::FailureText(r) : reason, "error", true);
         }
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
@@ -731,7 +741,7 @@ void ShellRun::RunShred() {
     // thread, which lets its events run between two files, so a Stop is seen before the next.
     plan.oneThread = true;
     const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
-        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results);
+        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results, NamesOf(work));
     if (summary.stopped) SetMode(ShellStopping);
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {

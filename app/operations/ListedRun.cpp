@@ -6,6 +6,7 @@
 
 #include "core/batch/BatchEngine.h"
 #include "core/engine/EncryptedFileUtils.h"
+#include "core/util/TresoraResult.h"
 
 namespace Tresora::UI {
 
@@ -40,20 +41,38 @@ ItemResult FailedBefore(size_t k, const CString& path, int code) {
     return r;
 }
 
+// The folder the user chose that the file at path was listed from, as its name tells it
+// (see RunListed); empty for a file chosen on its own or a name that does not end path.
+CString ChosenFolder(const CString& path, const CString& name) {
+    const size_t slash = name.find('/');
+    if (slash == CString::npos || slash == 0 || path.size() <= name.size()) return CString();
+    const size_t at = path.size() - name.size();
+    if (path[at - 1] != '/' || path.compare(at, CString::npos, name) != 0) return CString();
+    return path.substr(0, at) + name.substr(0, slash);
+}
+
 }  // namespace
+
+CString FailureText(const ItemResult& result) {
+    return result.reason.empty() ? CString(Tresora::Utils::CTresoraResult::getStringResult(result.code))
+                                 : result.reason;
+}
 
 Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,
                                        const Tresora::Batch::StopRequest& stop,
-                                       const std::function<void(size_t)>& started, ListedResults& results) {
+                                       const std::function<void(size_t)>& started, ListedResults& results,
+                                       const std::vector<CString>& names) {
     results.assign(list.size(), std::nullopt);
     std::vector<std::vector<size_t>> places;
     std::unordered_map<CString, size_t> seen;
     plan.files.clear();
+    plan.fileRoots.clear();
     for (size_t k = 0; k < list.size(); ++k) {
         if (list[k].empty()) continue;
         auto [at, added] = seen.emplace(list[k], plan.files.size());
         if (added) {
             plan.files.push_back(list[k]);
+            plan.fileRoots.push_back(k < names.size() ? ChosenFolder(list[k], names[k]) : CString());
             places.emplace_back();
         }
         places[at->second].push_back(k);
@@ -67,7 +86,7 @@ Tresora::Batch::BatchSummary MakeEncryptedCopies(TempCopyFolder& copies, Tresora
                                                  const std::vector<CString>& paths,
                                                  const Tresora::Batch::StopRequest& stop,
                                                  const std::function<void(size_t)>& started,
-                                                 ListedResults& results) {
+                                                 ListedResults& results, const std::vector<CString>& names) {
     std::vector<CString> list = paths;
     std::vector<std::optional<ItemResult>> refused(paths.size());
     for (size_t k = 0; k < paths.size(); ++k) {
@@ -78,7 +97,7 @@ Tresora::Batch::BatchSummary MakeEncryptedCopies(TempCopyFolder& copies, Tresora
     }
     plan.operation = Tresora::Batch::Operation::EncryptCopy;
     plan.copyFolder = [&copies](size_t index, const CString&) { return copies.ItemFolder(index); };
-    const Tresora::Batch::BatchSummary summary = RunListed(plan, list, stop, started, results);
+    const Tresora::Batch::BatchSummary summary = RunListed(plan, list, stop, started, results, names);
     for (size_t k = 0; k < paths.size(); ++k)
         if (refused[k]) results[k] = refused[k];
     return summary;

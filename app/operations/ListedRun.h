@@ -19,19 +19,27 @@ using ListedResults = std::vector<std::optional<Tresora::Batch::ItemResult>>;
 // Runs plan over list (plan.files is filled here; an empty entry is no item): started(k) when
 // the file at place k is taken in hand (a file listed twice: its first place), on the thread
 // of the engine's choosing, one call at a time; results gets one entry per place (none: not
-// reached). A file listed twice is worked on once.
+// reached). A file listed twice is worked on once. names, when given, holds the name of each
+// place as a folder's expansion gives it (CSADirRead::buildWorkDirectorys: the chosen
+// folder's own name, then the path below it): such a file is reached from the folder the
+// user chose, never through a folder below it swapped for a link meanwhile.
 Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,
                                        const Tresora::Batch::StopRequest& stop,
-                                       const std::function<void(size_t)>& started, ListedResults& results);
+                                       const std::function<void(size_t)>& started, ListedResults& results,
+                                       const std::vector<CString>& names = {});
+
+// What a window's report row says of a failed item: the engine's own reason, else the text of
+// its result code.
+CString FailureText(const Tresora::Batch::ItemResult& result);
 
 // Encrypted copies of the files at paths for a container, each in its own sub-folder of copies
 // so that it keeps the name it would take beside its source (plan: password, hint, names,
 // progress; the rest is set here). A folder fails with -9 and a file that already is encrypted
-// with -3, neither handed to the engine; the sources stay as they are.
+// with -3, neither handed to the engine; the sources stay as they are. names: as RunListed.
 Tresora::Batch::BatchSummary MakeEncryptedCopies(TempCopyFolder& copies, Tresora::Batch::BatchPlan& plan,
                                                  const std::vector<CString>& paths,
                                                  const Tresora::Batch::StopRequest& stop,
                                                  const std::function<void(size_t)>& started,
-                                                 ListedResults& results);
+                                                 ListedResults& results, const std::vector<CString>& names = {});
 
 }  // namespace Tresora::UI

@@ -1,4 +1,4 @@
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectChangePassword.h"
 
 #include <algorithm>
 #include <exception>

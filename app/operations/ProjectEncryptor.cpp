@@ -1,4 +1,5 @@
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectEncryptor.h"
+#include "app/operations/ProjectDecryptor.h"
 
 #include <sys/stat.h>
 

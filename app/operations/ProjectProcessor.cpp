@@ -227,23 +227,31 @@ std::function<void(size_t)> ProjectProcessor::FollowItems(const std::vector<size
     };
 }
 
+void ProjectProcessor::ListOf(const std::vector<size_t>& order, std::vector<CString>& paths,
+                              std::vector<CString>& names) {
+    for (size_t k : order) {
+        paths.push_back(Snapshot()[k].path);
+        names.push_back(Snapshot()[k].name);
+    }
+}
+
 Tresora::Batch::BatchSummary ProjectProcessor::RunBatch(Tresora::Batch::BatchPlan& plan,
                                                         const std::vector<size_t>& order, const char* verb,
                                                         std::vector<std::optional<ItemResult>>& results,
                                                         const std::function<void(size_t)>& started) {
-    std::vector<CString> list;
-    for (size_t k : order) list.push_back(Snapshot()[k].path);
+    std::vector<CString> list, names;
+    ListOf(order, list, names);
     std::atomic<bool> stop{false};
     const Tresora::Batch::BatchSummary summary = RunListed(plan, list, Tresora::Batch::StopRequest(stop),
-                                                           FollowItems(order, verb, stop, started), results);
+                                                           FollowItems(order, verb, stop, started), results, names);
     host.SetOverall(int(order.size()), int(order.size()));
     return summary;
 }
 
 Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
                                                            std::vector<std::optional<ItemResult>>& results) {
-    std::vector<CString> list;
-    for (size_t k : order) list.push_back(Snapshot()[k].path);
+    std::vector<CString> list, names;
+    ListOf(order, list, names);
     Tresora::Batch::BatchPlan plan;
     plan.password = password;
     plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
@@ -252,7 +260,7 @@ Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copie
     std::atomic<bool> stop{false};
     const Tresora::Batch::BatchSummary summary =
         MakeEncryptedCopies(copies, plan, list, Tresora::Batch::StopRequest(stop),
-                            FollowItems(order, "Encrypting: ", stop, {}), results);
+                            FollowItems(order, "Encrypting: ", stop, {}), results, names);
     host.SetOverall(int(order.size()), int(order.size()));
     return summary;
 }
@@ -310,7 +318,7 @@ int ProjectProcessor::EncryptBatch() {
                           "error", true);
         } else {
             ++failed;
-            AddFailedRow(item.fileName, r.code);
+            report.AddRow(item.fileName, FailureText(r), "error", true);
         }
     });
     processed = std::move(records);
@@ -426,7 +434,7 @@ int ProjectProcessor::DecryptBatch() {
             report.AddRow(item.fileName, reason, "error", true);
         } else {
             ++failed;
-            AddFailedRow(item.fileName, r.code);
+            report.AddRow(item.fileName, FailureText(r), "error", true);
         }
     }
     processed = std::move(records);

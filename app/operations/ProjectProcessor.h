@@ -1,8 +1,8 @@
 #pragma once
-// The batch operations on the listed files: the base with the encrypt and decrypt loops (each
-// the other's rollback) and the operations built on it. One processor serves one request:
-// constructed, fields set, Run, deleted. Run asks its dialogs and questions on the UI thread
-// and hands ProcessFiles to the host's RunWork.
+// The base of the batch operations on the listed files, with the encrypt and decrypt loops
+// (each the other's rollback); each operation built on it has a header of its own. One
+// processor serves one request: constructed, fields set, Run, deleted. Run asks its dialogs
+// and questions on the UI thread and hands ProcessFiles to the host's RunWork.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -108,6 +108,10 @@ protected:
     Tresora::Batch::BatchSummary StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
                                              std::vector<std::optional<Tresora::Batch::ItemResult>>& results);
 
+    // The paths and library names of the snapshot items at order, for the batch engine: a file
+    // of a folder the user added is reached from that folder.
+    void ListOf(const std::vector<size_t>& order, std::vector<CString>& paths, std::vector<CString>& names);
+
     // Calls each for every item of order that its run reached and did not undo, in order.
     void EachResult(const std::vector<size_t>& order,
                     const std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
@@ -147,103 +151,5 @@ private:
 const char* FileWord(int count);
 // Text with printf-style arguments.
 CString FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-class ProjectEncryptor : public ProjectProcessor {
-public:
-    using ProjectProcessor::ProjectProcessor;
-    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
-    void ProcessFiles() override;
-    void Run() override;
-};
-
-class ProjectDecryptor : public ProjectProcessor {
-public:
-    using ProjectProcessor::ProjectProcessor;
-    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
-    void ProcessFiles() override;
-    void Run() override;
-};
-
-class ProjectZip : public ProjectProcessor {
-public:
-    using ProjectProcessor::ProjectProcessor;
-    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
-    void ProcessFiles() override;
-    void Run() override;
-    void BuildZip();
-};
-
-class ProjectSelfExtractor : public ProjectProcessor {
-public:
-    using ProjectProcessor::ProjectProcessor;
-    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
-    void ProcessFiles() override;
-    void Run() override;
-    void BuildArchive();
-
-    CString outputPath;
-    bool attachment = false;
-};
-
-// Gives files a new password: the selected files (mode 0), the master password (mode 1), or
-// the master password and then every encrypted file of the library (mode 2). A file is
-// re-keyed whole into a new file beside it that replaces it once complete: its plaintext
-// never reaches the disk, and a failure keeps the old file and its entry. The loops ignore
-// the cancel flag, so no Cancel is offered.
-class ProjectChangePassword : public ProjectProcessor {
-public:
-    using ProjectProcessor::ProjectProcessor;
-    ~ProjectChangePassword() override;
-    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
-    void ProcessFiles() override;
-    void Run() override;
-
-    bool ChangeMasterPassword();
-    void ChangeSelectedFiles();
-    void ChangeAllLibraryFiles();
-    // Every encrypted entry of the library, each path once (the first folder it is filed
-    // under), with every folder key it has.
-    struct Entry {
-        LibraryEntry entry;
-        std::vector<CString> folderKeys;
-    };
-    std::vector<Entry> CollectEncryptedEntries();
-    void ShowResult(int total, int failed);
-
-    CString oldPassword;
-    int mode = 0;
-    // Bytes per chunk of the re-keying (tests make it small); 0: the engine's own.
-    size_t chunkSize = 0;
-    // Handed to the re-keying engine (tests stop a run at its stages).
-    Tresora::Security::FileCipher::StageHook stageHook;
-};
-
-class ProjectTester : public ProjectProcessor {
-public:
-    using ProjectProcessor::ProjectProcessor;
-    void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
-    void ProcessFiles() override;
-    void Run() override;
-
-    // One pass over the copy at path with the two name settings.
-    void TestFile(size_t index, const CString& path, bool obfuscate, bool hideExtensions);
-    void AddFailure(size_t index, const CString& reason);
-    [[noreturn]] void FailWithCode(size_t index, CString message, int code);
-    static CString GetResultText(int code);
-
-    int tests = 0;
-    int failures = 0;
-    int completed = 0;
-    ReportData testReport;
-    // The fixed password of the throw-away copies.
-    static constexpr const char* kTestPassword = "zQuill#stoneOverBright7";
-};
-
-// The CRC-32 of a file's bytes (as zip and zlib compute it); 0 when it cannot be opened.
-uint32_t FileChecksum(const CString& path);
-
-// The name of a file inside a self-extracting archive: its library name with '\' between the
-// folders; a '\' inside one name becomes '_'.
-CString SfxEntryName(const CString& libraryName);
 
 }  // namespace Tresora::UI

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "app/operations/ListedRun.h"
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileEncryptor.h"
@@ -82,14 +82,15 @@ void ProjectSelfExtractor::BuildArchive() {
     ListedResults results;
     const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
     EachResult(order, results, [&](size_t, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
-        int code = r.code;
-        if (IsDone(r.outcome) && !writer.AddFile(r.output, SfxEntryName(item.name))) code = -1;
-        if (IsDone(r.outcome) && code != -1) {
+        const bool added = IsDone(r.outcome) && writer.AddFile(r.output, SfxEntryName(item.name));
+        if (added) {
             ++done;
             report.AddRow(item.fileName, "-", "OK", false);
         } else {
             ++failed;
-            AddFailedRow(item.fileName, code);
+            // A copy the bundle could not take fails as a read error.
+            if (IsDone(r.outcome)) AddFailedRow(item.fileName, -1);
+            else report.AddRow(item.fileName, FailureText(r), "error", true);
         }
     });
     if (summary.stopped) {

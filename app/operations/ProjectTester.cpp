@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectTester.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"

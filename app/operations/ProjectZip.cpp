@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "app/operations/ListedRun.h"
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectZip.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileEncryptor.h"
@@ -82,7 +82,7 @@ void ProjectZip::BuildZip() {
             report.AddRow(item.fileName, "-", "OK", false);
         } else {
             ++failed;
-            if (reason.empty()) AddFailedRow(item.fileName, r.code);
+            if (reason.empty()) report.AddRow(item.fileName, FailureText(r), "error", true);
             else report.AddRow(item.fileName, reason, "error", true);
         }
     });

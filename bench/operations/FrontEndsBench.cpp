@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "TresoraExplorer/ShellRun.h"
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectEncryptor.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "bench/library/ViewSeams.h"
 #include "cltool/CommandOptions.h"

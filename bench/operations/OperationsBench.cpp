@@ -25,7 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectChangePassword.h"
+#include "app/operations/ProjectEncryptor.h"
+#include "app/operations/ProjectZip.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "platform/Process.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "core/sfx/SelfExtractor.h"
 #include "extractor/ExtractorStub.h"

@@ -52,6 +52,13 @@ int ResultFromException(const CFileException& e, int fallback) {
     }
 }
 
+// Why a file failed whose folder could not be reached again from the folder the user chose
+// (err); empty when the result code says it well enough.
+CString FolderReason(int err) {
+    if (err != ELOOP && err != ENOTDIR) return CString();
+    return "Its folder was replaced by a link or a file during the run; nothing there was touched.";
+}
+
 // The result of a folder that could not be reached again without a link on the way.
 int ResultFromFolderError(int err) {
     switch (err) {
@@ -165,7 +172,7 @@ void BatchEngine::Scan() {
     if (m_scanned) return;
     m_scanned = true;
     BatchScan scan(m_observer);
-    if (!scan.Collect(m_plan.folders, m_plan.files, m_files)) m_summary.folderProblem = true;
+    if (!scan.Collect(m_plan.folders, m_plan.files, m_files, m_plan.fileRoots)) m_summary.folderProblem = true;
 }
 
 BatchSummary BatchEngine::Run(const StopRequest& stop) {
@@ -287,7 +294,8 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         for (size_t k = 0; k < items.size(); ++k) {
             const Item& item = items[k];
             if (undone[k] || item.skipped) Finish(item, Outcome::Cancelled);
-            else if (!IsDone(OutcomeOfResult(item.result))) Finish(item, Outcome::Failed, item.result);
+            else if (!IsDone(OutcomeOfResult(item.result)))
+                Finish(item, Outcome::Failed, item.result, item.workError, FolderReason(item.workError));
             // The file is encrypted: the user must not take it for a failed encryption and make
             // a second encrypted copy by running again.
             else if (!item.shredFailure.empty())
@@ -425,7 +433,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
             // -14: saved under a numbered name because the original name was taken; the
             // encrypted file is gone by then, so the file is done.
             const Outcome outcome = OutcomeOfResult(item.result);
-            Finish(item, outcome, item.result);
+            Finish(item, outcome, item.result, item.workError, FolderReason(item.workError));
         }
         items.clear();
         m_folders.Release();
@@ -436,7 +444,8 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
         item.index = i;
         CString work;
         if (!m_folders.WorkPath(m_files[i].path, m_files[i].origin, work)) {
-            item.result = ResultFromFolderError(errno);
+            item.workError = errno ? errno : ENOENT;
+            item.result = ResultFromFolderError(item.workError);
         } else {
             item.bytes = SizeOf(work);
             Started(i, item.bytes);
@@ -488,7 +497,7 @@ void BatchEngine::RunShred(const StopRequest& stop) {
         std::vector<CString> reasons = ShredTargets(targets);
         for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
         for (const Item& item : items) {
-            if (item.workError != 0) Finish(item, Outcome::Failed, -23, item.workError);
+            if (item.workError != 0) Finish(item, Outcome::Failed, -23, item.workError, FolderReason(item.workError));
             else if (!item.shredFailure.empty()) Finish(item, Outcome::Failed, -23, 0, item.shredFailure);
             else Finish(item, Outcome::Done);
         }

@@ -35,6 +35,11 @@ struct BatchPlan {
     Operation operation = Operation::Encrypt;
     std::vector<CString> folders;  // every file below each, links never followed
     std::vector<CString> files;    // named one by one
+    // For a list made of folders expanded before the run (the main window's library, the file
+    // manager's selection): the folder the user chose that files[k] lies below. Such a file is
+    // reached from that folder the way a scanned file is, so that a folder below it swapped
+    // for a link meanwhile leads nowhere. Empty, or past the end: reached by its own path.
+    std::vector<CString> fileRoots;
     CString password;              // not used by Shred
     CString hint;                  // Encrypt and EncryptCopy
     bool obfuscateNames = false;   // made-up output names

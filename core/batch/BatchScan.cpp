@@ -25,10 +25,24 @@ CString RealFolder(const CString& folder) {
     return ::realpath(folder.c_str(), buf) ? CString(buf) : CString();
 }
 
+// Where a file below the folder the user named came from; a file outside it is reached by
+// its own path.
+FileOrigin OriginBelow(const CString& folder, const CString& path) {
+    FileOrigin origin;
+    const CString root = CSADirRead::TrimTrailingSeparators(folder);
+    const CString prefix = root == "/" ? root : root + "/";
+    if (root.empty() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return origin;
+    const CString dir = FolderOf(path);
+    origin.root = root;
+    origin.folder = dir.size() > prefix.size() ? dir.substr(prefix.size()) : CString();
+    origin.scanned = true;
+    return origin;
+}
+
 }  // namespace
 
 bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<CString>& files,
-                        std::vector<ScannedFile>& list) {
+                        std::vector<ScannedFile>& list, const std::vector<CString>& fileRoots) {
     bool whole = true;
     std::unordered_set<CString> seen;
     for (const ScannedFile& f : list) seen.insert(f.path);
@@ -44,18 +58,9 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
         reader.GetDirs(folder.c_str(), true);
         reader.BasicFiles().clear();
         bool complete = reader.GetFiles("*.*", true, false);
-        const CString root = CSADirRead::TrimTrailingSeparators(folder);
-        const CString prefix = root == "/" ? root : root + "/";
         for (const auto& entry : reader.BasicFiles()) {
-            const CString dir = FolderOf(entry.path);
-            if (!Keep(entry.path, dir)) continue;
-            FileOrigin origin;
-            if (entry.path.compare(0, prefix.size(), prefix) == 0) {
-                origin.root = root;
-                origin.folder = dir.size() > prefix.size() ? dir.substr(prefix.size()) : CString();
-                origin.scanned = true;
-            }
-            add(entry.path, std::move(origin));
+            if (!Keep(entry.path, FolderOf(entry.path))) continue;
+            add(entry.path, OriginBelow(folder, entry.path));
         }
         for (const auto& s : reader.Skipped()) {
             ScanNote note;
@@ -79,8 +84,8 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
         reader.ClearSkipped();
     }
     // Every named file counts, however short its name ("a.c" is a real path).
-    for (const CString& file : files)
-        if (!file.empty()) add(file, FileOrigin());
+    for (size_t k = 0; k < files.size(); ++k)
+        if (!files[k].empty()) add(files[k], k < fileRoots.size() ? OriginBelow(fileRoots[k], files[k]) : FileOrigin());
     return whole;
 }
 

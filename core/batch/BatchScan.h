@@ -20,8 +20,9 @@ public:
     explicit BatchScan(BatchObserver& observer) : m_observer(observer) {}
 
     // Appends the files to list; false when a folder could not be read whole (told as a note).
+    // fileRoots: the folder each file was listed from (BatchPlan::fileRoots).
     bool Collect(const std::vector<CString>& folders, const std::vector<CString>& files,
-                 std::vector<ScannedFile>& list);
+                 std::vector<ScannedFile>& list, const std::vector<CString>& fileRoots = {});
 
 private:
     // True when a file the scan met is to be listed.

@@ -1,6 +1,7 @@
 // The batch engine without any front end: one table of runs over a small folder, the outcome
 // of each item as data, a stop in the middle of a batch, and the files a shred must leave.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -185,6 +186,50 @@ TEST(BatchEngine, AStopInTheMiddleOfABatchUndoesIt) {
         for (const ItemResult& r : rec.done) EXPECT_EQ(r.outcome, Outcome::Cancelled) << r.path;
         EXPECT_EQ(Snapshot(root), before) << "as it was: no output, no source gone, nothing left over";
         EXPECT_TRUE(Snapshot(staging).empty()) << "no copy of the batch in flight stays";
+    }
+}
+
+// Files named one by one with the folder the user chose them from (a library or a file
+// manager's selection expanded earlier): a folder below it that became a link to elsewhere
+// fails its files and leads nowhere; the other files are done.
+TEST(BatchEngine, AFolderBelowAChosenFolderSwappedForALinkFailsItsFilesOnly) {
+    for (Operation op : {Operation::Encrypt, Operation::Decrypt, Operation::Shred, Operation::EncryptCopy}) {
+        SCOPED_TRACE(int(op));
+        TestSupport::TempDir dir;
+        const std::string root = dir / "docs";
+        const std::string outside = dir / "outside";
+        const std::string staging = dir / "staging";
+        fs::create_directories(root + "/sub");
+        fs::create_directories(outside);
+        WriteFile(root + "/top.txt", "top");
+        WriteFile(root + "/sub/x.txt", "inside");
+        WriteFile(outside + "/x.txt", "outside");
+        std::string ext;
+        if (op == Operation::Decrypt) {
+            Recorder first, second;
+            ASSERT_EQ(RunPlan(Operation::Encrypt, root, first).done, 2u);
+            ASSERT_EQ(RunPlan(Operation::Encrypt, outside, second).done, 1u);
+            ext = ".t2p";
+        }
+        fs::rename(root + "/sub", dir / "sub moved");
+        fs::create_directory_symlink(outside, root + "/sub");
+        const auto outsideBefore = Snapshot(outside);
+        BatchPlan plan;
+        plan.operation = op;
+        plan.password = kPassword;
+        plan.stagingFolder = staging;
+        plan.files = {root + "/top.txt" + ext, root + "/sub/x.txt" + ext};
+        plan.fileRoots = {root, root + "/"};
+        Recorder rec;
+        const BatchSummary summary = BatchEngine(plan, rec).Run();
+        EXPECT_EQ(Snapshot(outside), outsideBefore) << "nothing behind the link read or changed";
+        EXPECT_EQ(summary.done, 1u);
+        ASSERT_EQ(rec.done.size(), 2u);
+        EXPECT_TRUE(IsDone(rec.done[0].outcome)) << rec.done[0].path;
+        EXPECT_EQ(rec.done[1].outcome, Outcome::Failed);
+        EXPECT_NE(rec.done[1].code, 0);
+        EXPECT_TRUE(rec.done[1].error == ELOOP || rec.done[1].error == ENOTDIR) << rec.done[1].error;
+        EXPECT_NE(rec.done[1].reason.find("replaced by a link"), std::string::npos) << rec.done[1].reason;
     }
 }
 

@@ -1,25 +1,35 @@
-// One table of cases run against every front end of the batch engine: the command line, the
-// main window (its ribbon's encryption through the scripted host) and the file manager's
-// operation window (without its window). Each front end encrypts the same folder in place;
-// what is on the disk afterwards, and whether the front end reported a failure, is the test.
+// One table of cases run against every front end of the batch engine that offers the case's
+// operation: the command line, the main window (its ribbon's operations through the scripted
+// host) and the file manager's operation window (without its window). Each front end encrypts
+// the same folder in place, or packs encrypted copies of its files into a zip or a
+// self-extracting file; what is on the disk afterwards, read back by other programs where
+// there is an archive, and whether the front end reported a failure, is the test.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TresoraExplorer/ShellRun.h"
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectDecryptor.h"
+#include "app/operations/ProjectEncryptor.h"
+#include "app/operations/ProjectSelfExtractor.h"
+#include "app/operations/ProjectZip.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "cltool/CommandOptions.h"
 #include "cltool/CommandRunner.h"
 #include "core/engine/EncryptedFileUtils.h"
+#include "core/sfx/SelfExtractor.h"
+#include "platform/Process.h"
 #include "tests/support/RestoredHooks.h"
 #include "tests/support/TempDir.h"
 
@@ -33,23 +43,47 @@ using TestSupport::WriteFile;
 const char kPassword[] = "table password";
 
 // What a case may do during a run: stop it as its front end's user would; once marks what the
-// case did already.
+// case did already; file is the path of the file at the stage in hand.
 struct InRun {
     std::function<void()> cancel;
     std::string folder;
     bool once = false;
+    std::string file;
 };
 using Hook = std::function<void(FileCipher::Stage, InRun&)>;
+
+// The hook as a file engine calls it.
+FileCipher::StageHook Staged(const Hook& hook, InRun& run) {
+    return [&hook, &run](FileCipher::Stage s, CFile* file) {
+        run.file = file ? std::string(file->GetFilePath()) : std::string();
+        hook(s, run);
+    };
+}
 
 // How a front end ended its run, in its own terms.
 enum class Said { AllDone, SomeFailed, Cancelled };
 
-// One front end: encrypts folder (its files one by one, as that front end lists them) with
+// What a case asks: folder encrypted or decrypted in place, or encrypted copies of its files
+// packed into output.
+enum class Op { Encrypt, Decrypt, Zip, SelfExtractor };
+
+// One front end: runs op on folder (its files one by one, as that front end lists them) with
 // the hook at every file engine's stages.
 struct FrontEnd {
     const char* name;
-    std::function<Said(const std::string& folder, const Hook& hook)> encrypt;
+    std::vector<Op> ops;  // the operations it offers
+    std::function<Said(Op op, const std::string& folder, const std::string& output, const Hook& hook)> run;
 };
+
+// The program a self-extracting file starts with; a stand-in, as only the bundle is read.
+const std::string kStub = "#!stub\n" + std::string(20, 'S');
+
+void UseStandInStub() {
+    CSelfExtractor::SetStubProvider([](int id) -> std::span<const unsigned char> {
+        if (id != SfxStubResourceId) return {};
+        return {reinterpret_cast<const unsigned char*>(kStub.data()), kStub.size()};
+    });
+}
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> out;
@@ -60,10 +94,10 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 const FrontEnd kFrontEnds[] = {
-    {"command line",
-     [](const std::string& folder, const Hook& hook) {
+    {"command line", {Op::Encrypt, Op::Decrypt},
+     [](Op op, const std::string& folder, const std::string&, const Hook& hook) {
          CommandOptions options;
-         options.mode = "encrypt";
+         options.mode = op == Op::Decrypt ? "decrypt" : "encrypt";
          options.password = kPassword;
          options.folders = {folder};
          options.log = "false";
@@ -71,7 +105,7 @@ const FrontEnd kFrontEnds[] = {
          InRun run{[&] { stop = true; }, folder};
          CommandRunner runner(options);
          runner.stop = &stop;
-         runner.stageHook = [&](FileCipher::Stage s, CFile*) { hook(s, run); };
+         runner.stageHook = Staged(hook, run);
          fflush(stdout);
          const int out = ::dup(1);
          FILE* quiet = freopen("/dev/null", "w", stdout);
@@ -83,30 +117,51 @@ const FrontEnd kFrontEnds[] = {
          if (runner.Stopped()) return Said::Cancelled;
          return status == CommandRunner::AllDone ? Said::AllDone : Said::SomeFailed;
      }},
-    {"main window",
-     [](const std::string& folder, const Hook& hook) {
+    {"main window", {Op::Encrypt, Op::Decrypt, Op::Zip, Op::SelfExtractor},
+     [](Op op, const std::string& folder, const std::string& output, const Hook& hook) {
+         // The library names a folder added to the library gives its files: the folder's own
+         // name, then the path below it.
          Tresora::UI::ScriptedOperationHost host;
+         const fs::path parent = fs::path(folder).parent_path();
          for (const std::string& p : FilesIn(folder))
              host.items.push_back(
-                 Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, folder).string(), "key"));
+                 Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, parent).string(), "key"));
          for (size_t i = 0; i < host.items.size(); ++i) host.selected.push_back(i);
          host.dialogAnswer.password = kPassword;
+         host.dialogAnswer.path = output;
          bool cancel = false;
          InRun run{[&] { cancel = true; }, folder};
          host.onCancelCheck = [&] { host.cancelAfter = cancel ? 1 : 0; };
-         Tresora::UI::ProjectEncryptor op(host, true);
-         op.stageHook = [&](FileCipher::Stage s, CFile*) { hook(s, run); };
-         op.Run();
+         std::unique_ptr<Tresora::UI::ProjectProcessor> processor;
+         switch (op) {
+         case Op::Encrypt: processor = std::make_unique<Tresora::UI::ProjectEncryptor>(host, true); break;
+         case Op::Decrypt: processor = std::make_unique<Tresora::UI::ProjectDecryptor>(host, true); break;
+         case Op::Zip: processor = std::make_unique<Tresora::UI::ProjectZip>(host, true); break;
+         case Op::SelfExtractor:
+             UseStandInStub();
+             processor = std::make_unique<Tresora::UI::ProjectSelfExtractor>(host, true);
+             break;
+         }
+         processor->stageHook = Staged(hook, run);
+         processor->Run();
          if (host.summaries.empty()) return Said::SomeFailed;
-         if (host.summaries[0].message == "Process cancelled.") return Said::Cancelled;
+         // "Process cancelled.", "Creation of Zip archive was cancelled", ...
+         if (host.summaries[0].message.find("ancelled") != CString::npos) return Said::Cancelled;
          return host.summaries[0].level == 0 ? Said::AllDone : Said::SomeFailed;
      }},
-    {"file manager",
-     [](const std::string& folder, const Hook& hook) {
-         Tresora::Explorer::ShellRun shell(Tresora::Explorer::ShellEncrypt, {folder}, {});
+    {"file manager", {Op::Encrypt, Op::Decrypt, Op::Zip, Op::SelfExtractor},
+     [](Op op, const std::string& folder, const std::string& output, const Hook& hook) {
+         using namespace Tresora::Explorer;
+         if (op == Op::SelfExtractor) UseStandInStub();
+         const int mode = op == Op::Encrypt   ? ShellEncrypt
+                          : op == Op::Decrypt ? ShellDecrypt
+                          : op == Op::Zip     ? ShellZip
+                                              : ShellSelfExtractor;
+         ShellRun shell(mode, {folder}, {});
          shell.password = kPassword;
+         shell.destination = output;
          InRun run{[&] { shell.RequestCancel(); }, folder};
-         shell.stageHook = [&](FileCipher::Stage s, CFile*) { hook(s, run); };
+         shell.stageHook = Staged(hook, run);
          shell.Start();
          switch (shell.Summary().image) {
          case Tresora::Explorer::ShellSummary::Image::Success: return Said::AllDone;
@@ -116,6 +171,47 @@ const FrontEnd kFrontEnds[] = {
      }},
 };
 
+// The plaintexts an archive holds: its members taken out by another program (unzip, or the
+// self-extracting file's bundle read by the sfx tests' own reader) into into, and decrypted
+// there by the command-line tool; by path relative to into.
+std::map<std::string, std::string> Unpacked(Op op, const std::string& archive, const std::string& into) {
+    fs::create_directories(into);
+    CString out;
+    if (op == Op::Zip) {
+        EXPECT_EQ(Tresora::Platform::RunProcess({"unzip", "-qq", archive, "-d", into}, out), 0) << out;
+    } else {
+        EXPECT_EQ(Tresora::Platform::RunProcess({"python3", std::string(TRESORA_TEST_DATA) + "/../sfx/sfx_parse.py",
+                                                 archive, std::to_string(kStub.size())},
+                                                out, size_t(16) << 20),
+                  0)
+            << out;
+        auto unhex = [](const std::string& hex) {
+            std::string bytes;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+            return bytes;
+        };
+        std::istringstream in(out);
+        for (std::string tag, a, b, name, data; in >> tag;) {
+            if (tag != "entry") {
+                in >> a;
+                continue;
+            }
+            in >> a >> b >> name >> data;
+            std::string path = unhex(name);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            fs::create_directories(fs::path(into + "/" + path).parent_path());
+            WriteFile(into + "/" + path, unhex(data));
+        }
+    }
+    EXPECT_EQ(Tresora::Platform::RunProcess(
+                  {TRESORA2CL, std::string("-p") + kPassword, "-d", "-folder" + into, "-log:false"}, out),
+              0)
+        << out;
+    std::map<std::string, std::string> files;
+    for (const std::string& p : FilesIn(into)) files[fs::relative(p, into).string()] = ReadFile(p);
+    return files;
+}
+
 class FrontEnds : public TestSupport::HooksRestored {};
 
 TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
@@ -123,21 +219,39 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
     // enough to be worked on one at a time, so a cancel during the first is seen before the
     // second in every front end.
     const std::string text(300000, 'n');
+    const std::string otherText(300000, 'o');
     const std::string saved = text + " and a save";
     const std::string editorSaved = "saved by the editor";
+    // The files as an archive holds them: below the folder's own name.
+    const std::map<std::string, std::string> originals = {{"docs/notes.txt", text}, {"docs/other.txt", otherText}};
     struct Case {
         const char* name;
+        Op op;
         std::function<void(const std::string& folder)> before;
         Hook hook;                // given the file engines' stages
         Said said;                // what the front end reports
         const std::string* kept;  // notes.txt stays with this text (null: it is gone)
-        bool encrypted;           // the encrypted files are made (else nothing is)
+        bool encrypted;           // the encrypted files are made beside them (else nothing is)
+        // The case's own checks, given the folder and the archive asked for.
+        std::function<void(const std::string& folder, const std::string& output)> after = nullptr;
+    };
+    const Hook cancelDuringTheFirst = [](FileCipher::Stage s, InRun& run) {
+        if (s == FileCipher::Stage::ContentsWritten) run.cancel();
+    };
+    // A folder of the run swapped for a link to a folder outside it once the work has begun.
+    auto swapped = [](const std::string& f) { return f + "/../sub moved"; };
+    auto outside = [](const std::string& f) { return f + "/../outside"; };
+    // An archive that holds every file, each decrypting to its original.
+    auto wholeArchive = [&](Op op) {
+        return [&, op](const std::string& folder, const std::string& output) {
+            EXPECT_EQ(Unpacked(op, output, folder + "/../unpacked"), originals);
+        };
     };
     const Case cases[] = {
-        {"a second hard link: encrypted, the plaintext stays and the item failed",
+        {"a second hard link: encrypted, the plaintext stays and the item failed", Op::Encrypt,
          [](const std::string& f) { fs::create_hard_link(f + "/notes.txt", f + "/../second name"); }, nullptr,
          Said::SomeFailed, &text, true},
-        {"a save the moment its encrypted file appears is kept and the item failed", nullptr,
+        {"a save the moment its encrypted file appears is kept and the item failed", Op::Encrypt, nullptr,
          [](FileCipher::Stage s, InRun& run) {
              const std::string notes = run.folder + "/notes.txt";
              if (s != FileCipher::Stage::OutputInPlace || run.once || !fs::exists(notes + ".t2p")) return;
@@ -145,7 +259,7 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
              std::ofstream(notes, std::ios::app) << " and a save";
          },
          Said::SomeFailed, &saved, true},
-        {"a save by a new file renamed over it the moment its encrypted file appears is kept", nullptr,
+        {"a save by a new file renamed over it the moment its encrypted file appears is kept", Op::Encrypt, nullptr,
          [](FileCipher::Stage s, InRun& run) {
              const std::string notes = run.folder + "/notes.txt";
              if (s != FileCipher::Stage::OutputInPlace || run.once || !fs::exists(notes + ".t2p")) return;
@@ -154,23 +268,96 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
              fs::rename(notes + "~", notes);
          },
          Said::SomeFailed, &editorSaved, true},
-        {"a cancel during the first file leaves every file as it was", nullptr,
-         [](FileCipher::Stage s, InRun& run) {
-             if (s == FileCipher::Stage::ContentsWritten) run.cancel();
-         },
+        {"a cancel during the first file leaves every file as it was", Op::Encrypt, nullptr, cancelDuringTheFirst,
          Said::Cancelled, &text, false},
+        {"a folder swapped for a link once the work began: the work stays in the folder that was listed",
+         Op::Encrypt,
+         [&](const std::string& f) {
+             fs::create_directories(f + "/sub");
+             WriteFile(f + "/sub/x.txt", text);
+             fs::create_directories(outside(f));
+             WriteFile(outside(f) + "/x.txt", "outside, never to be touched");
+         },
+         [&](FileCipher::Stage s, InRun& run) {
+             if (s != FileCipher::Stage::ContentsWritten || run.once) return;
+             run.once = true;
+             fs::rename(run.folder + "/sub", swapped(run.folder));
+             fs::create_directory_symlink(outside(run.folder), run.folder + "/sub");
+         },
+         Said::AllDone, nullptr, true,
+         [&](const std::string& f, const std::string&) {
+             EXPECT_EQ(FilesIn(outside(f)), std::vector<std::string>{outside(f) + "/x.txt"});
+             EXPECT_TRUE(fs::exists(outside(f) + "/x.txt") &&
+                         ReadFile(outside(f) + "/x.txt") == "outside, never to be touched");
+             EXPECT_TRUE(fs::is_symlink(f + "/sub"));
+             EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt.t2p"});
+         }},
+        {"a folder swapped for a link before its turn in a decryption: its file fails, nothing behind the link is "
+         "read, the others are done",
+         Op::Decrypt,
+         [&](const std::string& f) {
+             for (const char* sub : {"/a", "/b"}) {
+                 fs::create_directories(f + sub);
+                 WriteFile(f + sub + "/x.txt", text);
+             }
+             fs::create_directories(outside(f));
+             WriteFile(outside(f) + "/x.txt", "outside, never to be touched");
+             for (const std::string& folder : {f, outside(f)})
+                 ASSERT_EQ(int(kFrontEnds[0].run(Op::Encrypt, folder, "", Hook([](FileCipher::Stage, InRun&) {}))),
+                           int(Said::AllDone));
+         },
+         // Files are decrypted one at a time, each folder reached at its first file: as the first
+         // file is written, a folder not reached yet (a, unless that file is in it) is swapped.
+         [&](FileCipher::Stage s, InRun& run) {
+             if (s != FileCipher::Stage::ContentsWritten || run.once) return;
+             run.once = true;
+             const bool inA = fs::equivalent(fs::path(run.file).parent_path(), run.folder + "/a");
+             const std::string sub = run.folder + (inA ? "/b" : "/a");
+             fs::rename(sub, swapped(run.folder));
+             fs::create_directory_symlink(outside(run.folder), sub);
+         },
+         Said::SomeFailed, &text, false,
+         [&](const std::string& f, const std::string&) {
+             EXPECT_EQ(FilesIn(outside(f)), std::vector<std::string>{outside(f) + "/x.txt.t2p"});
+             EXPECT_TRUE(Tresora::Security::HasTrailerTag(outside(f) + "/x.txt.t2p"));
+             EXPECT_NE(fs::is_symlink(f + "/a"), fs::is_symlink(f + "/b")) << "one folder swapped";
+             EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt.t2p"}) << "left as it was";
+             const std::string kept = f + (fs::is_symlink(f + "/a") ? "/b" : "/a") + "/x.txt";
+             EXPECT_TRUE(fs::exists(kept) && ReadFile(kept) == text) << "the other folder's file decrypted";
+         }},
+        {"a zip holds every file, encrypted, and the sources stay", Op::Zip, nullptr, nullptr, Said::AllDone, &text,
+         false, wholeArchive(Op::Zip)},
+        {"a cancelled zip is whole, with only finished files, and the sources stay", Op::Zip, nullptr,
+         cancelDuringTheFirst, Said::Cancelled, &text, false,
+         [&](const std::string& folder, const std::string& output) {
+             if (!fs::exists(output)) return;
+             for (const auto& [name, data] : Unpacked(Op::Zip, output, folder + "/../unpacked"))
+                 EXPECT_TRUE(originals.count(name) && originals.at(name) == data) << name;
+         }},
+        {"a self-extracting file is a program whose bundle holds every file, encrypted", Op::SelfExtractor, nullptr,
+         nullptr, Said::AllDone, &text, false,
+         [&](const std::string& folder, const std::string& output) {
+             struct stat st;
+             ASSERT_EQ(::stat(output.c_str(), &st), 0);
+             EXPECT_TRUE(st.st_mode & S_IXUSR) << "executable";
+             EXPECT_EQ(Unpacked(Op::SelfExtractor, output, folder + "/../unpacked"), originals);
+         }},
     };
     for (const FrontEnd& fe : kFrontEnds) {
         for (const Case& c : cases) {
+            if (std::find(fe.ops.begin(), fe.ops.end(), c.op) == fe.ops.end()) continue;
             SCOPED_TRACE(std::string(fe.name) + ": " + c.name);
             TestSupport::TempDir dir;
             const std::string folder = dir / "docs";
             fs::create_directories(folder);
+            fs::create_directories(dir / "out");
+            const std::string output = dir / (c.op == Op::Zip ? "out/packed.zip" : "out/packed.run");
             const std::string notes = folder + "/notes.txt";
             WriteFile(notes, text);
-            WriteFile(folder + "/other.txt", text);
+            WriteFile(folder + "/other.txt", otherText);
             if (c.before) c.before(folder);
-            const Said said = fe.encrypt(folder, c.hook ? c.hook : Hook([](FileCipher::Stage, InRun&) {}));
+            const Said said =
+                fe.run(c.op, folder, output, c.hook ? c.hook : Hook([](FileCipher::Stage, InRun&) {}));
             EXPECT_EQ(int(said), int(c.said));
             EXPECT_EQ(fs::exists(notes), c.kept != nullptr);
             if (c.kept) {
@@ -181,7 +368,14 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
             EXPECT_EQ(fs::exists(folder + "/other.txt"), !c.encrypted);
             if (c.encrypted) {
                 EXPECT_TRUE(Tresora::Security::HasTrailerTag(notes + ".t2p")) << "a whole encrypted file";
+            } else {
+                EXPECT_TRUE(ReadFile(folder + "/other.txt") == otherText) << "other.txt changed";
             }
+            if (c.op != Op::Encrypt) {
+                const std::vector<std::string> made = FilesIn(dir / "out");
+                EXPECT_TRUE(made.empty() || made == std::vector<std::string>{output}) << "nothing but the archive";
+            }
+            if (c.after) c.after(folder, output);
         }
     }
 }

@@ -10,7 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ProjectChangePassword.h"
+#include "app/operations/ProjectDecryptor.h"
+#include "app/operations/ProjectEncryptor.h"
+#include "app/operations/ProjectSelfExtractor.h"
+#include "app/operations/ProjectTester.h"
+#include "app/operations/ProjectZip.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "extractor/ExtractorStub.h"
 
