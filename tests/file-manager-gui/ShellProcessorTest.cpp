@@ -6,7 +6,9 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "TresoraExplorer/ui/ShellProcessor.h"
 #include "platform/Prompt.h"
@@ -72,10 +74,23 @@ TEST_F(ShellProcessorTest, CancelConfirmedBetweenFilesPutsEveryFileBack) {
     driver.Queue(EnterPassword);
     ShellProcessor dialog({dir / "f0", dir / "f1", dir / "f2"}, ShellEncrypt);
     ASSERT_TRUE(dialog.AskParameters());
-    // The click waits in the queue until the run lets the window work after its first file;
-    // the question it asks is answered Yes.
+    // The run works on its own thread: each file holds at its first stage until Cancel has
+    // been clicked and its question answered Yes, so the click lands while the files are in
+    // hand however fast the run goes.
+    std::mutex m;
+    std::condition_variable cv;
+    bool clicked = false;
+    dialog.Run().stageHook = [&](Tresora::Security::FileCipher::Stage, CFile*) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return clicked; });
+    };
     driver.Queue([](wxDialog*) { return int(wxID_YES); });
-    dialog.CallAfter([&] { TestSupport::ClickButton(dialog.CancelButton()); });
+    dialog.CallAfter([&] {
+        TestSupport::ClickButton(dialog.CancelButton());
+        std::lock_guard lock(m);
+        clicked = true;
+        cv.notify_all();
+    });
     dialog.StartRun();
     EXPECT_TRUE(driver.AllUsed());
     for (int i = 0; i < 3; ++i)
