@@ -2,7 +2,7 @@
 #include "TresoraExplorer/ShellRun.h"
 #include "TresoraExplorer/ShellReport.h"
 #include "app/operations/ProjectProcessor.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 
 namespace Tresora::Explorer {
 

@@ -33,7 +33,7 @@
 #include "core/sfx/SelfExtractor.h"
 #include "core/shred/CSecureDelete.h"
 #include "core/shred/ShredUtils.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 #include "core/util/FormatFileSize.h"
 #include "core/util/TresoraResult.h"
 #include "core/zip/ZipArchive.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Prompt.h"
 
 enum ExtractorPage { PageWelcome = 0, PageDestination, PageOptions, PagePassword, PageResults };
 inline constexpr int kExtractorPageCount = 5;
@@ -75,7 +76,7 @@ public:
     static CString CaptionFor(const CString& modulePath);
 };
 
-inline constexpr char kProductTitle[] = "Tresora 2 Professional";
+inline constexpr const char* kProductTitle = Tresora::Platform::kProductTitle;
 inline constexpr char kNoFilesMessage[] =
     "Self-extracting archive does not contain any files.\n\nPlease contact the administrator "
     "of this self-extracting file for further info.";

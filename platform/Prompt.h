@@ -10,6 +10,10 @@
 
 namespace Tresora::Platform {
 
+// The product's title: the title of every message box of the suite when the caller gives
+// none, and the name the windows and texts show.
+inline constexpr const char* kProductTitle = "Tresora 2 Professional";
+
 enum class PromptIcon { None, Information, Warning, Exclamation, Error, Question };
 // YesNoHelp: a Help button beside Yes and No; Help answers that the user asked for help.
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoHelp };

@@ -11,7 +11,7 @@
 // - It throws nothing.
 // Texts (CString) are UTF-8 std::string; a parent window is a wxWindow*.
 #include "platform/CString.h"
-#include "core/ui/PasswordChange.h"
+#include "core/model/PasswordChange.h"
 
 class wxWindow;
 

@@ -1,6 +1,6 @@
 #include "portico/StrengthFeedback.h"
 
-#include "core/ui/PasswordStrength.h"
+#include "core/model/PasswordStrength.h"
 #include "portico/BitmapIds.h"
 
 namespace Tresora::UI {

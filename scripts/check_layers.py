@@ -5,7 +5,8 @@ usage: check_layers.py [ROOT]   (ROOT: the repository, by default the one holdin
 
 Prints, for each file that breaks a rule, "ERROR in <file>" and one line per include with the
 rule and where it was declared; then the allowed-for-now ("!") includes still in use; exits 1
-when any include breaks a rule, an area is missing from LAYERS, or a "!" entry is unused.
+when any include breaks a rule, an area is missing from LAYERS, a "!" entry is unused, or the
+allowed ("+") edges go round in a circle.
 """
 import os
 import re
@@ -38,6 +39,36 @@ def read_layers(path):
                     sys.exit(f'{path}:{number}: cannot read "{word}"')
             areas[name.strip()] = rule
     return areas
+
+
+def circle(areas):
+    """A circle of allowed ("+") edges as the list of its areas, first one repeated at the end;
+    None when there is none. The "!" debts are left out: they are the exceptions to pay off."""
+    state = {}  # 1 on the current path, 2 done
+    path = []
+
+    def visit(area):
+        state[area] = 1
+        path.append(area)
+        for other in sorted(areas[area]['allow']):
+            if other == area or other not in areas:
+                continue
+            if state.get(other) == 1:
+                return path[path.index(other):] + [other]
+            if other not in state:
+                found = visit(other)
+                if found:
+                    return found
+        path.pop()
+        state[area] = 2
+        return None
+
+    for area in sorted(areas):
+        if area not in state:
+            found = visit(area)
+            if found:
+                return found
+    return None
 
 
 def area_of(path, areas):
@@ -113,13 +144,16 @@ def check(root):
                         f'"{other}" ({where})')
     unused = [(a, d, areas[a]['line']) for a in areas for d in sorted(areas[a]['debt'])
               if (a, d) not in debts_used]
-    return errors, debts_used, unused
+    round_trip = circle(areas)
+    if round_trip:
+        round_trip = (areas[round_trip[0]]['line'], round_trip)
+    return errors, debts_used, unused, round_trip
 
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(
         os.path.abspath(__file__)))
-    errors, debts, unused = check(root)
+    errors, debts, unused, round_trip = check(root)
     for path in sorted(errors):
         print(f'ERROR in {path}')
         for e in errors[path]:
@@ -128,7 +162,11 @@ def main():
         print(f'allowed for now: "{area}" includes "{other}" ({len(places)}x, first {places[0]})')
     for area, other, line in unused:
         print(f'ERROR in LAYERS:{line}: "{area}" no longer includes "{other}": drop "!{other}"')
-    if errors or unused:
+    if round_trip:
+        line, areas = round_trip
+        print(f'ERROR in LAYERS:{line}: the allowed edges go round in a circle: '
+              f'{" -> ".join(areas)}')
+    if errors or unused or round_trip:
         print('FAILED')
         return 1
     print('OK')

@@ -12,7 +12,7 @@
 #include "core/ui/ClassicProgressItem.h"
 #include "core/ui/GuiMessagePump.h"
 #include "core/ui/GuiProgressProxy.h"
-#include "core/ui/PasswordChange.h"
+#include "core/model/PasswordChange.h"
 #include "core/ui/UiResources.h"
 #include "portico/Portico.h"
 

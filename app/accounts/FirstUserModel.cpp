@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/shell/DialogTextTable.h"
+#include "app/accounts/DialogTextTable.h"
 #include "core/settings/RegistrySettings.h"
 
 namespace Tresora::Accounts {

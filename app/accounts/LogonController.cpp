@@ -4,12 +4,9 @@
 #include <cstdio>
 
 #include "core/util/TresoraResult.h"
+#include "platform/Prompt.h"
 
 namespace Tresora::Accounts {
-
-namespace {
-const char kProductTitle[] = "Tresora 2 Professional";
-}
 
 int64_t SteadyMilliseconds() {
     using namespace std::chrono;
@@ -37,7 +34,7 @@ LogonController::Outcome LogonController::Submit(const CString& password, CStrin
     }
     m_failed = 0;
     char text[512];
-    snprintf(text, sizeof text, kTooMany, kProductTitle);
+    snprintf(text, sizeof text, kTooMany, Tresora::Platform::kProductTitle);
     message = text;
     m_locked = true;
     m_lockedAt = m_clock();

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "app/shell/DialogTextTable.h"
+#include "app/accounts/DialogTextTable.h"
 #include "core/settings/RegistrySettings.h"
 
 namespace Tresora::Accounts {

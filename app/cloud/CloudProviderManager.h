@@ -14,7 +14,7 @@
 
 #include "app/cloud/CloudBase.h"
 #include "app/cloud/CloudSeams.h"
-#include "app/library/FolderTreeModel.h"  // CloudProvidersFolderKey, the "Cloud Providers" node
+#include "core/library/FolderKeys.h"
 inline constexpr int kCloudProvidersImage = 144;
 
 class CloudProviderManager {

@@ -1,12 +1,11 @@
 #include "app/library/AccountLibraryFiles.h"
 
-#include "app/library/CloudPane.h"
 #include "app/library/LibraryBackup.h"
 
 namespace Tresora::UI {
 
-AccountLibraryFiles::AccountLibraryFiles(CString accountFolder)
-    : m_account(std::move(accountFolder)) {}
+AccountLibraryFiles::AccountLibraryFiles(CString accountFolder, CloudFolderFinder findCloudFolders)
+    : m_account(std::move(accountFolder)), m_findCloudFolders(std::move(findCloudFolders)) {}
 
 CString AccountLibraryFiles::LibraryPath() const { return m_account + "/" + kLibraryFileName; }
 
@@ -14,7 +13,7 @@ CString AccountLibraryFiles::TreePath() const { return m_account + "/" + kTreeFi
 
 LibraryPersistence::LoadResult AccountLibraryFiles::Load(const CString& path,
                                                          CSADirRead& model) {
-    m_env.cloudFolders = DetectLibraryCloudFolders();
+    m_env.cloudFolders = m_findCloudFolders ? m_findCloudFolders() : std::vector<CString>();
     LibraryLoadResult loaded = m_store.Load(path, model, m_env);
     LoadResult result;
     switch (loaded.status) {

@@ -3,6 +3,9 @@
 // library file through LibraryStore (with the backup taken before a load drops missing
 // entries), the folder tree through FolderTreeModel (the default tree when the file is missing
 // or damaged) and the automatic backup at exit.
+#include <functional>
+#include <vector>
+
 #include "app/library/FolderTreeModel.h"
 #include "app/library/LibraryPersistence.h"
 #include "app/library/LibraryStore.h"
@@ -12,7 +15,11 @@ namespace Tresora::UI {
 
 class AccountLibraryFiles : public LibraryPersistence {
 public:
-    explicit AccountLibraryFiles(CString accountFolder);
+    // The folders of the cloud providers found now (the cloud side detects them).
+    using CloudFolderFinder = std::function<std::vector<CString>()>;
+
+    // Without a finder no cloud folder is known.
+    explicit AccountLibraryFiles(CString accountFolder, CloudFolderFinder findCloudFolders = {});
 
     const CString& AccountFolder() const { return m_account; }
     CString LibraryPath() const;
@@ -37,6 +44,7 @@ public:
 
 private:
     CString m_account;
+    CloudFolderFinder m_findCloudFolders;
     LibraryStore m_store;
     LibraryEnv m_env;
 };

@@ -11,13 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/library/FolderKeys.h"
 #include "platform/CString.h"
-
-// Fixed folder keys.
-inline constexpr char HomeFolderKey[] = "91997F05-B0EA-4284-8FC6-61712AC5BC4D";
-inline constexpr char FavouritesFolderKey[] = "B072A8EC-24E6-4D70-8D3F-97FA18DB6002";
-inline constexpr char DocumentsFolderKey[] = "BA52CFCB-129E-4572-A149-85029FCDC71C";
-inline constexpr char CloudProvidersFolderKey[] = "2A662750-8D56-43B7-A552-9C0EDE26A6E9";
 
 // A fresh folder key: a random (version 4) UUID as 36 upper-case characters without braces.
 CString NewFolderKey();

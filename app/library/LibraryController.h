@@ -15,6 +15,7 @@
 
 #include "platform/CString.h"
 #include "core/library/CSADirRead.h"
+#include "core/library/FolderKeys.h"
 #include "app/library/Desktop.h"
 #include "app/library/HeaderBar.h"
 #include "app/library/InactivityTimer.h"
@@ -30,10 +31,11 @@
 
 namespace Tresora::UI {
 
-inline constexpr const char* kHomeFolderKey = "91997F05-B0EA-4284-8FC6-61712AC5BC4D";
-inline constexpr const char* kFavouritesFolderKey = "B072A8EC-24E6-4D70-8D3F-97FA18DB6002";
-inline constexpr const char* kDocumentsFolderKey = "BA52CFCB-129E-4572-A149-85029FCDC71C";
-inline constexpr const char* kCloudProvidersFolderKey = "2A662750-8D56-43B7-A552-9C0EDE26A6E9";
+// The fixed folders' keys under the names the view uses.
+inline constexpr const char* kHomeFolderKey = HomeFolderKey;
+inline constexpr const char* kFavouritesFolderKey = FavouritesFolderKey;
+inline constexpr const char* kDocumentsFolderKey = DocumentsFolderKey;
+inline constexpr const char* kCloudProvidersFolderKey = CloudProvidersFolderKey;
 // The title of every message box of the view.
 inline constexpr const char* kMessageTitle = "Tresora 2 Professional";
 

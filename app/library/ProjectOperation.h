@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/CString.h"
-#include "core/ui/PasswordChange.h"
+#include "core/model/PasswordChange.h"
 
 namespace Tresora::UI {
 

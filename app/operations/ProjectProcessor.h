@@ -15,7 +15,7 @@
 #include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
 #include "core/shred/CSecureDelete.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 #include "core/util/ElapsedTime.h"
 #include "platform/CString.h"
 

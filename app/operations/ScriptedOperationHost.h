@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/operations/OperationHost.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 
 namespace Tresora::UI {
 

@@ -1,10 +1,11 @@
 #pragma once
-// The main program's named constants: its own file names, two of its settings, the fixed
-// folders of the library tree, its title and the update address. Paths inside a folder are
-// joined with "/".
+// The main program's named constants: its own file names, two of its settings, its title and
+// the update address; the keys of the library tree's fixed folders come from
+// core/library/FolderKeys.h. Paths inside a folder are joined with "/".
 #include "platform/CString.h"
 #include "core/engine/EncryptedFileUtils.h"
-#include "core/ui/WxPrompt.h"
+#include "core/library/FolderKeys.h"
+#include "platform/Prompt.h"
 
 namespace Tresora::Shell {
 
@@ -22,12 +23,7 @@ inline const CString NotesTempFileName = "T2_SecureNotes.t2nt" + EncryptedFileEx
 inline const CString QuickStartRegistryValue = "Software\\Tresora2Pro\\QuickV7";
 inline const CString UpdateFlagRegistryValue = "Software\\Tresora2Pro\\Update";
 
-inline const CString HomeFolderKey = "91997F05-B0EA-4284-8FC6-61712AC5BC4D";
-inline const CString FavouritesFolderKey = "B072A8EC-24E6-4D70-8D3F-97FA18DB6002";
-inline const CString DocumentsFolderKey = "BA52CFCB-129E-4572-A149-85029FCDC71C";
-inline const CString CloudProvidersFolderKey = "2A662750-8D56-43B7-A552-9C0EDE26A6E9";
-
-inline const CString ProductTitle = Tresora::UI::kProductTitle;
+inline const CString ProductTitle = Tresora::Platform::kProductTitle;
 
 // The address of the version text: the setting "UpdateCheckUrl", for example
 // "http://host//files//Latest//latest7.txt" (the doubled slashes are sent as they stand).

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <array>
 
-#include "core/ui/PasswordStrength.h"
+#include "core/model/PasswordStrength.h"
 #include "platform/Prompt.h"
-#include "core/ui/VirtualKeyboard.h"
+#include "core/model/VirtualKeyboard.h"
 #include "core/ui/WxPrompt.h"
 
 using Tresora::Platform::SecureWipe;

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "core/ui/TextProgressState.h"
+#include "core/model/TextProgressState.h"
 
 namespace Tresora::UI {
 

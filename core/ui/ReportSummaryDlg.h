@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 
 class ReportSummaryDlg : public wxDialog {
 public:

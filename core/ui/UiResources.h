@@ -1,6 +1,5 @@
 #pragma once
-// Files built into the program: the report page template, the common-password list and the
-// pictures of the report dialogs.
+// Files built into the program: the pictures of the report dialogs.
 #include <string_view>
 
 class wxBitmap;

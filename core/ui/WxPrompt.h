@@ -9,7 +9,7 @@ class wxWindow;
 namespace Tresora::UI {
 
 // The title of every message box of the suite when the caller gives none.
-inline constexpr const char* kProductTitle = "Tresora 2 Professional";
+using Tresora::Platform::kProductTitle;
 
 // Shows each request as a modal message box. Requests from other threads are handed to the
 // GUI thread and wait for the answer there; without a running application they get the

@@ -10,7 +10,7 @@
 
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DimPrompt.h"
-#include "core/ui/PasswordStrength.h"
+#include "core/model/PasswordStrength.h"
 #include "portico/BitmapIds.h"
 #include "portico/StrengthFeedback.h"
 #include "portico/ui/CXGradientZoneBar.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/ui/PasswordStrength.h"
+#include "core/model/PasswordStrength.h"
 #include "platform/CString.h"
 
 class CXGradientZoneBar : public wxWindow {

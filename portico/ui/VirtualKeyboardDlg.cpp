@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "core/ui/PasswordStrength.h"
+#include "core/model/PasswordStrength.h"
 #include "core/ui/WxPrompt.h"
 #include "platform/Prompt.h"
 #include "portico/BitmapIds.h"

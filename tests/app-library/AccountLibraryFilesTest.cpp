@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/library/AccountLibraryFiles.h"
@@ -77,6 +78,44 @@ TEST(AccountLibraryFiles, MissingEntriesAreKeptInABackupBeforeTheSave) {
     CSADirRead again;
     EXPECT_EQ(files.Load(files.LibraryPath(), again).extraText, "");
     EXPECT_EQ(Backups(account).size(), 1u);
+}
+
+// The cloud providers' folders come from the finder the account's files were given, asked at
+// each load: a missing entry inside one is dropped without a word (its sync client moved it),
+// one elsewhere is reported. Without a finder every missing entry is reported.
+TEST(AccountLibraryFiles, TheFinderNamesTheCloudFoldersWhoseMissingEntriesGoSilently) {
+    struct Case {
+        bool withFinder;
+        std::vector<CString> reported;
+    };
+    TempDir dir;
+    const CString cloud = dir / "Dropbox";
+    const CString inCloud = cloud + "/sub/gone.t2p";
+    const CString outside = dir / "gone.t2p";
+    for (const Case& c : {Case{true, {outside}}, Case{false, {inCloud, outside}}}) {
+        SCOPED_TRACE(c.withFinder ? "with a finder" : "without a finder");
+        const CString account = dir / (c.withFinder ? "with" : "without");
+        fs::create_directories(account);
+        AccountLibraryFiles files(account, c.withFinder ? AccountLibraryFiles::CloudFolderFinder(
+                                                              [&] { return std::vector<CString>{cloud}; })
+                                                        : AccountLibraryFiles::CloudFolderFinder());
+        {
+            CSADirRead model;
+            for (const CString& path : {inCloud, outside}) {
+                auto e = Entry(path);
+                model.addFileToLibrary(e, e.folderKey);
+            }
+            ASSERT_TRUE(files.Save(files.LibraryPath(), model));
+        }
+        CSADirRead model;
+        const LibraryPersistence::LoadResult r = files.Load(files.LibraryPath(), model);
+        EXPECT_EQ(r.status, LibraryPersistence::LoadStatus::Loaded);
+        std::vector<CString> reported = r.missing;
+        std::sort(reported.begin(), reported.end());
+        std::vector<CString> expected = c.reported;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(reported, expected);
+    }
 }
 
 // A library file that cannot be read is told once, never replaced, and not backed up at exit.

@@ -72,6 +72,21 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn('"app/notes" no longer includes "core/ui": drop "!core/ui"', out)
 
+    def test_allowed_edges_that_go_round_in_a_circle_fail(self):
+        # app/notes may include core/engine; here core/engine may include app/notes too, though
+        # no file takes that edge yet.
+        layers = LAYERS.replace('core/engine:  +platform', 'core/engine:  +platform +app/notes')
+        code, out = run(BASE, layers)
+        self.assertEqual(code, 1, out)
+        self.assertIn('the allowed edges go round in a circle: ', out)
+        self.assertTrue('app/notes -> core/engine -> app/notes' in out or
+                        'core/engine -> app/notes -> core/engine' in out, out)
+        # A debt may still point back up: it is the exception being paid off.
+        layers = LAYERS.replace('core/engine:  +platform', 'core/engine:  +platform !app/notes')
+        files = {**BASE, 'core/engine/Back.cpp': '#include "app/notes/Notes.h"\n'}
+        code, out = run(files, layers)
+        self.assertEqual(code, 0, out)
+
     def test_tests_may_include_anything(self):
         code, out = run({**BASE, 'tests/notes/NotesTest.cpp': '#include "app/notes/ui/NotesDlg.h"\n'
                                                               '#include <wx/app.h>\n'})

@@ -6,7 +6,7 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
-#include "app/library/ui/CloudSelectionDlg.h"
+#include "app/cloud/ui/CloudSelectionDlg.h"
 #include "app/library/ui/ProjectView.h"
 #include "tests/main-view/ViewFakes.h"
 #include "tests/support-gui/GuiTest.h"

@@ -7,7 +7,7 @@
 
 #include "platform/CString.h"
 #include "platform/XdgFolders.h"
-#include "app/library/CloudPane.h"
+#include "app/cloud/CloudPane.h"
 
 namespace CloudPaneTest {
 

@@ -8,7 +8,7 @@
 
 #include "core/progress/PumpWaitingMessages.h"
 #include "app/library/AccountLibraryFiles.h"
-#include "app/library/CloudPane.h"
+#include "app/cloud/CloudPane.h"
 #include "app/library/TreePaneController.h"
 #include "tests/main-view/ViewFakes.h"
 #include "tests/tree-pane/CloudHome.h"
@@ -396,7 +396,8 @@ TEST(CloudLibraryLoad, MissingFilesInsideACloudFolderLeaveWithoutAWord) {
         e.folderKey = kDocumentsFolderKey;
         model.addFileToLibrary(e, kDocumentsFolderKey);
     }
-    AccountLibraryFiles files(dir / "account");
+    // As the main program gives the library its cloud folders.
+    AccountLibraryFiles files(dir / "account", DetectLibraryCloudFolders);
     ASSERT_TRUE(files.Save(files.LibraryPath(), model));
     ASSERT_EQ(unlink(inside.c_str()), 0);
     ASSERT_EQ(unlink(outside.c_str()), 0);

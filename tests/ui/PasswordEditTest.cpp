@@ -15,7 +15,7 @@
 #include "core/ui/CDimEditCtrlLight.h"
 #include "tests/support-gui/GuiTest.h"
 #include "platform/Prompt.h"
-#include "core/ui/VirtualKeyboard.h"
+#include "core/model/VirtualKeyboard.h"
 
 using namespace Tresora::Platform;
 

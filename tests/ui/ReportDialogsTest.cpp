@@ -11,7 +11,7 @@
 
 #include "core/ui/CReportDlg.h"
 #include "tests/support-gui/GuiTest.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "platform/RuntimeFolder.h"
 #include "tests/support/TempDir.h"

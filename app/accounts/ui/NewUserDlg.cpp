@@ -14,7 +14,7 @@
 
 #include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
-#include "app/shell/DialogTextTable.h"
+#include "app/accounts/DialogTextTable.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
 #include "portico/Portico.h"

@@ -13,7 +13,7 @@
 #include "core/net/HelpLauncher.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "core/ui/UiResources.h"
 #include "core/ui/WxPrompt.h"

@@ -11,7 +11,7 @@
 
 #include "app/library/Desktop.h"
 #include "app/library/TreePaneController.h"
-#include "app/library/ui/CloudPaneWindow.h"
+#include "app/cloud/ui/CloudPaneWindow.h"
 #include "app/library/ui/FolderDropSite.h"
 
 class wxToolBar;

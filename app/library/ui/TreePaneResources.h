@@ -1,6 +1,5 @@
 #pragma once
-// The tree pane's pictures, built into the program: the folder image strips and the cloud
-// selection dialog's pictures.
+// The tree pane's pictures, built into the program: the folder image strips.
 #include <string_view>
 
 namespace Tresora::UI {

@@ -10,7 +10,7 @@ add_library(tresora_treepane_ui STATIC
 # message boxes that the lock cancels.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TRESORA_TREEPANE_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
-target_link_libraries(tresora_treepane_ui PUBLIC tresora_mainview_ui Xss X11
+target_link_libraries(tresora_treepane_ui PUBLIC tresora_mainview_ui tresora_cloud_pane_ui Xss X11
   PkgConfig::TRESORA_TREEPANE_GTK3)
 
 # The folder images: one strip of 145 per DPI class. The fixed places: 0 Home, 2 Favourites,
@@ -61,14 +61,6 @@ foreach(size 16x19 20x23 20x20)
   tresora_svg_strip(strip SIZE ${size} OUTPUT tree-${size}.png SOURCES ${tree_sources})
   list(APPEND tree_files tree-${size}.png ${strip})
 endforeach()
-# The cloud selection dialog's pictures: the heading, each service and the buttons' faces.
-tresora_svg_pictures(tree_files DIR ${tree_svg} PICTURES
-  cloud-secure:cloud-secure:48 cloud-dropbox:cloud-dropbox:56
-  cloud-dropbox-business:cloud-dropbox-business:56 cloud-google-drive:cloud-google-drive:56
-  cloud-onedrive:cloud-onedrive:56 cloud-button-on:cloud-button-on:148x120
-  cloud-button-off:cloud-button-off:148x120 cloud-button-absent:cloud-button-absent:148x120)
-tresora_svg_pictures(tree_files DIR ${PROJECT_SOURCE_DIR}/portico/resources/svg PICTURES
-  cloud-help:help:20)
 tresora_embed_files(tresora_treepane_ui
   HEADER app/library/ui/TreePaneResources.h
   FUNCTION Tresora::UI::FindTreePaneResource

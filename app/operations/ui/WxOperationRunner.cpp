@@ -1,8 +1,5 @@
 #include "app/operations/ui/WxOperationRunner.h"
 
-#include "app/accounts/AccountStore.h"
-#include "app/accounts/ui/AccountUi.h"
-#include "app/notes/SecureNotesStore.h"
 #include "app/operations/ProjectChangePassword.h"
 #include "app/operations/ProjectDecryptor.h"
 #include "app/operations/ProjectEncryptor.h"
@@ -18,16 +15,6 @@
 namespace Tresora::UI {
 
 namespace {
-
-using Tresora::Accounts::AccountStore;
-
-// The logged-on account as the notes store sees it.
-class StoreAccount : public Tresora::NotesAccount {
-public:
-    CString GetPassword() const override { return AccountStore::Instance().GetPassword(); }
-    CString GetHint() const override { return AccountStore::Instance().GetHint(); }
-    CString GetFolder() const override { return AccountStore::Instance().GetFolder(); }
-};
 
 // The host on the GUI thread: the main window's status bar and dialogs, the library view's
 // model and cancel flag, the logged-on account.
@@ -57,7 +44,7 @@ public:
         return Tresora::Platform::ShowPrompt(text, kMessageTitle, icon, buttons);
     }
     bool ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& a) override {
-        auto* cache = AccountStore::Instance().GetCredentialCache();
+        auto* cache = m_w.account ? m_w.account->CredentialCache() : nullptr;
         switch (dialog) {
             case OperationDialog::Credentials: {
                 CString spare;
@@ -77,23 +64,17 @@ public:
     }
     bool SingleSignOn() override { return RegistrySettings::Instance().singleSignOn.read() != 0; }
     void SetSingleSignOn(bool on) override { RegistrySettings::Instance().singleSignOn = on ? 1 : 0; }
-    CString MasterPassword() override { return AccountStore::Instance().GetPassword(); }
-    CString MasterHint() override { return AccountStore::Instance().GetHint(); }
+    CString MasterPassword() override { return m_w.account ? m_w.account->MasterPassword() : CString(); }
+    CString MasterHint() override { return m_w.account ? m_w.account->MasterHint() : CString(); }
     bool ChangeMasterPassword(const CString& password, const CString& hint) override {
-        if (m_w.changeMasterPassword) return m_w.changeMasterPassword(password, hint);
-        WxAccountDialogs dialogs(m_w.top);
-        return AccountStore::Instance().ChangeMasterPassword(password, hint, dialogs);
+        return m_w.account && m_w.account->ChangeMasterPassword(password, hint);
     }
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override {
-        StoreAccount account;
-        Tresora::SecureNotesStore store(account);
-        return store.ChangePassword(oldPassword, newPassword);
+        // Without an account there is no notes store to re-key.
+        return !m_w.account || m_w.account->ChangeNotesPassword(oldPassword, newPassword);
     }
     void FinishNotesPasswordChange(bool adopted) override {
-        StoreAccount account;
-        Tresora::SecureNotesStore store(account);
-        // A failure leaves the pending file; the next read of the store settles it.
-        store.FinishPasswordChange(adopted);
+        if (m_w.account) m_w.account->FinishNotesPasswordChange(adopted);
     }
     std::vector<LibraryEntry> EncryptedLibraryEntries() override {
         std::vector<LibraryEntry> out;

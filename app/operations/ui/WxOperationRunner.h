@@ -1,7 +1,7 @@
 #pragma once
 // The operation runner of the main window. For each request of the library view it builds the
-// processor of the request's kind over the window's host (status bar, dialogs, library,
-// account), runs it with its work on a worker (WxOperationHost) and deletes it. The library
+// processor of the request's kind over the window's host (status bar, dialogs, library, the
+// account the main program hands in), runs it with its work on a worker (WxOperationHost) and deletes it. The library
 // view calls it on the GUI thread with the view busy and saves the library afterwards.
 #include <functional>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "app/library/LibraryFrame.h"
 #include "app/library/OperationRunner.h"
 #include "app/operations/OperationHost.h"
+#include "app/operations/ui/OperationAccount.h"
 
 class wxWindow;
 
@@ -30,8 +31,9 @@ public:
         std::vector<wxWindow*> disable;
         // The "Current File:" bar of one run; empty: none.
         std::function<std::unique_ptr<ProgressItem>()> makeFileProgress;
-        // Rewrites the account file; empty: the logged-on account.
-        std::function<bool(const CString& password, const CString& hint)> changeMasterPassword;
+        // The logged-on account and its re-keying (not owned); null: no account, so no
+        // master password, and a change of it fails.
+        OperationAccount* account = nullptr;
     };
 
     explicit WxOperationRunner(Window window);

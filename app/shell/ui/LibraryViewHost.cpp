@@ -8,6 +8,7 @@
 #include "app/accounts/ui/OpenFilesDlg.h"
 #include "app/accounts/ui/PropertiesDlg.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
+#include "app/cloud/CloudPane.h"
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "app/library/ui/ImportDlg.h"
 #include "app/notes/ui/SecureNotesListDlg.h"
@@ -16,7 +17,7 @@
 #include "core/settings/RegistrySettings.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/DialogHelpers.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "platform/Prompt.h"
 #include "platform/XdgFolders.h"
@@ -27,7 +28,7 @@ namespace Tresora::UI {
 CString DefaultAccountFolder() { return Tresora::Accounts::AccountStore::Instance().GetFolder(); }
 
 LibraryViewHost::LibraryViewHost(CString accountFolder, LibraryFrame& frame)
-    : m_files(std::move(accountFolder)),
+    : m_files(std::move(accountFolder), DetectLibraryCloudFolders),
       m_controller(m_files.LibraryPath()),
       m_frame(frame) {
     Tresora::Platform::EnsurePrivateFolder(m_files.AccountFolder());
@@ -348,6 +349,8 @@ void LibraryViewHost::AttachOperations(wxWindow* top,
     w.top = top;
     if (m_view) w.disable.push_back(&m_view->List());
     w.makeFileProgress = std::move(makeFileProgress);
+    m_operationAccount = std::make_unique<LoggedOnAccount>(top);
+    w.account = m_operationAccount.get();
     m_operations = std::make_unique<WxOperationRunner>(std::move(w));
 }
 

@@ -16,6 +16,7 @@
 #include "app/library/LibraryFrame.h"
 #include "app/library/OperationRunner.h"
 #include "app/operations/ui/WxOperationRunner.h"
+#include "app/shell/ui/LoggedOnAccount.h"
 #include "app/library/ShellServices.h"
 #include "app/library/ui/CTresoraView.h"
 #include "app/library/ui/ProjectView.h"
@@ -189,6 +190,8 @@ private:
     LibraryFrame& m_frame;
     PendingRunner m_pending;
     Runner m_runner{*this};
+    // The account the operations re-key; it outlives the runner that points to it.
+    std::unique_ptr<LoggedOnAccount> m_operationAccount;
     std::unique_ptr<WxOperationRunner> m_operations;
     XdgDesktop m_desktop;
     WindowLock::Seams m_lockSeams;

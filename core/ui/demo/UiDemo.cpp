@@ -21,8 +21,8 @@
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/ClassicProgressItem.h"
 #include "core/ui/GuiRuntime.h"
-#include "core/ui/PasswordStrength.h"
-#include "core/ui/ReportData.h"
+#include "core/model/PasswordStrength.h"
+#include "core/model/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "core/ui/RibbonProgressItem.h"
 

@@ -28,7 +28,7 @@
 #include "core/net/HelpLauncher.h"
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/GuiRuntime.h"
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/library/ui/CTresoraView.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/library/ui/CloudSelectionDlg.h"
+#include "app/cloud/ui/CloudSelectionDlg.h"
 #include "app/library/ui/FolderDialogs.h"
 #include "app/library/ui/ProjectView.h"
 #include "core/ui/GuiRuntime.h"

@@ -1,4 +1,4 @@
-#include "core/ui/VirtualKeyboard.h"
+#include "core/model/VirtualKeyboard.h"
 
 #include <dlfcn.h>
 

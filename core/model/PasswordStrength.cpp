@@ -1,9 +1,9 @@
-#include "core/ui/PasswordStrength.h"
+#include "core/model/PasswordStrength.h"
 
 #include <locale.h>
 #include <wctype.h>
 
-#include "core/ui/CommonPasswords.h"
+#include "core/model/CommonPasswords.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/library/CloudPane.h"
+#include "app/cloud/CloudPane.h"
 
 namespace Tresora::UI {
 

@@ -1,4 +1,4 @@
-#include "app/library/ui/CloudSelectionDlg.h"
+#include "app/cloud/ui/CloudSelectionDlg.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -9,8 +9,8 @@
 #include "core/net/HelpLauncher.h"
 #include "core/ui/DialogHelpers.h"
 #include "app/cloud/CloudProviderManager.h"
-#include "app/library/CloudPane.h"
-#include "app/library/ui/TreePaneResources.h"
+#include "app/cloud/CloudPane.h"
+#include "app/cloud/ui/CloudUiResources.h"
 #include "core/ui/UiResources.h"
 
 namespace Tresora::UI {
@@ -22,7 +22,7 @@ constexpr const char* kPictures[4] = {"cloud-dropbox.png", "cloud-google-drive.p
                                       "cloud-onedrive.png", "cloud-dropbox-business.png"};
 
 wxImage Embedded(const char* name) {
-    return BitmapFromPng(FindTreePaneResource(name)).ConvertToImage();
+    return BitmapFromPng(FindCloudUiResource(name)).ConvertToImage();
 }
 
 wxBitmap Sized(wxImage image, const wxSize& size) {

@@ -1,6 +1,6 @@
-#include "app/library/ui/CloudPaneWindow.h"
+#include "app/cloud/ui/CloudPaneWindow.h"
 
-#include "app/library/ui/CloudSelectionDlg.h"
+#include "app/cloud/ui/CloudSelectionDlg.h"
 
 namespace Tresora::UI {
 

@@ -1,4 +1,4 @@
-#include "app/shell/DialogTextTable.h"
+#include "app/accounts/DialogTextTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/library/CloudPane.h"
+#include "app/cloud/CloudPane.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "core/ui/TextProgressState.h"
+#include "core/model/TextProgressState.h"
 
 #include <climits>
 

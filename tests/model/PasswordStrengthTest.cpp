@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "core/ui/CommonPasswords.h"
-#include "core/ui/PasswordStrength.h"
+#include "core/model/CommonPasswords.h"
+#include "core/model/PasswordStrength.h"
 
 namespace {
 

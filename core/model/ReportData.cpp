@@ -1,8 +1,8 @@
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 
 #include <string_view>
 
-#include "core/ui/UiResources.h"
+#include "core/model/ModelResources.h"
 
 namespace {
 
@@ -144,7 +144,9 @@ CString SummaryKindImage(int kind) {
     }
 }
 
-CString LoadReportTemplate() { return CString(Tresora::UI::FindUiResource("ReportTemplate.htm")); }
+CString LoadReportTemplate() {
+    return CString(Tresora::Model::FindModelResource("ReportTemplate.htm"));
+}
 
 CString ReportData::BuildHtml(int kind) {
     const CString tmpl = LoadReportTemplate();

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "core/ui/TextProgressState.h"
+#include "core/model/TextProgressState.h"
 
 using Tresora::UI::TextProgressState;
 

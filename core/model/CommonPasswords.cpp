@@ -1,6 +1,6 @@
-#include "core/ui/CommonPasswords.h"
+#include "core/model/CommonPasswords.h"
 
-#include "core/ui/UiResources.h"
+#include "core/model/ModelResources.h"
 
 CommonPasswordList::CommonPasswordList(std::string_view text) {
     size_t end = text.find("\n\n");
@@ -15,6 +15,6 @@ CommonPasswordList::CommonPasswordList(std::string_view text) {
 }
 
 const CommonPasswordList& CommonPasswords() {
-    static const CommonPasswordList list(Tresora::UI::FindUiResource("CommonPasswords.txt"));
+    static const CommonPasswordList list(Tresora::Model::FindModelResource("CommonPasswords.txt"));
     return list;
 }

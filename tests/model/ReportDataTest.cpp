@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/ui/ReportData.h"
+#include "core/model/ReportData.h"
 #include "tests/support/TempDir.h"
 
 namespace {
