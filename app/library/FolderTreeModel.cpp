@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/library/LibraryFileIo.h"
-#include "core/library/CSADirRead.h"
+#include "core/library/FolderScanner.h"
 #include "core/util/XmlOutput.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
@@ -180,10 +180,10 @@ FolderTreeModel::Item FolderTreeModel::FindFolderItemOfPath(const CString& path,
                                                             const std::vector<Item>& items) const {
     const size_t slash = path.rfind('/');
     const CString folder =
-        CSADirRead::TrimTrailingSeparators(slash == CString::npos ? CString() : path.substr(0, slash));
+        FolderScanner::TrimTrailingSeparators(slash == CString::npos ? CString() : path.substr(0, slash));
     auto matches = [&folder](Item item) {
         return item && !item->record.cloudFolder.empty() &&
-               CSADirRead::TrimTrailingSeparators(item->record.cloudFolder) == folder;
+               FolderScanner::TrimTrailingSeparators(item->record.cloudFolder) == folder;
     };
     if (Item own = FindItemByKey(key); matches(own)) return own;
     for (Item item : items)

@@ -20,6 +20,7 @@
 #include "core/util/ElapsedTime.h"
 #include "core/util/FormatFileSize.h"
 #include "platform/FileLockProbe.h"
+#include "core/library/FolderScanner.h"
 
 namespace Tresora::UI {
 
@@ -415,7 +416,6 @@ void LibraryController::ReloadLibrary() {
 void LibraryController::ClearLibrary() {
     m_librarySize = 0;
     m_s.list->SetRowCount(0);
-    m_model.ClearDirs();
     m_model.ClearFiles();
     m_model.ClearLibrary();
     RefreshList();
@@ -527,7 +527,7 @@ bool LibraryController::AddFileUnder(const CString& path, CString key, bool refr
     }
     bool added = false;
     CSADirRead::CSAFileEntry entry;
-    if (CSADirRead::FileEntryOf(path, entry) && !m_model.findFileInList(path)) {
+    if (FolderScanner::FileEntryOf(path, entry) && !m_model.findFileInList(path)) {
         entry.name = FileNameOf(path);
         entry.folderKey = key;
         m_model.addFileToLibrary(entry, key);
@@ -556,7 +556,7 @@ void LibraryController::AddFolderPath(const CString& path) {
 void LibraryController::AddFolderContents(const CString& root, CString key) {
     m_s.list->FreezeRows(true);
     BusyDisplayOn("Checking files...");
-    CSADirRead scan;
+    FolderScanner scan;
     scan.GetDirs(root.c_str(), true);
     scan.ClearFiles();
     scan.GetFiles("*.*", true, false);

@@ -16,6 +16,7 @@
 #include "app/library/LibraryFileIo.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "core/library/FolderScanner.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool ReadRecord(ArchiveReader& in, LibraryRecord& r, bool& notUtf8) {
 
 bool IsInCloudFolder(const CString& path, const std::vector<CString>& folders) {
     for (const CString& f : folders) {
-        CString folder = CSADirRead::TrimTrailingSeparators(f);
+        CString folder = FolderScanner::TrimTrailingSeparators(f);
         if (folder.empty() || folder == "/") continue;
         if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
             path[folder.size()] == '/')
@@ -64,7 +65,7 @@ void AddFound(CSADirRead& model, CSADirRead::FileList& folder, LibraryRecord&& r
     e.name = std::move(record.name);
     e.isDirectory = S_ISDIR(st.st_mode);
     e.attributes =
-        CSADirRead::AttributesOf(std::string_view(e.path).substr(e.path.rfind('/') + 1), st);
+        FolderScanner::AttributesOf(std::string_view(e.path).substr(e.path.rfind('/') + 1), st);
     e.size = static_cast<uint64_t>(st.st_size);
     e.folderKey = record.folderKey;
     e.favourite = record.favourite;
@@ -148,7 +149,6 @@ void StatAll(std::vector<ReadRecordState>& records, const LibraryEnv& env) {
 LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
                                      const LibraryEnv& env, const Progress& progress) {
     LibraryLoadResult result;
-    model.ClearDirs();
     model.ClearLibrary();
     model.Favourites().clear();
     model.LibraryWithFilter().clear();
