@@ -22,16 +22,16 @@
 #include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "core/net/HelpLauncher.h"
-#include "core/net/UpdateCheck.h"
 #include "core/net/VendorAddresses.h"
 #include "core/settings/CRegValueBase.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/DialogHelpers.h"
-#include "app/cloud/CloudProviderManager.h"
+#include "app/cloud/RibbonCloudFolder.h"
 #include "app/shell/ClosingSequence.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ShellConstants.h"
+#include "app/shell/WindowPlacement.h"
 #include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/Placeholders.h"
 #include "app/shell/ui/ShellUiResources.h"
@@ -50,7 +50,6 @@ constexpr int kAppButtonId = 395;
 constexpr int kZoomOutId = 391;
 constexpr int kZoomInId = 392;
 constexpr int kExitId = CommandId(57602);
-const char* kWorkspace = "Workspace";
 
 wxString Wx(const CString& s) { return wxString::FromUTF8(s); }
 
@@ -247,8 +246,7 @@ CMainFrame::CMainFrame(const Options& options)
 CMainFrame::~CMainFrame() {
     m_busyTimer.Stop();
     m_startupTimer.Stop();
-    m_updateAbort = true;
-    if (m_updateThread.joinable()) m_updateThread.join();
+    m_updates.Stop();
     m_worker.Stop();
     m_aui.UnInit();
 }
@@ -639,40 +637,35 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     m_busyTimer.Stop();
     RunClosingSequence(m_view, m_pane, [this] { SaveWindowState(); });
     m_worker.Stop();
-    m_updateAbort = true;
-    if (m_updateThread.joinable()) m_updateThread.join();
+    m_updates.Stop();
     Destroy();
 }
 
 // ---------------------------------------------------------------- window state
 
 void CMainFrame::SaveWindowState() {
-    const bool maximized = IsMaximized();
-    Profile::WriteInt(kWorkspace, "Maximized", maximized ? 1 : 0);
-    if (!maximized && !IsIconized()) {
+    WorkspaceState state;
+    state.maximized = IsMaximized();
+    if (!state.maximized && !IsIconized()) {
         const wxRect r = GetRect();
-        Profile::WriteString(kWorkspace, "Placement",
-                             std::to_string(r.x) + "," + std::to_string(r.y) + "," +
-                                 std::to_string(r.width) + "," + std::to_string(r.height));
+        state.placement = WindowPlacement{r.x, r.y, r.width, r.height};
     }
-    Profile::WriteString(kWorkspace, "Panes", Utf8(m_aui.SavePerspective()));
-    Profile::WriteInt(kWorkspace, "StatusBar", IsStatusBarVisible() ? 1 : 0);
+    state.panes = Utf8(m_aui.SavePerspective());
+    state.statusBar = IsStatusBarVisible();
+    SaveWorkspace(state);
 }
 
 void CMainFrame::RestoreWindowState() {
-    int x, y, w, h;
-    const CString placement = Profile::GetString(kWorkspace, "Placement");
-    if (sscanf(placement.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4 && w >= kMinWidth &&
-        h >= kMinHeight)
-        SetSize(x, y, w, h);
-    const CString panes = Profile::GetString(kWorkspace, "Panes");
-    if (!panes.empty()) {
-        m_aui.LoadPerspective(Wx(panes), false);
+    const WorkspaceState state = LoadWorkspace(kMinWidth, kMinHeight);
+    if (state.placement)
+        SetSize(state.placement->x, state.placement->y, state.placement->width, state.placement->height);
+    if (!state.panes.empty()) {
+        m_aui.LoadPerspective(Wx(state.panes), false);
         // Whatever was stored, the library pane stays docked at the left and shown.
         m_aui.GetPane(m_paneWindow).Left().Show().Dock();
     }
-    if (Profile::GetInt(kWorkspace, "Maximized", 0) == 1) Maximize();
-    if (Profile::GetInt(kWorkspace, "StatusBar", 1) == 0) m_wndStatusBar->Hide();
+    if (state.maximized) Maximize();
+    if (!state.statusBar) m_wndStatusBar->Hide();
 }
 
 // ---------------------------------------------------------------- frame actions
@@ -718,19 +711,7 @@ void CMainFrame::ShowCloudProviders() {
     if (m_pane) m_pane->ShowCloudProviders();
 }
 
-// The ribbon's providers are DropBox, DropBox Business, Google Drive and OneDrive; the folder
-// of the one asked for when its client is found on this machine, else empty.
-CString CMainFrame::GetCloudFolder(int provider) {
-    static const int kManagerIndex[4] = {CloudProviderManager::kDropBox,
-                                         CloudProviderManager::kDropBoxBusiness,
-                                         CloudProviderManager::kGoogleDrive,
-                                         CloudProviderManager::kOneDrive};
-    if (provider < 0 || provider >= 4) return CString();
-    std::unique_ptr<CloudBase> found =
-        CloudProviderManager::CreateProvider(kManagerIndex[provider]);
-    if (!found || !found->Detect()) return CString();
-    return found->GetFolder();
-}
+CString CMainFrame::GetCloudFolder(int provider) { return RibbonCloudFolder(provider); }
 
 void CMainFrame::SetPaneZoom(int zoom) {
     if (m_pane) m_pane->SetZoom(zoom);
@@ -759,15 +740,9 @@ void CMainFrame::OpenLicence() {
 
 void CMainFrame::CheckForUpdates() {
     // The check runs beside the window, which stays usable; its answer comes back here.
-    if (m_updateRunning.exchange(true)) return;
-    if (m_updateThread.joinable()) m_updateThread.join();
-    m_updateThread = std::thread([this] {
-        Tresora::Utils::CUpdateCheck check;
-        check.SetAbortFlag(&m_updateAbort);
-        const bool newer = check.Check(UpdateCheckUrl());
-        if (m_updateAbort) return;
+    m_updates.Start(UpdateCheckUrl(), [this](bool newer) {
         CallAfter([this, newer] {
-            m_updateRunning = false;
+            m_updates.Finished();
             if (!newer) {
                 ShowPrompt("You are using the latest version of Tresora 2 Professional",
                            ProductTitle, PromptIcon::Information);

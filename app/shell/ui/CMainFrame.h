@@ -8,11 +8,9 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "app/shell/BusyState.h"
 #include "app/shell/CommandTable.h"
@@ -20,6 +18,7 @@
 #include "app/shell/MainView.h"
 #include "app/shell/RibbonModel.h"
 #include "app/shell/StartupWorker.h"
+#include "app/shell/UpdateChecker.h"
 #include "app/library/LibraryFrame.h"
 
 class wxBitmapButton;
@@ -175,9 +174,7 @@ private:
     wxTimer m_busyTimer;
     wxTimer m_startupTimer;
     Tresora::Shell::StartupWorker m_worker;
-    std::thread m_updateThread;
-    std::atomic<bool> m_updateAbort{false};
-    std::atomic<bool> m_updateRunning{false};
+    Tresora::Shell::UpdateChecker m_updates;
     int m_look = 217;
     bool m_closing = false;
     bool m_closeWhenIdle = false;  // a close was refused while busy: it follows the work's end
