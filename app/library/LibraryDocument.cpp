@@ -91,7 +91,7 @@ bool LibraryDocument::SaveLibrary(const CString& path) {
 
 void LibraryDocument::SaveOnExit() {
     JoinShredResume();
-    if (!m_view.LibraryWritable()) return;
+    if (!LibraryWritable()) return;
     SaveLibrary(m_libraryPath);
     m_view.m_s.store->AutoBackup();
 }
