@@ -171,6 +171,7 @@ void SecureNotesListDlg::UpdateCountLabel() { m_count->SetLabel(Wx(m_model.Count
 
 void SecureNotesListDlg::UpdateEmptyListImage() {
     const int picture = int(m_model.Picture());
+    m_emptyPicture = picture;
     if (picture) m_picture->SetBitmap(EmptyListPicture(picture == 2));
     m_picture->Show(picture != 0);
     m_table->Show(picture == 0 && !m_iconView);

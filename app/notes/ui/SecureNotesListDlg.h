@@ -48,7 +48,7 @@ public:
     wxBitmapButton* GetSearchButton() const { return m_searchButton; }
     wxStaticText* GetCountLabel() const { return m_count; }
     // Whether the empty-list picture shows, and which: 0 none, 1 no notes, 2 nothing found.
-    int EmptyPicture() const { return int(m_model.Picture()); }
+    int EmptyPicture() const { return m_emptyPicture; }
 
     // Runs the note dialog (tests replace it); returns the dialog's result.
     using NoteDialogRunner = std::function<int(wxWindow* parent, SecureNotesStore& store,
@@ -65,6 +65,7 @@ private:
     SecureNotesStore& m_store;
     NotesListModel m_model;
     bool m_iconView = true;
+    int m_emptyPicture = 0;
     CDimEditCtrlLight* m_search = nullptr;
     wxBitmapButton* m_searchButton = nullptr;
     wxStaticText* m_count = nullptr;
