@@ -26,7 +26,7 @@
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
 #include "core/engine/FileRekeyer.h"
-#include "core/library/CSADirRead.h"
+#include "core/library/FolderScanner.h"
 #include "core/net/SendFileTo.h"
 #include "core/protect/CSharedStruct.h"
 #include "core/settings/RegistrySettings.h"
@@ -211,7 +211,7 @@ void ShellRun::ExpandSelection() {
             work.push_back({path, FileNameOf(path)});
             continue;
         }
-        CSADirRead scan;
+        FolderScanner scan;
         scan.BasicSearch();
         scan.GetDirs(path.c_str(), true);
         scan.ClearFiles();
@@ -222,7 +222,7 @@ void ShellRun::ExpandSelection() {
         // the link, the other runs report what they cannot do with it.
         const size_t parent = path.rfind('/') + 1;
         for (const auto& skipped : scan.Skipped())
-            if (skipped.reason != CSADirRead::CSkippedEntry::Unreadable && skipped.path.size() > parent)
+            if (skipped.reason != FolderScanner::CSkippedEntry::Unreadable && skipped.path.size() > parent)
                 work.push_back({skipped.path, skipped.path.substr(parent)});
         for (const auto& dir : scan.Dirs()) work.push_back({dir.path, dir.path});
     }

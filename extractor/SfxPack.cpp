@@ -174,6 +174,55 @@ std::string Compress(const std::string& payload) {
     return out;
 }
 
+// Each library after the bundled ones it needs; those without GTK first. A library whose
+// needs are never met is left out.
+std::vector<std::string> LoadOrder(const std::map<std::string, std::vector<std::string>>& needs,
+                                   const std::set<std::string>& overGtk) {
+    std::vector<std::string> order;
+    std::set<std::string> placed;
+    for (bool gtkPass : {false, true}) {
+        for (bool progress = true; progress;) {
+            progress = false;
+            for (const auto& [name, deps] : needs) {
+                if (placed.count(name) || overGtk.count(name) != size_t(gtkPass)) continue;
+                bool ready = std::all_of(deps.begin(), deps.end(), [&](const std::string& d) {
+                    return !needs.count(d) || placed.count(d);
+                });
+                if (!ready) continue;
+                order.push_back(name);
+                placed.insert(name);
+                progress = true;
+            }
+        }
+    }
+    return order;
+}
+
+// Fills the one bundle record of the first stage: where the bundle starts, its sizes and
+// check, and the newest C and C++ library versions it needs.
+void FillBundleRecord(std::string& stage, const std::string& firstStage, const std::string& bundle,
+                      size_t payloadSize, const std::string& glibc, const std::string& glibcxx) {
+    const std::string magic(Tresora::Utils::kSfxBundleMagic, sizeof Tresora::Utils::kSfxBundleMagic);
+    const size_t at = stage.find(magic);
+    if (at == std::string::npos || stage.find(magic, at + 1) != std::string::npos ||
+        stage.size() - at < sizeof(SfxBundleRecord))
+        Fail(firstStage + " does not hold exactly one bundle record");
+    SfxBundleRecord record;
+    std::memcpy(&record, stage.data() + at, sizeof record);
+    record.filled = 1;
+    record.bundleOffset = stage.size();
+    record.bundleSize = bundle.size();
+    record.payloadSize = payloadSize;
+    record.check = lzma_crc64(reinterpret_cast<const uint8_t*>(bundle.data()), bundle.size(), 0);
+    if (glibc.size() >= sizeof record.glibc || glibcxx.size() >= sizeof record.glibcxx)
+        Fail("version names too long");
+    std::memset(record.glibc, 0, sizeof record.glibc);
+    std::memset(record.glibcxx, 0, sizeof record.glibcxx);
+    std::memcpy(record.glibc, glibc.data(), glibc.size());
+    std::memcpy(record.glibcxx, glibcxx.data(), glibcxx.size());
+    std::memcpy(stage.data() + at, &record, sizeof record);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,24 +266,7 @@ int main(int argc, char** argv) {
         KeepHighest(elf.versions, "GLIBCXX_", glibcxx);
     }
 
-    // Each library after the bundled ones it needs; those without GTK first.
-    std::vector<std::string> order;
-    std::set<std::string> placed;
-    for (bool gtkPass : {false, true}) {
-        for (bool progress = true; progress;) {
-            progress = false;
-            for (const auto& [name, deps] : needs) {
-                if (placed.count(name) || overGtk.count(name) != size_t(gtkPass)) continue;
-                bool ready = std::all_of(deps.begin(), deps.end(), [&](const std::string& d) {
-                    return !needs.count(d) || placed.count(d);
-                });
-                if (!ready) continue;
-                order.push_back(name);
-                placed.insert(name);
-                progress = true;
-            }
-        }
-    }
+    const std::vector<std::string> order = LoadOrder(needs, overGtk);
     if (order.size() != needs.size()) Fail("the bundled libraries need each other in a circle");
 
     std::string payload;
@@ -247,25 +279,7 @@ int main(int argc, char** argv) {
     const std::string bundle = Compress(payload);
 
     std::string stage = ReadFile(firstStage);
-    const std::string magic(Tresora::Utils::kSfxBundleMagic, sizeof Tresora::Utils::kSfxBundleMagic);
-    const size_t at = stage.find(magic);
-    if (at == std::string::npos || stage.find(magic, at + 1) != std::string::npos ||
-        stage.size() - at < sizeof(SfxBundleRecord))
-        Fail(firstStage + " does not hold exactly one bundle record");
-    SfxBundleRecord record;
-    std::memcpy(&record, stage.data() + at, sizeof record);
-    record.filled = 1;
-    record.bundleOffset = stage.size();
-    record.bundleSize = bundle.size();
-    record.payloadSize = payload.size();
-    record.check = lzma_crc64(reinterpret_cast<const uint8_t*>(bundle.data()), bundle.size(), 0);
-    if (glibc.size() >= sizeof record.glibc || glibcxx.size() >= sizeof record.glibcxx)
-        Fail("version names too long");
-    std::memset(record.glibc, 0, sizeof record.glibc);
-    std::memset(record.glibcxx, 0, sizeof record.glibcxx);
-    std::memcpy(record.glibc, glibc.data(), glibc.size());
-    std::memcpy(record.glibcxx, glibcxx.data(), glibcxx.size());
-    std::memcpy(stage.data() + at, &record, sizeof record);
+    FillBundleRecord(stage, firstStage, bundle, payload.size(), glibc, glibcxx);
 
     const std::string temporary = output + ".tmp";
     {

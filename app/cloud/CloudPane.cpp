@@ -8,6 +8,7 @@
 #include "core/settings/RegistrySettings.h"
 #include "app/library/LibraryController.h"
 #include "app/library/TreePaneController.h"
+#include "core/library/FolderScanner.h"
 
 namespace Tresora::UI {
 
@@ -135,7 +136,7 @@ void ViewCloudLibrary::AddEntryToLibrary(const CString& path, const CString& key
     LibraryController* view = m_host.LibraryView();
     CSADirRead::CSAFileEntry entry;
     // Only a regular file that is still there becomes an entry.
-    if (!view || !CSADirRead::FileEntryOf(path, entry)) return;
+    if (!view || !FolderScanner::FileEntryOf(path, entry)) return;
     view->AddEntryToLibrary(std::move(entry), key);
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/library/LibraryFileIo.h"
-#include "core/library/CSADirRead.h"
+#include "core/library/FolderScanner.h"
 #include "core/util/XmlOutput.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
@@ -179,10 +179,10 @@ CString FolderTreeModel::SetItemCount(const CString& key, int count) {
 FolderTreeModel::Item FolderTreeModel::FindFolderItemOfPath(const CString& path,
                                                             const CString& key,
                                                             const std::vector<Item>& items) const {
-    const CString folder = CSADirRead::TrimTrailingSeparators(Tresora::Platform::FolderOf(path));
+    const CString folder = FolderScanner::TrimTrailingSeparators(Tresora::Platform::FolderOf(path));
     auto matches = [&folder](Item item) {
         return item && !item->record.cloudFolder.empty() &&
-               CSADirRead::TrimTrailingSeparators(item->record.cloudFolder) == folder;
+               FolderScanner::TrimTrailingSeparators(item->record.cloudFolder) == folder;
     };
     if (Item own = FindItemByKey(key); matches(own)) return own;
     for (Item item : items)

@@ -203,6 +203,13 @@ ImportSession::Outcome ImportSession::Import(const CString& projectPath, int des
         }
     }
 
+    AddFilesToFolder(destinationKey);
+    m_host.ShowFolder(destinationKey);
+
+    return ReportImport();
+}
+
+void ImportSession::AddFilesToFolder(const CString& destinationKey) {
     m_host.Progress(0, "Importing...", 0, m_filesToAdd.size());
     std::vector<CString> keep;
     size_t done = 0;
@@ -219,8 +226,9 @@ ImportSession::Outcome ImportSession::Import(const CString& projectPath, int des
         m_host.Pump();
     }
     m_filesToAdd = std::move(keep);
-    m_host.ShowFolder(destinationKey);
+}
 
+ImportSession::Outcome ImportSession::ReportImport() {
     for (const CString& p : m_added) m_rows.push_back({p, "OK", "-"});
     if (m_failures.empty()) {
         ShowPrompt(Format("%d files Successfully imported", m_added.size()), kTitle,

@@ -67,6 +67,10 @@ public:
     const std::vector<CString>& AddedFiles() const { return m_added; }
 
 private:
+    // Adds the files that may be added to the folder of the key; the others fail.
+    void AddFilesToFolder(const CString& destinationKey);
+    // The rows and the summary of a finished import, and whether another password is tried.
+    Outcome ReportImport();
     void ReadProject(const CString& projectPath);
     bool TakeMasterCredentials();
     void WipeCredentials();

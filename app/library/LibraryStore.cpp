@@ -17,6 +17,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/PathParts.h"
+#include "core/library/FolderScanner.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool ReadRecord(ArchiveReader& in, LibraryRecord& r, bool& notUtf8) {
 
 bool IsInCloudFolder(const CString& path, const std::vector<CString>& folders) {
     for (const CString& f : folders) {
-        CString folder = CSADirRead::TrimTrailingSeparators(f);
+        CString folder = FolderScanner::TrimTrailingSeparators(f);
         if (folder.empty() || folder == "/") continue;
         if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
             path[folder.size()] == '/')
@@ -65,7 +66,7 @@ void AddFound(CSADirRead& model, CSADirRead::FileList& folder, LibraryRecord&& r
     e.name = std::move(record.name);
     e.isDirectory = S_ISDIR(st.st_mode);
     e.attributes =
-        CSADirRead::AttributesOf(Tresora::Platform::FileNameOf(e.path), st);
+        FolderScanner::AttributesOf(Tresora::Platform::FileNameOf(e.path), st);
     e.size = static_cast<uint64_t>(st.st_size);
     e.folderKey = record.folderKey;
     e.favourite = record.favourite;
@@ -149,7 +150,6 @@ void StatAll(std::vector<ReadRecordState>& records, const LibraryEnv& env) {
 LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
                                      const LibraryEnv& env, const Progress& progress) {
     LibraryLoadResult result;
-    model.ClearDirs();
     model.ClearLibrary();
     model.Favourites().clear();
     model.LibraryWithFilter().clear();

@@ -88,6 +88,13 @@ private:
     };
 
     void ControlWord(const CString& word, bool hasParam, long param);
+    // A control word in each destination.
+    void FontTableWord(const CString& word, long param);
+    void ColourTableWord(const CString& word, long param);
+    void BulletWord(const CString& word);
+    void TextWord(const CString& word, bool hasParam, long param);
+    // A formatting word of the text: false when word is none.
+    bool FormatWord(const CString& word, bool hasParam, long param);
     void Text(char c);
     void Flush();
     void AddText(const CString& utf8);
@@ -199,7 +206,6 @@ void Reader::Text(char c) {
 }
 
 void Reader::ControlWord(const CString& w, bool hasParam, long p) {
-    const bool on = !hasParam || p != 0;
     Destination& d = m_state.destination;
     if (m_starPending) {
         m_starPending = false;
@@ -208,36 +214,45 @@ void Reader::ControlWord(const CString& w, bool hasParam, long p) {
             return;
         }
     }
-    if (d == Destination::Skip) return;
-    if (d == Destination::FontTable) {
-        if (w == "f") {
-            m_fontNumber = p;
-            m_fontEntry = Font();
-        } else if (w == "fcharset") {
-            m_fontEntry.charset = int(p);
-        } else if (w == "u") {
-            FlushFontName();
-            Platform::AppendUtf8(m_fontEntry.face, char32_t(p < 0 ? p + 65536 : p) & 0xFFFF);
-            m_skip = m_state.skipCount;
-        } else if (w != "fnil" && w != "froman" && w != "fswiss" && w != "fmodern" &&
-                   w != "fscript" && w != "fdecor" && w != "ftech" && w != "fbidi" &&
-                   w != "fprq") {
-            d = Destination::Skip;  // a destination of its own inside the table
-        }
-        return;
+    switch (d) {
+        case Destination::Skip: return;
+        case Destination::FontTable: return FontTableWord(w, p);
+        case Destination::ColourTable: return ColourTableWord(w, p);
+        case Destination::Bullet: return BulletWord(w);
+        default: return TextWord(w, hasParam, p);
     }
-    if (d == Destination::ColourTable) {
-        if (w == "red") m_red = int(p), m_colourGiven = true;
-        else if (w == "green") m_green = int(p), m_colourGiven = true;
-        else if (w == "blue") m_blue = int(p), m_colourGiven = true;
-        return;
+}
+
+void Reader::FontTableWord(const CString& w, long p) {
+    if (w == "f") {
+        m_fontNumber = p;
+        m_fontEntry = Font();
+    } else if (w == "fcharset") {
+        m_fontEntry.charset = int(p);
+    } else if (w == "u") {
+        FlushFontName();
+        Platform::AppendUtf8(m_fontEntry.face, char32_t(p < 0 ? p + 65536 : p) & 0xFFFF);
+        m_skip = m_state.skipCount;
+    } else if (w != "fnil" && w != "froman" && w != "fswiss" && w != "fmodern" &&
+               w != "fscript" && w != "fdecor" && w != "ftech" && w != "fbidi" &&
+               w != "fprq") {
+        m_state.destination = Destination::Skip;  // a destination of its own inside the table
     }
-    if (d == Destination::Bullet) {
-        if (w == "pnlvlblt") m_paragraph.format.bullet = true;
-        else if (w == "pntxtb" || w == "pntxta") d = Destination::Skip;
-        return;
-    }
-    // The text destination.
+}
+
+void Reader::ColourTableWord(const CString& w, long p) {
+    if (w == "red") m_red = int(p), m_colourGiven = true;
+    else if (w == "green") m_green = int(p), m_colourGiven = true;
+    else if (w == "blue") m_blue = int(p), m_colourGiven = true;
+}
+
+void Reader::BulletWord(const CString& w) {
+    if (w == "pnlvlblt") m_paragraph.format.bullet = true;
+    else if (w == "pntxtb" || w == "pntxta") m_state.destination = Destination::Skip;
+}
+
+void Reader::TextWord(const CString& w, bool hasParam, long p) {
+    Destination& d = m_state.destination;
     static const char* const kSkipped[] = {
         "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl",
         "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "pntext",
@@ -260,8 +275,7 @@ void Reader::ControlWord(const CString& w, bool hasParam, long p) {
         return;
     }
     Flush();
-    RtfCharFormat& f = m_state.format;
-    RtfParagraphFormat& pf = m_paragraph.format;
+    if (FormatWord(w, hasParam, p)) return;
     if (w == "par") EndParagraph();
     else if (w == "line") AddText("\v");
     else if (w == "tab") AddText("\t");
@@ -269,7 +283,22 @@ void Reader::ControlWord(const CString& w, bool hasParam, long p) {
         AddCodePoint(p < -32768 || p > 65535 ? 0xFFFD : char32_t(p < 0 ? p + 65536 : p));
         m_skip = m_state.skipCount;
     } else if (w == "uc") m_state.skipCount = p < 0 ? 0 : int(std::min(p, 16L));
-    else if (w == "b") f.bold = on;
+    else if (w == "deff") m_defaultFont = p;
+    else if (w == "ansicpg") m_codePage = int(p);
+    else if (w == "emdash") AddCodePoint(0x2014);
+    else if (w == "endash") AddCodePoint(0x2013);
+    else if (w == "bullet") AddCodePoint(0x2022);
+    else if (w == "lquote") AddCodePoint(0x2018);
+    else if (w == "rquote") AddCodePoint(0x2019);
+    else if (w == "ldblquote") AddCodePoint(0x201C);
+    else if (w == "rdblquote") AddCodePoint(0x201D);
+}
+
+bool Reader::FormatWord(const CString& w, bool hasParam, long p) {
+    const bool on = !hasParam || p != 0;
+    RtfCharFormat& f = m_state.format;
+    RtfParagraphFormat& pf = m_paragraph.format;
+    if (w == "b") f.bold = on;
     else if (w == "i") f.italic = on;
     else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth")
         f.underline = on;
@@ -298,15 +327,8 @@ void Reader::ControlWord(const CString& w, bool hasParam, long p) {
     else if (w == "qj") pf.alignment = RtfAlignment::Justify;
     else if (w == "li") pf.leftIndent = int(std::clamp(p, -31680L, 31680L));
     else if (w == "fi") pf.firstIndent = int(std::clamp(p, -31680L, 31680L));
-    else if (w == "deff") m_defaultFont = p;
-    else if (w == "ansicpg") m_codePage = int(p);
-    else if (w == "emdash") AddCodePoint(0x2014);
-    else if (w == "endash") AddCodePoint(0x2013);
-    else if (w == "bullet") AddCodePoint(0x2022);
-    else if (w == "lquote") AddCodePoint(0x2018);
-    else if (w == "rquote") AddCodePoint(0x2019);
-    else if (w == "ldblquote") AddCodePoint(0x201C);
-    else if (w == "rdblquote") AddCodePoint(0x201D);
+    else return false;
+    return true;
 }
 
 bool Reader::Run() {

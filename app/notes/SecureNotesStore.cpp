@@ -270,8 +270,11 @@ void SecureNotesStore::UpdateNote(int32_t id, const SecureNote& note) {
 }
 
 void SecureNotesStore::DeleteNote(int32_t id) {
-    auto it = std::find_if(allNotes.begin(), allNotes.end(),
-                           [id](const SecureNotePtr& n) { return n->id == id; });
+    if (SecureNotePtr note = FindNote(id)) DeleteNote(note);
+}
+
+void SecureNotesStore::DeleteNote(const SecureNotePtr& note) {
+    auto it = std::find(allNotes.begin(), allNotes.end(), note);
     if (it != allNotes.end()) allNotes.erase(it);
 }
 

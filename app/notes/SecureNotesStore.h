@@ -54,6 +54,9 @@ public:
     void UpdateNote(int32_t id, const SecureNote& note);
     // Removes the first note with id from allNotes (shownNotes is left alone).
     void DeleteNote(int32_t id);
+    // Removes that very note from allNotes (shownNotes is left alone); two notes read from a
+    // file may share an id.
+    void DeleteNote(const SecureNotePtr& note);
     // shownNotes = the notes of allNotes whose title holds the search text, ignoring case.
     void Filter(const CString& search);
     // A new note (not yet in a list) whose id no note of allNotes has.

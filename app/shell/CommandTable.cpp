@@ -93,11 +93,19 @@ Action ToCloud(bool encrypt, int provider) {
     };
 }
 
-std::vector<CommandTable::Row> BuildRows() {
-    std::vector<CommandTable::Row> rows;
-    auto add = [&rows](int original, Rule rule, Action action) {
+using Rows = std::vector<CommandTable::Row>;
+
+// The rows of the original command ids, each added with its rule and action.
+struct RowAdder {
+    Rows& rows;
+    void operator()(int original, Rule rule, Action action) const {
         rows.push_back({CommandId(original), std::move(rule), std::move(action)});
-    };
+    }
+};
+
+// The window's looks and status bar, and the commands on the library's files.
+void AddFileRows(Rows& rows) {
+    const RowAdder add{rows};
     auto nothing = Action();
 
     for (int look = 210; look <= 218; ++look)
@@ -148,6 +156,13 @@ std::vector<CommandTable::Row> BuildRows() {
         add(encryptIds[p], kNone, ToCloud(true, p));
         add(decryptIds[p], kNone, ToCloud(false, p));
     }
+}
+
+// The menus, the selection's views and dialogs, and the recent files.
+void AddViewRows(Rows& rows) {
+    const RowAdder add{rows};
+    auto nothing = Action();
+
     add(60200, kShownSelection, nothing);
     add(60201, kShownSelection, nothing);
     add(kSendMenuId, kShownSelection, nothing);
@@ -168,6 +183,13 @@ std::vector<CommandTable::Row> BuildRows() {
     for (int i = 0; i < 16; ++i)
         add(57616 + i, kNone, OnFrame([i](FrameActions& f, int) { f.OpenRecentFile(i); }));
     add(57346, kNone, OnFrame([](FrameActions& f, int) { f.ClearRecentFiles(); }));
+}
+
+// Cloud, notes, settings, zoom and help.
+void AddFrameRows(Rows& rows) {
+    const RowAdder add{rows};
+    auto nothing = Action();
+
     add(60166, kAlways, OnFrame([](FrameActions& f, int) { f.ShowCloudProviders(); }));
     add(kShareMenuId, kAlways, nothing);
     add(60167, kAlways, OnView([](MainView& v, Context&, int) { v.ShowNotesPanel(true); }));
@@ -200,6 +222,13 @@ std::vector<CommandTable::Row> BuildRows() {
     add(60151, kNone, OnFrame([](FrameActions& f, int) { f.CheckForUpdates(); }));
     add(326, kNone, OnFrame([](FrameActions& f, int) { f.OpenLatestVersionPage(); }));
     add(32792, kNone, OnFrame([](FrameActions& f, int) { f.OpenLatestVersionPage(); }));
+}
+
+Rows BuildRows() {
+    Rows rows;
+    AddFileRows(rows);
+    AddViewRows(rows);
+    AddFrameRows(rows);
     return rows;
 }
 

@@ -77,43 +77,13 @@ std::vector<CloudProviderEntry> RibbonModel::ProviderEntries(const bool detected
     return found;
 }
 
-RibbonModel RibbonModel::Build(const RibbonState& state) {
-    RibbonModel m;
-    m.applicationButton = Button(-1, CString(), -1, -1, ProductTitle);
-    m.applicationButton.id = -1;
-    m.applicationMenu = {
-        Button(60145, "Import version 3 or 4 project file", 0, -1),
-        Button(60148, "Backup Library files", 1, -1),
-        Button(60152, "Restore library files ", 3, -1),
-        Button(57602, "Exit", 2, -1),
-    };
-    m.applicationMenuImages = {"appmenu-16.png", "appmenu-32.png", 16, 32};
-    m.images = RibbonImages::ForDpiClass(state.dpiClass);
+namespace {
 
-    // Library page.
-    m.library.name = "Library";
-    RibbonPanel files;
-    files.elements = {
-        Button(303, "Add files", -1, 0, "Add a single file to your project"),
-        Button(304, "Add folder", -1, 1,
-               "Add the contents of an entire folder to your project.\nNote: When adding "
-               "folders to a project, All files and sub-folders contained in underlying "
-               "sub-folders will also be added."),
-        Separator(),
-        Button(57383, "Select all", 6, -1),
-        Button(57384, "Clear", 7, -1),
-        Button(308, "Remove", 1, -1, "Remove the selected files from your project."),
-    };
+// The Library page's panel of operations on the selected files.
+RibbonPanel OperationsPanel() {
     RibbonPanel operations;
     RibbonElement decrypt = Button(310, "Decrypt", 3, 7, "Decrypt all selected files");
     decrypt.items = {Button(60153, "View original filename", 0, -1)};
-    std::vector<RibbonElement> encryptTo, decryptTo;
-    for (const CloudProviderEntry& p : state.providers) {
-        encryptTo.push_back(Button(-1, p.name, p.smallImage, -1));
-        encryptTo.back().id = p.encryptId;
-        decryptTo.push_back(Button(-1, p.name, p.smallImage, -1));
-        decryptTo.back().id = p.decryptId;
-    }
     operations.elements = {
         Button(309, "Encrypt", 2, 6, "Encrypt all selected files"),
         decrypt,
@@ -133,6 +103,33 @@ RibbonModel RibbonModel::Build(const RibbonState& state) {
               MenuSeparator(),
               Button(60176, "Random Password", -1, 30, "Create a secure random password")}),
     };
+    return operations;
+}
+
+// The Library page; the Change password button is added by the model.
+RibbonPage LibraryPage(const RibbonState& state) {
+    RibbonPage library;
+    library.name = "Library";
+    RibbonPanel files;
+    files.elements = {
+        Button(303, "Add files", -1, 0, "Add a single file to your project"),
+        Button(304, "Add folder", -1, 1,
+               "Add the contents of an entire folder to your project.\nNote: When adding "
+               "folders to a project, All files and sub-folders contained in underlying "
+               "sub-folders will also be added."),
+        Separator(),
+        Button(57383, "Select all", 6, -1),
+        Button(57384, "Clear", 7, -1),
+        Button(308, "Remove", 1, -1, "Remove the selected files from your project."),
+    };
+    RibbonPanel operations = OperationsPanel();
+    std::vector<RibbonElement> encryptTo, decryptTo;
+    for (const CloudProviderEntry& p : state.providers) {
+        encryptTo.push_back(Button(-1, p.name, p.smallImage, -1));
+        encryptTo.back().id = p.encryptId;
+        decryptTo.push_back(Button(-1, p.name, p.smallImage, -1));
+        decryptTo.back().id = p.decryptId;
+    }
     RibbonPanel cloud;
     cloud.elements = {
         Button(60166, "Cloud", -1, 22, "Add or remove a cloud provider"),
@@ -173,19 +170,21 @@ RibbonModel RibbonModel::Build(const RibbonState& state) {
                            Button(60150, "View help", 4, -1),
                            Button(322, "View licence agreement", 11, -1),
                            Button(60151, "Check for updates", 5, -1)})};
-    m.library.panels = {files, operations, cloud, notesPanel, open, lock, options, help};
+    library.panels = {files, operations, cloud, notesPanel, open, lock, options, help};
     if (state.unitTest) {
         RibbonPanel test;
         test.name = "Test";
         test.elements = {Button(32786, "Start", 13, 13,
                                 "Run unit tests on all the files within the current project - "
                                 "This can take a long time!")};
-        m.library.panels.push_back(test);
+        library.panels.push_back(test);
     }
-    if (!state.singleSignOn) m.ShowChangePasswordButton(true);
+    return library;
+}
 
-    // Notes page.
-    m.notes.name = "Notes";
+RibbonPage NotesPage() {
+    RibbonPage notes;
+    notes.name = "Notes";
     RibbonPanel note, view, back, notesLock, settings;
     note.elements = {Button(60172, "Add Note", -1, 23, "Add new Note"),
                      Button(60170, "Edit Note", -1, 25, "Edit selected Note"),
@@ -196,7 +195,28 @@ RibbonModel RibbonModel::Build(const RibbonState& state) {
     back.elements = {Button(60173, "Show Library", -1, 29, "Show your Tresora 2 Library")};
     notesLock.elements = {LockButton()};
     settings.elements = {Button(60177, "Settings", -1, 17, "Settings")};
-    m.notes.panels = {note, view, back, notesLock, settings};
+    notes.panels = {note, view, back, notesLock, settings};
+    return notes;
+}
+
+}  // namespace
+
+RibbonModel RibbonModel::Build(const RibbonState& state) {
+    RibbonModel m;
+    m.applicationButton = Button(-1, CString(), -1, -1, ProductTitle);
+    m.applicationButton.id = -1;
+    m.applicationMenu = {
+        Button(60145, "Import version 3 or 4 project file", 0, -1),
+        Button(60148, "Backup Library files", 1, -1),
+        Button(60152, "Restore library files ", 3, -1),
+        Button(57602, "Exit", 2, -1),
+    };
+    m.applicationMenuImages = {"appmenu-16.png", "appmenu-32.png", 16, 32};
+    m.images = RibbonImages::ForDpiClass(state.dpiClass);
+
+    m.library = LibraryPage(state);
+    if (!state.singleSignOn) m.ShowChangePasswordButton(true);
+    m.notes = NotesPage();
     m.notesActive = state.notesView;
     return m;
 }

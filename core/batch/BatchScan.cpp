@@ -8,7 +8,7 @@
 
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/StagedOutputFile.h"
-#include "core/library/CSADirRead.h"
+#include "core/library/FolderScanner.h"
 #include "core/shred/CSecureDelete.h"
 #include "platform/XdgFolders.h"
 
@@ -29,7 +29,7 @@ CString RealFolder(const CString& folder) {
 // its own path.
 FileOrigin OriginBelow(const CString& folder, const CString& path) {
     FileOrigin origin;
-    const CString root = CSADirRead::TrimTrailingSeparators(folder);
+    const CString root = FolderScanner::TrimTrailingSeparators(folder);
     const CString prefix = root == "/" ? root : root + "/";
     if (root.empty() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return origin;
     const CString dir = FolderOf(path);
@@ -51,7 +51,7 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
         if (!seen.insert(path).second) return;
         list.push_back({path, std::move(origin)});
     };
-    CSADirRead reader;
+    FolderScanner reader;
     // Only the paths are wanted: no type name is looked up and no file is opened here.
     reader.BasicSearch();
     for (const CString& folder : folders) {
@@ -66,11 +66,11 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
             ScanNote note;
             note.path = s.path;
             note.error = s.error;
-            if (s.reason == CSADirRead::CSkippedEntry::Unreadable) {
+            if (s.reason == FolderScanner::CSkippedEntry::Unreadable) {
                 whole = false;
                 note.kind = ScanNote::Unreadable;
             } else {
-                note.kind = s.reason == CSADirRead::CSkippedEntry::SymbolicLink ? ScanNote::SymbolicLink
+                note.kind = s.reason == FolderScanner::CSkippedEntry::SymbolicLink ? ScanNote::SymbolicLink
                                                                                  : ScanNote::NotRegularFile;
             }
             m_observer.Noted(note);

@@ -249,39 +249,50 @@ int FileDecryptor::ProcessFile(CString& path, CString& hint, bool overwrite,
                                  ? MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true)
                                  : CString();
     if (durableBatch && !overwrite && (exists ? !numbered.empty() : taken == ENOENT)) {
-        // Placed with the rest of the batch, after one sync for them all; in place the
-        // encrypted file goes only then, and the folder gets its times back.
-        const struct stat opened = openedStatus;
-        const FileTimes times = folderTimes;
-        const bool removeSource = !toDestination;
-        DurableBatch* batch = durableBatch;
-        durableBatch->Hold(
-            destination, exists ? numbered : finalPath, false,
-            [finalPath] {
-                return MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true);
-            },
-            [this, batch, removeSource, sourcePath, opened, folder, times] {
-                ReportStage(Stage::OutputInPlace, nullptr);
-                if (removeSource) {
-                    // Held open past its deletion, so that the batch frees the blocks of all
-                    // its encrypted files together.
-                    int fd = ::open(sourcePath.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                    auto same = [&opened](const struct stat& st) {
-                        return st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
-                    };
-                    struct stat now;
-                    if ((fd < 0 || (::fstat(fd, &now) == 0 && same(now))) &&
-                        ::lstat(sourcePath.c_str(), &now) == 0 && same(now) &&
-                        ::unlink(sourcePath.c_str()) == 0)
-                        ReportStage(Stage::SourceRemoved, nullptr);
-                    batch->CloseLater(fd);
-                }
-                SetFileTimes(folder, times);
-            });
+        HoldInBatch(sourcePath, folder, exists ? numbered : finalPath, finalPath);
         path = exists ? numbered : finalPath;
         return exists ? -14 : 0;
     }
+    return PlaceAndRemoveSource(sourcePath, folder, finalPath, overwrite, readOnly, path);
+}
+
+void FileDecryptor::HoldInBatch(const CString& sourcePath, const CString& folder,
+                                const CString& target, const CString& finalPath) {
+    // Placed with the rest of the batch, after one sync for them all; in place the
+    // encrypted file goes only then, and the folder gets its times back.
+    const struct stat opened = openedStatus;
+    const FileTimes times = folderTimes;
+    const bool removeSource = !toDestination;
+    DurableBatch* batch = durableBatch;
+    durableBatch->Hold(
+        destination, target, false,
+        [finalPath] {
+            return MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true);
+        },
+        [this, batch, removeSource, sourcePath, opened, folder, times] {
+            ReportStage(Stage::OutputInPlace, nullptr);
+            if (removeSource) {
+                // Held open past its deletion, so that the batch frees the blocks of all
+                // its encrypted files together.
+                int fd = ::open(sourcePath.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                auto same = [&opened](const struct stat& st) {
+                    return st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+                };
+                struct stat now;
+                if ((fd < 0 || (::fstat(fd, &now) == 0 && same(now))) &&
+                    ::lstat(sourcePath.c_str(), &now) == 0 && same(now) &&
+                    ::unlink(sourcePath.c_str()) == 0)
+                    ReportStage(Stage::SourceRemoved, nullptr);
+                batch->CloseLater(fd);
+            }
+            SetFileTimes(folder, times);
+        });
+}
+
+int FileDecryptor::PlaceAndRemoveSource(const CString& sourcePath, const CString& folder,
+                                        const CString& finalPath, bool overwrite,
+                                        ModeGuard& readOnly, CString& path) {
     CString placed;
     int m;
     try {

@@ -24,6 +24,15 @@ public:
 private:
     int PrepareOutput(const CString& path, const CString& destinationFolder);
     int MoveIntoPlace(const CString& finalPath, CString& placedPath, bool overwrite);
+    // Hands the finished output to the durable batch under the name target: it is placed,
+    // and an in-place source removed, with the rest of the batch.
+    void HoldInBatch(const CString& sourcePath, const CString& folder, const CString& target,
+                     const CString& finalPath);
+    // Moves the finished output to finalPath (or a numbered name) now, into path, and removes
+    // an in-place source; the result of ProcessFile.
+    int PlaceAndRemoveSource(const CString& sourcePath, const CString& folder,
+                             const CString& finalPath, bool overwrite, ModeGuard& readOnly,
+                             CString& path);
     // Keys of the password's Windows-1252 form, for files made on Windows.
     bool TryLegacyPassword(const CFileHeader& header);
     // The name from the trailer as one file name; -16 or -28 when it cannot be one.

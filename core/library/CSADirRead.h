@@ -1,7 +1,7 @@
 #pragma once
-// The library of the user's files in memory (every entry flat, by library folder, the
-// favourites and the current search), and the folder scanner that expands a folder on disk
-// into the files below it.
+// The library of the user's files in memory: every entry flat, by library folder, the
+// favourites and the current search. FolderScanner (core/library/FolderScanner.h) finds the
+// entries on disk.
 //
 // Paths compare exactly everywhere (Linux names are case-sensitive); folder keys keep their
 // case-sensitive map order, and removing a whole folder matches keys ignoring case. Looking up
@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <utility>
-#include <string_view>
 #include <vector>
 
 #include "platform/CString.h"
-
-struct stat;
 
 class CSADirRead {
 public:
@@ -48,48 +45,17 @@ public:
         CString typeName;
     };
 
-    // One folder of the scan list.
-    class CSADirEntry {
-    public:
-        CSADirEntry() = default;
-        explicit CSADirEntry(CString p) : path(std::move(p)) {}
-        bool operator==(const CString& otherPath) const { return path == otherPath; }
-
-        CString path;
-    };
-
-    // One result of a basic-mode scan.
-    class CBasicFileEntry {
-    public:
-        CString path;
-        CString name;
-    };
-
-    // Something a scan found but did not list, or a folder it could not read.
-    class CSkippedEntry {
-    public:
-        enum Reason { SymbolicLink, SpecialFile, Unreadable };
-        CString path;
-        Reason reason = Unreadable;
-        int error = 0;  // errno for Unreadable
-    };
-
     using FileList = std::vector<CSAFileEntry>;
     using LibraryMap = std::map<CString, FileList>;
 
     CSADirRead() = default;
     virtual ~CSADirRead() = default;
 
-    std::vector<CSADirEntry>& Dirs() { return m_dirs; }
+    // Every entry of the library once, whatever its folder.
     FileList& Files() { return m_files; }
     LibraryMap& Library() { return m_library; }
     FileList& Favourites() { return m_favourites; }
     FileList& LibraryWithFilter() { return m_libraryWithFilter; }
-    std::vector<CBasicFileEntry>& BasicFiles() { return m_basicFiles; }
-    // What the scans since the last ClearSkipped passed over: links, devices, FIFOs, sockets
-    // and folders that could not be read, in the order met.
-    std::vector<CSkippedEntry>& Skipped() { return m_skipped; }
-    const CString& RootPath() const { return m_rootPath; }
 
     // The sum of the sizes of Files.
     uint64_t getProjectSize() const;
@@ -97,11 +63,9 @@ public:
     uint64_t runningSize() const { return m_projectSize; }
     bool findFileInList(const CString& path) const;
 
-    bool ClearDirs();
     bool ClearFiles();
     // Empties the library and every list derived from it.
     bool ClearLibrary();
-    void ClearSkipped() { m_skipped.clear(); }
 
     bool addFile(CSAFileEntry entry);
     bool addFileToLibrary(CSAFileEntry entry, CString folderKey);
@@ -125,39 +89,10 @@ public:
     void UpdateLibraryItem(CString oldPath, CString newPath, CString folderKey);
     void ApplyFilter(CString filter, const FileList& entries);
 
-    // Folder scanner.
-    void BasicSearch() { m_basicSearch = true; }
-    bool GetDirs(const char* root, bool recurse);
-    void AddDir(CString path);
-    bool GetFiles(const char* mask, bool includeFiles, bool includeDirectories);
-    bool GetFiles(const char* mask, CString directory, bool includeFiles, bool includeDirectories);
-    void buildWorkDirectorys(const CString& root);
-
-    // The entry the scanner would list for the regular file at path (not through a symbolic
-    // link): name empty, no folder key. False when path is not such a file.
-    static bool FileEntryOf(const CString& path, CSAFileEntry& entry);
-
-    // A path without its trailing '/' characters; a lone "/" stays.
-    static CString TrimTrailingSeparators(const CString& path);
-    // Wildcard test of a file name: '*' any run, '?' one character, letters compare ignoring
-    // ASCII case; "*" and "*.*" match every name and "name.*" matches "name" as well.
-    static bool MatchesMask(const CString& name, const CString& mask);
-    // Attribute bits of an item from its lstat data and its file name.
-    static uint32_t AttributesOf(std::string_view name, const struct stat& st);
-
 private:
-    bool CollectDirs(const CString& directory, bool recurse);
-    bool ReadDirectory(const CString& directory, const CString& mask, bool includeFiles,
-                       bool includeDirectories);
-
-    CString m_rootPath;
-    std::vector<CSADirEntry> m_dirs;
     FileList m_files;
     LibraryMap m_library;
     FileList m_favourites;
     FileList m_libraryWithFilter;
-    bool m_basicSearch = false;
-    std::vector<CBasicFileEntry> m_basicFiles;
-    std::vector<CSkippedEntry> m_skipped;
     uint64_t m_projectSize = 0;
 };

@@ -89,6 +89,42 @@ void CExtractorDlg::CreateControls() {
     top->Add(new wxStaticLine(this), 0, wxEXPAND);
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    middle->Add(MakeStepList(), 0, wxALL, FromDIP(14));
+    middle->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL),
+                0, wxEXPAND);
+
+    middle->Add(MakePage(), 1, wxEXPAND | wxALL, FromDIP(14));
+    top->Add(middle, 1, wxEXPAND);
+    top->Add(new wxStaticLine(this), 0, wxEXPAND);
+
+    top->Add(MakeButtons(), 0, wxEXPAND | wxALL, FromDIP(10));
+    for (wxWindow* b : {(wxWindow*)m_cancel, (wxWindow*)m_viewErrors, (wxWindow*)m_previous,
+                        (wxWindow*)m_next, (wxWindow*)m_browse, (wxWindow*)m_hint})
+        b->SetCursor(wxCursor(wxCURSOR_HAND));
+    SetEscapeId(IdCancel);
+
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Errors");
+    m_errors = new wxListCtrl(box->GetStaticBox(), IdErrorList, wxDefaultPosition,
+                              FromDIP(wxSize(-1, 160)),
+                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    m_errors->InsertColumn(0, "Filename", wxLIST_FORMAT_LEFT, FromDIP(300));
+    m_errors->InsertColumn(1, "Result", wxLIST_FORMAT_LEFT, FromDIP(250));
+    box->Add(m_errors, 1, wxEXPAND | wxALL, FromDIP(6));
+    m_errorsSizer = box;
+    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10));
+    top->Show(box, false);
+
+    m_progress->Hide();
+    m_summary->Hide();
+    m_progressLabel->Hide();
+    m_viewErrors->Hide();
+    m_warning->Hide();
+    m_tick->Hide();
+    SetSizer(top);
+}
+
+// The list of the wizard's steps at the left.
+wxSizer* CExtractorDlg::MakeStepList() {
     auto* stepsSizer = new wxBoxSizer(wxVERTICAL);
     const char* steps[] = {"Welcome", "Extract to...", "Options", "Password", "Finish"};
     for (int i = 0; i < 5; ++i) {
@@ -106,10 +142,11 @@ void CExtractorDlg::CreateControls() {
     for (wxStaticText* step : m_steps)
         widest = std::max(widest, measure.GetTextExtent(step->GetLabel()).x);
     stepsSizer->SetMinSize(wxSize(widest + FromDIP(4), -1));
-    middle->Add(stepsSizer, 0, wxALL, FromDIP(14));
-    middle->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL),
-                0, wxEXPAND);
+    return stepsSizer;
+}
 
+// Every page's controls in one column; each page shows its own.
+wxSizer* CExtractorDlg::MakePage() {
     auto* page = new wxBoxSizer(wxVERTICAL);
     page->SetMinSize(FromDIP(wxSize(470, 200)));
     m_title = new wxStaticText(this, IdPageTitle, "Static");
@@ -175,10 +212,10 @@ void CExtractorDlg::CreateControls() {
     page->Add(m_progress, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
     m_line = new wxStaticText(this, IdLine, "Click Next to continue");
     page->Add(m_line, 0, wxEXPAND);
-    middle->Add(page, 1, wxEXPAND | wxALL, FromDIP(14));
-    top->Add(middle, 1, wxEXPAND);
-    top->Add(new wxStaticLine(this), 0, wxEXPAND);
+    return page;
+}
 
+wxSizer* CExtractorDlg::MakeButtons() {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_cancel = new wxButton(this, IdCancel, "Cancel");
     m_cancel->SetBitmap(Picture("cancel.png"));
@@ -193,30 +230,7 @@ void CExtractorDlg::CreateControls() {
     buttons->Add(m_viewErrors, 0, wxRIGHT, FromDIP(4));
     buttons->Add(m_previous, 0, wxRIGHT, FromDIP(4));
     buttons->Add(m_next, 0);
-    top->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(10));
-    for (wxWindow* b : {(wxWindow*)m_cancel, (wxWindow*)m_viewErrors, (wxWindow*)m_previous,
-                        (wxWindow*)m_next, (wxWindow*)m_browse, (wxWindow*)m_hint})
-        b->SetCursor(wxCursor(wxCURSOR_HAND));
-    SetEscapeId(IdCancel);
-
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Errors");
-    m_errors = new wxListCtrl(box->GetStaticBox(), IdErrorList, wxDefaultPosition,
-                              FromDIP(wxSize(-1, 160)),
-                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    m_errors->InsertColumn(0, "Filename", wxLIST_FORMAT_LEFT, FromDIP(300));
-    m_errors->InsertColumn(1, "Result", wxLIST_FORMAT_LEFT, FromDIP(250));
-    box->Add(m_errors, 1, wxEXPAND | wxALL, FromDIP(6));
-    m_errorsSizer = box;
-    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10));
-    top->Show(box, false);
-
-    m_progress->Hide();
-    m_summary->Hide();
-    m_progressLabel->Hide();
-    m_viewErrors->Hide();
-    m_warning->Hide();
-    m_tick->Hide();
-    SetSizer(top);
+    return buttons;
 }
 
 void CExtractorDlg::OnPaintHeader(wxPaintEvent&) {

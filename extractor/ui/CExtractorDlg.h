@@ -45,6 +45,9 @@ public:
 
 private:
     void CreateControls();
+    wxSizer* MakeStepList();
+    wxSizer* MakePage();
+    wxSizer* MakeButtons();
     bool ExtractFiles();
     void EnableInputs(bool enable);
     void ShowControl(int id, bool show);

@@ -68,79 +68,12 @@ OptionsDlg::OptionsDlg(wxWindow* parent, bool callerFlag)
     columns->Add(right, 1, wxEXPAND);
     top->Add(columns, 1, wxEXPAND);
 
-    auto* encryption = new wxStaticBoxSizer(wxVERTICAL, this, "Encryption");
-    wxWindow* encBox = encryption->GetStaticBox();
-    auto* encRow = new wxBoxSizer(wxHORIZONTAL);
-    encRow->Add(new wxStaticBitmap(encBox, wxID_ANY, LoadPorticoBitmap(1026)), 0, wxRIGHT, 8);
-    auto* encTexts = new wxBoxSizer(wxVERTICAL);
-    encTexts->Add(new wxStaticText(encBox, wxID_ANY, "Select your primary encryption method."));
-    m_cipher = new wxChoice(encBox, 1025);
-    for (size_t i = 0; i < m_ciphers.size(); ++i)
-        m_cipher->Append(wxString::FromUTF8(m_ciphers[i].name),
-                         reinterpret_cast<void*>(intptr_t(m_ciphers[i].id)));
-    encTexts->Add(m_cipher, 0, wxTOP, 4);
-    encRow->Add(encTexts, 1);
-    encryption->Add(encRow, 0, wxALL, 4);
-    m_description = new wxStaticText(encBox, 1027, wxString());
-    encryption->Add(m_description, 0, wxALL, 4);
-    left->Add(encryption, 0, wxEXPAND | wxALL, 8);
+    left->Add(MakeEncryptionBox(), 0, wxEXPAND | wxALL, 8);
 
-    auto* shredding = new wxStaticBoxSizer(wxVERTICAL, this, "Shredding");
-    wxWindow* shredBox = shredding->GetStaticBox();
-    auto* shredRow = new wxBoxSizer(wxHORIZONTAL);
-    m_tens = new wxStaticBitmap(shredBox, 1028, LoadPorticoBitmap(1037));
-    m_units = new wxStaticBitmap(shredBox, 1029, LoadPorticoBitmap(1032));
-    shredRow->Add(m_tens, 0, wxALIGN_CENTER_VERTICAL);
-    shredRow->Add(m_units, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    shredRow->Add(Wrapped(shredBox, wxID_ANY,
-                          "Specifies the number of passes required during the file shredding "
-                          "process. Increasing this value will improve the effectiveness of the "
-                          "shred process but will reduce performance of any encryption "
-                          "operation.",
-                          kTextWidth - 130),
-                  1);
-    shredRow->Add(new wxStaticBitmap(shredBox, 1032, LoadPorticoBitmap(1030)), 0, wxLEFT, 8);
-    shredding->Add(shredRow, 0, wxEXPAND | wxALL, 4);
-    m_slider = new wxSlider(shredBox, 1026, kMinPasses, kMinPasses, kMaxPasses);
-    shredding->Add(m_slider, 0, wxEXPAND | wxALL, 4);
-    auto* bars = new wxFlexGridSizer(2, 4, 8);
-    bars->AddGrowableCol(1);
-    m_speed = MakeBar(shredBox, 1030);
-    m_strength = MakeBar(shredBox, 1031);
-    bars->Add(new wxStaticText(shredBox, wxID_ANY, "Speed"));
-    bars->Add(m_speed, 1, wxEXPAND);
-    bars->Add(new wxStaticText(shredBox, wxID_ANY, "Strength"));
-    bars->Add(m_strength, 1, wxEXPAND);
-    shredding->Add(bars, 0, wxEXPAND | wxALL, 4);
-    left->Add(shredding, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    left->Add(MakeShreddingBox(), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
-    auto* extensions = new wxStaticBoxSizer(wxVERTICAL, this, "File Extensions");
-    wxWindow* extBox = extensions->GetStaticBox();
-    extensions->Add(Wrapped(extBox, wxID_ANY,
-                            "When encrypting your files Tresora 2 Professional changes the file "
-                            "extension. You can choose to hide or keep the extension visible.",
-                            kTextWidth),
-                    0, wxALL, 4);
-    m_hideExtensionsBox = new wxCheckBox(extBox, 1033, "Hide file extensions");
-    extensions->Add(m_hideExtensionsBox, 0, wxALL, 4);
-    m_extensionExample = new wxStaticBitmap(extBox, 1034, LoadPorticoBitmap(ExtensionExample(false)));
-    extensions->Add(m_extensionExample, 0, wxALL, 4);
-    right->Add(extensions, 0, wxEXPAND | wxTOP | wxRIGHT, 8);
-    auto* fileNames = new wxStaticBoxSizer(wxVERTICAL, this, "Filenames");
-    wxWindow* nameBox = fileNames->GetStaticBox();
-    fileNames->Add(Wrapped(nameBox, wxID_ANY,
-                           "Select this option if you want to disguise the original filename as "
-                           "part of the encryption process. Note, disguising filenames will make "
-                           "encrypting files slower as the program needs to calculate a unique "
-                           "filename for each file you want to encrypt.",
-                           kTextWidth),
-                   0, wxALL, 4);
-    fileNames->Add(new wxStaticText(nameBox, wxID_ANY, "Example filename"), 0, wxLEFT, 4);
-    m_hideNamesBox = new wxCheckBox(nameBox, 1035, "Hide filenames");
-    fileNames->Add(m_hideNamesBox, 0, wxALL, 4);
-    m_nameExample = new wxStaticBitmap(nameBox, 1036, LoadPorticoBitmap(NameExample(false)));
-    fileNames->Add(m_nameExample, 0, wxALL, 4);
-    right->Add(fileNames, 0, wxEXPAND | wxTOP | wxRIGHT, 8);
+    right->Add(MakeExtensionsBox(), 0, wxEXPAND | wxTOP | wxRIGHT, 8);
+    right->Add(MakeFileNamesBox(), 0, wxEXPAND | wxTOP | wxRIGHT, 8);
 
     auto* cache = new wxStaticBoxSizer(wxVERTICAL, this, "Windows Explorer Passwords");
     wxWindow* cacheBox = cache->GetStaticBox();
@@ -191,6 +124,89 @@ OptionsDlg::OptionsDlg(wxWindow* parent, bool callerFlag)
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
     SetSizerAndFit(top);
     CentreOnParent();
+}
+
+wxSizer* OptionsDlg::MakeEncryptionBox() {
+    auto* encryption = new wxStaticBoxSizer(wxVERTICAL, this, "Encryption");
+    wxWindow* encBox = encryption->GetStaticBox();
+    auto* encRow = new wxBoxSizer(wxHORIZONTAL);
+    encRow->Add(new wxStaticBitmap(encBox, wxID_ANY, LoadPorticoBitmap(1026)), 0, wxRIGHT, 8);
+    auto* encTexts = new wxBoxSizer(wxVERTICAL);
+    encTexts->Add(new wxStaticText(encBox, wxID_ANY, "Select your primary encryption method."));
+    m_cipher = new wxChoice(encBox, 1025);
+    for (size_t i = 0; i < m_ciphers.size(); ++i)
+        m_cipher->Append(wxString::FromUTF8(m_ciphers[i].name),
+                         reinterpret_cast<void*>(intptr_t(m_ciphers[i].id)));
+    encTexts->Add(m_cipher, 0, wxTOP, 4);
+    encRow->Add(encTexts, 1);
+    encryption->Add(encRow, 0, wxALL, 4);
+    m_description = new wxStaticText(encBox, 1027, wxString());
+    encryption->Add(m_description, 0, wxALL, 4);
+    return encryption;
+}
+
+wxSizer* OptionsDlg::MakeShreddingBox() {
+    auto* shredding = new wxStaticBoxSizer(wxVERTICAL, this, "Shredding");
+    wxWindow* shredBox = shredding->GetStaticBox();
+    auto* shredRow = new wxBoxSizer(wxHORIZONTAL);
+    m_tens = new wxStaticBitmap(shredBox, 1028, LoadPorticoBitmap(1037));
+    m_units = new wxStaticBitmap(shredBox, 1029, LoadPorticoBitmap(1032));
+    shredRow->Add(m_tens, 0, wxALIGN_CENTER_VERTICAL);
+    shredRow->Add(m_units, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    shredRow->Add(Wrapped(shredBox, wxID_ANY,
+                          "Specifies the number of passes required during the file shredding "
+                          "process. Increasing this value will improve the effectiveness of the "
+                          "shred process but will reduce performance of any encryption "
+                          "operation.",
+                          kTextWidth - 130),
+                  1);
+    shredRow->Add(new wxStaticBitmap(shredBox, 1032, LoadPorticoBitmap(1030)), 0, wxLEFT, 8);
+    shredding->Add(shredRow, 0, wxEXPAND | wxALL, 4);
+    m_slider = new wxSlider(shredBox, 1026, kMinPasses, kMinPasses, kMaxPasses);
+    shredding->Add(m_slider, 0, wxEXPAND | wxALL, 4);
+    auto* bars = new wxFlexGridSizer(2, 4, 8);
+    bars->AddGrowableCol(1);
+    m_speed = MakeBar(shredBox, 1030);
+    m_strength = MakeBar(shredBox, 1031);
+    bars->Add(new wxStaticText(shredBox, wxID_ANY, "Speed"));
+    bars->Add(m_speed, 1, wxEXPAND);
+    bars->Add(new wxStaticText(shredBox, wxID_ANY, "Strength"));
+    bars->Add(m_strength, 1, wxEXPAND);
+    shredding->Add(bars, 0, wxEXPAND | wxALL, 4);
+    return shredding;
+}
+
+wxSizer* OptionsDlg::MakeExtensionsBox() {
+    auto* extensions = new wxStaticBoxSizer(wxVERTICAL, this, "File Extensions");
+    wxWindow* extBox = extensions->GetStaticBox();
+    extensions->Add(Wrapped(extBox, wxID_ANY,
+                            "When encrypting your files Tresora 2 Professional changes the file "
+                            "extension. You can choose to hide or keep the extension visible.",
+                            kTextWidth),
+                    0, wxALL, 4);
+    m_hideExtensionsBox = new wxCheckBox(extBox, 1033, "Hide file extensions");
+    extensions->Add(m_hideExtensionsBox, 0, wxALL, 4);
+    m_extensionExample = new wxStaticBitmap(extBox, 1034, LoadPorticoBitmap(ExtensionExample(false)));
+    extensions->Add(m_extensionExample, 0, wxALL, 4);
+    return extensions;
+}
+
+wxSizer* OptionsDlg::MakeFileNamesBox() {
+    auto* fileNames = new wxStaticBoxSizer(wxVERTICAL, this, "Filenames");
+    wxWindow* nameBox = fileNames->GetStaticBox();
+    fileNames->Add(Wrapped(nameBox, wxID_ANY,
+                           "Select this option if you want to disguise the original filename as "
+                           "part of the encryption process. Note, disguising filenames will make "
+                           "encrypting files slower as the program needs to calculate a unique "
+                           "filename for each file you want to encrypt.",
+                           kTextWidth),
+                   0, wxALL, 4);
+    fileNames->Add(new wxStaticText(nameBox, wxID_ANY, "Example filename"), 0, wxLEFT, 4);
+    m_hideNamesBox = new wxCheckBox(nameBox, 1035, "Hide filenames");
+    fileNames->Add(m_hideNamesBox, 0, wxALL, 4);
+    m_nameExample = new wxStaticBitmap(nameBox, 1036, LoadPorticoBitmap(NameExample(false)));
+    fileNames->Add(m_nameExample, 0, wxALL, 4);
+    return fileNames;
 }
 
 void OptionsDlg::UpdatePassDisplay() {

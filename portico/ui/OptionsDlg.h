@@ -10,6 +10,7 @@
 class CXGradientZoneBar;
 class wxCheckBox;
 class wxChoice;
+class wxSizer;
 class wxSlider;
 class wxStaticBitmap;
 class wxStaticText;
@@ -35,6 +36,12 @@ public:
     void OnOK();
 
 private:
+    // The boxes of the left column (cipher, shredding) and of the right one (extensions,
+    // names).
+    wxSizer* MakeEncryptionBox();
+    wxSizer* MakeShreddingBox();
+    wxSizer* MakeExtensionsBox();
+    wxSizer* MakeFileNamesBox();
     void OnExamples();
 
     bool m_callerFlag;

@@ -49,46 +49,12 @@ PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, Destina
     top->Add(headerRow, 0, wxALL, 8);
     top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1);
-    wxStaticText* nameLabel = nullptr;
-    m_fileName = new CDimEditCtrl(this, 1051, 0);
-    if (m_layout.hasFileName) {
-        nameLabel = new wxStaticText(this, 1053, "Filename:");
-        grid->Add(nameLabel, 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(m_fileName, 1, wxEXPAND);
-    } else {
-        m_fileName->Disable();
-        m_fileName->Hide();
-    }
-    grid->Add(new wxStaticText(this, m_layout.hasFileName ? 1054 : 1053, "Location:"), 0,
-              wxALIGN_CENTER_VERTICAL);
-    auto* locationRow = new wxBoxSizer(wxHORIZONTAL);
-    m_location = new CDimEditCtrl(this, IDC_LOCATION, 0);
-    m_location->SetMinSize(wxSize(320, -1));
-    locationRow->Add(m_location, 1, wxALIGN_CENTER_VERTICAL);
-    auto* browse = MakeImageButton(this, 10055, wxString(), BmpBrowse);
-    locationRow->Add(browse, 0, wxLEFT, 4);
-    grid->Add(locationRow, 1, wxEXPAND);
-
-    auto* passwordLabel = new wxStaticText(this, 1020, "Password");
-    grid->Add(passwordLabel, 0, wxALIGN_CENTER_VERTICAL);
-    auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
-    m_password = new CDimEditCtrl(this, 6001, wxTE_PASSWORD);
-    passwordRow->Add(m_password, 1, wxALIGN_CENTER_VERTICAL);
-    m_showHide = MakeImageButton(this, 10233, wxString(), ShowHideBitmap(m_showPassword.read()),
-                                 "Show or hide your password.", true);
-    passwordRow->Add(m_showHide, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 2);
-    grid->Add(passwordRow, 1, wxEXPAND);
-    auto* confirmLabel = new wxStaticText(this, 6006, "Verify Password");
-    grid->Add(confirmLabel, 0, wxALIGN_CENTER_VERTICAL);
-    m_confirmation = new CDimEditCtrl(this, 6002, wxTE_PASSWORD);
-    grid->Add(m_confirmation, 1, wxEXPAND);
-    auto* hintLabel = new wxStaticText(this, 6007, "Password hint");
-    grid->Add(hintLabel, 0, wxALIGN_CENTER_VERTICAL);
-    m_hint = new CDimEditCtrl(this, 6003, 0);
-    grid->Add(m_hint, 1, wxEXPAND);
-    top->Add(grid, 0, wxEXPAND | wxALL, 10);
+    const Fields fields = MakeFields();
+    top->Add(fields.grid, 0, wxEXPAND | wxALL, 10);
+    wxStaticText* passwordLabel = fields.passwordLabel;
+    wxStaticText* confirmLabel = fields.confirmLabel;
+    wxStaticText* hintLabel = fields.hintLabel;
+    wxButton* browse = fields.browse;
 
     StrengthDisplay strength = MakeStrengthDisplay(this, 1058, 6005, "Password ", 360);
     top->Add(strength.sizer, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -162,6 +128,49 @@ PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, Destina
     m_confirmation->ShowVirtualKeyboard(true);
     SetSizerAndFit(top);
     CentreOnParent();
+}
+
+PasswordWithDestinationDlg::Fields PasswordWithDestinationDlg::MakeFields() {
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    wxStaticText* nameLabel = nullptr;
+    m_fileName = new CDimEditCtrl(this, 1051, 0);
+    if (m_layout.hasFileName) {
+        nameLabel = new wxStaticText(this, 1053, "Filename:");
+        grid->Add(nameLabel, 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(m_fileName, 1, wxEXPAND);
+    } else {
+        m_fileName->Disable();
+        m_fileName->Hide();
+    }
+    grid->Add(new wxStaticText(this, m_layout.hasFileName ? 1054 : 1053, "Location:"), 0,
+              wxALIGN_CENTER_VERTICAL);
+    auto* locationRow = new wxBoxSizer(wxHORIZONTAL);
+    m_location = new CDimEditCtrl(this, IDC_LOCATION, 0);
+    m_location->SetMinSize(wxSize(320, -1));
+    locationRow->Add(m_location, 1, wxALIGN_CENTER_VERTICAL);
+    auto* browse = MakeImageButton(this, 10055, wxString(), BmpBrowse);
+    locationRow->Add(browse, 0, wxLEFT, 4);
+    grid->Add(locationRow, 1, wxEXPAND);
+
+    auto* passwordLabel = new wxStaticText(this, 1020, "Password");
+    grid->Add(passwordLabel, 0, wxALIGN_CENTER_VERTICAL);
+    auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
+    m_password = new CDimEditCtrl(this, 6001, wxTE_PASSWORD);
+    passwordRow->Add(m_password, 1, wxALIGN_CENTER_VERTICAL);
+    m_showHide = MakeImageButton(this, 10233, wxString(), ShowHideBitmap(m_showPassword.read()),
+                                 "Show or hide your password.", true);
+    passwordRow->Add(m_showHide, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 2);
+    grid->Add(passwordRow, 1, wxEXPAND);
+    auto* confirmLabel = new wxStaticText(this, 6006, "Verify Password");
+    grid->Add(confirmLabel, 0, wxALIGN_CENTER_VERTICAL);
+    m_confirmation = new CDimEditCtrl(this, 6002, wxTE_PASSWORD);
+    grid->Add(m_confirmation, 1, wxEXPAND);
+    auto* hintLabel = new wxStaticText(this, 6007, "Password hint");
+    grid->Add(hintLabel, 0, wxALIGN_CENTER_VERTICAL);
+    m_hint = new CDimEditCtrl(this, 6003, 0);
+    grid->Add(m_hint, 1, wxEXPAND);
+    return {grid, passwordLabel, confirmLabel, hintLabel, browse};
 }
 
 PasswordWithDestinationDlg::~PasswordWithDestinationDlg() {

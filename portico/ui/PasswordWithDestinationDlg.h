@@ -39,6 +39,16 @@ public:
     void OnKeyFile();
 
 private:
+    // The grid of fields (file name, location, password, confirmation, hint) and what the
+    // constructor still arranges of it.
+    struct Fields {
+        wxSizer* grid;
+        wxStaticText* passwordLabel;
+        wxStaticText* confirmLabel;
+        wxStaticText* hintLabel;
+        wxButton* browse;
+    };
+    Fields MakeFields();
     // The location and the name checked and the destination finished; false (message shown)
     // when they do not pass.
     bool TakeDestination();

@@ -113,6 +113,49 @@ struct RecordedEncryption {
     EngineTest::FileEncryptor engine{&file, false, "secret", Aes()};
 };
 
+// The order of a batch of five encrypted sources in two folders, shredded in two passes:
+// one sync for the outputs, then the names, then one sync for the names, and only then the
+// sources, each under its stand-in, pass after pass.
+void ExpectSourcesTouchedOnlyAfterTheNamesAreDurable(const EventLog& recorder) {
+    const auto& e = recorder.events;
+    const std::string log = testing::PrintToString(e);
+    // One sync for the outputs, then the names, then one sync for the names (two folders:
+    // of their file system), and only then the sources.
+    EXPECT_EQ(std::count(e.begin(), e.end(), "batch sync"), 2) << log;
+    EXPECT_LT(recorder.First("batch sync"), recorder.First("placed ")) << log;
+    size_t namesSync = SIZE_MAX;
+    for (size_t i = e.size(); i-- > 0;)
+        if (e[i] == "batch sync") {
+            namesSync = i;
+            break;
+        }
+    for (size_t i = 0; i < e.size(); ++i)
+        if (e[i].rfind("placed ", 0) == 0) EXPECT_LT(i, namesSync) << e[i];
+    const size_t lastFolderSync = namesSync;
+    for (const char* touch : {"write ", "rename ", "unlink ", "shred sync"})
+        EXPECT_GT(recorder.First(touch), lastFolderSync) << touch << "\n" << log;
+    // Every source under its stand-in, the stand-ins on the disk (two folders: of their file
+    // system); then pass after pass over the whole batch, one sync each; the deletions after
+    // the last.
+    std::vector<std::string> shredPart(e.begin() + long(recorder.First("rename ")), e.end());
+    std::vector<std::string> expected;
+    for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt", "empty"})
+        expected.push_back(std::string("rename ") + name);
+    expected.push_back("shred sync");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt"}) {
+            expected.push_back(std::string("write ") + name + " last");
+            expected.push_back(std::string("write ") + name);
+            if (std::string(name) == "large.bin")
+                for (int piece = 1; piece < 4; ++piece) expected.push_back("write large.bin");
+        }
+        expected.push_back("shred sync");
+    }
+    for (int k = 0; k < 5; ++k) expected.push_back("unlink <stand-in>");
+    expected.push_back("shred sync");  // the deletions in both folders
+    EXPECT_EQ(shredPart, expected);
+}
+
 TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     TestSupport::TempDir dir;
     const std::string a = dir / "a", b = dir / "b";
@@ -174,43 +217,7 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     std::vector<CString> reasons = shredder.DeleteFilesSecurely(targets);
     for (const CString& r : reasons) EXPECT_EQ(r, "");
 
-    const auto& e = recorder.events;
-    const std::string log = testing::PrintToString(e);
-    // One sync for the outputs, then the names, then one sync for the names (two folders:
-    // of their file system), and only then the sources.
-    EXPECT_EQ(std::count(e.begin(), e.end(), "batch sync"), 2) << log;
-    EXPECT_LT(recorder.First("batch sync"), recorder.First("placed ")) << log;
-    size_t namesSync = SIZE_MAX;
-    for (size_t i = e.size(); i-- > 0;)
-        if (e[i] == "batch sync") {
-            namesSync = i;
-            break;
-        }
-    for (size_t i = 0; i < e.size(); ++i)
-        if (e[i].rfind("placed ", 0) == 0) EXPECT_LT(i, namesSync) << e[i];
-    const size_t lastFolderSync = namesSync;
-    for (const char* touch : {"write ", "rename ", "unlink ", "shred sync"})
-        EXPECT_GT(recorder.First(touch), lastFolderSync) << touch << "\n" << log;
-    // Every source under its stand-in, the stand-ins on the disk (two folders: of their file
-    // system); then pass after pass over the whole batch, one sync each; the deletions after
-    // the last.
-    std::vector<std::string> shredPart(e.begin() + long(recorder.First("rename ")), e.end());
-    std::vector<std::string> expected;
-    for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt", "empty"})
-        expected.push_back(std::string("rename ") + name);
-    expected.push_back("shred sync");
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt"}) {
-            expected.push_back(std::string("write ") + name + " last");
-            expected.push_back(std::string("write ") + name);
-            if (std::string(name) == "large.bin")
-                for (int piece = 1; piece < 4; ++piece) expected.push_back("write large.bin");
-        }
-        expected.push_back("shred sync");
-    }
-    for (int k = 0; k < 5; ++k) expected.push_back("unlink <stand-in>");
-    expected.push_back("shred sync");  // the deletions in both folders
-    EXPECT_EQ(shredPart, expected);
+    ExpectSourcesTouchedOnlyAfterTheNamesAreDurable(recorder);
 
     // The outcome on disk: every source gone, each output complete, the failure untouched.
     for (const Source& s : sources)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/library/CSADirRead.h"
+#include "core/library/FolderScanner.h"
 #include "core/library/ShellTypeName.h"
 #include "tests/support/TempDir.h"
 
@@ -15,13 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using TestSupport::WriteFile;
 
-std::vector<CString> DirPaths(CSADirRead& r) {
+std::vector<CString> DirPaths(FolderScanner& r) {
     std::vector<CString> out;
     for (const auto& d : r.Dirs()) out.push_back(d.path);
     return out;
 }
 
-std::vector<CString> Names(CSADirRead& r) {
+std::vector<CString> Names(FolderScanner& r) {
     std::vector<CString> out;
     for (const auto& e : r.Files()) out.push_back(e.name);
     std::sort(out.begin(), out.end());
@@ -29,7 +29,7 @@ std::vector<CString> Names(CSADirRead& r) {
 }
 
 // The usual calling order of every user of the scanner.
-void ScanTree(CSADirRead& r, const CString& root) {
+void ScanTree(FolderScanner& r, const CString& root) {
     r.GetDirs(root.c_str(), true);
     r.ClearFiles();
     ASSERT_TRUE(r.GetFiles("*.*", true, false));
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(Scanner, DirsComeDepthFirstWithTheRootLast) {
-    CSADirRead r;
+    FolderScanner r;
     r.GetDirs((root + "//").c_str(), true);
     EXPECT_EQ(r.RootPath(), root);
     EXPECT_EQ(DirPaths(r),
@@ -62,13 +62,13 @@ TEST_F(Scanner, DirsComeDepthFirstWithTheRootLast) {
     r.GetDirs(root.c_str(), true);
     EXPECT_EQ(DirPaths(r), (std::vector<CString>{root + "/A/A1", root + "/A", root + "/B", root,
                                                  root}));
-    CSADirRead flat;
+    FolderScanner flat;
     flat.GetDirs(root.c_str(), false);
     EXPECT_EQ(DirPaths(flat), (std::vector<CString>{root + "/A", root + "/B", root}));
 }
 
 TEST_F(Scanner, EveryFileAtEveryDepthIsNamedRelativeToTheRootsParent) {
-    CSADirRead r;
+    FolderScanner r;
     ScanTree(r, root);
     EXPECT_EQ(Names(r), (std::vector<CString>{"R/A/A1/deep", "R/A/a.doc", "R/B/b.t2p",
                                               "R/top.txt"}));
@@ -85,7 +85,7 @@ TEST_F(Scanner, EntriesCarryTheirAttributesAndTheEncryptedNameTest) {
     WriteFile(root + "/ro.txt", "r");
     chmod((root + "/ro.txt").c_str(), 0444);
     WriteFile(root + "/c.T2P", "c");
-    CSADirRead r;
+    FolderScanner r;
     ScanTree(r, root);
     auto find = [&](const CString& p) {
         auto it = std::find(r.Files().begin(), r.Files().end(), root + p);
@@ -109,7 +109,7 @@ TEST_F(Scanner, SizesKeepAllSixtyFourBits) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 5ll << 30), 0);  // sparse: takes no room
     close(fd);
-    CSADirRead r;
+    FolderScanner r;
     ScanTree(r, root);
     auto it = std::find(r.Files().begin(), r.Files().end(), big);
     ASSERT_NE(it, r.Files().end());
@@ -118,7 +118,7 @@ TEST_F(Scanner, SizesKeepAllSixtyFourBits) {
 
 TEST_F(Scanner, FilesOrFoldersAsAsked) {
     fs::create_directories(root + "/.cfg");
-    CSADirRead r;
+    FolderScanner r;
     r.GetDirs(root.c_str(), false);
     ASSERT_TRUE(r.GetFiles("*.*", root, false, true));
     std::vector<CString> found;
@@ -135,7 +135,7 @@ TEST_F(Scanner, FoldersThatDifferOnlyInCaseAreBothScanned) {
     fs::create_directories(root + "/docs");
     WriteFile(root + "/Docs/x", "1");
     WriteFile(root + "/docs/x", "2");
-    CSADirRead r;
+    FolderScanner r;
     ScanTree(r, root);
     EXPECT_NE(std::find(r.Files().begin(), r.Files().end(), root + "/Docs/x"), r.Files().end());
     EXPECT_NE(std::find(r.Files().begin(), r.Files().end(), root + "/docs/x"), r.Files().end());
@@ -155,21 +155,21 @@ TEST_F(Scanner, LinksAndSpecialFilesAreSkippedNeverFollowed) {
     fs::create_directory_symlink(outside / "folder", root + "/A/link-to-folder");
     ASSERT_EQ(mkfifo((root + "/B/fifo").c_str(), 0600), 0);
 
-    CSADirRead r;
+    FolderScanner r;
     ScanTree(r, root);
     for (const auto& e : r.Files()) EXPECT_EQ(e.path.find("link"), CString::npos) << e.path;
     for (const auto& d : r.Dirs()) EXPECT_EQ(d.path.find("link"), CString::npos) << d.path;
     EXPECT_EQ(r.Files().size(), 4u);
-    std::vector<std::pair<CString, CSADirRead::CSkippedEntry::Reason>> skipped;
+    std::vector<std::pair<CString, FolderScanner::CSkippedEntry::Reason>> skipped;
     for (const auto& s : r.Skipped()) skipped.emplace_back(s.path, s.reason);
-    using R = CSADirRead::CSkippedEntry;
+    using R = FolderScanner::CSkippedEntry;
     EXPECT_EQ(skipped, (std::vector<std::pair<CString, R::Reason>>{
                            {root + "/A/link-to-folder", R::SymbolicLink},
                            {root + "/B/fifo", R::SpecialFile},
                            {root + "/link-to-file", R::SymbolicLink}}));
 
     // A root that is itself a link is not entered.
-    CSADirRead viaLink;
+    FolderScanner viaLink;
     ScanTree(viaLink, root + "/A/link-to-folder");
     EXPECT_TRUE(viaLink.Files().empty());
     ASSERT_EQ(viaLink.Skipped().size(), 1u);
@@ -177,11 +177,11 @@ TEST_F(Scanner, LinksAndSpecialFilesAreSkippedNeverFollowed) {
 }
 
 TEST_F(Scanner, AMissingRootYieldsNothingAndIsReported) {
-    CSADirRead r;
+    FolderScanner r;
     ScanTree(r, root + "/absent");
     EXPECT_TRUE(r.Files().empty());
     ASSERT_EQ(r.Skipped().size(), 1u);
-    EXPECT_EQ(r.Skipped()[0].reason, CSADirRead::CSkippedEntry::Unreadable);
+    EXPECT_EQ(r.Skipped()[0].reason, FolderScanner::CSkippedEntry::Unreadable);
     EXPECT_EQ(r.Skipped()[0].error, ENOENT);
 }
 
@@ -191,7 +191,7 @@ struct UnreadableCase {
 
 int ScanWithLockedFolder(void* arg) {
     auto* c = static_cast<UnreadableCase*>(arg);
-    CSADirRead r;
+    FolderScanner r;
     r.GetDirs(c->root.c_str(), true);
     r.ClearFiles();
     if (!r.GetFiles("*.*", true, false)) return 10;
@@ -199,7 +199,7 @@ int ScanWithLockedFolder(void* arg) {
     if (r.Files().size() != 4) return 11;
     if (r.Skipped().size() != 1) return 12;
     const auto& s = r.Skipped()[0];
-    if (s.path != c->root + "/locked" || s.reason != CSADirRead::CSkippedEntry::Unreadable)
+    if (s.path != c->root + "/locked" || s.reason != FolderScanner::CSkippedEntry::Unreadable)
         return 13;
     return s.error == EACCES ? 0 : 14;
 }
@@ -226,7 +226,7 @@ TEST_F(Scanner, AFolderThatCannotBeReadIsReported) {
 TEST_F(Scanner, NamesWithSpacesAndNonAsciiCharacters) {
     fs::create_directories(root + "/Ordner mit Ümlaut");
     WriteFile(root + "/Ordner mit Ümlaut/naïve file.txt", "n");
-    CSADirRead r;
+    FolderScanner r;
     ScanTree(r, root);
     auto names = Names(r);
     EXPECT_NE(std::find(names.begin(), names.end(), "R/Ordner mit Ümlaut/naïve file.txt"),
@@ -234,7 +234,7 @@ TEST_F(Scanner, NamesWithSpacesAndNonAsciiCharacters) {
 }
 
 TEST_F(Scanner, BasicModeListsBarePaths) {
-    CSADirRead r;
+    FolderScanner r;
     r.BasicSearch();
     r.GetDirs(root.c_str(), true);
     ASSERT_TRUE(r.GetFiles("*.*", true, false));
@@ -254,7 +254,7 @@ TEST_F(Scanner, BasicModeListsBarePaths) {
 }
 
 TEST_F(Scanner, MaskSelectsFiles) {
-    CSADirRead r;
+    FolderScanner r;
     r.GetDirs(root.c_str(), true);
     ASSERT_TRUE(r.GetFiles("*.T2P", true, false));
     r.buildWorkDirectorys(root);
@@ -275,7 +275,7 @@ TEST(WildcardMask, Rules) {
         {"", "*", true},             {"anything", "", false},      {"a*b", "a*b", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CSADirRead::MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+        EXPECT_EQ(FolderScanner::MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
 }
 
 TEST(ShellTypeName, ComesFromTheMimeDatabase) {

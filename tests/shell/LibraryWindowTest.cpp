@@ -32,6 +32,7 @@
 #include "tests/portico-gui/DialogDriver.h"
 #include "tests/support-gui/GuiTest.h"
 #include "tests/support/TempDir.h"
+#include "core/library/FolderScanner.h"
 
 using namespace Tresora::Shell;
 using Tresora::UI::AccountLibraryFiles;
@@ -79,7 +80,7 @@ void WriteLibraryOfOne(TestSupport::TempDir& dir, const CString& account) {
     AccountLibraryFiles files(account);
     CSADirRead model;
     CSADirRead::CSAFileEntry e;
-    ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "report.t2p", e));
+    ASSERT_TRUE(FolderScanner::FileEntryOf(dir / "report.t2p", e));
     e.name = "report.t2p";
     e.folderKey = DocumentsFolderKey;
     model.addFileToLibrary(e, e.folderKey);
@@ -354,7 +355,7 @@ TEST(LibraryWindow, RestoreReloadsTheTreeThenTheLibrary) {
         ASSERT_EQ(files.Load(files.LibraryPath(), model).status,
                   AccountLibraryFiles::LoadStatus::Loaded);
         CSADirRead::CSAFileEntry e;
-        ASSERT_TRUE(CSADirRead::FileEntryOf(dir / "old.t2p", e));
+        ASSERT_TRUE(FolderScanner::FileEntryOf(dir / "old.t2p", e));
         e.name = "old.t2p";
         e.folderKey = key;
         model.addFileToLibrary(e, key);

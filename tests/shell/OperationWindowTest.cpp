@@ -36,6 +36,7 @@
 #include "tests/support-gui/CapturedLog.h"
 #include "tests/support/RestoredHooks.h"
 #include "tests/support/TempDir.h"
+#include "core/library/FolderScanner.h"
 
 using namespace Tresora::Shell;
 using Tresora::Platform::PromptAnswer;
@@ -198,7 +199,7 @@ protected:
             TestSupport::WriteFile(path, bytes);
             plain.push_back({path, bytes});
             CSADirRead::CSAFileEntry e;
-            ASSERT_TRUE(CSADirRead::FileEntryOf(path, e));
+            ASSERT_TRUE(FolderScanner::FileEntryOf(path, e));
             e.name = fs::path(path).filename().string();
             e.folderKey = DocumentsFolderKey;
             model.addFileToLibrary(e, e.folderKey);

@@ -7,7 +7,7 @@
 #include "app/accounts/AccountFile.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/library/LibraryController.h"
-#include "core/library/CSADirRead.h"
+#include "core/library/FolderScanner.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     CSADirRead model;
     for (int i = 3; i < argc; ++i) {
         CSADirRead::CSAFileEntry e;
-        if (!CSADirRead::FileEntryOf(argv[i], e)) {
+        if (!FolderScanner::FileEntryOf(argv[i], e)) {
             std::fprintf(stderr, "%s: not a file\n", argv[i]);
             return 1;
         }

@@ -12,6 +12,7 @@
 #include "app/library/TreePaneController.h"
 #include "tests/main-view/ViewFakes.h"
 #include "tests/tree-pane/CloudHome.h"
+#include "core/library/FolderScanner.h"
 
 namespace ViewTest {
 namespace {
@@ -392,7 +393,7 @@ TEST(CloudLibraryLoad, MissingFilesInsideACloudFolderLeaveWithoutAWord) {
     for (const CString& path : {inside, outside}) {
         TestSupport::WriteFile(path, "x");
         Entry e;
-        ASSERT_TRUE(CSADirRead::FileEntryOf(path, e));
+        ASSERT_TRUE(FolderScanner::FileEntryOf(path, e));
         e.folderKey = kDocumentsFolderKey;
         model.addFileToLibrary(e, kDocumentsFolderKey);
     }

@@ -27,26 +27,7 @@ NewUserDlg::NewUserDlg(wxWindow* parent)
     SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* flags = new wxBoxSizer(wxHORIZONTAL);
-    const struct {
-        int id;
-        const char* picture;
-        int language;
-        const char* tip;
-    } languages[] = {{6007, "flag-en.png", 0, "English"},
-                     {6009, "flag-es.png", 1, "Español"},
-                     {6010, "flag-it.png", 2, "Italiano"},
-                     {6011, "flag-pt.png", 3, "Português"}};
-    for (const auto& l : languages) {
-        auto* b = new wxBitmapButton(this, l.id, AccountBitmap(l.picture), wxDefaultPosition,
-                                     wxDefaultSize, wxBORDER_NONE);
-        b->SetBackgroundColour(*wxWHITE);
-        b->SetToolTip(wxString::FromUTF8(l.tip));
-        const int language = l.language;
-        b->Bind(wxEVT_BUTTON, [this, language](wxCommandEvent&) { SetLanguage(language); });
-        flags->Add(b, 0, wxRIGHT, 4);
-    }
-    top->Add(flags, 0, wxLEFT | wxTOP, 10);
+    top->Add(MakeLanguageFlags(), 0, wxLEFT | wxTOP, 10);
     top->Add(new TitleBand(this, "New master password", false), 0, wxEXPAND | wxTOP, 6);
 
     m_intro = new wxStaticText(this, 1016, "");
@@ -65,26 +46,7 @@ NewUserDlg::NewUserDlg(wxWindow* parent)
     grid->Add(show);
     top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
 
-    auto* strength = new wxStaticBoxSizer(wxHORIZONTAL, this, "Password Strength");
-    auto* picture = new wxStaticBitmap(strength->GetStaticBox(), 1054,
-                                       AccountBitmap("strength-short.png"));
-    auto* texts = new wxBoxSizer(wxVERTICAL);
-    auto* level = new wxStaticText(strength->GetStaticBox(), 6005, "Enter a password");
-    level->SetFont(wxFont(wxFontInfo(12).FaceName(GetDialogFontName()).Bold()));
-    auto* advice = new wxStaticText(strength->GetStaticBox(), 1055,
-                                    "Your password is very short. The longer the password is "
-                                    "the more secure it will be");
-    advice->Wrap(380);
-    texts->Add(level);
-    texts->Add(advice, 0, wxTOP, 4);
-    strength->Add(picture, 0, wxALL, 6);
-    strength->Add(texts, 1, wxALL, 6);
-    top->Add(strength, 0, wxEXPAND | wxALL, 12);
-    std::vector<wxBitmap> images;
-    for (const char* name : {"strength-common.png", "strength-short.png", "strength-weak.png",
-                             "strength-fair.png", "strength-good.png", "strength-strong.png"})
-        images.push_back(AccountBitmap(name));
-    m_passwordEdit->SetFeedbackIndicator(picture, advice, level, images);
+    top->Add(MakeStrengthBox(), 0, wxEXPAND | wxALL, 12);
 
     auto* grid2 = new wxFlexGridSizer(2, 8, 10);
     grid2->AddGrowableCol(1);
@@ -150,6 +112,52 @@ NewUserDlg::NewUserDlg(wxWindow* parent)
     SetSizer(top);
     SetLanguage(0);
     CentreOnScreen();
+}
+
+wxSizer* NewUserDlg::MakeLanguageFlags() {
+    auto* flags = new wxBoxSizer(wxHORIZONTAL);
+    const struct {
+        int id;
+        const char* picture;
+        int language;
+        const char* tip;
+    } languages[] = {{6007, "flag-en.png", 0, "English"},
+                     {6009, "flag-es.png", 1, "Español"},
+                     {6010, "flag-it.png", 2, "Italiano"},
+                     {6011, "flag-pt.png", 3, "Português"}};
+    for (const auto& l : languages) {
+        auto* b = new wxBitmapButton(this, l.id, AccountBitmap(l.picture), wxDefaultPosition,
+                                     wxDefaultSize, wxBORDER_NONE);
+        b->SetBackgroundColour(*wxWHITE);
+        b->SetToolTip(wxString::FromUTF8(l.tip));
+        const int language = l.language;
+        b->Bind(wxEVT_BUTTON, [this, language](wxCommandEvent&) { SetLanguage(language); });
+        flags->Add(b, 0, wxRIGHT, 4);
+    }
+    return flags;
+}
+
+wxSizer* NewUserDlg::MakeStrengthBox() {
+    auto* strength = new wxStaticBoxSizer(wxHORIZONTAL, this, "Password Strength");
+    auto* picture = new wxStaticBitmap(strength->GetStaticBox(), 1054,
+                                       AccountBitmap("strength-short.png"));
+    auto* texts = new wxBoxSizer(wxVERTICAL);
+    auto* level = new wxStaticText(strength->GetStaticBox(), 6005, "Enter a password");
+    level->SetFont(wxFont(wxFontInfo(12).FaceName(GetDialogFontName()).Bold()));
+    auto* advice = new wxStaticText(strength->GetStaticBox(), 1055,
+                                    "Your password is very short. The longer the password is "
+                                    "the more secure it will be");
+    advice->Wrap(380);
+    texts->Add(level);
+    texts->Add(advice, 0, wxTOP, 4);
+    strength->Add(picture, 0, wxALL, 6);
+    strength->Add(texts, 1, wxALL, 6);
+    std::vector<wxBitmap> images;
+    for (const char* name : {"strength-common.png", "strength-short.png", "strength-weak.png",
+                             "strength-fair.png", "strength-good.png", "strength-strong.png"})
+        images.push_back(AccountBitmap(name));
+    m_passwordEdit->SetFeedbackIndicator(picture, advice, level, images);
+    return strength;
 }
 
 NewUserDlg::~NewUserDlg() {

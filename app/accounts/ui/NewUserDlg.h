@@ -11,6 +11,7 @@
 class CDimEditCtrlLight;
 class wxButton;
 class wxCheckBox;
+class wxSizer;
 class wxStaticText;
 
 namespace Tresora::UI {
@@ -34,6 +35,11 @@ public:
     wxButton* CancelButton() const { return m_cancel; }
 
 private:
+    // The row of language flags.
+    wxSizer* MakeLanguageFlags();
+    // The password strength box; it follows the password field.
+    wxSizer* MakeStrengthBox();
+
     Tresora::Accounts::FirstUserModel m_model;
     CString m_password, m_confirmation, m_hint;
     CDimEditCtrlLight* m_passwordEdit = nullptr;

@@ -105,32 +105,8 @@ ImportDlg::ImportDlg(wxWindow* parent, ImportHost& host, FolderTreeModel::Folder
     top->Add(group2, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     // 3: the old passwords (single sign-on only).
-    auto* group3 = new wxStaticBoxSizer(wxVERTICAL, this, "Add your old projects passwords");
+    wxStaticBoxSizer* group3 = MakePasswordsGroup();
     wxWindow* box3 = group3->GetStaticBox();
-    box3->SetId(IDC_PASSWORD_GROUP);
-    auto* caption = new wxStaticText(box3, IDC_PASSWORD_LABEL, "Click 'new' to add a Password ->");
-    auto* row3 = new wxBoxSizer(wxHORIZONTAL);
-    row3->Add(new wxStaticBitmap(box3, IDC_PASSWORD_PICTURE, Tresora::UI::LoadUiBitmap("kind-change-password.png")),
-              0, wxALIGN_TOP | wxALL, 4);
-    m_passwordList = new wxListBox(box3, IDC_PASSWORDS, wxDefaultPosition, wxSize(-1, FromDIP(80)));
-    row3->Add(m_passwordList, 1, wxEXPAND | wxALL, 4);
-    auto* listButtons = new wxBoxSizer(wxVERTICAL);
-    auto* remove = new wxButton(box3, IDC_DELETE_PASSWORD, "Delete");
-    auto* up = new wxButton(box3, IDC_UP_PASSWORD, "Up");
-    auto* down = new wxButton(box3, IDC_DOWN_PASSWORD, "Down");
-    listButtons->Add(remove, 0, wxEXPAND | wxBOTTOM, 2);
-    listButtons->Add(up, 0, wxEXPAND | wxBOTTOM, 2);
-    listButtons->Add(down, 0, wxEXPAND);
-    row3->Add(listButtons, 0, wxALL, 4);
-    auto* newRow = new wxBoxSizer(wxHORIZONTAL);
-    m_newPassword = new wxTextCtrl(box3, IDC_NEW_PASSWORD, wxString(), wxDefaultPosition,
-                                   wxDefaultSize, wxTE_PASSWORD | wxTE_PROCESS_ENTER);
-    auto* add = new wxButton(box3, IDC_ADD_PASSWORD, "New");
-    newRow->Add(caption, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    newRow->Add(m_newPassword, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    newRow->Add(add, 0, wxALIGN_CENTER_VERTICAL);
-    group3->Add(newRow, 0, wxEXPAND | wxALL, 4);
-    group3->Add(row3, 1, wxEXPAND);
     top->Add(group3, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     // Progress, hidden until Import runs.
@@ -172,6 +148,41 @@ ImportDlg::ImportDlg(wxWindow* parent, ImportHost& host, FolderTreeModel::Folder
         OnPathChanged();
         e.Skip();
     });
+
+    OnPathChanged();
+    SetSizerAndFit(top);
+    SetMinSize(wxSize(FromDIP(500), GetSize().y));
+    Fit();
+    CentreOnParent();
+}
+
+wxStaticBoxSizer* ImportDlg::MakePasswordsGroup() {
+    auto* group3 = new wxStaticBoxSizer(wxVERTICAL, this, "Add your old projects passwords");
+    wxWindow* box3 = group3->GetStaticBox();
+    box3->SetId(IDC_PASSWORD_GROUP);
+    auto* caption = new wxStaticText(box3, IDC_PASSWORD_LABEL, "Click 'new' to add a Password ->");
+    auto* row3 = new wxBoxSizer(wxHORIZONTAL);
+    row3->Add(new wxStaticBitmap(box3, IDC_PASSWORD_PICTURE, Tresora::UI::LoadUiBitmap("kind-change-password.png")),
+              0, wxALIGN_TOP | wxALL, 4);
+    m_passwordList = new wxListBox(box3, IDC_PASSWORDS, wxDefaultPosition, wxSize(-1, FromDIP(80)));
+    row3->Add(m_passwordList, 1, wxEXPAND | wxALL, 4);
+    auto* listButtons = new wxBoxSizer(wxVERTICAL);
+    auto* remove = new wxButton(box3, IDC_DELETE_PASSWORD, "Delete");
+    auto* up = new wxButton(box3, IDC_UP_PASSWORD, "Up");
+    auto* down = new wxButton(box3, IDC_DOWN_PASSWORD, "Down");
+    listButtons->Add(remove, 0, wxEXPAND | wxBOTTOM, 2);
+    listButtons->Add(up, 0, wxEXPAND | wxBOTTOM, 2);
+    listButtons->Add(down, 0, wxEXPAND);
+    row3->Add(listButtons, 0, wxALL, 4);
+    auto* newRow = new wxBoxSizer(wxHORIZONTAL);
+    m_newPassword = new wxTextCtrl(box3, IDC_NEW_PASSWORD, wxString(), wxDefaultPosition,
+                                   wxDefaultSize, wxTE_PASSWORD | wxTE_PROCESS_ENTER);
+    auto* add = new wxButton(box3, IDC_ADD_PASSWORD, "New");
+    newRow->Add(caption, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    newRow->Add(m_newPassword, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    newRow->Add(add, 0, wxALIGN_CENTER_VERTICAL);
+    group3->Add(newRow, 0, wxEXPAND | wxALL, 4);
+    group3->Add(row3, 1, wxEXPAND);
     auto addTyped = [this] {
         const CString typed = Utf8(m_newPassword->GetValue());
         m_newPassword->Clear();
@@ -184,12 +195,7 @@ ImportDlg::ImportDlg(wxWindow* parent, ImportHost& host, FolderTreeModel::Folder
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemovePassword(m_passwordList->GetSelection()); });
     up->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MovePassword(m_passwordList->GetSelection(), -1); });
     down->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MovePassword(m_passwordList->GetSelection(), 1); });
-
-    OnPathChanged();
-    SetSizerAndFit(top);
-    SetMinSize(wxSize(FromDIP(500), GetSize().y));
-    Fit();
-    CentreOnParent();
+    return group3;
 }
 
 ImportDlg::~ImportDlg() { ClearPasswords(); }

@@ -15,6 +15,7 @@ class wxChoice;
 class wxGauge;
 class wxListBox;
 class wxStaticBitmap;
+class wxStaticBoxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -62,6 +63,8 @@ public:
 
 private:
     class ProgressHost;
+    // The group of the old projects' passwords: the list, its buttons and the new password.
+    wxStaticBoxSizer* MakePasswordsGroup();
     void SetBusy(bool busy);
     void ClearPasswords();
 

@@ -41,15 +41,14 @@ const char* const kTooltips[SecureNoteDlg::kFormatButtons] = {
 SecureNoteDlg::SecureNoteDlg(wxWindow* parent, SecureNotesStore& store)
     : wxDialog(parent, wxID_ANY, "Secure Note", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
-      m_store(store) {
+      m_model(store) {
     Build(false);
 }
 
 SecureNoteDlg::SecureNoteDlg(wxWindow* parent, SecureNotesStore& store, int32_t id)
     : wxDialog(parent, wxID_ANY, "Secure Note", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
-      m_store(store),
-      m_noteId(id) {
+      m_model(store, id) {
     Build(true);
 }
 
@@ -58,7 +57,6 @@ SecureNoteDlg::~SecureNoteDlg() {
 }
 
 void SecureNoteDlg::Build(bool editing) {
-    m_editing = editing;
     SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -110,7 +108,7 @@ void SecureNoteDlg::Build(bool editing) {
     int category = SecureNote::kNoCategory;
     if (!editing) {
         m_title->SetDimText("Note title");
-    } else if (SecureNotePtr note = m_store.FindNote(m_noteId)) {
+    } else if (SecureNotePtr note = m_model.Note()) {
         m_title->SetValue(Wx(note->title));
         category = note->category;
         RtfDocument doc;
@@ -188,7 +186,7 @@ void SecureNoteDlg::OnFormat(wxCommandEvent& event) {
 
 void SecureNoteDlg::OnSave() {
     const CString title = Utf8(m_title->GetValue());
-    if (title.empty()) {
+    if (!NoteEditModel::AcceptsTitle(title)) {
         Platform::ShowPrompt("Please enter a valid title", "Secure Note",
                              Platform::PromptIcon::Exclamation, Platform::PromptButtons::Ok);
         return;
@@ -204,22 +202,9 @@ void SecureNoteDlg::OnSave() {
         Platform::SecureWipe(rich);
         Platform::SecureWipe(plain);
     });
-    if (m_editing) {
-        if (!m_store.FindNote(m_noteId)) {
-            // The note went meanwhile: nothing to change.
-            EndDialogWith(this, wxID_CANCEL);
-            return;
-        }
-        m_store.UpdateNote(m_noteId, SecureNote(m_noteId, title, category, plain, rich));
-    } else {
-        SecureNotePtr note = m_store.CreateNote();
-        note->title = title;
-        note->category = category;
-        note->details = plain;
-        note->detailsRTF = rich;
-        m_store.allNotes.push_back(note);
-    }
-    EndDialogWith(this, wxID_OK);
+    // A note that went meanwhile is not changed: the dialog ends as cancelled.
+    const bool saved = m_model.Save(title, category, plain, rich) == NoteEditModel::SaveResult::Saved;
+    EndDialogWith(this, saved ? wxID_OK : wxID_CANCEL);
 }
 
 }  // namespace Tresora::UI

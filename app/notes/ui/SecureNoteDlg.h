@@ -1,12 +1,14 @@
 #pragma once
 // The dialog in which a note is written or changed: title, category (with its colour strip)
 // and the details in the rich-text editor with its format buttons and Ctrl shortcuts. It
-// changes the store's notes in memory only; the notes list saves the store.
+// changes the store's notes in memory only, through a NoteEditModel; the notes list saves the
+// store.
 #include <wx/dialog.h>
 
 #include <array>
 #include <cstdint>
 
+#include "app/notes/NoteEditModel.h"
 #include "app/notes/SecureNotesStore.h"
 #include "app/notes/ui/NoteImages.h"
 
@@ -69,10 +71,8 @@ private:
     void ToggleEffect(int index);
     void SetButtonOn(int index, bool on);
 
-    SecureNotesStore& m_store;
+    NoteEditModel m_model;
     wxSize m_openedSize;
-    bool m_editing = false;
-    int32_t m_noteId = -1;
     CDimEditCtrlLight* m_title = nullptr;
     wxBitmapComboBox* m_category = nullptr;
     RTFControl* m_editor = nullptr;

@@ -6,8 +6,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
-
 #include "app/notes/NoteCategories.h"
 #include "app/notes/ui/NoteImages.h"
 #include "app/notes/ui/SecureNoteDlg.h"
@@ -70,7 +68,7 @@ SecureNotesListDlg::NoteDialogRunner SecureNotesListDlg::SetNoteDialogRunner(Not
 }
 
 SecureNotesListDlg::SecureNotesListDlg(wxWindow* parent, SecureNotesStore& store)
-    : wxPanel(parent, wxID_ANY), m_store(store) {
+    : wxPanel(parent, wxID_ANY), m_store(store), m_model(store) {
     SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
@@ -115,8 +113,7 @@ SecureNotesListDlg::SecureNotesListDlg(wxWindow* parent, SecureNotesStore& store
     });
     m_table->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
         const int column = e.GetColumn() + 1;  // columns: title 1, category 2
-        const bool ascending = !(m_sortColumn == column && m_sortAscending);
-        SortNotes(ascending, column);
+        SortNotes(m_model.ClickSortsAscending(column), column);
     });
     for (wxListCtrl* list : {static_cast<wxListCtrl*>(m_table), m_icons})
         list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
@@ -130,7 +127,7 @@ SecureNotesListDlg::SecureNotesListDlg(wxWindow* parent, SecureNotesStore& store
 SecureNotesListDlg::~SecureNotesListDlg() { delete m_iconImages; }
 
 const std::vector<SecureNotePtr>& SecureNotesListDlg::DisplayedNotes() const {
-    return m_searchActive ? m_store.shownNotes : m_store.allNotes;
+    return m_model.Displayed();
 }
 
 wxListCtrl* SecureNotesListDlg::GetTable() const { return m_table; }
@@ -149,7 +146,7 @@ std::vector<long> SecureNotesListDlg::SelectedRows() const {
 }
 
 void SecureNotesListDlg::ShowRows() {
-    if (m_searchActive) m_store.Filter(m_searchText);
+    m_model.Refresh();
     const auto& notes = DisplayedNotes();
     if (m_iconView) {
         m_icons->Freeze();
@@ -170,17 +167,10 @@ void SecureNotesListDlg::ShowRows() {
 
 void SecureNotesListDlg::Refresh() { ShowRows(); }
 
-void SecureNotesListDlg::UpdateCountLabel() {
-    const size_t all = m_store.allNotes.size();
-    m_count->SetLabel(m_searchActive
-                          ? wxString::Format("%d of %d Notes", int(m_store.shownNotes.size()), int(all))
-                          : wxString::Format("All Notes (%d)", int(all)));
-}
+void SecureNotesListDlg::UpdateCountLabel() { m_count->SetLabel(Wx(m_model.CountLabel())); }
 
 void SecureNotesListDlg::UpdateEmptyListImage() {
-    int picture = 0;
-    if (m_searchActive && m_store.shownNotes.empty()) picture = 2;
-    else if (!m_searchActive && m_store.allNotes.empty()) picture = 1;
+    const int picture = int(m_model.Picture());
     m_emptyPicture = picture;
     if (picture) m_picture->SetBitmap(EmptyListPicture(picture == 2));
     m_picture->Show(picture != 0);
@@ -190,16 +180,14 @@ void SecureNotesListDlg::UpdateEmptyListImage() {
 }
 
 void SecureNotesListDlg::OnSearchChanged() {
-    m_searchText = Utf8(m_search->GetValue());
-    m_searchActive = !m_searchText.empty();
-    m_searchButton->SetBitmap(SearchButtonImage(m_searchActive));
+    m_model.SetSearch(Utf8(m_search->GetValue()));
+    m_searchButton->SetBitmap(SearchButtonImage(m_model.SearchActive()));
     ShowRows();
 }
 
 void SecureNotesListDlg::ClearSearch() {
     m_search->SetValue(wxString());
-    m_searchText.clear();
-    m_searchActive = false;
+    m_model.ClearSearch();
     m_searchButton->SetBitmap(SearchButtonImage(false));
     ShowRows();
 }
@@ -212,9 +200,9 @@ void SecureNotesListDlg::AddNote() {
 
 void SecureNotesListDlg::EditSelectedNote() {
     std::vector<long> rows = SelectedRows();
-    const auto& notes = DisplayedNotes();
-    if (rows.empty() || size_t(rows.front()) >= notes.size()) return;
-    const int32_t id = notes[size_t(rows.front())]->id;
+    const SecureNotePtr note = rows.empty() ? nullptr : m_model.NoteAt(rows.front());
+    if (!note) return;
+    const int32_t id = note->id;
     // A note that left the store (deleted while a search still showed it) is not edited.
     if (!m_store.FindNote(id)) return;
     if (RunNoteDialog(this, m_store, true, id) != wxID_OK) return;
@@ -227,16 +215,7 @@ void SecureNotesListDlg::DeleteSelectedNotes() {
                              "Tresora 2", Platform::PromptIcon::Question,
                              Platform::PromptButtons::YesNo) != Platform::PromptAnswer::Yes)
         return;
-    // The notes first, then the deletions: rows move as notes go.
-    std::vector<SecureNotePtr> doomed;
-    const auto& notes = DisplayedNotes();
-    for (long row : SelectedRows())
-        if (size_t(row) < notes.size()) doomed.push_back(notes[size_t(row)]);
-    for (const SecureNotePtr& n : doomed) {
-        auto it = std::find(m_store.allNotes.begin(), m_store.allNotes.end(), n);
-        if (it != m_store.allNotes.end()) m_store.allNotes.erase(it);
-    }
-    m_store.Save();
+    m_model.DeleteRows(SelectedRows());
     ShowRows();
     for (long row = 0; row < ListInView()->GetItemCount(); ++row)
         ListInView()->SetItemState(row, 0, wxLIST_STATE_SELECTED);
@@ -249,23 +228,7 @@ void SecureNotesListDlg::SetViewMode(int mode, bool refresh) {
 }
 
 void SecureNotesListDlg::SortNotes(bool ascending, int column) {
-    auto& all = m_store.allNotes;
-    if (column == 1) {
-        std::sort(all.begin(), all.end(), [ascending](const SecureNotePtr& a, const SecureNotePtr& b) {
-            return ascending ? a->title < b->title : b->title < a->title;
-        });
-    } else if (column == 2) {
-        auto key = [](const SecureNotePtr& n) {
-            return Platform::ToLowerAscii(GetNoteCategoryName(n->category));
-        };
-        std::sort(all.begin(), all.end(), [&](const SecureNotePtr& a, const SecureNotePtr& b) {
-            return ascending ? key(a) < key(b) : key(b) < key(a);
-        });
-    } else {
-        return;
-    }
-    m_sortColumn = column;
-    m_sortAscending = ascending;
+    if (!m_model.Sort(column, ascending)) return;
     m_table->ShowSortIndicator(column - 1, ascending);
     ShowRows();
 }

@@ -2,14 +2,15 @@
 // The notes panel of the main window: the store's notes as a table (title, category) or as
 // large category icons, a search over the titles, sorting by a column click, and adding,
 // editing and deleting notes through the note dialog, the store saved after each change.
-// Its rows are always the displayed list: the search's matches while a search is active
-// (searched again after every change), all notes otherwise.
+// Its rows are always the displayed list of its NotesListModel (app/notes/NotesListModel.h),
+// which holds the search, the counts, the sorting and the deletion.
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 
 #include <functional>
 #include <vector>
 
+#include "app/notes/NotesListModel.h"
 #include "app/notes/SecureNotesStore.h"
 
 class CDimEditCtrlLight;
@@ -62,8 +63,7 @@ private:
     wxListCtrl* ListInView() const;
 
     SecureNotesStore& m_store;
-    bool m_searchActive = false;
-    CString m_searchText;
+    NotesListModel m_model;
     bool m_iconView = true;
     int m_emptyPicture = 0;
     CDimEditCtrlLight* m_search = nullptr;
@@ -73,8 +73,6 @@ private:
     wxListCtrl* m_icons = nullptr;
     wxStaticBitmap* m_picture = nullptr;
     wxImageList* m_iconImages = nullptr;
-    int m_sortColumn = 0;
-    bool m_sortAscending = true;
 };
 
 }  // namespace Tresora::UI

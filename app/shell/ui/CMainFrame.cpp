@@ -1,16 +1,12 @@
 #include "app/shell/ui/CMainFrame.h"
 
 #include <wx/app.h>
-#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
-#include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/page.h>
-#include <wx/ribbon/panel.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statline.h>
@@ -22,17 +18,19 @@
 #include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "core/net/HelpLauncher.h"
-#include "core/net/UpdateCheck.h"
 #include "core/net/VendorAddresses.h"
 #include "core/settings/CRegValueBase.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/DialogHelpers.h"
-#include "app/cloud/CloudProviderManager.h"
+#include "app/cloud/RibbonCloudFolder.h"
 #include "app/shell/ClosingSequence.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ShellConstants.h"
+#include "app/shell/WindowPlacement.h"
 #include "app/shell/ui/CAboutDlg.h"
+#include "app/shell/ui/MainRibbonView.h"
+#include "app/shell/ui/MainStatusBarView.h"
 #include "app/shell/ui/Placeholders.h"
 #include "app/shell/ui/ShellUiResources.h"
 
@@ -46,35 +44,12 @@ namespace Tresora::UI {
 
 namespace {
 
-constexpr int kAppButtonId = 395;
-constexpr int kZoomOutId = 391;
-constexpr int kZoomInId = 392;
+constexpr int kAppButtonId = MainRibbonView::kAppButtonId;
+constexpr int kZoomOutId = MainStatusBarView::kZoomOutId;
+constexpr int kZoomInId = MainStatusBarView::kZoomInId;
 constexpr int kExitId = CommandId(57602);
-const char* kWorkspace = "Workspace";
 
 wxString Wx(const CString& s) { return wxString::FromUTF8(s); }
-
-struct LookScheme {
-    int art;  // 0 default, 1 AUI, 2 MSW
-    wxColour primary, secondary, tertiary;
-};
-
-LookScheme SchemeOf(int look) {
-    switch (look) {
-    case 210: return {0, {}, {}, {}};
-    case 211: return {1, {}, {}, {}};
-    case 212:
-        return {2, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE),
-                wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT),
-                wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)};
-    case 213: return {2, {0x9E, 0xBE, 0xF5}, {0xF9, 0xC6, 0x6B}, {0xE3, 0xEF, 0xFF}};
-    case 214: return {2, {0xD4, 0xD0, 0xC8}, {0x31, 0x6A, 0xC5}, {0xF7, 0xF6, 0xF3}};
-    case 215: return {2, {0xC3, 0xD9, 0xFF}, {0x7E, 0xB4, 0xEA}, {0xE7, 0xEF, 0xFF}};
-    case 216: return {2, {0x53, 0x53, 0x53}, {0xFF, 0xC2, 0x4A}, {0xDB, 0xDB, 0xDB}};
-    case 218: return {2, {0xC3, 0xE4, 0xE4}, {0x4C, 0x9E, 0x9E}, {0xEC, 0xF6, 0xF6}};
-    default: return {2, {0xD0, 0xD4, 0xDA}, {0x7A, 0x8C, 0xA4}, {0xF2, 0xF4, 0xF6}};
-    }
-}
 
 CString Utf8(const wxString& s) { return CString(s.utf8_str()); }
 
@@ -142,13 +117,7 @@ public:
     }
     void Close() override { m_frame.Close(); }
     int ActivateRibbonCategory(const CString& name) override {
-        for (size_t i = 0; i < m_frame.m_ribbon->GetPageCount(); ++i) {
-            wxRibbonPage* page = m_frame.m_ribbon->GetPage(int(i));
-            if (page->GetLabel().utf8_string() != name) continue;
-            m_frame.m_ribbon->SetActivePage(page);
-            return int(i);
-        }
-        return -1;
+        return m_frame.m_ribbonView->ActivatePage(name);
     }
     void ShowLibraryPane(bool show) override {
         wxAuiPaneInfo& pane = m_frame.m_aui.GetPane(m_frame.m_paneWindow);
@@ -247,8 +216,7 @@ CMainFrame::CMainFrame(const Options& options)
 CMainFrame::~CMainFrame() {
     m_busyTimer.Stop();
     m_startupTimer.Stop();
-    m_updateAbort = true;
-    if (m_updateThread.joinable()) m_updateThread.join();
+    m_updates.Stop();
     m_worker.Stop();
     m_aui.UnInit();
 }
@@ -265,205 +233,41 @@ void CMainFrame::BuildRibbon() {
     bool detected[4];
     for (int i = 0; i < 4; ++i) detected[i] = !GetCloudFolder(i).empty();
     state.providers = RibbonModel::ProviderEntries(detected);
-    m_model = RibbonModel::Build(state);
-
-    auto* top = new wxPanel(this, wxID_ANY);
-    m_ribbon = new wxRibbonBar(top, CommandId(59398), wxDefaultPosition, wxDefaultSize,
-                               wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS |
-                                   wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS * 0 |
-                                   wxRIBBON_BAR_SHOW_TOGGLE_BUTTON * 0);
-    m_appButton = new wxBitmapButton(top, kAppButtonId, LoadShellBitmap("app-button-45.png"),
-                                     wxDefaultPosition, wxSize(45, 45), wxBORDER_NONE);
-    m_appButton->SetToolTip(Wx(m_model.applicationButton.tooltip));
-    m_appButton->SetCursor(wxCursor(wxCURSOR_HAND));
-    m_appButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowApplicationMenu(); });
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(m_appButton, 0, wxALIGN_TOP | wxALL, 2);
-    row->Add(m_ribbon, 1, wxEXPAND);
-    top->SetSizer(row);
-
-    m_libraryPage = new wxRibbonPage(m_ribbon, wxID_ANY, Wx(m_model.library.name));
-    m_notesPage = new wxRibbonPage(m_ribbon, wxID_ANY, Wx(m_model.notes.name));
-    FillPage(m_libraryPage, m_model.library);
-    FillPage(m_notesPage, m_model.notes);
-    m_ribbon->Realise();
-    m_ribbon->SetActivePage(m_model.notesActive ? m_notesPage : m_libraryPage);
-    m_ribbonHost = top;
+    m_ribbonView = new MainRibbonView(this, state);
+    m_ribbonHost = m_ribbonView;
 }
 
-wxBitmap CMainFrame::ElementBitmap(const RibbonElement& e, bool large) const {
-    static const wxBitmap smallStrip = LoadShellBitmap(std::string_view(m_model.images.smallStrip));
-    static const wxBitmap largeStrip = LoadShellBitmap(std::string_view(m_model.images.largeStrip));
-    const int smallSize = m_model.images.smallSize, largeSize = m_model.images.largeSize;
-    wxBitmap picture;
-    if (large) {
-        picture = StripPicture(largeStrip, e.largeImage, largeSize);
-        if (!picture.IsOk() && e.smallImage >= 0)
-            picture = wxBitmap(StripPicture(smallStrip, e.smallImage, smallSize)
-                                   .ConvertToImage()
-                                   .Scale(largeSize, largeSize, wxIMAGE_QUALITY_HIGH));
-    } else {
-        picture = StripPicture(smallStrip, e.smallImage, smallSize);
-        if (!picture.IsOk() && e.largeImage >= 0)
-            picture = wxBitmap(StripPicture(largeStrip, e.largeImage, largeSize)
-                                   .ConvertToImage()
-                                   .Scale(smallSize, smallSize, wxIMAGE_QUALITY_HIGH));
-    }
-    if (!picture.IsOk()) {
-        const int size = large ? largeSize : smallSize;
-        wxImage blank(size, size);
-        blank.InitAlpha();
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) blank.SetAlpha(x, y, 0);
-        picture = wxBitmap(blank);
-    }
-    return picture;
-}
+wxRibbonBar* CMainFrame::GetRibbonBar() const { return m_ribbonView->Bar(); }
+wxRibbonPage* CMainFrame::GetLibraryPage() const { return m_ribbonView->LibraryPage(); }
+wxRibbonPage* CMainFrame::GetNotesPage() const { return m_ribbonView->NotesPage(); }
+const RibbonModel& CMainFrame::GetRibbonModel() const { return m_ribbonView->Model(); }
 
-void CMainFrame::FillPage(wxRibbonPage* page, const RibbonPage& model) {
-    for (const RibbonPanel& panelModel : model.panels) {
-        auto* panel = new wxRibbonPanel(page, wxID_ANY, Wx(panelModel.name), wxNullBitmap,
-                                        wxDefaultPosition, wxDefaultSize,
-                                        wxRIBBON_PANEL_NO_AUTO_MINIMISE);
-        // One button bar per panel: the ribbon then sizes its buttons by the room it has.
-        // (A gap between groups of a panel is not drawn: the bar has none.)
-        auto* bar = new wxRibbonButtonBar(panel, wxID_ANY);
-        m_buttonBars.push_back({page, bar, {}});
-        for (const RibbonElement& e : panelModel.elements) {
-            if (e.kind == RibbonElement::Kind::Separator) continue;
-            const wxBitmap large = ElementBitmap(e, true), small = ElementBitmap(e, false);
-            const wxString text = Wx(e.text), help = Wx(e.tooltip);
-            if (e.kind == RibbonElement::Kind::Menu)
-                bar->AddDropdownButton(e.id, text, large, help);
-            else if (!e.items.empty())
-                bar->AddHybridButton(e.id, text, large, help);
-            else
-                bar->AddButton(e.id, text, large, small, wxNullBitmap, wxNullBitmap,
-                               wxRIBBON_BUTTON_NORMAL, help);
-            if (e.largeImage < 0) bar->SetButtonMaxSizeClass(e.id, wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
-            m_buttonBars.back().ids.push_back(e.id);
-        }
-    }
-}
+void CMainFrame::ShowChangePasswordButton(bool show) { m_ribbonView->ShowChangePasswordButton(show); }
 
-void CMainFrame::RebuildLibraryPage() {
-    std::erase_if(m_buttonBars, [this](const BarIds& b) { return b.page == m_libraryPage; });
-    m_libraryPage->DestroyChildren();
-    FillPage(m_libraryPage, m_model.library);
-    m_libraryPage->Realize();
-    m_ribbon->Realise();
-    FitRibbon();
-}
-
-void CMainFrame::FitRibbon() {
-    m_ribbonHost->SetMinSize(wxSize(-1, std::max(m_ribbon->GetBestSize().y, 49)));
-    m_ribbonHost->Layout();
-    Layout();
-}
-
-const RibbonElement* CMainFrame::FindElement(int id) const {
-    std::function<const RibbonElement*(const std::vector<RibbonElement>&)> find =
-        [&](const std::vector<RibbonElement>& elements) -> const RibbonElement* {
-        for (const RibbonElement& e : elements) {
-            if (e.kind != RibbonElement::Kind::Separator && e.id == id) return &e;
-            if (const RibbonElement* inner = find(e.items)) return inner;
-        }
-        return nullptr;
-    };
-    for (const RibbonPage* page : {&m_model.library, &m_model.notes})
-        for (const RibbonPanel& panel : page->panels)
-            if (const RibbonElement* e = find(panel.elements)) return e;
-    return find(m_model.applicationMenu);
-}
-
-wxMenu* CMainFrame::MakeMenu(const std::vector<RibbonElement>& items) const {
-    auto* menu = new wxMenu;
-    for (const RibbonElement& item : items) {
-        if (item.kind == RibbonElement::Kind::MenuSeparator) {
-            menu->AppendSeparator();
-            continue;
-        }
-        wxMenuItem* entry;
-        if (item.kind == RibbonElement::Kind::Menu)
-            entry = new wxMenuItem(menu, item.id, Wx(item.text), Wx(item.tooltip), wxITEM_NORMAL,
-                                   MakeMenu(item.items));
-        else
-            entry = new wxMenuItem(menu, item.id, Wx(item.text), Wx(item.tooltip));
-        entry->SetBitmap(ElementBitmap(item, false));
-        menu->Append(entry);
-    }
-    return menu;
-}
-
-void CMainFrame::ShowApplicationMenu() {
-    wxMenu menu;
-    static const wxBitmap strip = LoadShellBitmap("appmenu-16.png");
-    for (const RibbonElement& e : m_model.applicationMenu) {
-        auto* entry = new wxMenuItem(&menu, e.id, Wx(e.text));
-        entry->SetBitmap(StripPicture(strip, e.smallImage, 16));
-        menu.Append(entry);
-    }
-    m_appButton->PopupMenu(&menu, 0, m_appButton->GetSize().y);
-}
-
-void CMainFrame::ShowChangePasswordButton(bool show) {
-    if (m_model.ShowChangePasswordButton(show)) RebuildLibraryPage();
-}
-
-void CMainFrame::ShowNewVersionButton() {
-    m_model.AddNewVersionPanel();
-    RebuildLibraryPage();
-}
+void CMainFrame::ShowNewVersionButton() { m_ribbonView->ShowNewVersionButton(); }
 
 // ---------------------------------------------------------------- status bar
 
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString&) {
+    auto* bar = new MainStatusBarView(this, id, style, [this](int zoom) { RunCommand(CommandId(60154), zoom); });
+    bar->SetFieldsCount(number);
+    return bar;
+}
+
 void CMainFrame::BuildStatusBar() {
-    m_wndStatusBar = CreateStatusBar(kFieldTotal, wxSTB_DEFAULT_STYLE, CommandId(59393));
-    m_wndStatusBar->SetMinHeight(FromDIP(28));
-    m_pTotalProgressBar = new wxGauge(m_wndStatusBar, CommandId(324), BusyState::kRange);
-    m_pFileProgressBar = new wxGauge(m_wndStatusBar, CommandId(360), 100);
-    m_pCancelPane = new wxButton(m_wndStatusBar, CommandId(32788), "Cancel", wxDefaultPosition,
-                                 wxDefaultSize, wxBORDER_NONE | wxBU_EXACTFIT);
-    m_zoomOut = new wxButton(m_wndStatusBar, kZoomOutId, "-", wxDefaultPosition, wxDefaultSize,
-                             wxBORDER_NONE | wxBU_EXACTFIT);
-    m_zoomIn = new wxButton(m_wndStatusBar, kZoomInId, "+", wxDefaultPosition, wxDefaultSize,
-                            wxBORDER_NONE | wxBU_EXACTFIT);
-    const int zoom = int(RegistrySettings::Instance().zoom.read());
-    m_pZoomSlider = new wxSlider(m_wndStatusBar, CommandId(60154), std::clamp(zoom, -4, 4), -4, 4);
-    m_pZoomSlider->SetToolTip("Zoom");
-    m_pZoomSlider->SetLineSize(1);
-    m_zoomOut->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        m_pZoomSlider->SetValue(std::max(m_pZoomSlider->GetMin(), m_pZoomSlider->GetValue() - 1));
-        RunCommand(CommandId(60154), m_pZoomSlider->GetValue());
-    });
-    m_zoomIn->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        m_pZoomSlider->SetValue(std::min(m_pZoomSlider->GetMax(), m_pZoomSlider->GetValue() + 1));
-        RunCommand(CommandId(60154), m_pZoomSlider->GetValue());
-    });
-    m_wndStatusBar->Bind(wxEVT_SIZE, &CMainFrame::OnStatusBarSize, this);
-    m_pFileProgressBar->Hide();
+    m_statusView = static_cast<MainStatusBarView*>(
+        CreateStatusBar(kFieldTotal, wxSTB_DEFAULT_STYLE, CommandId(59393)));
+    m_wndStatusBar = m_statusView;
+    m_pTotalProgressBar = m_statusView->TotalBar();
+    m_pFileProgressBar = m_statusView->FileBar();
+    m_pCancelPane = m_statusView->CancelButton();
+    m_pZoomSlider = m_statusView->ZoomSlider();
     ApplyBusyState();
 }
 
 void CMainFrame::ApplyBusyState() {
-    if (!m_wndStatusBar) return;
-    int widths[kFieldTotal] = {-1, FromDIP(160), 0, 0, 0, 0, 0, FromDIP(180)};
-    // Fields that a progress item has opened keep their width (hidden at first).
-    if (m_statusBarLaidOut)
-        for (int f : {kFieldFileLabel, kFieldFileBar}) widths[f] = m_wndStatusBar->GetStatusWidth(f);
-    m_statusBarLaidOut = true;
-    widths[kFieldTotalLabel] = m_busy.IsLabelShown() ? FromDIP(240) : 0;
-    widths[kFieldTotalBar] = m_busy.IsBarShown() ? FromDIP(210) : 0;
-    widths[kFieldCancel] = m_busy.IsCancelShown() ? FromDIP(70) : 0;
-    // A field's text changes only while the field has a width: the status bar repaints the
-    // field's rectangle, which is negative for a field of width 0.
-    const bool labelShown = m_busy.IsLabelShown();
-    if (!labelShown) m_wndStatusBar->SetStatusText(wxString(), kFieldTotalLabel);
-    m_wndStatusBar->SetStatusWidths(kFieldTotal, widths);
-    if (labelShown) m_wndStatusBar->SetStatusText(Wx(m_busy.GetLabel()), kFieldTotalLabel);
-    m_pTotalProgressBar->Show(m_busy.IsBarShown());
-    m_pCancelPane->Show(m_busy.IsCancelShown());
-    if (m_busy.IsBarShown()) m_pTotalProgressBar->SetRange(m_busy.GetRangeUpper());
+    if (!m_statusView) return;
+    m_statusView->ShowBusyState(m_busy);
     if (m_busy.IsAnimating()) {
         if (!m_busyTimer.IsRunning()) m_busyTimer.Start(100);
     } else {
@@ -472,32 +276,6 @@ void CMainFrame::ApplyBusyState() {
     const bool enabled = m_busy.IsInterfaceEnabled();
     if (m_ribbonHost && m_ribbonHost->IsEnabled() != enabled) m_ribbonHost->Enable(enabled);
     if (m_paneWindow && m_paneWindow->IsEnabled() != enabled) m_paneWindow->Enable(enabled);
-    LayoutStatusBar();
-    m_wndStatusBar->Refresh();
-    m_wndStatusBar->Update();
-}
-
-void CMainFrame::LayoutStatusBar() {
-    wxRect r;
-    // A hidden field has no width: its control keeps its last place and stays hidden.
-    auto place = [&](int field, wxWindow* control) {
-        if (m_wndStatusBar->GetFieldRect(field, r) && r.width > 2 && r.height > 2)
-            control->SetSize(r.Deflate(1));
-    };
-    place(kFieldTotalBar, m_pTotalProgressBar);
-    place(kFieldFileBar, m_pFileProgressBar);
-    place(kFieldCancel, m_pCancelPane);
-    if (m_wndStatusBar->GetFieldRect(kFieldZoom, r)) {
-        const int button = std::min(r.height, FromDIP(22));
-        m_zoomOut->SetSize(r.x, r.y, button, r.height);
-        m_zoomIn->SetSize(r.GetRight() - button + 1, r.y, button, r.height);
-        m_pZoomSlider->SetSize(r.x + button, r.y, std::max(r.width - 2 * button, 10), r.height);
-    }
-}
-
-void CMainFrame::OnStatusBarSize(wxSizeEvent& event) {
-    LayoutStatusBar();
-    event.Skip();
 }
 
 void CMainFrame::StartBusy(const CString& label) {
@@ -540,7 +318,7 @@ void CMainFrame::RunCommand(int id, int argument) {
         return;
     }
     if (id == kAppButtonId) {
-        ShowApplicationMenu();
+        m_ribbonView->ShowApplicationMenu();
         return;
     }
     CommandTable::Context context{m_view, this};
@@ -549,24 +327,21 @@ void CMainFrame::RunCommand(int id, int argument) {
 
 void CMainFrame::UpdateRibbonButtons() {
     const ViewSnapshot snapshot = ViewSnapshot::Take(m_view);
-    for (const BarIds& b : m_buttonBars)
-        for (int id : b.ids) {
-            // Redraws only the buttons whose state changes.
-            b.bar->EnableButton(id, CommandTable::Main().Update(id, snapshot, *this).enabled);
-        }
+    m_ribbonView->UpdateButtons(
+        [&](int id) { return CommandTable::Main().Update(id, snapshot, *this).enabled; });
 }
 
 void CMainFrame::OnRibbonClick(wxRibbonButtonBarEvent& event) { RunCommand(event.GetId()); }
 
 void CMainFrame::OnRibbonDropdown(wxRibbonButtonBarEvent& event) {
-    const RibbonElement* e = FindElement(event.GetId());
+    const RibbonElement* e = m_ribbonView->FindElement(event.GetId());
     if (!e || e->items.empty()) return;
-    std::unique_ptr<wxMenu> menu(MakeMenu(e->items));
+    std::unique_ptr<wxMenu> menu(m_ribbonView->MakeMenu(e->items));
     event.PopupMenu(menu.get());
 }
 
 void CMainFrame::OnPageChanged(wxRibbonBarEvent& event) {
-    if (m_view) m_view->ShowNotesPanel(event.GetPage() == m_notesPage);
+    if (m_view) m_view->ShowNotesPanel(event.GetPage() == m_ribbonView->NotesPage());
 }
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
@@ -639,40 +414,35 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     m_busyTimer.Stop();
     RunClosingSequence(m_view, m_pane, [this] { SaveWindowState(); });
     m_worker.Stop();
-    m_updateAbort = true;
-    if (m_updateThread.joinable()) m_updateThread.join();
+    m_updates.Stop();
     Destroy();
 }
 
 // ---------------------------------------------------------------- window state
 
 void CMainFrame::SaveWindowState() {
-    const bool maximized = IsMaximized();
-    Profile::WriteInt(kWorkspace, "Maximized", maximized ? 1 : 0);
-    if (!maximized && !IsIconized()) {
+    WorkspaceState state;
+    state.maximized = IsMaximized();
+    if (!state.maximized && !IsIconized()) {
         const wxRect r = GetRect();
-        Profile::WriteString(kWorkspace, "Placement",
-                             std::to_string(r.x) + "," + std::to_string(r.y) + "," +
-                                 std::to_string(r.width) + "," + std::to_string(r.height));
+        state.placement = WindowPlacement{r.x, r.y, r.width, r.height};
     }
-    Profile::WriteString(kWorkspace, "Panes", Utf8(m_aui.SavePerspective()));
-    Profile::WriteInt(kWorkspace, "StatusBar", IsStatusBarVisible() ? 1 : 0);
+    state.panes = Utf8(m_aui.SavePerspective());
+    state.statusBar = IsStatusBarVisible();
+    SaveWorkspace(state);
 }
 
 void CMainFrame::RestoreWindowState() {
-    int x, y, w, h;
-    const CString placement = Profile::GetString(kWorkspace, "Placement");
-    if (sscanf(placement.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4 && w >= kMinWidth &&
-        h >= kMinHeight)
-        SetSize(x, y, w, h);
-    const CString panes = Profile::GetString(kWorkspace, "Panes");
-    if (!panes.empty()) {
-        m_aui.LoadPerspective(Wx(panes), false);
+    const WorkspaceState state = LoadWorkspace(kMinWidth, kMinHeight);
+    if (state.placement)
+        SetSize(state.placement->x, state.placement->y, state.placement->width, state.placement->height);
+    if (!state.panes.empty()) {
+        m_aui.LoadPerspective(Wx(state.panes), false);
         // Whatever was stored, the library pane stays docked at the left and shown.
         m_aui.GetPane(m_paneWindow).Left().Show().Dock();
     }
-    if (Profile::GetInt(kWorkspace, "Maximized", 0) == 1) Maximize();
-    if (Profile::GetInt(kWorkspace, "StatusBar", 1) == 0) m_wndStatusBar->Hide();
+    if (state.maximized) Maximize();
+    if (!state.statusBar) m_wndStatusBar->Hide();
 }
 
 // ---------------------------------------------------------------- frame actions
@@ -680,15 +450,7 @@ void CMainFrame::RestoreWindowState() {
 void CMainFrame::ApplyLook(int lookId) {
     wxBusyCursor wait;
     m_look = lookId;
-    const LookScheme scheme = SchemeOf(lookId);
-    wxRibbonArtProvider* art = scheme.art == 0   ? static_cast<wxRibbonArtProvider*>(new wxRibbonDefaultArtProvider)
-                               : scheme.art == 1 ? static_cast<wxRibbonArtProvider*>(new wxRibbonAUIArtProvider)
-                                                 : new wxRibbonMSWArtProvider;
-    if (scheme.primary.IsOk()) art->SetColourScheme(scheme.primary, scheme.secondary, scheme.tertiary);
-    m_ribbon->SetArtProvider(art);
-    m_ribbon->Realise();
-    if (scheme.primary.IsOk()) m_ribbonHost->SetBackgroundColour(art->GetColour(wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR));
-    FitRibbon();
+    m_ribbonView->ApplyLook(lookId);
     Refresh(true);
     Update();
     Profile::WriteInt(CString(), "ApplicationLook", unsigned(lookId));
@@ -718,19 +480,7 @@ void CMainFrame::ShowCloudProviders() {
     if (m_pane) m_pane->ShowCloudProviders();
 }
 
-// The ribbon's providers are DropBox, DropBox Business, Google Drive and OneDrive; the folder
-// of the one asked for when its client is found on this machine, else empty.
-CString CMainFrame::GetCloudFolder(int provider) {
-    static const int kManagerIndex[4] = {CloudProviderManager::kDropBox,
-                                         CloudProviderManager::kDropBoxBusiness,
-                                         CloudProviderManager::kGoogleDrive,
-                                         CloudProviderManager::kOneDrive};
-    if (provider < 0 || provider >= 4) return CString();
-    std::unique_ptr<CloudBase> found =
-        CloudProviderManager::CreateProvider(kManagerIndex[provider]);
-    if (!found || !found->Detect()) return CString();
-    return found->GetFolder();
-}
+CString CMainFrame::GetCloudFolder(int provider) { return RibbonCloudFolder(provider); }
 
 void CMainFrame::SetPaneZoom(int zoom) {
     if (m_pane) m_pane->SetZoom(zoom);
@@ -759,15 +509,9 @@ void CMainFrame::OpenLicence() {
 
 void CMainFrame::CheckForUpdates() {
     // The check runs beside the window, which stays usable; its answer comes back here.
-    if (m_updateRunning.exchange(true)) return;
-    if (m_updateThread.joinable()) m_updateThread.join();
-    m_updateThread = std::thread([this] {
-        Tresora::Utils::CUpdateCheck check;
-        check.SetAbortFlag(&m_updateAbort);
-        const bool newer = check.Check(UpdateCheckUrl());
-        if (m_updateAbort) return;
+    m_updates.Start(UpdateCheckUrl(), [this](bool newer) {
         CallAfter([this, newer] {
-            m_updateRunning = false;
+            m_updates.Finished();
             if (!newer) {
                 ShowPrompt("You are using the latest version of Tresora 2 Professional",
                            ProductTitle, PromptIcon::Information);

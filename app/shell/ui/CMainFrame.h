@@ -1,18 +1,17 @@
 #pragma once
-// The main window: the ribbon (drawn from the ribbon model) with the application button at
-// its left, the status bar with its progress items, Cancel button and zoom slider, the docked
-// library pane at the left and the library view in the middle. It answers the commands of
+// The main window: the ribbon view (MainRibbonView: the ribbon drawn from the ribbon model,
+// with the application button at its left), the status bar view (MainStatusBarView: its
+// progress items, Cancel button and zoom slider), the docked library pane at the left and the
+// library view in the middle; its placement is kept by WindowPlacement. It answers the commands of
 // the command table and the window's own events (drop, close, timers, page change); the view
 // and the pane are reached only through their interfaces.
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "app/shell/BusyState.h"
 #include "app/shell/CommandTable.h"
@@ -20,13 +19,12 @@
 #include "app/shell/MainView.h"
 #include "app/shell/RibbonModel.h"
 #include "app/shell/StartupWorker.h"
+#include "app/shell/UpdateChecker.h"
 #include "app/library/LibraryFrame.h"
 
-class wxBitmapButton;
 class wxButton;
 class wxGauge;
 class wxRibbonBar;
-class wxRibbonButtonBar;
 class wxRibbonButtonBarEvent;
 class wxRibbonBarEvent;
 class wxRibbonPage;
@@ -34,6 +32,9 @@ class wxSlider;
 class wxStatusBar;
 
 namespace Tresora::UI {
+
+class MainRibbonView;
+class MainStatusBarView;
 
 class CMainFrame : public wxFrame, public Tresora::Shell::FrameActions {
 public:
@@ -85,10 +86,10 @@ public:
     void ShowChangePasswordButton(bool show);
     void ShowNewVersionButton();
 
-    wxRibbonBar* GetRibbonBar() const { return m_ribbon; }
-    wxRibbonPage* GetLibraryPage() const { return m_libraryPage; }
-    wxRibbonPage* GetNotesPage() const { return m_notesPage; }
-    const Tresora::Shell::RibbonModel& GetRibbonModel() const { return m_model; }
+    wxRibbonBar* GetRibbonBar() const;
+    wxRibbonPage* GetLibraryPage() const;
+    wxRibbonPage* GetNotesPage() const;
+    const Tresora::Shell::RibbonModel& GetRibbonModel() const;
     wxAuiManager& GetAuiManager() { return m_aui; }
 
     // Runs a command as its control would.
@@ -124,16 +125,9 @@ public:
 
 private:
     void BuildRibbon();
-    void FillPage(wxRibbonPage* page, const Tresora::Shell::RibbonPage& model);
-    wxBitmap ElementBitmap(const Tresora::Shell::RibbonElement& e, bool large) const;
-    void RebuildLibraryPage();
-    void FitRibbon();
     void BuildStatusBar();
-    void LayoutStatusBar();
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void ApplyBusyState();
-    void ShowApplicationMenu();
-    wxMenu* MakeMenu(const std::vector<Tresora::Shell::RibbonElement>& items) const;
-    const Tresora::Shell::RibbonElement* FindElement(int id) const;
     void SaveWindowState();
     void RestoreWindowState();
 
@@ -146,27 +140,15 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
-    void OnStatusBarSize(wxSizeEvent& event);
 
     class LibraryFrameLink;
     std::unique_ptr<LibraryFrameLink> m_libraryFrame;
     Options m_options;
     wxAuiManager m_aui;
-    wxWindow* m_ribbonHost = nullptr;  // the application button and the ribbon
+    MainRibbonView* m_ribbonView = nullptr;
+    wxWindow* m_ribbonHost = nullptr;  // the ribbon view
     wxWindow* m_auiHost = nullptr;     // the docking area below the ribbon
-    wxRibbonBar* m_ribbon = nullptr;
-    wxBitmapButton* m_appButton = nullptr;
-    wxRibbonPage* m_libraryPage = nullptr;
-    wxRibbonPage* m_notesPage = nullptr;
-    struct BarIds {
-        wxRibbonPage* page;
-        wxRibbonButtonBar* bar;
-        std::vector<int> ids;
-    };
-    std::vector<BarIds> m_buttonBars;
-    wxButton* m_zoomOut = nullptr;
-    wxButton* m_zoomIn = nullptr;
-    Tresora::Shell::RibbonModel m_model;
+    MainStatusBarView* m_statusView = nullptr;
     Tresora::Shell::BusyState m_busy;
     Tresora::Shell::MainView* m_view = nullptr;
     wxWindow* m_viewWindow = nullptr;
@@ -175,13 +157,10 @@ private:
     wxTimer m_busyTimer;
     wxTimer m_startupTimer;
     Tresora::Shell::StartupWorker m_worker;
-    std::thread m_updateThread;
-    std::atomic<bool> m_updateAbort{false};
-    std::atomic<bool> m_updateRunning{false};
+    Tresora::Shell::UpdateChecker m_updates;
     int m_look = 217;
     bool m_closing = false;
     bool m_closeWhenIdle = false;  // a close was refused while busy: it follows the work's end
-    bool m_statusBarLaidOut = false;
 };
 
 // The main window of the application, when it is a CMainFrame.

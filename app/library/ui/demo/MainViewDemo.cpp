@@ -32,6 +32,7 @@
 #include "core/ui/ReportSummaryDlg.h"
 #include "app/library/AccountLibraryFiles.h"
 #include "app/library/ui/CTresoraView.h"
+#include "core/library/FolderScanner.h"
 
 using namespace Tresora::UI;
 
@@ -271,7 +272,7 @@ private:
             CString path = folder + name;
             std::ofstream(path) << "sample " << i << "\n";
             CSADirRead::CSAFileEntry e;
-            CSADirRead::FileEntryOf(path, e);
+            FolderScanner::FileEntryOf(path, e);
             e.name = name + 1;
             e.folderKey = i % 3 == 0 ? m_keys.back() : CString(kDocumentsFolderKey);
             e.favourite = i % 7 == 0;
