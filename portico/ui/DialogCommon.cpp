@@ -110,11 +110,6 @@ CString FieldText(const wxTextCtrl* field) {
 
 CString FieldText(const CDimEditCtrl* field) { return FieldText(field->GetTextCtrl()); }
 
-void WipeWxString(wxString& s) {
-    for (size_t i = 0; i < s.length(); ++i) s[i] = wxT('\0');
-    s.clear();
-}
-
 CRegDWORD ShowPasswordSetting() {
     return CRegDWORD("Software\\Tresora2Pro\\ShowPassword", 0, 1, HKEY_CURRENT_USER);
 }

@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 
 #include "core/settings/CRegValueBase.h"
+#include "core/ui/WxSecret.h"
 #include "platform/CString.h"
 #include "portico/PasswordChecks.h"
 
@@ -61,8 +62,6 @@ StrengthDisplay MakeStrengthDisplay(wxWindow* parent, int pictureId, int levelId
 // which the suite cannot reach; the copies made here are the caller's to wipe.
 CString FieldText(const wxTextCtrl* field);
 CString FieldText(const CDimEditCtrl* field);
-// Overwrites the characters of a wxString that held a password.
-void WipeWxString(wxString& s);
 
 // The "ShowPassword" setting, read at every use.
 CRegDWORD ShowPasswordSetting();
