@@ -273,7 +273,7 @@ Tresora::Batch::BatchEngine& CommandRunner::Engine() {
                                                : Operation::Shred;
         m_plan.folders = m_options.folders;
         m_plan.files = m_options.files;
-        m_plan.password = m_options.password;
+        m_plan.password.Assign(m_options.password);
         m_plan.hint = m_options.hint;
         // The "-r" value is kept but changes nothing: the engine handles read-only files itself.
         m_plan.obfuscateNames = m_options.obfuscate == "true";

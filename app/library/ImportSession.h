@@ -8,6 +8,7 @@
 
 #include "app/library/FolderTreeModel.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 struct ImportRow {
     CString path;
@@ -24,7 +25,7 @@ public:
     // Makes the folder the main view's current folder, shows it and refreshes the counts.
     virtual void ShowFolder(const CString& folderKey) = 0;
     // The master password and its hint, asked once per run.
-    virtual void GetMasterCredentials(CString& password, CString& hint) = 0;
+    virtual void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) = 0;
     // The summary with the import report when some files failed.
     virtual void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) = 0;
     // Progress: which bar (0 overall, 1 per file), its label, position and range.
@@ -89,6 +90,6 @@ private:
     bool m_remainingUnmatched = false;
     bool m_clearPasswords = false;
     bool m_damaged = false;
-    CString m_masterPassword;
+    Tresora::Platform::Secret m_masterPassword;
     CString m_masterHint;
 };

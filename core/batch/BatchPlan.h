@@ -11,6 +11,7 @@
 #include "core/engine/FileCipher.h"
 #include "core/progress/ProgressItem.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace Tresora::Batch {
 
@@ -28,14 +29,13 @@ enum class Operation {
 
 struct BatchPlan {
     BatchPlan() = default;
-    ~BatchPlan() { Platform::SecureWipe(password); }
     BatchPlan(const BatchPlan&) = delete;
     BatchPlan& operator=(const BatchPlan&) = delete;
 
     Operation operation = Operation::Encrypt;
     std::vector<CString> folders;  // every file below each, links never followed
     std::vector<CString> files;    // named one by one
-    CString password;              // not used by Shred
+    Platform::Secret password;     // not used by Shred
     CString hint;                  // Encrypt and EncryptCopy
     bool obfuscateNames = false;   // made-up output names
     CString stagingFolder;         // EncryptCopy, DecryptCopy: where the copies go

@@ -103,11 +103,10 @@ CipherCredentials::CipherCredentials(wxWindow* parent,
     if (m_cache &&
         ShouldPrefill(m_cache->HasPassword(), m_cache->AlwaysPrefill(),
                       RegistrySettings::Instance().CachePassword.read())) {
-        CString cached = m_cache->GetPassword();
-        m_password->SetValue(wxString::FromUTF8(cached));
-        m_confirmation->SetValue(wxString::FromUTF8(cached));
+        const Tresora::Platform::Secret cached = m_cache->GetPassword();
+        m_password->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
+        m_confirmation->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
         m_hint->SetValue(wxString::FromUTF8(m_cache->GetHint()));
-        SecureWipe(cached);
     }
     m_password->ShowVirtualKeyboard(true);
     m_confirmation->ShowVirtualKeyboard(true);

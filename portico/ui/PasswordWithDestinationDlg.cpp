@@ -148,11 +148,10 @@ PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, Destina
     if (m_cache &&
         ShouldPrefillDestination(m_askPassword, true, m_cache->AlwaysPrefill(),
                                  RegistrySettings::Instance().CachePassword.read())) {
-        CString cached = m_cache->GetPassword();
-        m_confirmation->SetValue(wxString::FromUTF8(cached));
-        m_password->SetValue(wxString::FromUTF8(cached));
+        const Tresora::Platform::Secret cached = m_cache->GetPassword();
+        m_confirmation->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
+        m_password->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
         m_hint->SetValue(wxString::FromUTF8(m_cache->GetHint()));
-        SecureWipe(cached);
     }
     if (ShowsInitialFolder(m_path)) {
         m_location->SetValue(wxString::FromUTF8(m_path));

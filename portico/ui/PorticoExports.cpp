@@ -28,36 +28,57 @@ bool Guarded(Run run) {
     }
 }
 
+// Runs a dialog that hands its password over in a string, and takes it into password at once
+// (the string is wiped then); password is written only when the dialog ends with OK.
+template <class Run>
+bool IntoSecret(Tresora::Platform::Secret& password, Run run) {
+    CString text;
+    const bool ok = run(text);
+    if (ok) password = Tresora::Platform::Secret(std::move(text));
+    Tresora::Platform::SecureWipe(text);
+    return ok;
+}
+
 }  // namespace
 
 namespace Tresora::UI {
 
 bool GetCredentials(Tresora::Security::CredentialCache* cache, int mode, int look,
-                    CString& password, CString& hint, CString&, bool& flag) {
+                    Platform::Secret& password, CString& hint, CString&, bool& flag) {
     flag = false;
-    return Guarded([&] {
-        return RunCredentialsDialog(DefaultOwner(), cache, mode, look, password, hint);
+    return IntoSecret(password, [&](CString& text) {
+        return Guarded([&] { return RunCredentialsDialog(DefaultOwner(), cache, mode, look, text, hint); });
     });
 }
 
-bool GetChangePasswordDetails(ePasswordChange change, int look, CString& newPassword,
-                              CString& hint, CString& oldPassword) {
-    return Guarded([&] {
-        return RunChangePasswordDialog(DefaultOwner(), int(change), look, newPassword, hint,
-                                       oldPassword);
+bool GetChangePasswordDetails(ePasswordChange change, int look, Platform::Secret& newPassword,
+                              CString& hint, Platform::Secret& oldPassword) {
+    CString oldText;
+    const bool ok = IntoSecret(newPassword, [&](CString& newText) {
+        return Guarded([&] {
+            return RunChangePasswordDialog(DefaultOwner(), int(change), look, newText, hint, oldText);
+        });
     });
+    if (ok) oldPassword = Platform::Secret(std::move(oldText));
+    Platform::SecureWipe(oldText);
+    return ok;
 }
 
-bool GetKeyFromFile(wxWindow* parent, int look, CString& key, CString& hint, int mode) {
-    return Guarded([&] { return RunKeyFileDialog(parent, look, key, hint, mode); });
+bool GetKeyFromFile(wxWindow* parent, int look, Platform::Secret& key, CString& hint, int mode) {
+    return IntoSecret(key, [&](CString& text) {
+        return Guarded([&] { return RunKeyFileDialog(parent, look, text, hint, mode); });
+    });
 }
 
 namespace {
 
 bool Destination(DestinationKind kind, Tresora::Security::CredentialCache* cache, int mode,
-                 bool askPassword, CString& path, CString* password, CString* hint) {
-    return Guarded(
-        [&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, password, hint); });
+                 bool askPassword, CString& path, Platform::Secret* password, CString* hint) {
+    if (!password)
+        return Guarded([&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, nullptr, hint); });
+    return IntoSecret(*password, [&](CString& text) {
+        return Guarded([&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, &text, hint); });
+    });
 }
 
 }  // namespace
@@ -66,36 +87,37 @@ bool GetEmail(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::Email, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetEmail(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-              CString& path, CString& password, CString& hint) {
+              CString& path, Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::Email, cache, mode, askPassword, path, &password, &hint);
 }
 bool GetSendTo(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::SendTo, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetSendTo(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-               CString& path, CString& password, CString& hint) {
+               CString& path, Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::SendTo, cache, mode, askPassword, path, &password, &hint);
 }
 bool GetSfx(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::Sfx, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetSfx(Tresora::Security::CredentialCache* cache, int mode, bool askPassword, CString& path,
-            CString& password, CString& hint) {
+            Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::Sfx, cache, mode, askPassword, path, &password, &hint);
 }
 bool GetZip(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::Zip, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetZip(Tresora::Security::CredentialCache* cache, int mode, bool askPassword, CString& path,
-            CString& password, CString& hint) {
+            Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::Zip, cache, mode, askPassword, path, &password, &hint);
 }
 
 }  // namespace Tresora::UI
 
-bool CreateRandomPassword(wxWindow* parent, CString& password, bool closeMode) {
-    return Guarded(
-        [&] { return Tresora::UI::RunPasswordGenerator(parent, password, closeMode); });
+bool CreateRandomPassword(wxWindow* parent, Tresora::Platform::Secret& password, bool closeMode) {
+    return IntoSecret(password, [&](CString& text) {
+        return Guarded([&] { return Tresora::UI::RunPasswordGenerator(parent, text, closeMode); });
+    });
 }
 
 void CipherOptions(bool flag) {

@@ -127,8 +127,8 @@ public:
         return true;
     }
     void ShowFolder(const CString&) override {}
-    void GetMasterCredentials(CString& password, CString& hint) override {
-        password = "master";
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
+        password.Assign("master");
         hint = "";
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>&) override {

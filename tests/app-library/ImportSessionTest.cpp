@@ -27,9 +27,9 @@ public:
         return true;
     }
     void ShowFolder(const CString& key) override { shown.push_back(key); }
-    void GetMasterCredentials(CString& password, CString& hint) override {
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
         ++credentialRequests;
-        password = masterPassword;
+        password.Assign(masterPassword);
         hint = "master hint";
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>& r) override {

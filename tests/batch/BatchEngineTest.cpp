@@ -69,7 +69,7 @@ BatchSummary RunPlan(Operation op, const std::string& folder, Recorder& rec,
     BatchPlan plan;
     plan.operation = op;
     plan.folders = {folder};
-    plan.password = kPassword;
+    plan.password.Assign(kPassword);
     plan.stagingFolder = staging;
     BatchEngine engine(plan, rec);
     return engine.Run(stop);
@@ -218,7 +218,7 @@ TEST(BatchEngine, APlaintextThatMustStayIsEncryptedButNotDone) {
         BatchPlan plan;
         plan.operation = Operation::Encrypt;
         plan.files = {file};
-        plan.password = kPassword;
+        plan.password.Assign(kPassword);
         if (row.atOutput)
             plan.stageHook = [&](Tresora::Security::FileCipher::Stage stage, CFile*) {
                 if (stage == Tresora::Security::FileCipher::Stage::OutputInPlace) row.atOutput(file);
@@ -336,7 +336,7 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     BatchPlan plan;
     plan.operation = Operation::EncryptCopy;
     plan.files = {root + "/one/same.txt", root + "/two/same.txt", root + "/left.txt"};
-    plan.password = kPassword;
+    plan.password.Assign(kPassword);
     std::vector<std::string> asked;
     plan.copyFolder = [&](size_t index, const CString& path) -> CString {
         asked.push_back(path);
@@ -363,7 +363,7 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     BatchPlan again;
     again.operation = Operation::Encrypt;
     again.files = {root + "/left.txt"};
-    again.password = kPassword;
+    again.password.Assign(kPassword);
     Recorder stopped;
     BatchEngine second(again, stopped);
     cancel = true;
@@ -378,7 +378,7 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     BatchPlan copies;
     copies.operation = Operation::EncryptCopy;
     copies.files = {root + "/one/same.txt", root + "/two/same.txt"};
-    copies.password = kPassword;
+    copies.password.Assign(kPassword);
     copies.stagingFolder = dir / "staged";
     copies.oneThread = true;
     fs::create_directories(dir / "staged");
@@ -425,7 +425,7 @@ TEST(BatchEngine, SigtermStopsARunAtASafePoint) {
         BatchPlan plan;
         plan.operation = Operation::Encrypt;
         plan.folders = {root};
-        plan.password = kPassword;
+        plan.password.Assign(kPassword);
         plan.oneThread = true;
         // As a front end: its operation outlives the run (the program would end with it).
         RunInFlight operation;

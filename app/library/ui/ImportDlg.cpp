@@ -39,7 +39,7 @@ public:
         return m_host.AddFileToFolder(path, key);
     }
     void ShowFolder(const CString& key) override { m_host.ShowFolder(key); }
-    void GetMasterCredentials(CString& password, CString& hint) override {
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
         m_host.GetMasterCredentials(password, hint);
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) override {

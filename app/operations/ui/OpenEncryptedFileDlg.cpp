@@ -19,6 +19,7 @@
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/UiResources.h"
 #include "core/ui/WxPrompt.h"
+#include "core/ui/WxSecret.h"
 #include "portico/Portico.h"
 
 namespace Tresora::UI {
@@ -46,8 +47,11 @@ OpenEncryptedFileDlg::OpenEncryptedFileDlg(const CString& path, wxWindow* parent
             dialog, p, std::move(password), Tresora::Operations::UI::kMainProgram, bar);
     };
     keyFromFile = [](wxWindow* owner, CString& key) {
+        Platform::Secret secret;
         CString hint;
-        return GetKeyFromFile(owner, 215, key, hint, 1);
+        if (!GetKeyFromFile(owner, 215, secret, hint, 1)) return false;
+        key.assign(secret.View());
+        return true;
     };
     SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -184,9 +188,8 @@ void OpenEncryptedFileDlg::OnOK() {
     }
     // Repaints only: no click is handled before the session guards the dialog.
     if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
-    wxString typed = m_password->GetValue();
-    CString password(typed.utf8_str());
-    typed.Clear();
+    // The session takes its own string, which it wipes when done.
+    CString password(SecretFieldText(m_password->GetTextCtrl()).View());
     bool done = m_model.Open(std::move(password), [this](const CString& path, CString pw) {
         return runSession ? runSession(this, path, std::move(pw), m_fileItem.get()) : false;
     });

@@ -19,7 +19,7 @@ using Tresora::Accounts::AccountStore;
 // The logged-on account as the notes store sees it.
 class StoreAccount : public Tresora::NotesAccount {
 public:
-    CString GetPassword() const override { return AccountStore::Instance().GetPassword(); }
+    Platform::Secret GetPassword() const override { return AccountStore::Instance().GetPassword(); }
     CString GetHint() const override { return AccountStore::Instance().GetHint(); }
     CString GetFolder() const override { return AccountStore::Instance().GetFolder(); }
 };
@@ -66,13 +66,14 @@ public:
         }
         return false;
     }
-    bool GetChangePasswordDetails(int mode, CString& newPassword, CString& hint, CString& oldPassword) override {
+    bool GetChangePasswordDetails(int mode, Platform::Secret& newPassword, CString& hint,
+                                  Platform::Secret& oldPassword) override {
         return Tresora::UI::GetChangePasswordDetails(static_cast<ePasswordChange>(mode), 0, newPassword, hint,
                                                      oldPassword);
     }
     bool SingleSignOn() override { return RegistrySettings::Instance().singleSignOn.read() != 0; }
     void SetSingleSignOn(bool on) override { RegistrySettings::Instance().singleSignOn = on ? 1 : 0; }
-    CString MasterPassword() override { return AccountStore::Instance().GetPassword(); }
+    Platform::Secret MasterPassword() override { return AccountStore::Instance().GetPassword(); }
     CString MasterHint() override { return AccountStore::Instance().GetHint(); }
     bool ChangeMasterPassword(const CString& password, const CString& hint) override {
         if (m_w.changeMasterPassword) return m_w.changeMasterPassword(password, hint);

@@ -83,7 +83,7 @@ public:
     ~DemoShell() override { Tresora::Platform::SecureWipe(m_password); }
     CString GetAccountFolder() override { return m_account; }
     bool HasMasterPassword() override { return !m_password.empty(); }
-    CString GetMasterPassword() override { return m_password; }
+    Tresora::Platform::Secret GetMasterPassword() override { return Tresora::Platform::Secret(std::string_view(m_password)); }
     std::vector<CString> PickFiles(const CString& title, const CString&) override {
         FilePickRequest r;
         r.owner = wxTheApp->GetTopWindow();
