@@ -153,11 +153,10 @@ void ToggleShowPassword(CRegDWORD& showPassword, wxButton* button) {
 }
 
 bool FillWithRandomPassword(wxWindow* owner, CDimEditCtrl* password, CDimEditCtrl* confirmation) {
-    CString generated;
+    Tresora::Platform::Secret generated;
     if (!RunPasswordGenerator(owner, generated, false)) return false;
-    password->SetValue(wxString::FromUTF8(generated));
-    confirmation->SetValue(wxString::FromUTF8(generated));
-    Tresora::Platform::SecureWipe(generated);
+    password->SetValue(wxString::FromUTF8(generated.c_str(), generated.size()));
+    confirmation->SetValue(wxString::FromUTF8(generated.c_str(), generated.size()));
     return true;
 }
 

@@ -28,17 +28,6 @@ bool Guarded(Run run) {
     }
 }
 
-// Runs a dialog that hands its password over in a string, and takes it into password at once
-// (the string is wiped then); password is written only when the dialog ends with OK.
-template <class Run>
-bool IntoSecret(Tresora::Platform::Secret& password, Run run) {
-    CString text;
-    const bool ok = run(text);
-    if (ok) password = Tresora::Platform::Secret(std::move(text));
-    Tresora::Platform::SecureWipe(text);
-    return ok;
-}
-
 }  // namespace
 
 namespace Tresora::UI {
@@ -46,39 +35,26 @@ namespace Tresora::UI {
 bool GetCredentials(Tresora::Security::CredentialCache* cache, int mode, int look,
                     Platform::Secret& password, CString& hint, CString&, bool& flag) {
     flag = false;
-    return IntoSecret(password, [&](CString& text) {
-        return Guarded([&] { return RunCredentialsDialog(DefaultOwner(), cache, mode, look, text, hint); });
-    });
+    return Guarded([&] { return RunCredentialsDialog(DefaultOwner(), cache, mode, look, password, hint); });
 }
 
 bool GetChangePasswordDetails(ePasswordChange change, int look, Platform::Secret& newPassword,
                               CString& hint, Platform::Secret& oldPassword) {
-    CString oldText;
-    const bool ok = IntoSecret(newPassword, [&](CString& newText) {
-        return Guarded([&] {
-            return RunChangePasswordDialog(DefaultOwner(), int(change), look, newText, hint, oldText);
-        });
+    return Guarded([&] {
+        return RunChangePasswordDialog(DefaultOwner(), int(change), look, newPassword, hint, oldPassword);
     });
-    if (ok) oldPassword = Platform::Secret(std::move(oldText));
-    Platform::SecureWipe(oldText);
-    return ok;
 }
 
 bool GetKeyFromFile(wxWindow* parent, int look, Platform::Secret& key, CString& hint, int mode) {
-    return IntoSecret(key, [&](CString& text) {
-        return Guarded([&] { return RunKeyFileDialog(parent, look, text, hint, mode); });
-    });
+    return Guarded([&] { return RunKeyFileDialog(parent, look, key, hint, mode); });
 }
 
 namespace {
 
 bool Destination(DestinationKind kind, Tresora::Security::CredentialCache* cache, int mode,
                  bool askPassword, CString& path, Platform::Secret* password, CString* hint) {
-    if (!password)
-        return Guarded([&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, nullptr, hint); });
-    return IntoSecret(*password, [&](CString& text) {
-        return Guarded([&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, &text, hint); });
-    });
+    return Guarded(
+        [&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, password, hint); });
 }
 
 }  // namespace
@@ -115,9 +91,8 @@ bool GetZip(Tresora::Security::CredentialCache* cache, int mode, bool askPasswor
 }  // namespace Tresora::UI
 
 bool CreateRandomPassword(wxWindow* parent, Tresora::Platform::Secret& password, bool closeMode) {
-    return IntoSecret(password, [&](CString& text) {
-        return Guarded([&] { return Tresora::UI::RunPasswordGenerator(parent, text, closeMode); });
-    });
+    return Guarded(
+        [&] { return Tresora::UI::RunPasswordGenerator(parent, password, closeMode); });
 }
 
 void CipherOptions(bool flag) {
