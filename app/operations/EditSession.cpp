@@ -53,11 +53,6 @@ PromptAnswer Tell(const CString& text, PromptIcon icon,
     return Tresora::Platform::ShowPrompt(text, kTitle, icon, buttons);
 }
 
-void Wipe(CString& secret) {
-    if (!secret.empty()) ::explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-}
-
 // One safe file name from a trailer's stored name.
 CString SafeName(const CString& stored, const CString& fallback) {
     CString name = LeafName(stored);
@@ -86,7 +81,7 @@ void CopyDescriptor(int fd, CFile& out) {
 EditSession::EditSession(Tresora::UI::ProgressItem* fileProgress, bool anotherSession)
     : m_fileProgress(fileProgress), m_anotherSession(anotherSession) {}
 
-EditSession::~EditSession() { Wipe(m_password); }
+EditSession::~EditSession() = default;
 
 CString EditSession::SaveProblemText(const CString& path) {
     return "There has been a problem whilst saving your changes back to " + path +
@@ -217,7 +212,7 @@ bool EditSession::DecryptCopy(CString& copyPath, CString& hint) {
     int code = 0;
     Blocking([&] {
         CFile source;
-        Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0, m_password);
+        Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0, m_password.Str());
         decryptor.progress = m_fileProgress;
         decryptor.failIfExists = true;
         code = decryptor.ProcessFile(copyPath, hint, false, CString());
@@ -237,7 +232,7 @@ bool EditSession::Reencrypt(const CString& plainPath, const CString& hint, CStri
             Tresora::Security::CipherSettings settings;
             settings.LoadDefaults();
             CFile source;
-            Tresora::Security::FileEncryptor encryptor(&source, ObfuscateNames(), m_password,
+            Tresora::Security::FileEncryptor encryptor(&source, ObfuscateNames(), m_password.Str(),
                                                        settings);
             encryptor.progress = m_fileProgress;
             CString storedHint = hint;
@@ -331,17 +326,13 @@ bool EditSession::KeepDecrypted(const CString& plainPath) {
     return true;
 }
 
-bool EditSession::Run(CString path, bool launch, bool reencrypt, CString password,
+bool EditSession::Run(CString path, bool launch, bool reencrypt, Platform::Secret password,
                       EditLauncher& launcher) {
-    struct WipeOnExit {
-        CString& a;
-        CString& b;
-        ~WipeOnExit() {
-            Wipe(a);
-            Wipe(b);
-        }
-    } wipe{password, m_password};
-    m_password = password;
+    struct ClearOnExit {
+        Platform::Secret& password;
+        ~ClearOnExit() { password.Clear(); }
+    } clear{m_password};
+    m_password = std::move(password);
     m_path = path;
     m_name = LeafName(path);
     m_savedBeside.clear();
@@ -362,7 +353,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, CString passwor
         Blocking([&] {
             CFile source;
             Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0,
-                                                       m_password);
+                                                       m_password.Str());
             decryptor.progress = m_fileProgress;
             code = decryptor.ProcessFile(inPlace, hint, false, CString());
         });
@@ -403,7 +394,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, CString passwor
         return false;
     }
     CString storedName;
-    if (!Tresora::Security::GetOriginalFileName(m_password, copyPath, storedName)) {
+    if (!Tresora::Security::GetOriginalFileName(m_password.Str(), copyPath, storedName)) {
         m_hold.Abort();
         m_folder.Shred();
         Tell(Tresora::Utils::CTresoraResult::getStringResult(-5) + "Password hint: " +

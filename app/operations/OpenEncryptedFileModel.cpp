@@ -24,16 +24,14 @@ bool OpenEncryptedFileModel::NeedsFileBar() const {
     return big;
 }
 
-bool OpenEncryptedFileModel::Open(CString password,
-                                  const std::function<bool(const CString&, CString)>& session) {
+bool OpenEncryptedFileModel::Open(Platform::Secret password,
+                                  const std::function<bool(const CString&, Platform::Secret)>& session) {
     struct Busy {
         bool& flag;
         explicit Busy(bool& f) : flag(f) { flag = true; }
         ~Busy() { flag = false; }
     } busy(m_busy);
-    bool done = session(m_path, password);
-    Platform::SecureWipe(password);
-    return done;
+    return session(m_path, std::move(password));
 }
 
 bool OpenEncryptedFileModel::ShowPassword() { return ShowPasswordSetting().read() != 0; }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace Tresora::Operations {
 
@@ -25,7 +26,7 @@ public:
 
     // Runs session (path, password) with the busy flag set; the password is wiped after.
     // True when the dialog ends: the session ended as designed. False: the user may try again.
-    bool Open(CString password, const std::function<bool(const CString&, CString)>& session);
+    bool Open(Platform::Secret password, const std::function<bool(const CString&, Platform::Secret)>& session);
 
     // The "ShowPassword" setting, read at every use; Toggle writes it at once.
     static bool ShowPassword();

@@ -14,8 +14,7 @@ public:
     // A session needs a path and a password of more than one character each.
     static bool WantsSession(const CString& path, const CString& password);
 
-    OpenfileModel(CString path, CString password);
-    ~OpenfileModel();
+    OpenfileModel(CString path, Platform::Secret password);
     OpenfileModel(const OpenfileModel&) = delete;
     OpenfileModel& operator=(const OpenfileModel&) = delete;
 
@@ -28,11 +27,11 @@ public:
 
     // The first call runs session (path, password) and returns true: the window ends now,
     // whatever the session returned. Later calls run nothing and return false.
-    bool RunOnce(const std::function<bool(const CString&, CString)>& session);
+    bool RunOnce(const std::function<bool(const CString&, Platform::Secret)>& session);
 
 private:
     OpenEncryptedFileModel m_open;
-    CString m_password;
+    Platform::Secret m_password;
     bool m_ran = false;
 };
 

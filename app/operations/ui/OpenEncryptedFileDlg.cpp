@@ -42,16 +42,13 @@ OpenEncryptedFileDlg::OpenEncryptedFileDlg(const CString& path, wxWindow* parent
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_model(path) {
-    runSession = [](wxWindow* dialog, const CString& p, CString password, ProgressItem* bar) {
+    runSession = [](wxWindow* dialog, const CString& p, Platform::Secret password, ProgressItem* bar) {
         return Tresora::Operations::UI::RunEditSession(
             dialog, p, std::move(password), Tresora::Operations::UI::kMainProgram, bar);
     };
-    keyFromFile = [](wxWindow* owner, CString& key) {
-        Platform::Secret secret;
+    keyFromFile = [](wxWindow* owner, Platform::Secret& key) {
         CString hint;
-        if (!GetKeyFromFile(owner, 215, secret, hint, 1)) return false;
-        key.assign(secret.View());
-        return true;
+        return GetKeyFromFile(owner, 215, key, hint, 1);
     };
     SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -146,9 +143,8 @@ void OpenEncryptedFileDlg::OnShowPassword() {
 }
 
 void OpenEncryptedFileDlg::OnKeyFile() {
-    CString key;
-    if (keyFromFile && keyFromFile(this, key)) m_password->SetValue(W(key));
-    Platform::SecureWipe(key);
+    Platform::Secret key;
+    if (keyFromFile && keyFromFile(this, key)) m_password->SetValue(W(key.Str()));
     m_show->SetValue(m_model.ShowPassword());
     ApplyShowPassword();
 }
@@ -188,9 +184,7 @@ void OpenEncryptedFileDlg::OnOK() {
     }
     // Repaints only: no click is handled before the session guards the dialog.
     if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
-    // The session takes its own string, which it wipes when done.
-    CString password(SecretFieldText(m_password->GetTextCtrl()).View());
-    bool done = m_model.Open(std::move(password), [this](const CString& path, CString pw) {
+    bool done = m_model.Open(SecretFieldText(m_password->GetTextCtrl()), [this](const CString& path, Platform::Secret pw) {
         return runSession ? runSession(this, path, std::move(pw), m_fileItem.get()) : false;
     });
     if (done) {
