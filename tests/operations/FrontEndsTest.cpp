@@ -64,7 +64,7 @@ const FrontEnd kFrontEnds[] = {
      [](const std::string& folder, const Hook& hook) {
          CommandOptions options;
          options.mode = "encrypt";
-         options.password = kPassword;
+         options.password.Assign(kPassword);
          options.folders = {folder};
          options.log = "false";
          std::atomic<bool> stop{false};
