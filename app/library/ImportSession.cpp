@@ -108,12 +108,12 @@ void ImportSession::ReadProject(const CString& projectPath) {
     }
 }
 
-void ImportSession::ChangePasswords(const std::vector<CString>& passwords) {
+void ImportSession::ChangePasswords(const std::vector<Tresora::Platform::Secret>& passwords) {
     Tresora::Security::CipherSettings settings;
     settings.LoadDefaults();
-    for (const CString& old : passwords) {
+    for (const Tresora::Platform::Secret& old : passwords) {
         m_host.Progress(0, "Changing password...", 0, m_unmatched.size());
-        Tresora::Security::FileRekeyer rekeyer(old, m_masterPassword.Str(), m_masterHint, settings);
+        Tresora::Security::FileRekeyer rekeyer(old.Str(), m_masterPassword.Str(), m_masterHint, settings);
         std::vector<CString> still;
         size_t done = 0;
         for (const CString& path : m_unmatched) {
@@ -138,7 +138,7 @@ void ImportSession::ChangePasswords(const std::vector<CString>& passwords) {
 }
 
 ImportSession::Outcome ImportSession::Import(const CString& projectPath, int destinationIndex,
-                                             const std::vector<CString>& passwords) {
+                                             const std::vector<Tresora::Platform::Secret>& passwords) {
     m_rows.clear();
     m_clearPasswords = false;
     if (m_reload) ReadProject(projectPath);

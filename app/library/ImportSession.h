@@ -60,7 +60,7 @@ public:
     // One press of Import with the project path, the index of the selected folder (-1: none)
     // and the typed passwords in list order.
     Outcome Import(const CString& projectPath, int destinationIndex,
-                   const std::vector<CString>& passwords);
+                   const std::vector<Tresora::Platform::Secret>& passwords);
 
     // After StayOpen or FocusPasswords: the password list is to be emptied (StayOpen) or kept.
     bool ClearPasswordList() const { return m_clearPasswords; }
@@ -71,7 +71,7 @@ private:
     void ReadProject(const CString& projectPath);
     bool TakeMasterCredentials();
     void WipeCredentials();
-    void ChangePasswords(const std::vector<CString>& passwords);
+    void ChangePasswords(const std::vector<Tresora::Platform::Secret>& passwords);
     void SetFailure(const CString& path, const CString& reason);
 
     ImportHost& m_host;

@@ -109,9 +109,7 @@ extern "C" void ShowVirtualKeyboardAndGetResult(const char* initial, char* resul
         Tresora::UI::VirtualKeyboardDlg keyboard(Tresora::UI::DefaultOwner(),
                                                  initial ? initial : "", x, y, true);
         if (keyboard.ShowModal() != wxID_OK) return false;
-        CString text = keyboard.GetResult();
-        Tresora::UI::WriteKeyboardResult(text, result);
-        Tresora::Platform::SecureWipe(text);
+        Tresora::UI::WriteKeyboardResult(keyboard.GetResult().View(), result);
         return true;
     });
 }

@@ -17,6 +17,7 @@
 #include "core/ui/ReportSummaryDlg.h"
 #include "core/ui/UiResources.h"
 #include "core/ui/WxPrompt.h"
+#include "core/ui/WxSecret.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -173,11 +174,9 @@ ImportDlg::ImportDlg(wxWindow* parent, ImportHost& host, FolderTreeModel::Folder
         e.Skip();
     });
     auto addTyped = [this] {
-        const CString typed = Utf8(m_newPassword->GetValue());
+        Tresora::Platform::Secret typed = Tresora::UI::SecretFieldText(m_newPassword);
         m_newPassword->Clear();
-        if (!typed.empty()) AddPassword(typed);
-        CString wipe = typed;
-        Tresora::Platform::SecureWipe(wipe);
+        if (!typed.empty()) AddPassword(std::move(typed));
     };
     add->Bind(wxEVT_BUTTON, [addTyped](wxCommandEvent&) { addTyped(); });
     m_newPassword->Bind(wxEVT_TEXT_ENTER, [addTyped](wxCommandEvent&) { addTyped(); });
@@ -195,19 +194,17 @@ ImportDlg::ImportDlg(wxWindow* parent, ImportHost& host, FolderTreeModel::Folder
 ImportDlg::~ImportDlg() { ClearPasswords(); }
 
 void ImportDlg::ClearPasswords() {
-    for (auto& p : m_passwords) Tresora::Platform::SecureWipe(p);
     m_passwords.clear();
     if (m_passwordList) m_passwordList->Clear();
 }
 
-void ImportDlg::AddPassword(const CString& password) {
-    m_passwords.push_back(password);
+void ImportDlg::AddPassword(Tresora::Platform::Secret password) {
+    m_passwords.push_back(std::move(password));
     m_passwordList->Append(wxString::FromUTF8(kMask));
 }
 
 void ImportDlg::RemovePassword(int index) {
     if (index < 0 || size_t(index) >= m_passwords.size()) return;
-    Tresora::Platform::SecureWipe(m_passwords[size_t(index)]);
     m_passwords.erase(m_passwords.begin() + index);
     m_passwordList->Delete(unsigned(index));
 }
