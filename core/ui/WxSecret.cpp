@@ -31,8 +31,4 @@ void WipeWxString(wxString& s) {
     s.clear();
 }
 
-void ClearSecretField(wxTextCtrl* field) {
-    if (field) field->ChangeValue(wxString());
-}
-
 }  // namespace Tresora::UI

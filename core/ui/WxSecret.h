@@ -1,9 +1,9 @@
 #pragma once
 // Passwords typed into wx controls, taken into a Secret at once. A wxString holds its text as
-// wide characters (and, once converted, a UTF-8 copy); both are overwritten here. What the
-// toolkit keeps is out of reach: the GTK entry's own buffer holds the typed text until the
-// field is cleared or destroyed (ClearSecretField empties it), and GTK wipes that buffer when
-// it frees or grows it.
+// wide characters, and its UTF-8 form is made in a buffer of its own; both are overwritten
+// here. What the toolkit keeps is out of reach: the GTK entry holds the typed text in its own
+// buffer until the field is emptied or destroyed (GTK overwrites that buffer when it frees or
+// grows it), so a window keeps a password field no longer than it needs it.
 #include "platform/Secret.h"
 
 class wxString;
@@ -17,7 +17,5 @@ Platform::Secret TakeSecret(wxString& s);
 Platform::Secret SecretFieldText(const wxTextCtrl* field);
 // Overwrites the characters of a wxString that held a password, and empties it.
 void WipeWxString(wxString& s);
-// Empties a password field, so that the toolkit drops its copy of the text.
-void ClearSecretField(wxTextCtrl* field);
 
 }  // namespace Tresora::UI
