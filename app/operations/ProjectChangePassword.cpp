@@ -34,7 +34,8 @@ CString FileHint(const CString& path) {
 std::unique_ptr<Tresora::Security::FileRekeyer> MakeRekeyer(const ProjectChangePassword& op, ProgressItem* progress) {
     Tresora::Security::CipherSettings settings;
     settings.LoadDefaults();
-    auto engine = std::make_unique<Tresora::Security::FileRekeyer>(op.oldPassword.Str(), op.password.Str(), op.hint, settings);
+    auto engine = std::make_unique<Tresora::Security::FileRekeyer>(op.oldPassword.Str(), op.password.Str(), op.hint,
+                                                                   settings);
     engine->progress = progress;
     auto& registry = RegistrySettings::Instance();
     engine->SetNaming((unsigned long)registry.Obfuscate != 0, (unsigned long)registry.HideExtensions != 0);
@@ -53,7 +54,6 @@ int Rekey(Tresora::Security::FileRekeyer& engine, CString& path) {
 }
 
 }  // namespace
-
 
 void ProjectChangePassword::Run() {
     if (!host.GetChangePasswordDetails(mode, password, hint, oldPassword)) return;

@@ -97,8 +97,9 @@ private:
 // made with, so the encryptor follows the record's settings.
 class EncryptContext {
 public:
+    // password: the operation's own, which outlives the context.
     EncryptContext(const Tresora::Platform::Secret& password, ProgressItem* progress)
-        : m_password(password.Clone()), m_progress(progress) {}
+        : m_password(password), m_progress(progress) {}
     // Runs before an engine is replaced: what the old one handed to a batch is placed first.
     std::function<void()> beforeReplace;
 
@@ -115,7 +116,7 @@ public:
     }
 
 private:
-    Tresora::Platform::Secret m_password;
+    const Tresora::Platform::Secret& m_password;
     ProgressItem* m_progress;
     CFile m_source;
     CipherSettings m_settings;

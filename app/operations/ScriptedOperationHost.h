@@ -86,7 +86,9 @@ public:
                                   Tresora::Platform::Secret& oldPassword) override;
     bool SingleSignOn() override { return singleSignOn; }
     void SetSingleSignOn(bool on) override { singleSignOn = on; }
-    Tresora::Platform::Secret MasterPassword() override { return Tresora::Platform::Secret(std::string_view(masterPassword)); }
+    Tresora::Platform::Secret MasterPassword() override {
+        return Tresora::Platform::Secret(std::string_view(masterPassword));
+    }
     CString MasterHint() override { return masterHint; }
     bool ChangeMasterPassword(const CString& password, const CString& hint) override;
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override;

@@ -184,7 +184,8 @@ void OpenEncryptedFileDlg::OnOK() {
     }
     // Repaints only: no click is handled before the session guards the dialog.
     if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
-    bool done = m_model.Open(SecretFieldText(m_password->GetTextCtrl()), [this](const CString& path, Platform::Secret pw) {
+    Platform::Secret typed = SecretFieldText(m_password->GetTextCtrl());
+    bool done = m_model.Open(std::move(typed), [this](const CString& path, Platform::Secret pw) {
         return runSession ? runSession(this, path, std::move(pw), m_fileItem.get()) : false;
     });
     if (done) {
