@@ -24,7 +24,7 @@ public:
     virtual CString GetAccountFolder() = 0;
     // True when the master password is cached.
     virtual bool HasMasterPassword() = 0;
-    // The cached master password in clear; the caller wipes it.
+    // The cached master password in clear.
     virtual Tresora::Platform::Secret GetMasterPassword() = 0;
 
     // The file picker (several files) and the folder picker; empty when cancelled.

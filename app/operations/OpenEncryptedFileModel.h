@@ -24,7 +24,7 @@ public:
     // Cancel, Escape and the close box do nothing while the session runs.
     bool MayClose() const { return !m_busy; }
 
-    // Runs session (path, password) with the busy flag set; the password is wiped after.
+    // Runs session (path, password) with the busy flag set; the session takes the password over.
     // True when the dialog ends: the session ended as designed. False: the user may try again.
     bool Open(Platform::Secret password, const std::function<bool(const CString&, Platform::Secret)>& session);
 

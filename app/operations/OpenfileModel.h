@@ -1,7 +1,7 @@
 #pragma once
 // What the launcher's window decides without a window: whether the start asks for a session
 // at all, and the one session it runs, after which the window ends whatever the outcome. The
-// password is wiped once the session is over (or when no session ran).
+// password goes to the session when it starts (and is wiped when no session ran).
 #include <functional>
 
 #include "app/operations/OpenEncryptedFileModel.h"
