@@ -271,7 +271,7 @@ std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
 }
 
 void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
-    plan.password = password;
+    plan.password.Assign(password);
     plan.hint = hint;
     plan.obfuscateNames = Obfuscate();
     plan.progress = host.fileProgress;

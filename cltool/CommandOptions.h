@@ -3,16 +3,16 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 class CommandOptions {
 public:
     CommandOptions() = default;
-    ~CommandOptions() { Tresora::Platform::SecureWipe(password); }
     CommandOptions(const CommandOptions&) = delete;
     CommandOptions& operator=(const CommandOptions&) = delete;
 
     CString mode;       // "encrypt", "decrypt", "shred", or empty
-    CString password;
+    Tresora::Platform::Secret password;
     CString hint;
     CString obfuscate;  // the text after "-o"
     CString readOnly;   // the text after "-r"

@@ -133,7 +133,7 @@ bool CommandRunner::Validate() {
         refuse("Error : You must specify a mode. i.e. -e encrypt, -d decrypt or -s shred",
                "Error :You must specify a type. i.e.  -e encrypt, -d decrypt or -s shred");
     if (mode != "shred") {
-        size_t length = Utf8Length(m_options.password);
+        size_t length = Utf8Length(m_options.password.Str());
         if (length == 0)
             refuse("You must specify a password.", "Error : You must specify a password.");
         else if (length < 6)
@@ -273,7 +273,7 @@ Tresora::Batch::BatchEngine& CommandRunner::Engine() {
                                                : Operation::Shred;
         m_plan.folders = m_options.folders;
         m_plan.files = m_options.files;
-        m_plan.password = m_options.password;
+        m_plan.password = m_options.password.Clone();
         m_plan.hint = m_options.hint;
         // The "-r" value is kept but changes nothing: the engine handles read-only files itself.
         m_plan.obfuscateNames = m_options.obfuscate == "true";

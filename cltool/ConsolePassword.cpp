@@ -58,7 +58,7 @@ private:
 
 // One line of standard input into password, without its end; false when nothing was read.
 // Byte by byte, so that nothing of the line (nor of what follows it) stays in a stdio buffer.
-bool ReadLine(CString& password) {
+bool ReadLine(Tresora::Platform::Secret& password) {
     bool any = false;
     for (;;) {
         char c;
@@ -68,15 +68,7 @@ bool ReadLine(CString& password) {
         any = true;
         if (c == '\n') break;
         if (c == '\r') continue;
-        if (password.size() == password.capacity()) {
-            // Grow by hand so that no copy of the typed text is left in freed memory.
-            CString bigger;
-            bigger.reserve(password.capacity() * 2 + 64);
-            bigger = password;
-            Tresora::Platform::SecureWipe(password);
-            password.swap(bigger);
-        }
-        password.push_back(c);
+        password.Append(c);
         c = 0;
     }
     return any;
@@ -84,8 +76,8 @@ bool ReadLine(CString& password) {
 
 }  // namespace
 
-bool ReadPassword(const char* prompt, CString& password) {
-    Tresora::Platform::SecureWipe(password);
+bool ReadPassword(const char* prompt, Tresora::Platform::Secret& password) {
+    password.Clear();
     if (!isatty(STDIN_FILENO)) return false;
     fflush(stdout);
     // Echo goes off before the question shows, so nothing typed after it can be seen.
@@ -95,8 +87,8 @@ bool ReadPassword(const char* prompt, CString& password) {
     return ReadLine(password);
 }
 
-bool ReadPasswordLine(CString& password) {
-    Tresora::Platform::SecureWipe(password);
+bool ReadPasswordLine(Tresora::Platform::Secret& password) {
+    password.Clear();
     if (isatty(STDIN_FILENO)) return false;
     return ReadLine(password);
 }

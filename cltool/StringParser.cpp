@@ -119,8 +119,7 @@ void StringParser::ReadOptions() {
             case Switch::Decrypt: o.mode = "decrypt"; break;
             case Switch::Shred: o.mode = "shred"; break;
             case Switch::Password:
-                Tresora::Platform::SecureWipe(o.password);
-                o.password = value;
+                o.password = Tresora::Platform::Secret(std::move(value));
                 break;
             case Switch::Hint: o.hint = value; break;
             case Switch::File: if (!value.empty()) o.files.push_back(value); break;

@@ -90,10 +90,8 @@ bool AskPassword(CommandOptions& options) {
         return false;
     }
     if (options.mode != "encrypt") return true;
-    CString again;
-    bool same = Tresora::Console::ReadPassword("Confirm password: ", again) &&
-                again == options.password;
-    Tresora::Platform::SecureWipe(again);
+    Tresora::Platform::Secret again;
+    const bool same = Tresora::Console::ReadPassword("Confirm password: ", again) && again == options.password;
     if (!same) fprintf(stderr, "The passwords do not match.\n");
     return same;
 }

@@ -22,12 +22,12 @@ wxString W(const CString& s) { return wxString::FromUTF8(s.c_str()); }
 
 }  // namespace
 
-OpenfileDlg::OpenfileDlg(const CString& path, CString password)
+OpenfileDlg::OpenfileDlg(const CString& path, Tresora::Platform::Secret password)
     : wxDialog(nullptr, wxID_ANY, "T2Launcher", wxDefaultPosition, wxDefaultSize,
                wxBORDER_SIMPLE),
       m_model(path, std::move(password)) {
     runSession = [](Tresora::Operations::UI::SessionWindow& window, const CString& p,
-                    CString pw) {
+                    Tresora::Platform::Secret pw) {
         return Tresora::Operations::UI::RunEditSession(
             window, p, std::move(pw), Tresora::Operations::UI::kLauncherProgram);
     };
@@ -112,7 +112,7 @@ Tresora::UI::ProgressItem* OpenfileDlg::FileProgress() { return m_fileItem.get()
 
 void OpenfileDlg::OnTimer() {
     m_start.Stop();  // the session runs once
-    bool ended = m_model.RunOnce([this](const CString& path, CString password) {
+    bool ended = m_model.RunOnce([this](const CString& path, Tresora::Platform::Secret password) {
         return runSession ? runSession(*this, path, std::move(password)) : false;
     });
     if (ended) {

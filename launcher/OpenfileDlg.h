@@ -28,13 +28,13 @@ class OpenfileDlg : public wxDialog, public Tresora::Operations::UI::SessionWind
 public:
     enum { kLabelId = 337, kFileBarId = 1005, kWaitBarId = 1006, kFinishId = 1009 };
 
-    OpenfileDlg(const CString& path, CString password);
+    OpenfileDlg(const CString& path, Tresora::Platform::Secret password);
     ~OpenfileDlg() override;
 
     // The session the first tick runs: (this window, path, password) -> ended as designed.
     // Default: an edit session of the launcher.
     using SessionRunner = std::function<bool(Tresora::Operations::UI::SessionWindow&,
-                                             const CString&, CString)>;
+                                             const CString&, Tresora::Platform::Secret)>;
     SessionRunner runSession;
     // From the launch until the window hides; tests shorten it.
     int hideAfterMs = 1000;

@@ -17,14 +17,14 @@
 
 namespace {
 
-CString ReadAll(int fd) {
-    CString out;
+Tresora::Platform::Secret ReadAll(int fd) {
+    Tresora::Platform::Secret out;
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        out.append(buf, size_t(n));
+        out.Append(std::string_view(buf, size_t(n)));
     }
     ::explicit_bzero(buf, sizeof buf);
     return out;
@@ -35,16 +35,11 @@ CString ReadAll(int fd) {
 int main(int argc, char** argv) {
     if (argc < 2 || ::isatty(STDIN_FILENO)) return 0;
     CString path = argv[1];
-    CString password;
-    password = ReadAll(STDIN_FILENO);
-    if (!Tresora::Operations::OpenfileModel::WantsSession(path, password)) {
-        Tresora::Platform::SecureWipe(password);
-        return 0;
-    }
+    Tresora::Platform::Secret password = ReadAll(STDIN_FILENO);
+    if (!Tresora::Operations::OpenfileModel::WantsSession(path, password.Str())) return 0;
     wxApp::SetInstance(new wxApp());
     wxInitializer init(argc, argv);
     if (!init.IsOk()) {
-        Tresora::Platform::SecureWipe(password);
         std::fputs("Fatal Error: MFC initialization failed\n", stdout);
         return 1;
     }
@@ -53,7 +48,6 @@ int main(int argc, char** argv) {
     {
         // The window owns the password from here and wipes it once the session is over.
         Tresora::Launcher::OpenfileDlg dialog(path, std::move(password));
-        Tresora::Platform::SecureWipe(password);
         dialog.ShowModal();
     }
     return 0;

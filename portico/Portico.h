@@ -11,6 +11,7 @@
 // - It throws nothing.
 // Texts (CString) are UTF-8 std::string; a parent window is a wxWindow*.
 #include "platform/CString.h"
+#include "platform/Secret.h"
 #include "core/model/PasswordChange.h"
 
 class wxWindow;
@@ -29,16 +30,16 @@ namespace Tresora::UI {
 // holds a password and either its always-pre-fill flag or the "CachePassword" setting is on.
 // spare is never written; flag always receives false.
 PORTICO_API bool GetCredentials(Tresora::Security::CredentialCache* cache, int mode, int look,
-                                CString& password, CString& hint, CString& spare, bool& flag);
+                                Tresora::Platform::Secret& password, CString& hint, CString& spare, bool& flag);
 
 // The current password, a new one with its confirmation and an optional hint.
-PORTICO_API bool GetChangePasswordDetails(ePasswordChange change, int look, CString& newPassword,
-                                          CString& hint, CString& oldPassword);
+PORTICO_API bool GetChangePasswordDetails(ePasswordChange change, int look, Tresora::Platform::Secret& newPassword,
+                                          CString& hint, Tresora::Platform::Secret& oldPassword);
 
 // A password made from the first 2048 bytes of a file chosen by the user (64 lower-case hex
 // digits of their SHA-256), prefixed by an optional second password. mode 1 asks neither a
 // confirmation nor a hint.
-PORTICO_API bool GetKeyFromFile(wxWindow* parent, int look, CString& key, CString& hint,
+PORTICO_API bool GetKeyFromFile(wxWindow* parent, int look, Tresora::Platform::Secret& key, CString& hint,
                                 int mode);
 
 // The destination dialogs: where an operation's result goes and, with askPassword, its
@@ -50,22 +51,22 @@ PORTICO_API bool GetKeyFromFile(wxWindow* parent, int look, CString& key, CStrin
 // forms return no password.
 PORTICO_API bool GetEmail(int mode, bool askPassword, CString& path);
 PORTICO_API bool GetEmail(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-                          CString& path, CString& password, CString& hint);
+                          CString& path, Tresora::Platform::Secret& password, CString& hint);
 PORTICO_API bool GetSendTo(int mode, bool askPassword, CString& path);
 PORTICO_API bool GetSendTo(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-                           CString& path, CString& password, CString& hint);
+                           CString& path, Tresora::Platform::Secret& password, CString& hint);
 PORTICO_API bool GetSfx(int mode, bool askPassword, CString& path);
 PORTICO_API bool GetSfx(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-                        CString& path, CString& password, CString& hint);
+                        CString& path, Tresora::Platform::Secret& password, CString& hint);
 PORTICO_API bool GetZip(int mode, bool askPassword, CString& path);
 PORTICO_API bool GetZip(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-                        CString& path, CString& password, CString& hint);
+                        CString& path, Tresora::Platform::Secret& password, CString& hint);
 
 }  // namespace Tresora::UI
 
 // The random password generator. closeMode: a stand-alone tool whose "Close" button copies
 // the password to the clipboard.
-PORTICO_API bool CreateRandomPassword(wxWindow* parent, CString& password, bool closeMode);
+PORTICO_API bool CreateRandomPassword(wxWindow* parent, Tresora::Platform::Secret& password, bool closeMode);
 
 // The options dialog: cipher, shredding passes, hidden extensions and names, and the
 // file-manager password cache. flag is stored and not used.

@@ -28,12 +28,12 @@ void Inform(const CString& text) {
 
 void ViewOriginalName(const CString& path) {
     Security::CredentialCache cache(false);
-    CString password, hint, spare;
+    Platform::Secret password;
+    CString hint, spare;
     bool flag = false;
     if (!UI::GetCredentials(&cache, 3, 0, password, hint, spare, flag)) return;
     CString name = "n/a";
-    Security::GetOriginalFileName(password, path, name);
-    Platform::SecureWipe(password.data(), password.size());
+    Security::GetOriginalFileName(password.Str(), path, name);
     Inform(name);
 }
 

@@ -140,31 +140,33 @@ void ShellProcessor::SetDestination(const CString& path) { m_run->destination = 
 
 bool ShellProcessor::AskParameters() {
     using namespace Tresora::UI;
-    CString password, hint;
-    ShellRun::ReadPasswordCache(password, hint);
+    CString cached, hint;
+    ShellRun::ReadPasswordCache(cached, hint);
+    Tresora::Platform::Secret password(std::move(cached)), oldPassword;
     Tresora::Security::CredentialCache cache(false);
-    if (!password.empty()) cache.Set(password, hint);
+    if (!password.empty()) cache.Set(password.View(), hint);
     ShellRun& run = *m_run;
-    run.password = password;
     run.hint = hint;
-    Tresora::Platform::SecureWipe(password);
     bool ok = true;
     switch (m_mode) {
     case ShellChangePassword:
-        ok = GetChangePasswordDetails(eChangeSelectedFiles, 0, run.password, run.hint, run.oldPassword);
+        ok = GetChangePasswordDetails(eChangeSelectedFiles, 0, password, run.hint, oldPassword);
         break;
-    case ShellSelfExtractor: ok = GetSfx(&cache, 2, true, run.destination, run.password, run.hint); break;
-    case ShellEmail: ok = GetEmail(&cache, 11, true, run.destination, run.password, run.hint); break;
-    case ShellZip: ok = GetZip(&cache, 9, true, run.destination, run.password, run.hint); break;
-    case ShellEncryptedCopyTo: ok = GetSendTo(&cache, 0, true, run.destination, run.password, run.hint); break;
-    case ShellDecryptedCopyTo: ok = GetSendTo(&cache, 1, true, run.destination, run.password, run.hint); break;
+    case ShellSelfExtractor: ok = GetSfx(&cache, 2, true, run.destination, password, run.hint); break;
+    case ShellEmail: ok = GetEmail(&cache, 11, true, run.destination, password, run.hint); break;
+    case ShellZip: ok = GetZip(&cache, 9, true, run.destination, password, run.hint); break;
+    case ShellEncryptedCopyTo: ok = GetSendTo(&cache, 0, true, run.destination, password, run.hint); break;
+    case ShellDecryptedCopyTo: ok = GetSendTo(&cache, 1, true, run.destination, password, run.hint); break;
     case ShellShred: break;
     default: {
         CString spare;
         bool view = false;
-        ok = GetCredentials(&cache, m_mode, 0, run.password, run.hint, spare, view);
+        ok = GetCredentials(&cache, m_mode, 0, password, run.hint, spare, view);
     }
     }
+    // The run keeps its own copies, which it wipes when it ends.
+    run.password.assign(password.View());
+    run.oldPassword.assign(oldPassword.View());
     return ok;
 }
 

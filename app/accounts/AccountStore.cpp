@@ -11,13 +11,6 @@
 
 namespace Tresora::Accounts {
 
-namespace {
-void Wipe(CString& s) {
-    Platform::SecureWipe(s.data(), s.size());
-    s.clear();
-}
-}  // namespace
-
 AccountStore& AccountStore::Instance() {
     static AccountStore store(DefaultAccountFolder());
     return store;
@@ -50,13 +43,9 @@ void AccountStore::LogOff() {
 }
 
 int AccountStore::Logon(AccountDialogs& dialogs) {
-    CString password;
-    if (!dialogs.RunLogon(m_folder, password)) {
-        Wipe(password);
-        return 4;
-    }
-    m_cache->Set(password, Tresora::Security::ReadPasswordHint(GetAccountFilePath()));
-    Wipe(password);
+    Platform::Secret password;
+    if (!dialogs.RunLogon(m_folder, password)) return 4;
+    m_cache->Set(password.View(), Tresora::Security::ReadPasswordHint(GetAccountFilePath()));
     m_loggedOn = true;
     return 3;
 }
@@ -66,15 +55,12 @@ int AccountStore::WriteAccountFile(const CString& password, const CString& hint)
 }
 
 bool AccountStore::CreateFirstUser(AccountDialogs& dialogs) {
-    CString password, hint;
-    if (!dialogs.RunFirstUser(password, hint)) {
-        Wipe(password);
-        return false;
-    }
-    const int r = WriteAccountFile(password, hint);
-    if (r == 0) m_cache->Set(password, hint);
+    Platform::Secret password;
+    CString hint;
+    if (!dialogs.RunFirstUser(password, hint)) return false;
+    const int r = WriteAccountFile(password.Str(), hint);
+    if (r == 0) m_cache->Set(password.View(), hint);
     else dialogs.ShowMessage(kUnableToCreate);
-    Wipe(password);
     return r == 0;
 }
 

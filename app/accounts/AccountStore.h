@@ -7,6 +7,7 @@
 #include "app/accounts/AccountFile.h"
 #include "core/protect/CredentialCache.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace Tresora::Accounts {
 
@@ -14,9 +15,9 @@ class AccountDialogs {
 public:
     virtual ~AccountDialogs() = default;
     // The logon dialog; true with the accepted password when it ended with OK.
-    virtual bool RunLogon(const CString& accountFolder, CString& password) = 0;
+    virtual bool RunLogon(const CString& accountFolder, Platform::Secret& password) = 0;
     // The first-user dialog (and what follows it); true with password and hint on OK.
-    virtual bool RunFirstUser(CString& password, CString& hint) = 0;
+    virtual bool RunFirstUser(Platform::Secret& password, CString& hint) = 0;
     // A message with an OK button.
     virtual void ShowMessage(const CString& text) = 0;
 };
@@ -35,7 +36,7 @@ public:
     CString GetFolder() const { return m_folder; }
     CString GetAccountFilePath() const;
     Tresora::Security::CredentialCache* GetCredentialCache() { return m_cache.get(); }
-    CString GetPassword() const { return m_cache->GetPassword(); }
+    Platform::Secret GetPassword() const { return m_cache->GetPassword(); }
     CString GetHint() const { return m_cache->GetHint(); }
     bool IsLoggedOn() const { return m_loggedOn; }
     // The library lock: the password is forgotten until the next logon.

@@ -70,10 +70,8 @@ ImportSession::ImportSession(ImportHost& host, FolderTreeModel::FolderList folde
 ImportSession::~ImportSession() { WipeCredentials(); }
 
 void ImportSession::WipeCredentials() {
-    Tresora::Platform::SecureWipe(m_masterPassword);
+    m_masterPassword.Clear();
     Tresora::Platform::SecureWipe(m_masterHint);
-    m_masterPassword.clear();
-    m_masterHint.clear();
 }
 
 bool ImportSession::TakeMasterCredentials() {
@@ -111,12 +109,12 @@ void ImportSession::ReadProject(const CString& projectPath) {
     }
 }
 
-void ImportSession::ChangePasswords(const std::vector<CString>& passwords) {
+void ImportSession::ChangePasswords(const std::vector<Tresora::Platform::Secret>& passwords) {
     Tresora::Security::CipherSettings settings;
     settings.LoadDefaults();
-    for (const CString& old : passwords) {
+    for (const Tresora::Platform::Secret& old : passwords) {
         m_host.Progress(0, "Changing password...", 0, m_unmatched.size());
-        Tresora::Security::FileRekeyer rekeyer(old, m_masterPassword, m_masterHint, settings);
+        Tresora::Security::FileRekeyer rekeyer(old.Str(), m_masterPassword.Str(), m_masterHint, settings);
         std::vector<CString> still;
         size_t done = 0;
         for (const CString& path : m_unmatched) {
@@ -141,7 +139,7 @@ void ImportSession::ChangePasswords(const std::vector<CString>& passwords) {
 }
 
 ImportSession::Outcome ImportSession::Import(const CString& projectPath, int destinationIndex,
-                                             const std::vector<CString>& passwords) {
+                                             const std::vector<Tresora::Platform::Secret>& passwords) {
     m_rows.clear();
     m_clearPasswords = false;
     if (m_reload) ReadProject(projectPath);
@@ -169,7 +167,7 @@ ImportSession::Outcome ImportSession::Import(const CString& projectPath, int des
         if (!TakeMasterCredentials()) return Outcome::Stopped;
         m_host.Progress(1, "Checking project files...", 0, m_unmatched.size());
         std::vector<CString> opened;
-        Tresora::Security::FilterFilesByPassword(m_masterPassword, m_unmatched, opened, nullptr);
+        Tresora::Security::FilterFilesByPassword(m_masterPassword.Str(), m_unmatched, opened, nullptr);
         for (const CString& p : opened) {
             auto it = std::find(m_unmatched.begin(), m_unmatched.end(), p);
             if (it != m_unmatched.end()) {

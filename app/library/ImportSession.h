@@ -8,6 +8,7 @@
 
 #include "app/library/FolderTreeModel.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 struct ImportRow {
     CString path;
@@ -24,7 +25,7 @@ public:
     // Makes the folder the main view's current folder, shows it and refreshes the counts.
     virtual void ShowFolder(const CString& folderKey) = 0;
     // The master password and its hint, asked once per run.
-    virtual void GetMasterCredentials(CString& password, CString& hint) = 0;
+    virtual void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) = 0;
     // The summary with the import report when some files failed.
     virtual void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) = 0;
     // Progress: which bar (0 overall, 1 per file), its label, position and range.
@@ -59,7 +60,7 @@ public:
     // One press of Import with the project path, the index of the selected folder (-1: none)
     // and the typed passwords in list order.
     Outcome Import(const CString& projectPath, int destinationIndex,
-                   const std::vector<CString>& passwords);
+                   const std::vector<Tresora::Platform::Secret>& passwords);
 
     // After StayOpen or FocusPasswords: the password list is to be emptied (StayOpen) or kept.
     bool ClearPasswordList() const { return m_clearPasswords; }
@@ -74,7 +75,7 @@ private:
     void ReadProject(const CString& projectPath);
     bool TakeMasterCredentials();
     void WipeCredentials();
-    void ChangePasswords(const std::vector<CString>& passwords);
+    void ChangePasswords(const std::vector<Tresora::Platform::Secret>& passwords);
     void SetFailure(const CString& path, const CString& reason);
 
     ImportHost& m_host;
@@ -93,6 +94,6 @@ private:
     bool m_remainingUnmatched = false;
     bool m_clearPasswords = false;
     bool m_damaged = false;
-    CString m_masterPassword;
+    Tresora::Platform::Secret m_masterPassword;
     CString m_masterHint;
 };

@@ -208,9 +208,8 @@ void LibraryController::OpenSelectedFile() {
             Message(path + " is locked for editing and cannot be opened.");
             return;
         }
-        CString password = m_s.shell->GetMasterPassword();
-        bool started = m_s.launcher->Start(launcherPath, path, password);
-        Tresora::Platform::SecureWipe(password);
+        const Tresora::Platform::Secret password = m_s.shell->GetMasterPassword();
+        const bool started = m_s.launcher->Start(launcherPath, path, password.Str());
         if (!started) {
             Message(FileNameOf(path) + " could not be opened: the launcher did not start.");
             return;
@@ -231,10 +230,9 @@ void LibraryController::OpenSelectedFile() {
 
 void LibraryController::ShowOriginalFilename() {
     CString path = GetSelectedFilePath();
-    CString password = m_s.shell->GetMasterPassword();
+    const Tresora::Platform::Secret password = m_s.shell->GetMasterPassword();
     CString name;
-    bool ok = !path.empty() && Tresora::Security::GetOriginalFileName(password, path, name);
-    Tresora::Platform::SecureWipe(password);
+    const bool ok = !path.empty() && Tresora::Security::GetOriginalFileName(password.Str(), path, name);
     Message(ok ? "Original filename = " + name : CString("Could not retrieve original filename "));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace Tresora::UI {
 
@@ -23,8 +24,8 @@ public:
     virtual CString GetAccountFolder() = 0;
     // True when the master password is cached.
     virtual bool HasMasterPassword() = 0;
-    // The cached master password in clear; the caller wipes it.
-    virtual CString GetMasterPassword() = 0;
+    // The cached master password in clear.
+    virtual Tresora::Platform::Secret GetMasterPassword() = 0;
 
     // The file picker (several files) and the folder picker; empty when cancelled.
     virtual std::vector<CString> PickFiles(const CString& title, const CString& filter) = 0;

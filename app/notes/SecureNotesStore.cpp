@@ -151,13 +151,12 @@ bool SecureNotesStore::Load() {
     if (!OddEntry(storePath).empty()) return false;
     CString plain;
     bool found = false, opened = false;
-    CString password = m_account.GetPassword();
+    const Platform::Secret password = m_account.GetPassword();
     try {
-        opened = OpenStore(password, plain, found);
+        opened = OpenStore(password.Str(), plain, found);
     } catch (const CFileException&) {
         opened = false;
     }
-    Platform::SecureWipe(password);
     if (!opened) {
         Platform::SecureWipe(plain);
         return false;
@@ -211,9 +210,7 @@ bool SecureNotesStore::Save() {
         return Refuse("the Secure Notes file " + storePath +
                       " could not be opened with your Master password, so it is left as it is.");
     CString document = WriteNotesDocument(allNotes);
-    CString password = m_account.GetPassword();
-    const CString error = WriteStoreFile(document, password, storePath);
-    Platform::SecureWipe(password);
+    const CString error = WriteStoreFile(document, m_account.GetPassword().Str(), storePath);
     Platform::SecureWipe(document);
     if (!error.empty()) return Refuse(storePath + ": " + error);
     if (m_loadedFromTemp) {

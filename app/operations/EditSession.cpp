@@ -46,11 +46,6 @@ PromptAnswer Tell(const CString& text, PromptIcon icon,
     return Tresora::Platform::ShowPrompt(text, kTitle, icon, buttons);
 }
 
-void Wipe(CString& secret) {
-    if (!secret.empty()) ::explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-}
-
 // One safe file name from a trailer's stored name.
 CString SafeName(const CString& stored, const CString& fallback) {
     CString name = FileNameOf(stored);
@@ -79,7 +74,7 @@ void CopyDescriptor(int fd, CFile& out) {
 EditSession::EditSession(Tresora::UI::ProgressItem* fileProgress, bool anotherSession)
     : m_fileProgress(fileProgress), m_anotherSession(anotherSession) {}
 
-EditSession::~EditSession() { Wipe(m_password); }
+EditSession::~EditSession() = default;
 
 CString EditSession::SaveProblemText(const CString& path) {
     return "There has been a problem whilst saving your changes back to " + path +
@@ -210,7 +205,7 @@ bool EditSession::DecryptCopy(CString& copyPath, CString& hint) {
     int code = 0;
     Blocking([&] {
         CFile source;
-        Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0, m_password);
+        Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0, m_password.Str());
         decryptor.progress = m_fileProgress;
         decryptor.failIfExists = true;
         code = decryptor.ProcessFile(copyPath, hint, false, CString());
@@ -230,7 +225,7 @@ bool EditSession::Reencrypt(const CString& plainPath, const CString& hint, CStri
             Tresora::Security::CipherSettings settings;
             settings.LoadDefaults();
             CFile source;
-            Tresora::Security::FileEncryptor encryptor(&source, ObfuscateNames(), m_password,
+            Tresora::Security::FileEncryptor encryptor(&source, ObfuscateNames(), m_password.Str(),
                                                        settings);
             encryptor.progress = m_fileProgress;
             CString storedHint = hint;
@@ -324,13 +319,10 @@ bool EditSession::KeepDecrypted(const CString& plainPath) {
     return true;
 }
 
-bool EditSession::Run(CString path, bool launch, bool reencrypt, CString password,
+bool EditSession::Run(CString path, bool launch, bool reencrypt, Platform::Secret password,
                       EditLauncher& launcher) {
-    const Platform::ScopeGuard wipe([&password, this] {
-        Wipe(password);
-        Wipe(m_password);
-    });
-    m_password = password;
+    const Platform::ScopeGuard clear([this] { m_password.Clear(); });
+    m_password = std::move(password);
     m_path = path;
     m_name = FileNameOf(path);
     m_savedBeside.clear();
@@ -351,7 +343,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, CString passwor
         Blocking([&] {
             CFile source;
             Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0,
-                                                       m_password);
+                                                       m_password.Str());
             decryptor.progress = m_fileProgress;
             code = decryptor.ProcessFile(inPlace, hint, false, CString());
         });
@@ -392,7 +384,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, CString passwor
         return false;
     }
     CString storedName;
-    if (!Tresora::Security::GetOriginalFileName(m_password, copyPath, storedName)) {
+    if (!Tresora::Security::GetOriginalFileName(m_password.Str(), copyPath, storedName)) {
         m_hold.Abort();
         m_folder.Shred();
         Tell(Tresora::Utils::CTresoraResult::getStringResult(-5) + "Password hint: " +

@@ -11,6 +11,7 @@
 #include "app/operations/EditWorkFolder.h"
 #include "core/progress/ProgressItem.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 #include "platform/File.h"
 
 namespace Tresora::Operations {
@@ -35,7 +36,7 @@ public:
     // Runs one session. True when it ended as designed (the changes are back in the encrypted
     // file, or there was nothing to save); false when it failed and the user may try again.
     // The password is wiped before Run returns.
-    bool Run(CString path, bool launch, bool reencrypt, CString password, EditLauncher& launcher);
+    bool Run(CString path, bool launch, bool reencrypt, Platform::Secret password, EditLauncher& launcher);
 
     // The program's session mutex ("{GUID}", held for the life of the process).
     CString mutexName = kMainSessionMutex;
@@ -82,7 +83,7 @@ private:
     bool m_anotherSession;
     CString m_path;
     CString m_name;
-    CString m_password;
+    Platform::Secret m_password;
     CFile m_hold;
     Identity m_identity;
     EditWorkFolder m_folder;

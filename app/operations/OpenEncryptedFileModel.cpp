@@ -25,13 +25,11 @@ bool OpenEncryptedFileModel::NeedsFileBar() const {
     return big;
 }
 
-bool OpenEncryptedFileModel::Open(CString password,
-                                  const std::function<bool(const CString&, CString)>& session) {
+bool OpenEncryptedFileModel::Open(Platform::Secret password,
+                                  const std::function<bool(const CString&, Platform::Secret)>& session) {
     m_busy = true;
     const Platform::ScopeGuard busy([this] { m_busy = false; });
-    bool done = session(m_path, password);
-    Platform::SecureWipe(password);
-    return done;
+    return session(m_path, std::move(password));
 }
 
 bool OpenEncryptedFileModel::ShowPassword() { return ShowPasswordSetting().read() != 0; }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace Tresora::Operations {
 
@@ -23,9 +24,9 @@ public:
     // Cancel, Escape and the close box do nothing while the session runs.
     bool MayClose() const { return !m_busy; }
 
-    // Runs session (path, password) with the busy flag set; the password is wiped after.
+    // Runs session (path, password) with the busy flag set; the session takes the password over.
     // True when the dialog ends: the session ended as designed. False: the user may try again.
-    bool Open(CString password, const std::function<bool(const CString&, CString)>& session);
+    bool Open(Platform::Secret password, const std::function<bool(const CString&, Platform::Secret)>& session);
 
     // The "ShowPassword" setting, read at every use; Toggle writes it at once.
     static bool ShowPassword();

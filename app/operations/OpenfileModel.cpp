@@ -6,18 +6,14 @@ bool OpenfileModel::WantsSession(const CString& path, const CString& password) {
     return path.size() > 1 && password.size() > 1;
 }
 
-OpenfileModel::OpenfileModel(CString path, CString password)
+OpenfileModel::OpenfileModel(CString path, Platform::Secret password)
     : m_open(std::move(path)), m_password(std::move(password)) {}
 
-OpenfileModel::~OpenfileModel() { Platform::SecureWipe(m_password); }
-
-bool OpenfileModel::RunOnce(const std::function<bool(const CString&, CString)>& session) {
+bool OpenfileModel::RunOnce(const std::function<bool(const CString&, Platform::Secret)>& session) {
     if (m_ran) return false;
     m_ran = true;
-    CString password = m_password;
-    Platform::SecureWipe(m_password);
-    m_open.Open(password, session);
-    Platform::SecureWipe(password);
+    // The session takes the password over: this model keeps no copy meanwhile.
+    m_open.Open(std::move(m_password), session);
     return true;
 }
 

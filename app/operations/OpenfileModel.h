@@ -1,7 +1,7 @@
 #pragma once
 // What the launcher's window decides without a window: whether the start asks for a session
 // at all, and the one session it runs, after which the window ends whatever the outcome. The
-// password is wiped once the session is over (or when no session ran).
+// password goes to the session when it starts (and is wiped when no session ran).
 #include <functional>
 
 #include "app/operations/OpenEncryptedFileModel.h"
@@ -14,8 +14,7 @@ public:
     // A session needs a path and a password of more than one character each.
     static bool WantsSession(const CString& path, const CString& password);
 
-    OpenfileModel(CString path, CString password);
-    ~OpenfileModel();
+    OpenfileModel(CString path, Platform::Secret password);
     OpenfileModel(const OpenfileModel&) = delete;
     OpenfileModel& operator=(const OpenfileModel&) = delete;
 
@@ -28,11 +27,11 @@ public:
 
     // The first call runs session (path, password) and returns true: the window ends now,
     // whatever the session returned. Later calls run nothing and return false.
-    bool RunOnce(const std::function<bool(const CString&, CString)>& session);
+    bool RunOnce(const std::function<bool(const CString&, Platform::Secret)>& session);
 
 private:
     OpenEncryptedFileModel m_open;
-    CString m_password;
+    Platform::Secret m_password;
     bool m_ran = false;
 };
 

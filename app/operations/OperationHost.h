@@ -9,6 +9,7 @@
 
 #include "platform/CString.h"
 #include "platform/Prompt.h"
+#include "platform/Secret.h"
 #include "core/progress/ProgressItem.h"
 
 struct ReportSummary;
@@ -35,7 +36,7 @@ struct LibraryEntry {
 // What a destination or password dialog returns.
 struct DialogAnswer {
     CString path;  // destination folder or output file
-    CString password;
+    Tresora::Platform::Secret password;
     CString hint;
 };
 
@@ -65,13 +66,13 @@ public:
     // A dialog of the dialog library. askPassword false shows only the destination part.
     // mode: the operation kind's dialog mode. False: the user cancelled.
     virtual bool ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& answer) = 0;
-    virtual bool GetChangePasswordDetails(int mode, CString& newPassword, CString& hint,
-                                          CString& oldPassword) = 0;
+    virtual bool GetChangePasswordDetails(int mode, Tresora::Platform::Secret& newPassword, CString& hint,
+                                          Tresora::Platform::Secret& oldPassword) = 0;
 
     // Single sign-on and the logged-on master password.
     virtual bool SingleSignOn() = 0;
     virtual void SetSingleSignOn(bool on) = 0;
-    virtual CString MasterPassword() = 0;
+    virtual Tresora::Platform::Secret MasterPassword() = 0;
     virtual CString MasterHint() = 0;
 
     // The master password of the account: the account file is rewritten for password and hint

@@ -34,7 +34,8 @@ CString FileHint(const CString& path) {
 std::unique_ptr<Tresora::Security::FileRekeyer> MakeRekeyer(const ProjectChangePassword& op, ProgressItem* progress) {
     Tresora::Security::CipherSettings settings;
     settings.LoadDefaults();
-    auto engine = std::make_unique<Tresora::Security::FileRekeyer>(op.oldPassword, op.password, op.hint, settings);
+    auto engine = std::make_unique<Tresora::Security::FileRekeyer>(op.oldPassword.Str(), op.password.Str(), op.hint,
+                                                                   settings);
     engine->progress = progress;
     auto& registry = RegistrySettings::Instance();
     engine->SetNaming((unsigned long)registry.Obfuscate != 0, (unsigned long)registry.HideExtensions != 0);
@@ -53,8 +54,6 @@ int Rekey(Tresora::Security::FileRekeyer& engine, CString& path) {
 }
 
 }  // namespace
-
-ProjectChangePassword::~ProjectChangePassword() { Tresora::Platform::SecureWipe(oldPassword); }
 
 void ProjectChangePassword::Run() {
     if (!host.GetChangePasswordDetails(mode, password, hint, oldPassword)) return;
@@ -79,18 +78,18 @@ void ProjectChangePassword::ProcessFiles() {
 void ProjectChangePassword::ShowReport(int&, int&, int&, int) {}
 
 bool ProjectChangePassword::ChangeMasterPassword() {
-    if (oldPassword != host.MasterPassword()) {
+    if (!(oldPassword == host.MasterPassword())) {
         host.Ask(kInvalidMaster, PromptIcon::Error, PromptButtons::Ok);
         return false;
     }
     // The notes under the new password are made first, beside the store that keeps the old
     // one; the account file then takes the new password, and only then do the notes follow. A
     // crash at any step leaves a store that the next logon opens, with either password.
-    if (!host.ChangeNotesPassword(oldPassword, password)) {
+    if (!host.ChangeNotesPassword(oldPassword.Str(), password.Str())) {
         host.Ask(kChangeFailed, PromptIcon::Error, PromptButtons::Ok);
         return false;
     }
-    const bool changed = host.ChangeMasterPassword(password, hint);
+    const bool changed = host.ChangeMasterPassword(password.Str(), hint);
     host.FinishNotesPasswordChange(changed);
     if (!changed) {
         host.Ask(kChangeFailed, PromptIcon::Error, PromptButtons::Ok);

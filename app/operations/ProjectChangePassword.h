@@ -12,7 +12,6 @@ namespace Tresora::UI {
 class ProjectChangePassword : public ProjectProcessor {
 public:
     using ProjectProcessor::ProjectProcessor;
-    ~ProjectChangePassword() override;
     void ShowReport(int& done, int& failed, int& remaining, int warnings) override;
     void ProcessFiles() override;
     void Run() override;
@@ -29,7 +28,7 @@ public:
     std::vector<Entry> CollectEncryptedEntries();
     void ShowResult(int total, int failed);
 
-    CString oldPassword;
+    Tresora::Platform::Secret oldPassword;
     int mode = 0;
     // Bytes per chunk of the re-keying (tests make it small); 0: the engine's own.
     size_t chunkSize = 0;

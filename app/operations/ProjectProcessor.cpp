@@ -94,7 +94,9 @@ private:
 // made with, so the encryptor follows the record's settings.
 class EncryptContext {
 public:
-    EncryptContext(const CString& password, ProgressItem* progress) : m_password(password), m_progress(progress) {}
+    // password: the operation's own, which outlives the context.
+    EncryptContext(const Tresora::Platform::Secret& password, ProgressItem* progress)
+        : m_password(password), m_progress(progress) {}
     // Runs before an engine is replaced: what the old one handed to a batch is placed first.
     std::function<void()> beforeReplace;
 
@@ -103,7 +105,7 @@ public:
             if (m_engine && beforeReplace) beforeReplace();
             m_engine.reset();
             const bool obfuscate = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
-            m_engine = std::make_unique<FileEncryptor>(&m_source, obfuscate, m_password, settings);
+            m_engine = std::make_unique<FileEncryptor>(&m_source, obfuscate, m_password.Str(), settings);
             m_engine->progress = m_progress;
             m_settings = settings;
         }
@@ -111,7 +113,7 @@ public:
     }
 
 private:
-    CString m_password;
+    const Tresora::Platform::Secret& m_password;
     ProgressItem* m_progress;
     CFile m_source;
     CipherSettings m_settings;
@@ -120,8 +122,8 @@ private:
 
 class DecryptContext {
 public:
-    DecryptContext(const CString& password, ProgressItem* progress)
-        : m_engine(&m_source, 1, password) {
+    DecryptContext(const Tresora::Platform::Secret& password, ProgressItem* progress)
+        : m_engine(&m_source, 1, password.Str()) {
         m_engine.progress = progress;
     }
     FileDecryptor& Engine() { return m_engine; }
@@ -253,7 +255,7 @@ Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copie
     std::vector<CString> list, names;
     ListOf(order, list, names);
     Tresora::Batch::BatchPlan plan;
-    plan.password = password;
+    plan.password = password.Clone();
     plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
     plan.progress = host.FileProgress();
     plan.stageHook = stageHook;
@@ -289,7 +291,7 @@ int ProjectProcessor::EncryptBatch() {
     settings.LoadDefaults();
     Tresora::Batch::BatchPlan plan;
     plan.operation = sendTo ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
-    plan.password = password;
+    plan.password = password.Clone();
     plan.hint = hint;
     plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
     plan.progress = host.FileProgress();
@@ -367,7 +369,7 @@ int ProjectProcessor::DecryptBatch() {
     std::vector<std::optional<CipherSettings>> ciphers(files.size());
     Tresora::Batch::BatchPlan plan;
     plan.operation = sendTo ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
-    plan.password = password;
+    plan.password = password.Clone();
     plan.obfuscateNames = true;
     plan.progress = host.FileProgress();
     plan.stageHook = stageHook;
@@ -460,9 +462,7 @@ int ProjectProcessor::DecryptBatch() {
 ProjectProcessor::ProjectProcessor(OperationHost& h, bool selected)
     : selectedOnly(selected), host(h), shredder(std::make_unique<CSecureDelete>()) {}
 
-ProjectProcessor::~ProjectProcessor() {
-    Tresora::Platform::SecureWipe(password);
-}
+ProjectProcessor::~ProjectProcessor() = default;
 
 const std::vector<OperationItem>& ProjectProcessor::Snapshot() {
     if (!snapshotTaken) {
@@ -495,11 +495,11 @@ bool ProjectProcessor::AskPassword(OperationDialog dialog, int mode, bool needsD
             return true;
         }
     }
-    answer.password = password;
+    answer.password = password.Clone();
     answer.hint = hint;
     if (!host.ShowDialog(dialog, mode, true, answer)) return false;
     path = answer.path;
-    password = answer.password;
+    password = std::move(answer.password);
     hint = answer.hint;
     return true;
 }

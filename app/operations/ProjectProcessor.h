@@ -61,7 +61,7 @@ public:
 
     CString archivePath;
     bool selectedOnly;
-    CString password;
+    Tresora::Platform::Secret password;
     CString hint;
     CString destination;
     bool sendTo = false;

@@ -34,13 +34,14 @@ bool ScriptedOperationHost::ShowDialog(OperationDialog dialog, int mode, bool as
     dialogs.push_back({dialog, mode, askPassword});
     if (!dialogResult) return false;
     if (!dialogAnswer.path.empty()) answer.path = dialogAnswer.path;
-    if (askPassword) answer.password = dialogAnswer.password, answer.hint = dialogAnswer.hint;
+    if (askPassword) answer.password.Assign(dialogAnswer.password), answer.hint = dialogAnswer.hint;
     return true;
 }
 
-bool ScriptedOperationHost::GetChangePasswordDetails(int, CString& password, CString& hint, CString& old) {
+bool ScriptedOperationHost::GetChangePasswordDetails(int, Tresora::Platform::Secret& password, CString& hint,
+                                                     Tresora::Platform::Secret& old) {
     if (!changeResult) return false;
-    password = newPassword, hint = newHint, old = oldPassword;
+    password.Assign(newPassword), hint = newHint, old.Assign(oldPassword);
     return true;
 }
 

@@ -43,7 +43,9 @@ public:
 
     // What the dialogs return; every call is recorded.
     bool dialogResult = true;
-    DialogAnswer dialogAnswer;
+    struct ScriptedAnswer {
+        CString path, password, hint;
+    } dialogAnswer;
     std::vector<Dialog> dialogs;
     bool changeResult = true;
     CString newPassword, newHint, oldPassword;
@@ -80,10 +82,13 @@ public:
     Tresora::Platform::PromptAnswer Ask(const CString& text, Tresora::Platform::PromptIcon icon,
                                         Tresora::Platform::PromptButtons buttons) override;
     bool ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& answer) override;
-    bool GetChangePasswordDetails(int mode, CString& newPassword, CString& hint, CString& oldPassword) override;
+    bool GetChangePasswordDetails(int mode, Tresora::Platform::Secret& newPassword, CString& hint,
+                                  Tresora::Platform::Secret& oldPassword) override;
     bool SingleSignOn() override { return singleSignOn; }
     void SetSingleSignOn(bool on) override { singleSignOn = on; }
-    CString MasterPassword() override { return masterPassword; }
+    Tresora::Platform::Secret MasterPassword() override {
+        return Tresora::Platform::Secret(std::string_view(masterPassword));
+    }
     CString MasterHint() override { return masterHint; }
     bool ChangeMasterPassword(const CString& password, const CString& hint) override;
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override;

@@ -35,7 +35,7 @@ struct NullDesktop : Desktop {
 struct NullShell : ShellServices {
     CString GetAccountFolder() override { return CString(); }
     bool HasMasterPassword() override { return false; }
-    CString GetMasterPassword() override { return CString(); }
+    Tresora::Platform::Secret GetMasterPassword() override { return {}; }
     std::vector<CString> PickFiles(const CString&, const CString&) override { return {}; }
     CString PickFolder(const CString&) override { return folder; }
     void ShowSummary(int, int, const CString&, const CString&, const std::vector<ReportRow>&) override {}

@@ -106,7 +106,7 @@ double Median(std::vector<double> v) {
 void CommandLine(const char* mode, const std::string& root) {
     CommandOptions options;
     options.mode = mode;
-    options.password = kPassword;
+    options.password.Assign(kPassword);
     options.folders = {root};
     options.log = "false";
     CommandRunner runner(options);

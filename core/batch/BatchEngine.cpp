@@ -245,7 +245,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     auto newStager = [&] {
         auto s = std::make_unique<Stager>();
         s->encryptor = std::make_unique<Security::FileEncryptor>(&s->source, m_plan.obfuscateNames,
-                                                                 m_plan.password, settings);
+                                                                 m_plan.password.Str(), settings);
         s->encryptor->stageHook = m_plan.stageHook;
         s->encryptor->durableBatch = &batch;
         s->encryptor->toDestination = copies;
@@ -325,7 +325,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
             return;
         }
         CString earlier;
-        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password, earlier, st)) {
+        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password.Str(), earlier, st)) {
             // Encrypted by a run that was killed before the plaintext went: only that is left.
             item.result = 0;
             item.output = earlier;
@@ -410,7 +410,7 @@ CString BatchEngine::CopyFolder(size_t index) const {
 
 void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
     CFile source;
-    Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password);
+    Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password.Str());
     decryptor.stageHook = m_plan.stageHook;
     decryptor.progress = m_plan.progress;
     decryptor.toDestination = copies;
@@ -454,7 +454,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
             const CString destination = copies ? CopyFolder(i) : CString();
             if (copies && destination.empty()) {
                 item.result = -15;
-            } else if (!copies && EarlierRun::Decrypted(work, m_plan.password, earlier, read)) {
+            } else if (!copies && EarlierRun::Decrypted(work, m_plan.password.Str(), earlier, read)) {
                 // Decrypted by a run that was killed before the encrypted file went.
                 item.output = earlier;
                 item.result = RemoveIfSame(work, read) ? 0 : 99;

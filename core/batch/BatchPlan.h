@@ -11,6 +11,7 @@
 #include "core/engine/FileCipher.h"
 #include "core/progress/ProgressItem.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace Tresora::Batch {
 
@@ -28,7 +29,6 @@ enum class Operation {
 
 struct BatchPlan {
     BatchPlan() = default;
-    ~BatchPlan() { Platform::SecureWipe(password); }
     BatchPlan(const BatchPlan&) = delete;
     BatchPlan& operator=(const BatchPlan&) = delete;
 
@@ -40,7 +40,7 @@ struct BatchPlan {
     // reached from that folder the way a scanned file is, so that a folder below it swapped
     // for a link meanwhile leads nowhere. Empty, or past the end: reached by its own path.
     std::vector<CString> fileRoots;
-    CString password;              // not used by Shred
+    Platform::Secret password;     // not used by Shred
     CString hint;                  // Encrypt and EncryptCopy
     bool obfuscateNames = false;   // made-up output names
     CString stagingFolder;         // EncryptCopy, DecryptCopy: where the copies go

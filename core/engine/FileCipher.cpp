@@ -61,11 +61,10 @@ bool SetFileTimes(const CString& path, const FileTimes& times) {
 }
 
 FileCipher::FileCipher(CFile* source_, bool obfuscateNames_, const CString& password_)
-    : source(source_), obfuscateNames(obfuscateNames_), password(password_) {}
+    : source(source_), obfuscateNames(obfuscateNames_), password(std::string_view(password_)) {}
 
 FileCipher::~FileCipher() {
     destination.Discard(false);
-    Platform::SecureWipe(password);
     Platform::SecureWipe(key.data(), key.size());
 }
 
@@ -79,7 +78,7 @@ void FileCipher::SetupKeys(const CipherSettings& newSettings) {
     settings = newSettings;
 
     CipherSettings s = newSettings;
-    std::unique_ptr<IKeyBase> derived = factory.CreateKey(s, password, true);
+    std::unique_ptr<IKeyBase> derived = factory.CreateKey(s, password.Str(), true);
     cipher = factory.CreateCipher(s);
     mode = factory.CreateMode(s);
     const int32_t k = s.GetKeyLength();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Secret.h"
 #include "core/crypto/CipherFactory.h"
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
@@ -180,7 +181,7 @@ protected:
     CString outputPath;
     bool obfuscateNames;
     std::unique_ptr<IBlockCipher> cipher;
-    CString password;
+    Platform::Secret password;
     std::vector<unsigned char> key;
     std::vector<unsigned char> keyCheck;
     CipherFactory factory;

@@ -64,7 +64,7 @@ int FileDecryptor::PrepareOutput(const CString& path, const CString& destination
 }
 
 bool FileDecryptor::TryLegacyPassword(const CFileHeader& header) {
-    PasswordFormList forms = PasswordForms(password);
+    PasswordFormList forms = PasswordForms(password.Str());
     if (forms.size() < 2) return false;
     if (!legacyCipher || !legacySettings.Equals(settings)) {
         legacyCipher.reset();

@@ -129,9 +129,9 @@ int FileRekeyer::PlaceOutput(CString& path) {
 FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
                                          const CipherSettings& fileSettings) {
     if (!m_old || !m_old->Settings().Equals(fileSettings))
-        m_old = std::make_unique<Keys>(password, fileSettings);
+        m_old = std::make_unique<Keys>(password.Str(), fileSettings);
     if (m_old->Opens(header)) return m_old.get();
-    PasswordFormList forms = PasswordForms(password);
+    PasswordFormList forms = PasswordForms(password.Str());
     if (forms.size() < 2) return nullptr;
     if (!m_oldLegacy || !m_oldLegacy->Settings().Equals(fileSettings))
         m_oldLegacy = std::make_unique<Keys>(forms[1], fileSettings);

@@ -11,7 +11,7 @@ void CredentialCache::ReleaseBlob() {
     DataBlob().swap(blob);
 }
 
-void CredentialCache::Set(const CString& password, const CString& newHint) {
+void CredentialCache::Set(std::string_view password, const CString& newHint) {
     // The password goes straight from the caller's text into the protected form.
     DataBlob fresh;
     bool ok = ProtectData(password, fresh);
@@ -21,9 +21,9 @@ void CredentialCache::Set(const CString& password, const CString& newHint) {
     hasPassword = ok;
 }
 
-CString CredentialCache::GetPassword() const {
-    if (!hasPassword) return CString();
-    return UnprotectData(blob);
+Platform::Secret CredentialCache::GetPassword() const {
+    if (!hasPassword) return Platform::Secret();
+    return Platform::Secret(UnprotectData(blob));
 }
 
 void CredentialCache::Clear() {

@@ -2,6 +2,7 @@
 // One password and its hint kept for the life of a process. The password is held only as a
 // data-protection blob and handed out in clear on request; the hint is kept in clear.
 #include "platform/CString.h"
+#include "platform/Secret.h"
 #include "core/protect/DataProtection.h"
 
 namespace Tresora::Security {
@@ -16,10 +17,10 @@ public:
 
     // Protects and keeps password (replacing the one held) and keeps hint. When protection
     // fails the cache holds no password.
-    void Set(const CString& password, const CString& hint);
+    void Set(std::string_view password, const CString& hint);
     // The password in clear, opened from the blob at every call; empty when none is held or
-    // it does not open. The caller wipes it (SecureWipe) when done.
-    CString GetPassword() const;
+    // it does not open.
+    Platform::Secret GetPassword() const;
     CString GetHint() const { return hint; }
     bool HasPassword() const { return hasPassword; }
     bool AlwaysPrefill() const { return alwaysPrefill; }

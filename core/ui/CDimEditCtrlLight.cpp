@@ -20,26 +20,9 @@
 #include "platform/Prompt.h"
 #include "core/model/VirtualKeyboard.h"
 #include "core/ui/WxPrompt.h"
+#include "core/ui/WxSecret.h"
 
 using Tresora::Platform::SecureWipe;
-
-namespace {
-
-// The UTF-8 bytes of a text field's content.
-CString Utf8Of(const wxString& s) {
-    wxScopedCharBuffer buf = s.utf8_str();
-    CString out(buf.data(), buf.length());
-    SecureWipe(buf.data(), buf.length());
-    return out;
-}
-
-// Overwrites the characters of a text that held a password.
-void WipeWxString(wxString& s) {
-    for (size_t i = 0; i < s.length(); ++i) s[i] = wxT('\0');
-    s.clear();
-}
-
-}  // namespace
 
 int CheckPasswordStrength(const CString& password, wxWindow* labelWindow) {
     const PasswordRating r = RatePassword(password);
@@ -144,9 +127,8 @@ void CDimEditCtrlLight::OnEnChange(wxCommandEvent&) {
     wxString value = m_text->GetValue();
     SetShowDimControl(value.empty());
     if (m_imageFeedback) {
-        CString password = Utf8Of(value);
-        const int score = CheckPasswordStrength(password, m_feedbackWnd);
-        SecureWipe(password);
+        const Tresora::Platform::Secret password = Tresora::UI::TakeSecret(value);
+        const int score = CheckPasswordStrength(password.Str(), m_feedbackWnd);
         FeedbackImage image;
         const char* advice;
         if (score == kCommonPasswordScore) {
@@ -182,7 +164,7 @@ void CDimEditCtrlLight::OnEnChange(wxCommandEvent&) {
             if (wxWindow* top = wxGetTopLevelParent(m_adviceStatic)) top->Layout();
         }
     }
-    WipeWxString(value);
+    Tresora::UI::WipeWxString(value);
     if (m_notifyOwner && m_feedbackWnd) {
         auto* notice = new wxCommandEvent(wxEVT_MENU, kDimEditChangedCommand);
         notice->SetEventObject(this);
@@ -200,14 +182,12 @@ void CDimEditCtrlLight::OnBrowse() {
     }
     const wxPoint cursor = wxGetMousePosition();
     wxString current = m_text->GetValue();
-    CString initial = Utf8Of(current);
-    WipeWxString(current);
+    const Tresora::Platform::Secret initial = Tresora::UI::TakeSecret(current);
     std::array<char, 512> result{};
     keyboard(initial.c_str(), result.data(), cursor.x, cursor.y - 247);
     result.back() = '\0';
     std::string_view chosen(result.data());
     // "-" means the keyboard was cancelled.
     if (!chosen.empty() && chosen != "-") m_text->SetValue(wxString::FromUTF8(chosen.data()));
-    SecureWipe(initial);
     SecureWipe(result.data(), result.size());
 }

@@ -20,6 +20,7 @@
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/UiResources.h"
+#include "core/ui/WxSecret.h"
 #include "extractor/ExtractorPages.h"
 #include "extractor/ui/CTextProgressCtrl.h"
 #include "extractor/ui/ExtractorResources.h"
@@ -401,7 +402,7 @@ bool CExtractorDlg::ExtractFiles() {
     m_viewErrors->Hide();
     m_warning->Hide();
     m_tick->Hide();
-    const CString password = m_password->GetValue().utf8_string();
+    const Tresora::Platform::Secret password = Tresora::UI::SecretFieldText(m_password->GetTextCtrl());
     if (password.empty()) {
         wxMessageBox(kEmptyPasswordMessage, W(Caption()), wxOK | wxICON_ERROR, this);
         m_line->Show();
@@ -416,7 +417,7 @@ bool CExtractorDlg::ExtractFiles() {
     Layout();
 
     ExtractionRun::Outcome outcome =
-        m_run.Run(m_destination, password, m_overwrite, [this](const ExtractionRun& run) {
+        m_run.Run(m_destination, password.Str(), m_overwrite, [this](const ExtractionRun& run) {
             m_progressLabel->SetLabel(W(run.Label()));
             m_progressLabel->Show(!run.Label().empty());
             m_progress->SetRange(0, std::max(1, run.Count()));

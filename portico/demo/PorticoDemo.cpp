@@ -30,7 +30,7 @@ namespace {
 // Whether the last dialog shown was cancelled (the demo's exit status then says so).
 bool g_cancelled = false;
 
-void Report(const char* dialog, bool ok, const CString& password, const CString& hint) {
+void Report(const char* dialog, bool ok, std::string_view password, const CString& hint) {
     g_cancelled = !ok;
     if (!ok) {
         std::printf("%s: cancelled\n", dialog);
@@ -43,48 +43,47 @@ void Report(const char* dialog, bool ok, const CString& password, const CString&
 
 // Runs one dialog by name; false for an unknown name.
 bool RunDialog(const wxString& name, int mode, wxWindow* parent, bool ask = true) {
-    CString password, hint, spare, old;
+    Tresora::Platform::Secret password, old;
+    CString hint, spare;
     bool flag = true;
     if (name == "credentials") {
         Tresora::Security::CredentialCache cache(false);
         Report("credentials",
-               Tresora::UI::GetCredentials(&cache, mode, 0, password, hint, spare, flag), password,
+               Tresora::UI::GetCredentials(&cache, mode, 0, password, hint, spare, flag), password.View(),
                hint);
     } else if (name == "change") {
         const bool ok = Tresora::UI::GetChangePasswordDetails(
             Tresora::UI::ePasswordChange(mode), 0, password, hint, old);
-        Report("change", ok, password, hint);
+        Report("change", ok, password.View(), hint);
         if (ok) std::printf("change: current password of %zu bytes\n", old.size());
     } else if (name == "keyfile") {
-        Report("keyfile", Tresora::UI::GetKeyFromFile(parent, 0, password, hint, mode), password,
+        Report("keyfile", Tresora::UI::GetKeyFromFile(parent, 0, password, hint, mode), password.View(),
                hint);
     } else if (name == "generator") {
-        Report("generator", CreateRandomPassword(parent, password, mode != 0), password, hint);
+        Report("generator", CreateRandomPassword(parent, password, mode != 0), password.View(), hint);
     } else if (name == "keyboard") {
         std::array<char, 512> result{};
         ShowVirtualKeyboardAndGetResult("", result.data(), -1, -1);
         const bool cancelled = std::strcmp(result.data(), "-") == 0;
-        Report("keyboard", !cancelled, cancelled ? CString() : CString(result.data()), "");
+        Report("keyboard", !cancelled, cancelled ? std::string_view() : std::string_view(result.data()), "");
         Tresora::Platform::SecureWipe(result.data(), result.size());
     } else if (name == "options") {
         CipherOptions(mode != 0);
         std::printf("options: closed\n");
     } else if (name == "email" || name == "sfx" || name == "zip" || name == "sendto") {
-        using Six = bool (*)(Tresora::Security::CredentialCache*, int, bool, CString&, CString&,
-                             CString&);
+        using Six = bool (*)(Tresora::Security::CredentialCache*, int, bool, CString&,
+                             Tresora::Platform::Secret&, CString&);
         const Six run = name == "email" ? Six(&Tresora::UI::GetEmail)
                         : name == "sfx" ? Six(&Tresora::UI::GetSfx)
                         : name == "zip" ? Six(&Tresora::UI::GetZip)
                                         : Six(&Tresora::UI::GetSendTo);
         CString path;
         const bool ok = run(nullptr, mode, ask, path, password, hint);
-        Report(name.utf8_str().data(), ok, password, hint);
+        Report(name.utf8_str().data(), ok, password.View(), hint);
         if (ok) std::printf("%s: destination \"%s\"\n", name.utf8_str().data(), path.c_str());
     } else {
         return false;
     }
-    Tresora::Platform::SecureWipe(password);
-    Tresora::Platform::SecureWipe(old);
     return true;
 }
 

@@ -104,36 +104,27 @@ CChangePasswordDlg::CChangePasswordDlg(wxWindow* parent, int change, int look)
     m_current->GetTextCtrl()->SetFocus();
 }
 
-CChangePasswordDlg::~CChangePasswordDlg() {
-    SecureWipe(m_newText);
-    SecureWipe(m_confirmationText);
-    SecureWipe(m_currentText);
-}
-
 void CChangePasswordDlg::ApplyShowPasswordToAll() {
     // Mode 0: when masking, the confirmation is always shown.
     ApplyShowPassword(this, m_showPassword, m_new, m_confirmation, 0);
     ApplyShowPassword(this, m_showPassword, m_current, nullptr, 0);
 }
 
-bool CChangePasswordDlg::TakeResult(CString& newPassword, CString& hint,
-                                    CString& currentPassword) {
+bool CChangePasswordDlg::TakeResult(Tresora::Platform::Secret& newPassword, CString& hint,
+                                    Tresora::Platform::Secret& currentPassword) {
     if (m_cancelled) return false;
     hint = m_hintText;
-    newPassword = m_newText;
-    currentPassword = m_currentText;
-    return CheckPasswordChange(m_newText, m_confirmationText, m_currentText).ok;
+    newPassword = m_newText.Clone();
+    currentPassword = m_currentText.Clone();
+    return CheckPasswordChange(m_newText.View(), m_confirmationText.View(), m_currentText.View()).ok;
 }
 
 void CChangePasswordDlg::OnOK() {
-    SecureWipe(m_newText);
-    SecureWipe(m_confirmationText);
-    SecureWipe(m_currentText);
-    m_newText = FieldText(m_new);
-    m_confirmationText = FieldText(m_confirmation);
-    m_currentText = FieldText(m_current);
+    m_newText = SecretFieldText(m_new->GetTextCtrl());
+    m_confirmationText = SecretFieldText(m_confirmation->GetTextCtrl());
+    m_currentText = SecretFieldText(m_current->GetTextCtrl());
     m_hintText = FieldText(m_hint);
-    const CheckResult check = CheckPasswordChange(m_newText, m_confirmationText, m_currentText);
+    const CheckResult check = CheckPasswordChange(m_newText.View(), m_confirmationText.View(), m_currentText.View());
     if (!ReportCheck(check, check.focus == CheckField::Current ? m_current : m_new)) return;
     if (!ReportCheck(CheckHintLength(m_hintText), m_hint)) return;
     m_cancelled = false;
@@ -146,17 +137,18 @@ void CChangePasswordDlg::OnCancelRequest() {
 }
 
 void CChangePasswordDlg::OnKeyFile(bool current) {
-    CString key, keyHint;
+    Tresora::Platform::Secret key;
+    CString keyHint;
     const int mode = current ? kCurrentPasswordKeyFileMode : kNewPasswordKeyFileMode;
     if (RunKeyFileDialog(this, m_look, key, keyHint, mode)) {
+        const wxString text = wxString::FromUTF8(key.c_str(), key.size());
         if (current) {
-            m_current->SetValue(wxString::FromUTF8(key));
+            m_current->SetValue(text);
         } else {
-            m_new->SetValue(wxString::FromUTF8(key));
-            m_confirmation->SetValue(wxString::FromUTF8(key));
+            m_new->SetValue(text);
+            m_confirmation->SetValue(text);
             m_hint->SetValue(kCreatedFromFileHint);
         }
-        SecureWipe(key);
     }
     m_showPassword = ShowPasswordSetting();
     UpdateShowHideButton(m_showHide, m_showPassword.read());
@@ -172,18 +164,17 @@ void CChangePasswordDlg::OnShowHide() {
     ApplyShowPasswordToAll();
 }
 
-bool RunChangePasswordDialog(wxWindow* owner, int change, int look, CString& newPassword,
-                             CString& hint, CString& currentPassword) {
+bool RunChangePasswordDialog(wxWindow* owner, int change, int look, Tresora::Platform::Secret& newPassword,
+                             CString& hint, Tresora::Platform::Secret& currentPassword) {
     CChangePasswordDlg dialog(owner, change, look);
-    CString n, h, c;
+    Tresora::Platform::Secret n, c;
+    CString h;
     const bool ok = dialog.ShowModal() == wxID_OK && dialog.TakeResult(n, h, c);
     if (ok) {
-        newPassword = n;
+        newPassword = std::move(n);
         hint = h;
-        currentPassword = c;
+        currentPassword = std::move(c);
     }
-    SecureWipe(n);
-    SecureWipe(c);
     return ok;
 }
 

@@ -12,10 +12,9 @@ namespace Tresora::UI {
 class CChangePasswordDlg : public PorticoDialog {
 public:
     CChangePasswordDlg(wxWindow* parent, int change, int look);
-    ~CChangePasswordDlg() override;
 
     // After the dialog: false when cancelled; otherwise the new password, hint and current one.
-    bool TakeResult(CString& newPassword, CString& hint, CString& currentPassword);
+    bool TakeResult(Tresora::Platform::Secret& newPassword, CString& hint, Tresora::Platform::Secret& currentPassword);
 
     CDimEditCtrl* CurrentEdit() const { return m_current; }
     CDimEditCtrl* NewEdit() const { return m_new; }
@@ -36,7 +35,8 @@ private:
     int m_look;
     bool m_cancelled = false;
     CRegDWORD m_showPassword;
-    CString m_newText, m_confirmationText, m_currentText, m_hintText;
+    Tresora::Platform::Secret m_newText, m_confirmationText, m_currentText;
+    CString m_hintText;
     CDimEditCtrl* m_current = nullptr;
     CDimEditCtrl* m_new = nullptr;
     CDimEditCtrl* m_confirmation = nullptr;
@@ -45,7 +45,7 @@ private:
     wxStaticText* m_header = nullptr;
 };
 
-bool RunChangePasswordDialog(wxWindow* owner, int change, int look, CString& newPassword,
-                             CString& hint, CString& currentPassword);
+bool RunChangePasswordDialog(wxWindow* owner, int change, int look, Tresora::Platform::Secret& newPassword,
+                             CString& hint, Tresora::Platform::Secret& currentPassword);
 
 }  // namespace Tresora::UI

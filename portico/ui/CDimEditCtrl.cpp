@@ -131,9 +131,7 @@ void CDimEditCtrl::OnChange(wxCommandEvent&) {
     const bool empty = m_text->IsEmpty();
     SetShowDimControl(empty);
     if (!m_imageFeedback && !m_barFeedback) return;
-    CString password = FieldText(m_text);
-    const PasswordRating rating = RatePassword(password);
-    Tresora::Platform::SecureWipe(password);
+    const PasswordRating rating = RatePassword(SecretFieldText(m_text).View());
     if (m_label) m_label->SetLabel(rating.label);
     if (m_barFeedback && m_bar) m_bar->ShowStrengthLevel(rating.level);
     if (m_imageFeedback) {
@@ -151,12 +149,9 @@ void CDimEditCtrl::OnChange(wxCommandEvent&) {
 
 void CDimEditCtrl::OnBrowse() {
     const wxPoint cursor = wxGetMousePosition();
-    CString initial = FieldText(m_text);
-    VirtualKeyboardDlg keyboard(DefaultOwner(wxGetTopLevelParent(this)), initial, cursor.x,
-                                cursor.y - 247, false);
-    Tresora::Platform::SecureWipe(initial);
+    VirtualKeyboardDlg keyboard(DefaultOwner(wxGetTopLevelParent(this)), SecretFieldText(m_text).Str(),
+                                cursor.x, cursor.y - 247, false);
     if (keyboard.ShowModal() != wxID_OK) return;
-    CString result = keyboard.GetResult();
-    SetValue(wxString::FromUTF8(result));
-    Tresora::Platform::SecureWipe(result);
+    const Tresora::Platform::Secret& result = keyboard.GetResult();
+    SetValue(wxString::FromUTF8(result.c_str(), result.size()));
 }

@@ -103,11 +103,10 @@ CipherCredentials::CipherCredentials(wxWindow* parent,
     if (m_cache &&
         ShouldPrefill(m_cache->HasPassword(), m_cache->AlwaysPrefill(),
                       RegistrySettings::Instance().CachePassword.read())) {
-        CString cached = m_cache->GetPassword();
-        m_password->SetValue(wxString::FromUTF8(cached));
-        m_confirmation->SetValue(wxString::FromUTF8(cached));
+        const Tresora::Platform::Secret cached = m_cache->GetPassword();
+        m_password->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
+        m_confirmation->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
         m_hint->SetValue(wxString::FromUTF8(m_cache->GetHint()));
-        SecureWipe(cached);
     }
     m_password->ShowVirtualKeyboard(true);
     m_confirmation->ShowVirtualKeyboard(true);
@@ -117,25 +116,18 @@ CipherCredentials::CipherCredentials(wxWindow* parent,
     m_password->GetTextCtrl()->SetFocus();
 }
 
-CipherCredentials::~CipherCredentials() {
-    SecureWipe(m_passwordText);
-    SecureWipe(m_confirmationText);
-}
-
-bool CipherCredentials::TakeResult(CString& password, CString& hint) {
+bool CipherCredentials::TakeResult(Tresora::Platform::Secret& password, CString& hint) {
     if (m_cancelled) return false;
     hint = m_hintText;
-    password = m_passwordText;
-    return ValidateCredentialsText(m_passwordText, m_confirmationText, m_mode).ok;
+    password = m_passwordText.Clone();
+    return ValidateCredentialsText(m_passwordText.View(), m_confirmationText.View(), m_mode).ok;
 }
 
 void CipherCredentials::OnOK() {
-    SecureWipe(m_passwordText);
-    SecureWipe(m_confirmationText);
-    m_passwordText = FieldText(m_password);
-    m_confirmationText = FieldText(m_confirmation);
+    m_passwordText = SecretFieldText(m_password->GetTextCtrl());
+    m_confirmationText = SecretFieldText(m_confirmation->GetTextCtrl());
     m_hintText = FieldText(m_hint);
-    if (!ValidateCredentials(this, m_passwordText, m_confirmationText, m_password, m_mode)) return;
+    if (!ValidateCredentials(this, m_passwordText.Str(), m_confirmationText.Str(), m_password, m_mode)) return;
     if (!IsPasswordOnlyMode(m_mode) && !ReportCheck(CheckHintLength(m_hintText), m_hint)) return;
     m_cancelled = false;
     EndWith(wxID_OK);
@@ -147,12 +139,12 @@ void CipherCredentials::OnCancelRequest() {
 }
 
 void CipherCredentials::OnKeyFile() {
-    CString key, keyHint;
+    Tresora::Platform::Secret key;
+    CString keyHint;
     if (RunKeyFileDialog(this, m_look, key, keyHint, m_mode)) {
-        m_password->SetValue(wxString::FromUTF8(key));
-        m_confirmation->SetValue(wxString::FromUTF8(key));
+        m_password->SetValue(wxString::FromUTF8(key.c_str(), key.size()));
+        m_confirmation->SetValue(wxString::FromUTF8(key.c_str(), key.size()));
         m_hint->SetValue(wxString::FromUTF8(keyHint));
-        SecureWipe(key);
         OnOK();
     }
     RefreshShowPassword();
@@ -178,15 +170,15 @@ void CipherCredentials::OnHelp() {
 }
 
 bool RunCredentialsDialog(wxWindow* owner, Tresora::Security::CredentialCache* cache, int mode,
-                          int look, CString& password, CString& hint) {
+                          int look, Tresora::Platform::Secret& password, CString& hint) {
     CipherCredentials dialog(owner, cache, mode, look);
-    CString acceptedPassword, acceptedHint;
+    Tresora::Platform::Secret acceptedPassword;
+    CString acceptedHint;
     const bool ok = dialog.ShowModal() == wxID_OK && dialog.TakeResult(acceptedPassword, acceptedHint);
     if (ok) {
-        password = acceptedPassword;
+        password = std::move(acceptedPassword);
         hint = acceptedHint;
     }
-    SecureWipe(acceptedPassword);
     return ok;
 }
 

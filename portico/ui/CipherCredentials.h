@@ -21,10 +21,9 @@ public:
     // cache may be null (nothing is pre-filled).
     CipherCredentials(wxWindow* parent, Tresora::Security::CredentialCache* cache, int mode,
                       int look);
-    ~CipherCredentials() override;
 
     // After the dialog: false when it was cancelled; otherwise the accepted password and hint.
-    bool TakeResult(CString& password, CString& hint);
+    bool TakeResult(Tresora::Platform::Secret& password, CString& hint);
 
     CDimEditCtrl* PasswordEdit() const { return m_password; }
     CDimEditCtrl* ConfirmationEdit() const { return m_confirmation; }
@@ -47,7 +46,8 @@ private:
     int m_look;
     CredentialsLayout m_layout;
     bool m_cancelled = false;
-    CString m_passwordText, m_confirmationText, m_hintText;
+    Tresora::Platform::Secret m_passwordText, m_confirmationText;
+    CString m_hintText;
     CRegDWORD m_showPassword;
     CDimEditCtrl* m_password = nullptr;
     CDimEditCtrl* m_confirmation = nullptr;
@@ -57,6 +57,6 @@ private:
 
 // Runs the dialog; out-arguments written only on OK.
 bool RunCredentialsDialog(wxWindow* owner, Tresora::Security::CredentialCache* cache, int mode,
-                          int look, CString& password, CString& hint);
+                          int look, Tresora::Platform::Secret& password, CString& hint);
 
 }  // namespace Tresora::UI

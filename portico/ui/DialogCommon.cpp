@@ -110,11 +110,6 @@ CString FieldText(const wxTextCtrl* field) {
 
 CString FieldText(const CDimEditCtrl* field) { return FieldText(field->GetTextCtrl()); }
 
-void WipeWxString(wxString& s) {
-    for (size_t i = 0; i < s.length(); ++i) s[i] = wxT('\0');
-    s.clear();
-}
-
 CRegDWORD ShowPasswordSetting() {
     return CRegDWORD("Software\\Tresora2Pro\\ShowPassword", 0, 1, HKEY_CURRENT_USER);
 }
@@ -158,11 +153,10 @@ void ToggleShowPassword(CRegDWORD& showPassword, wxButton* button) {
 }
 
 bool FillWithRandomPassword(wxWindow* owner, CDimEditCtrl* password, CDimEditCtrl* confirmation) {
-    CString generated;
+    Tresora::Platform::Secret generated;
     if (!RunPasswordGenerator(owner, generated, false)) return false;
-    password->SetValue(wxString::FromUTF8(generated));
-    confirmation->SetValue(wxString::FromUTF8(generated));
-    Tresora::Platform::SecureWipe(generated);
+    password->SetValue(wxString::FromUTF8(generated.c_str(), generated.size()));
+    confirmation->SetValue(wxString::FromUTF8(generated.c_str(), generated.size()));
     return true;
 }
 

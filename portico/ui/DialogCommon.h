@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 
 #include "core/settings/CRegValueBase.h"
+#include "core/ui/WxSecret.h"
 #include "platform/CString.h"
 #include "portico/PasswordChecks.h"
 
@@ -57,12 +58,10 @@ struct StrengthDisplay {
 StrengthDisplay MakeStrengthDisplay(wxWindow* parent, int pictureId, int levelId,
                                     const char* levelText, int wrap);
 
-// The UTF-8 text of a field. wx and GTK keep copies of a typed password in their own buffers,
-// which the suite cannot reach; the copies made here are the caller's to wipe.
+// The UTF-8 text of a field that holds no password (hint, location, name); a password field
+// is read with SecretFieldText.
 CString FieldText(const wxTextCtrl* field);
 CString FieldText(const CDimEditCtrl* field);
-// Overwrites the characters of a wxString that held a password.
-void WipeWxString(wxString& s);
 
 // The "ShowPassword" setting, read at every use.
 CRegDWORD ShowPasswordSetting();

@@ -109,13 +109,9 @@ KeyFileDlg::KeyFileDlg(wxWindow* parent, int look, int mode)
     CentreOnParent();
 }
 
-KeyFileDlg::~KeyFileDlg() {
-    SecureWipe(m_keyText);
-    SecureWipe(m_passwordText);
-    SecureWipe(m_verificationText);
+Tresora::Platform::Secret KeyFileDlg::GetKey() const {
+    return Tresora::Platform::Secret(ComposeKey(m_passwordText.View(), m_keyText.View()));
 }
-
-CString KeyFileDlg::GetKey() const { return ComposeKey(m_passwordText, m_keyText); }
 
 void KeyFileDlg::OnBrowse() {
     FilePickRequest request;
@@ -139,15 +135,12 @@ void KeyFileDlg::OnBrowse() {
 }
 
 void KeyFileDlg::OnUseKey() {
-    SecureWipe(m_keyText);
-    SecureWipe(m_passwordText);
-    SecureWipe(m_verificationText);
-    m_keyText = FieldText(m_keyEdit);
-    m_passwordText = FieldText(m_password);
-    m_verificationText = FieldText(m_verification);
+    m_keyText = SecretFieldText(m_keyEdit->GetTextCtrl());
+    m_passwordText = SecretFieldText(m_password->GetTextCtrl());
+    m_verificationText = SecretFieldText(m_verification->GetTextCtrl());
     m_hintText = FieldText(m_hint);
-    const CheckResult check =
-        CheckUseKey(m_keyText, m_passwordText, m_verificationText, m_hintText, m_mode);
+    const CheckResult check = CheckUseKey(m_keyText.View(), m_passwordText.View(), m_verificationText.View(),
+                                          m_hintText, m_mode);
     wxWindow* focus = check.focus == CheckField::Hint ? (wxWindow*)m_hint
                       : check.focus == CheckField::None ? nullptr : (wxWindow*)m_password;
     if (!ReportCheck(check, focus, check.message == kSelectValidFileMessage)) return;
@@ -159,7 +152,7 @@ void KeyFileDlg::OnShowHide() {
     ApplyShowPassword(this, m_showPassword, m_password, m_verification, m_mode);
 }
 
-bool RunKeyFileDialog(wxWindow* parent, int look, CString& key, CString& hint, int mode) {
+bool RunKeyFileDialog(wxWindow* parent, int look, Tresora::Platform::Secret& key, CString& hint, int mode) {
     KeyFileDlg dialog(DefaultOwner(parent), look, mode);
     if (dialog.ShowModal() != wxID_OK) return false;
     key = dialog.GetKey();

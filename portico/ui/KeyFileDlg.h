@@ -12,10 +12,9 @@ namespace Tresora::UI {
 class KeyFileDlg : public PorticoDialog {
 public:
     KeyFileDlg(wxWindow* parent, int look, int mode);
-    ~KeyFileDlg() override;
 
     // After OK: the key (second password and key text) and the hint.
-    CString GetKey() const;
+    Tresora::Platform::Secret GetKey() const;
     CString GetHint() const { return m_hintText; }
 
     CDimEditCtrl* KeyEdit() const { return m_keyEdit; }
@@ -33,7 +32,8 @@ private:
     int m_look;
     int m_mode;
     CRegDWORD m_showPassword;
-    CString m_keyText, m_passwordText, m_verificationText, m_hintText;
+    Tresora::Platform::Secret m_keyText, m_passwordText, m_verificationText;
+    CString m_hintText;
     wxStaticText* m_fileLabel = nullptr;
     CDimEditCtrl* m_keyEdit = nullptr;
     CDimEditCtrl* m_password = nullptr;
@@ -43,6 +43,6 @@ private:
 };
 
 // Runs the dialog; key and hint written only on Use Key.
-bool RunKeyFileDialog(wxWindow* parent, int look, CString& key, CString& hint, int mode);
+bool RunKeyFileDialog(wxWindow* parent, int look, Tresora::Platform::Secret& key, CString& hint, int mode);
 
 }  // namespace Tresora::UI

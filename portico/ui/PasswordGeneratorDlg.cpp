@@ -27,9 +27,8 @@ namespace {
 // copy replaces the pending one.
 class ClipboardClearer : public wxTimer {
 public:
-    void Arm(const CString& text) {
-        SecureWipe(m_text);
-        m_text = text;
+    void Arm(std::string_view text) {
+        m_text.Assign(text);
         StartOnce(kClipboardClearSeconds * 1000);
     }
     void Notify() override {
@@ -37,16 +36,15 @@ public:
             wxTextDataObject data;
             if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) {
                 wxString held = data.GetText();
-                if (held.utf8_string() == m_text) wxTheClipboard->Clear();
-                WipeWxString(held);
+                if (TakeSecret(held) == m_text) wxTheClipboard->Clear();
             }
             wxTheClipboard->Close();
         }
-        SecureWipe(m_text);
+        m_text.Clear();
     }
 
 private:
-    CString m_text;
+    Tresora::Platform::Secret m_text;
 };
 
 ClipboardClearer* g_clearer = nullptr;
@@ -164,8 +162,6 @@ PasswordGeneratorDlg::PasswordGeneratorDlg(wxWindow* parent, bool closeMode, Ran
     CentreOnParent();
 }
 
-PasswordGeneratorDlg::~PasswordGeneratorDlg() { SecureWipe(m_password); }
-
 void PasswordGeneratorDlg::Generate(bool withMessages) {
     bool selected[kGeneratorClassCount];
     for (int c = 0; c < kGeneratorClassCount; ++c) selected[c] = m_classes[size_t(c)]->GetValue();
@@ -181,27 +177,21 @@ void PasswordGeneratorDlg::Generate(bool withMessages) {
 }
 
 void PasswordGeneratorDlg::OnOk() {
-    CString text = FieldText(m_field);
-    if (!GeneratorCanAccept(text, m_lastFailed)) {
-        SecureWipe(text);
-        return;
-    }
-    if (m_closeMode) CopyPasswordToClipboard(text);
-    SecureWipe(m_password);
+    Tresora::Platform::Secret text = SecretFieldText(m_field);
+    if (!GeneratorCanAccept(text.Str(), m_lastFailed)) return;
+    if (m_closeMode) CopyPasswordToClipboard(text.Str());
     m_password = std::move(text);
     EndWith(wxID_OK);
 }
 
 void PasswordGeneratorDlg::OnCopy() {
-    CString text = FieldText(m_field);
-    CopyPasswordToClipboard(text);
-    SecureWipe(text);
+    CopyPasswordToClipboard(SecretFieldText(m_field).Str());
 }
 
-bool RunPasswordGenerator(wxWindow* parent, CString& password, bool closeMode) {
+bool RunPasswordGenerator(wxWindow* parent, Tresora::Platform::Secret& password, bool closeMode) {
     PasswordGeneratorDlg dialog(DefaultOwner(parent), closeMode);
     if (dialog.ShowModal() != wxID_OK) return false;
-    password = dialog.GetPassword();
+    password = dialog.GetPassword().Clone();
     return true;
 }
 

@@ -17,9 +17,8 @@ class PasswordGeneratorDlg : public PorticoDialog {
 public:
     // source: where the randomness comes from (tests); empty for the kernel's.
     PasswordGeneratorDlg(wxWindow* parent, bool closeMode, RandomSource source = RandomSource());
-    ~PasswordGeneratorDlg() override;
 
-    CString GetPassword() const { return m_password; }
+    const Tresora::Platform::Secret& GetPassword() const { return m_password; }
     wxTextCtrl* LengthEdit() const { return m_length; }
     wxTextCtrl* PasswordField() const { return m_field; }
     wxSpinButton* Spin() const { return m_spin; }
@@ -34,7 +33,7 @@ private:
     bool m_closeMode;
     RandomSource m_source;
     bool m_lastFailed = false;
-    CString m_password;
+    Tresora::Platform::Secret m_password;
     wxTextCtrl* m_length = nullptr;
     wxTextCtrl* m_field = nullptr;
     wxSpinButton* m_spin = nullptr;
@@ -42,7 +41,7 @@ private:
 };
 
 // Runs the generator; password written only on OK.
-bool RunPasswordGenerator(wxWindow* parent, CString& password, bool closeMode);
+bool RunPasswordGenerator(wxWindow* parent, Tresora::Platform::Secret& password, bool closeMode);
 
 // Puts text on the clipboard without handing it to a clipboard manager, and clears it after
 // kClipboardClearSeconds when the clipboard still holds it. False when the clipboard could

@@ -114,11 +114,10 @@ PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, Destina
     if (m_cache &&
         ShouldPrefillDestination(m_askPassword, true, m_cache->AlwaysPrefill(),
                                  RegistrySettings::Instance().CachePassword.read())) {
-        CString cached = m_cache->GetPassword();
-        m_confirmation->SetValue(wxString::FromUTF8(cached));
-        m_password->SetValue(wxString::FromUTF8(cached));
+        const Tresora::Platform::Secret cached = m_cache->GetPassword();
+        m_confirmation->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
+        m_password->SetValue(wxString::FromUTF8(cached.c_str(), cached.size()));
         m_hint->SetValue(wxString::FromUTF8(m_cache->GetHint()));
-        SecureWipe(cached);
     }
     if (ShowsInitialFolder(m_path)) {
         m_location->SetValue(wxString::FromUTF8(m_path));
@@ -173,11 +172,6 @@ PasswordWithDestinationDlg::Fields PasswordWithDestinationDlg::MakeFields() {
     return {grid, passwordLabel, confirmLabel, hintLabel, browse};
 }
 
-PasswordWithDestinationDlg::~PasswordWithDestinationDlg() {
-    SecureWipe(m_passwordText);
-    SecureWipe(m_confirmationText);
-}
-
 bool PasswordWithDestinationDlg::TakeDestination() {
     const CString location = FieldText(m_location);
     const CString name = FieldText(m_fileName);
@@ -194,12 +188,10 @@ bool PasswordWithDestinationDlg::TakeDestination() {
 void PasswordWithDestinationDlg::OnOK() {
     if (!TakeDestination()) return;
     if (m_askPassword) {
-        SecureWipe(m_passwordText);
-        SecureWipe(m_confirmationText);
-        m_passwordText = FieldText(m_password);
-        m_confirmationText = FieldText(m_confirmation);
+        m_passwordText = SecretFieldText(m_password->GetTextCtrl());
+        m_confirmationText = SecretFieldText(m_confirmation->GetTextCtrl());
         m_hintText = FieldText(m_hint);
-        if (!ValidateCredentials(this, m_passwordText, m_confirmationText, m_password, m_mode))
+        if (!ValidateCredentials(this, m_passwordText.Str(), m_confirmationText.Str(), m_password, m_mode))
             return;
         if (m_layout.confirmation && !ReportCheck(CheckHintLength(m_hintText), m_hint)) return;
     }
@@ -207,15 +199,14 @@ void PasswordWithDestinationDlg::OnOK() {
 }
 
 void PasswordWithDestinationDlg::OnKeyFile() {
-    CString key, keyHint;
+    Tresora::Platform::Secret key;
+    CString keyHint;
     if (RunKeyFileDialog(this, 0, key, keyHint, m_mode)) {
-        m_password->SetValue(wxString::FromUTF8(key));
-        m_confirmation->SetValue(wxString::FromUTF8(key));
+        m_password->SetValue(wxString::FromUTF8(key.c_str(), key.size()));
+        m_confirmation->SetValue(wxString::FromUTF8(key.c_str(), key.size()));
         m_hint->SetValue(wxString::FromUTF8(keyHint));
-        SecureWipe(m_passwordText);
-        m_passwordText = key;
+        m_passwordText = std::move(key);
         m_hintText = keyHint;
-        SecureWipe(key);
         const bool hintFits = !m_layout.confirmation || ReportCheck(CheckHintLength(m_hintText), m_hint);
         if (hintFits && TakeDestination()) EndWith(wxID_OK);
     }
@@ -237,13 +228,13 @@ void PasswordWithDestinationDlg::OnShowHide() {
 }
 
 bool RunDestinationDialog(DestinationKind kind, Tresora::Security::CredentialCache* cache,
-                          int mode, bool askPassword, CString& path, CString* password,
+                          int mode, bool askPassword, CString& path, Tresora::Platform::Secret* password,
                           CString* hint) {
     PasswordWithDestinationDlg dialog(DefaultOwner(), kind, cache, mode, askPassword,
                                       kind == DestinationKind::SendTo ? path : CString());
     if (dialog.ShowModal() != wxID_OK) return false;
     path = dialog.GetPath();
-    if (password) *password = dialog.GetPassword();
+    if (password) *password = dialog.GetPassword().Clone();
     if (hint) *hint = dialog.GetHint();
     return true;
 }

@@ -20,11 +20,10 @@ public:
     PasswordWithDestinationDlg(wxWindow* parent, DestinationKind kind,
                                Tresora::Security::CredentialCache* cache, int mode,
                                bool askPassword, const CString& path);
-    ~PasswordWithDestinationDlg() override;
 
     // After OK: the finished destination, the password and the hint.
     const CString& GetPath() const { return m_path; }
-    const CString& GetPassword() const { return m_passwordText; }
+    const Tresora::Platform::Secret& GetPassword() const { return m_passwordText; }
     const CString& GetHint() const { return m_hintText; }
 
     CDimEditCtrl* LocationEdit() const { return m_location; }
@@ -61,7 +60,8 @@ private:
     DestinationTexts m_texts;
     DestinationLayout m_layout;
     CRegDWORD m_showPassword;
-    CString m_path, m_passwordText, m_confirmationText, m_hintText;
+    CString m_path, m_hintText;
+    Tresora::Platform::Secret m_passwordText, m_confirmationText;
     CDimEditCtrl* m_location = nullptr;
     CDimEditCtrl* m_fileName = nullptr;
     CDimEditCtrl* m_password = nullptr;
@@ -95,7 +95,7 @@ public:
 
 // Runs a destination dialog; path (and password and hint when given) written only on OK.
 bool RunDestinationDialog(DestinationKind kind, Tresora::Security::CredentialCache* cache,
-                          int mode, bool askPassword, CString& path, CString* password,
+                          int mode, bool askPassword, CString& path, Tresora::Platform::Secret* password,
                           CString* hint);
 
 }  // namespace Tresora::UI

@@ -33,29 +33,26 @@ bool Guarded(Run run) {
 namespace Tresora::UI {
 
 bool GetCredentials(Tresora::Security::CredentialCache* cache, int mode, int look,
-                    CString& password, CString& hint, CString&, bool& flag) {
+                    Platform::Secret& password, CString& hint, CString&, bool& flag) {
     flag = false;
+    return Guarded([&] { return RunCredentialsDialog(DefaultOwner(), cache, mode, look, password, hint); });
+}
+
+bool GetChangePasswordDetails(ePasswordChange change, int look, Platform::Secret& newPassword,
+                              CString& hint, Platform::Secret& oldPassword) {
     return Guarded([&] {
-        return RunCredentialsDialog(DefaultOwner(), cache, mode, look, password, hint);
+        return RunChangePasswordDialog(DefaultOwner(), int(change), look, newPassword, hint, oldPassword);
     });
 }
 
-bool GetChangePasswordDetails(ePasswordChange change, int look, CString& newPassword,
-                              CString& hint, CString& oldPassword) {
-    return Guarded([&] {
-        return RunChangePasswordDialog(DefaultOwner(), int(change), look, newPassword, hint,
-                                       oldPassword);
-    });
-}
-
-bool GetKeyFromFile(wxWindow* parent, int look, CString& key, CString& hint, int mode) {
+bool GetKeyFromFile(wxWindow* parent, int look, Platform::Secret& key, CString& hint, int mode) {
     return Guarded([&] { return RunKeyFileDialog(parent, look, key, hint, mode); });
 }
 
 namespace {
 
 bool Destination(DestinationKind kind, Tresora::Security::CredentialCache* cache, int mode,
-                 bool askPassword, CString& path, CString* password, CString* hint) {
+                 bool askPassword, CString& path, Platform::Secret* password, CString* hint) {
     return Guarded(
         [&] { return RunDestinationDialog(kind, cache, mode, askPassword, path, password, hint); });
 }
@@ -66,34 +63,34 @@ bool GetEmail(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::Email, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetEmail(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-              CString& path, CString& password, CString& hint) {
+              CString& path, Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::Email, cache, mode, askPassword, path, &password, &hint);
 }
 bool GetSendTo(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::SendTo, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetSendTo(Tresora::Security::CredentialCache* cache, int mode, bool askPassword,
-               CString& path, CString& password, CString& hint) {
+               CString& path, Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::SendTo, cache, mode, askPassword, path, &password, &hint);
 }
 bool GetSfx(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::Sfx, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetSfx(Tresora::Security::CredentialCache* cache, int mode, bool askPassword, CString& path,
-            CString& password, CString& hint) {
+            Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::Sfx, cache, mode, askPassword, path, &password, &hint);
 }
 bool GetZip(int mode, bool askPassword, CString& path) {
     return Destination(DestinationKind::Zip, nullptr, mode, askPassword, path, nullptr, nullptr);
 }
 bool GetZip(Tresora::Security::CredentialCache* cache, int mode, bool askPassword, CString& path,
-            CString& password, CString& hint) {
+            Platform::Secret& password, CString& hint) {
     return Destination(DestinationKind::Zip, cache, mode, askPassword, path, &password, &hint);
 }
 
 }  // namespace Tresora::UI
 
-bool CreateRandomPassword(wxWindow* parent, CString& password, bool closeMode) {
+bool CreateRandomPassword(wxWindow* parent, Tresora::Platform::Secret& password, bool closeMode) {
     return Guarded(
         [&] { return Tresora::UI::RunPasswordGenerator(parent, password, closeMode); });
 }
@@ -112,9 +109,7 @@ extern "C" void ShowVirtualKeyboardAndGetResult(const char* initial, char* resul
         Tresora::UI::VirtualKeyboardDlg keyboard(Tresora::UI::DefaultOwner(),
                                                  initial ? initial : "", x, y, true);
         if (keyboard.ShowModal() != wxID_OK) return false;
-        CString text = keyboard.GetResult();
-        Tresora::UI::WriteKeyboardResult(text, result);
-        Tresora::Platform::SecureWipe(text);
+        Tresora::UI::WriteKeyboardResult(keyboard.GetResult().View(), result);
         return true;
     });
 }

@@ -83,7 +83,7 @@ VirtualKeyboardDlg::VirtualKeyboardDlg(wxWindow* parent, const CString& initial,
         OnTextUpdate();
         e.Skip();
     });
-    m_edit->SetValue(wxString::FromUTF8(m_text));
+    m_edit->SetValue(wxString::FromUTF8(m_text.c_str(), m_text.size()));
     CRegDWORD setting = ShowPasswordSetting();
     m_showPassword = setting.read() != 0;
     m_showCheck->SetValue(m_showPassword);
@@ -102,19 +102,15 @@ VirtualKeyboardDlg::VirtualKeyboardDlg(wxWindow* parent, const CString& initial,
     m_edit->GetTextCtrl()->SetFocus();
 }
 
-VirtualKeyboardDlg::~VirtualKeyboardDlg() { Tresora::Platform::SecureWipe(m_text); }
-
 void VirtualKeyboardDlg::SetKeyCaptions() {
     for (int i = 0; i < kKeyboardKeyCount; ++i)
         m_keys[size_t(i)]->SetLabel(wxString::FromUTF8(KeyCaption(i, m_shift)));
 }
 
 void VirtualKeyboardDlg::OnKey(int index) {
-    CString text = FieldText(m_edit);
-    CString after = AfterKey(text, index, m_shift);
-    if (after != text) m_edit->SetValue(wxString::FromUTF8(after));
-    Tresora::Platform::SecureWipe(text);
-    Tresora::Platform::SecureWipe(after);
+    const Tresora::Platform::Secret text = SecretFieldText(m_edit->GetTextCtrl());
+    const Tresora::Platform::Secret after(AfterKey(text.View(), index, m_shift));
+    if (!(after == text)) m_edit->SetValue(wxString::FromUTF8(after.c_str(), after.size()));
 }
 
 void VirtualKeyboardDlg::OnShift() {
@@ -123,11 +119,8 @@ void VirtualKeyboardDlg::OnShift() {
 }
 
 void VirtualKeyboardDlg::OnSpace() {
-    CString text = FieldText(m_edit);
-    CString after = AfterSpace(text);
-    m_edit->SetValue(wxString::FromUTF8(after));
-    Tresora::Platform::SecureWipe(text);
-    Tresora::Platform::SecureWipe(after);
+    const Tresora::Platform::Secret after(AfterSpace(SecretFieldText(m_edit->GetTextCtrl()).View()));
+    m_edit->SetValue(wxString::FromUTF8(after.c_str(), after.size()));
 }
 
 void VirtualKeyboardDlg::OnShowPassword() {
@@ -138,21 +131,17 @@ void VirtualKeyboardDlg::OnShowPassword() {
 }
 
 void VirtualKeyboardDlg::OnTextUpdate() {
-    CString text = FieldText(m_edit);
-    const PasswordRating rating = RatePassword(text);
-    Tresora::Platform::SecureWipe(text);
+    const PasswordRating rating = RatePassword(SecretFieldText(m_edit->GetTextCtrl()).View());
     m_bar->ShowStrengthLevel(rating.level);
     m_level->SetLabel(wxString("Password : ") + rating.label);
 }
 
 void VirtualKeyboardDlg::OnOk() {
-    CString text = FieldText(m_edit);
-    if (m_limit && !KeyboardResultFits(text)) {
-        Tresora::Platform::SecureWipe(text);
+    Tresora::Platform::Secret text = SecretFieldText(m_edit->GetTextCtrl());
+    if (m_limit && !KeyboardResultFits(text.View())) {
         ReportCheck({false, kKeyboardTooLongMessage, CheckField::Password}, m_edit);
         return;
     }
-    Tresora::Platform::SecureWipe(m_text);
     m_text = std::move(text);
     EndWith(wxID_OK);
 }

@@ -20,10 +20,9 @@ public:
     // exported function's buffer).
     VirtualKeyboardDlg(wxWindow* parent, const CString& initial, int x, int y,
                        bool limitToResultBuffer);
-    ~VirtualKeyboardDlg() override;
 
     // The text taken by OK.
-    CString GetResult() const { return m_text; }
+    const Tresora::Platform::Secret& GetResult() const { return m_text; }
     bool IsShifted() const { return m_shift; }
     CDimEditCtrl* GetEdit() const { return m_edit; }
     CXGradientZoneBar* GetBar() const { return m_bar; }
@@ -42,7 +41,7 @@ private:
     wxCheckBox* m_showCheck = nullptr;
     wxStaticText* m_level = nullptr;
     std::array<wxButton*, 47> m_keys{};
-    CString m_text;
+    Tresora::Platform::Secret m_text;
     bool m_shift = false;
     bool m_showPassword = false;
     bool m_limit = false;

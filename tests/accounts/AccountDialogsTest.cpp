@@ -85,7 +85,7 @@ TEST_F(AccountDialogs, LogonAcceptsTheRightPassword) {
     dlg.PasswordField()->SetValue("right password");
     TestSupport::ClickButton(dlg.LoginButton());
     EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
-    EXPECT_EQ(dlg.GetPassword(), "right password");
+    EXPECT_EQ(dlg.GetPassword().View(), "right password");
 }
 
 TEST_F(AccountDialogs, FirstUserRefusesThenHandsOverToPasswordSettings) {
@@ -143,7 +143,7 @@ TEST_F(AccountDialogs, FirstUserRefusesThenHandsOverToPasswordSettings) {
     });
     TestSupport::ClickButton(dlg.CreateButton());
     EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
-    EXPECT_EQ(dlg.GetPassword(), "123456");
+    EXPECT_EQ(dlg.GetPassword().View(), "123456");
     EXPECT_EQ((unsigned long)settings.singleSignOn, 0u);
     settings.Lingo = 0;
     settings.singleSignOn = 1;
@@ -268,7 +268,7 @@ TEST_F(AccountDialogs, GateMakesTheFirstUserThenAsksTheLogon) {
     driver.Queue(logon("first secret"));
     EXPECT_TRUE(RunAccountLogonGate());
     EXPECT_TRUE(store.IsLoggedOn());
-    EXPECT_EQ(store.GetPassword(), "first secret");
+    EXPECT_EQ(store.GetPassword().View(), "first secret");
 
     store.LogOff();
     driver.Queue(logon(nullptr));

@@ -166,7 +166,7 @@ TEST_F(AccountFileTest, LifecycleOnTheRealEngine) {
     dialogs.newPassword = kOld;
     ASSERT_TRUE(store.CreateFirstUser(dialogs));
     EXPECT_TRUE(store.AccountFileExists());
-    EXPECT_EQ(store.GetPassword(), kOld);
+    EXPECT_EQ(store.GetPassword().View(), kOld);
     store.LogOff();
 
     // Logon: a fresh IV, "No hint available" cached, no plain file left.
@@ -174,7 +174,7 @@ TEST_F(AccountFileTest, LifecycleOnTheRealEngine) {
     dialogs.logonPasswords = {kOld};
     EXPECT_EQ(store.Logon(dialogs), 3);
     EXPECT_TRUE(store.IsLoggedOn());
-    EXPECT_EQ(store.GetPassword(), kOld);
+    EXPECT_EQ(store.GetPassword().View(), kOld);
     EXPECT_EQ(store.GetHint(), "No hint available");
     EXPECT_NE(TestSupport::ReadFile(Account()), before);
     EXPECT_EQ(fs::file_size(Account()), 189u);
@@ -195,7 +195,7 @@ TEST_F(AccountFileTest, LifecycleOnTheRealEngine) {
 
     // Change.
     EXPECT_TRUE(store.ChangeMasterPassword(kNew, "my hint", dialogs));
-    EXPECT_EQ(store.GetPassword(), kNew);
+    EXPECT_EQ(store.GetPassword().View(), kNew);
     EXPECT_TRUE(Opens(Account(), kNew));
     EXPECT_FALSE(Opens(Account(), kOld));
     EXPECT_EQ(Tresora::Security::ReadPasswordHint(Account()), "my hint");
@@ -331,7 +331,7 @@ TEST_F(AccountFileTest, ChangeOnAFullDiskKeepsOldFileAndPassword) {
         child.GetCredentialCache()->Set(kOld, "");
         FakeDialogs d;
         const bool changed = child.ChangeMasterPassword(kNew, "", d);
-        const bool kept = child.GetPassword() == kOld;
+        const bool kept = child.GetPassword().Equals(kOld);
         const bool said = !d.messages.empty() && d.messages[0] == A::AccountStore::kUnableToCreate;
         _exit(!changed && kept && said ? 0 : 1);
     }

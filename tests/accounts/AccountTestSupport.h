@@ -20,17 +20,17 @@ struct FakeDialogs : Tresora::Accounts::ResetDialogs {
     int lingoOnFirstUser = -1;  // what the first-user window writes to "Lingo" (-1: nothing)
     std::vector<std::string> messages;
 
-    bool RunLogon(const CString& folder, CString& password) override {
+    bool RunLogon(const CString& folder, Tresora::Platform::Secret& password) override {
         if (logonPasswords.empty()) return false;
-        password = logonPasswords.front();
+        password.Assign(logonPasswords.front());
         logonPasswords.pop_front();
         CString path = folder + "/T2PID0x1001.dat.t2p", hint;
-        return Tresora::Accounts::VerifyAccountPassword(path, password, hint) == 0;
+        return Tresora::Accounts::VerifyAccountPassword(path, password.Str(), hint) == 0;
     }
-    bool RunFirstUser(CString& password, CString& hint) override {
+    bool RunFirstUser(Tresora::Platform::Secret& password, CString& hint) override {
         if (lingoOnFirstUser >= 0) RegistrySettings::Instance().Lingo = (unsigned long)lingoOnFirstUser;
         if (!firstUserOk) return false;
-        password = newPassword;
+        password.Assign(newPassword);
         hint = newHint;
         return true;
     }

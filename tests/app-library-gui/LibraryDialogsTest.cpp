@@ -127,8 +127,8 @@ public:
         return true;
     }
     void ShowFolder(const CString&) override {}
-    void GetMasterCredentials(CString& password, CString& hint) override {
-        password = "master";
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
+        password.Assign("master");
         hint = "";
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>&) override {
@@ -152,15 +152,20 @@ TEST_F(LibraryDialogs, ImportShowsTheFoldersMasksPasswordsAndUsesTheSelectedInde
     ASSERT_EQ(choice->GetCount(), 2u);
     EXPECT_EQ(choice->GetString(1), "Same");
 
-    withPasswords.AddPassword("first secret");
-    withPasswords.AddPassword("second");
+    withPasswords.AddPassword(Tresora::Platform::Secret("first secret"));
+    withPasswords.AddPassword(Tresora::Platform::Secret("second"));
+    const auto texts = [&withPasswords] {
+        std::vector<CString> out;
+        for (const auto& p : withPasswords.Passwords()) out.emplace_back(p.View());
+        return out;
+    };
     auto* list = Child<wxListBox>(&withPasswords, ImportDlg::IDC_PASSWORDS);
     EXPECT_EQ(list->GetString(0), wxString::FromUTF8("\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2"));
     EXPECT_EQ(list->GetString(1), list->GetString(0));
     withPasswords.MovePassword(1, -1);
-    EXPECT_EQ(withPasswords.Passwords(), (std::vector<CString>{"second", "first secret"}));
+    EXPECT_EQ(texts(), (std::vector<CString>{"second", "first secret"}));
     withPasswords.RemovePassword(0);
-    EXPECT_EQ(withPasswords.Passwords(), std::vector<CString>{"first secret"});
+    EXPECT_EQ(texts(), std::vector<CString>{"first secret"});
     EXPECT_EQ(list->GetCount(), 1u);
 
     // A project of one plain file imported into the second "Same".

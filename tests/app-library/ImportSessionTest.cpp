@@ -19,6 +19,12 @@ using Tresora::Platform::PromptAnswer;
 using Tresora::Platform::ScriptedPrompt;
 namespace fs = std::filesystem;
 
+std::vector<Tresora::Platform::Secret> Secrets(std::initializer_list<const char*> texts) {
+    std::vector<Tresora::Platform::Secret> out;
+    for (const char* text : texts) out.emplace_back(text);
+    return out;
+}
+
 class RecordingHost : public ImportHost {
 public:
     bool AddFileToFolder(const CString& path, const CString& key) override {
@@ -27,9 +33,9 @@ public:
         return true;
     }
     void ShowFolder(const CString& key) override { shown.push_back(key); }
-    void GetMasterCredentials(CString& password, CString& hint) override {
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
         ++credentialRequests;
-        password = masterPassword;
+        password.Assign(masterPassword);
         hint = "master hint";
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>& r) override {
@@ -108,7 +114,7 @@ TEST_F(Import, PasswordsOverTwoPressesReencryptUnderTheMasterPassword) {
     EXPECT_NE(prompt->Requests()[0].text.find("contains 2 encrypted files"), std::string::npos);
 
     prompt->Queue(PromptAnswer::No);  // no other password for the rest
-    EXPECT_EQ(session.Import(project, 2, {"wrong", "oldpw"}), ImportSession::Outcome::Close);
+    EXPECT_EQ(session.Import(project, 2, Secrets({"wrong", "oldpw"})), ImportSession::Outcome::Close);
     EXPECT_EQ(host.credentialRequests, 2);
     EXPECT_EQ(Added(), (std::vector<CString>{plain, matching, old}));
     for (const auto& a : host.added) EXPECT_EQ(a.second, "K3");
@@ -159,7 +165,7 @@ TEST_F(Import, AFileThatCannotBeReencryptedKeepsItsCiphertext) {
     ImportSession session(host, folders, true);
     prompt->Queue(PromptAnswer::No);  // do not try to open it again
     prompt->Queue(PromptAnswer::Yes); // another password for the rest
-    const auto outcome = session.Import(project, 0, {"oldpw"});
+    const auto outcome = session.Import(project, 0, Secrets({"oldpw"}));
     EXPECT_EQ(outcome, ImportSession::Outcome::StayOpen);
     EXPECT_TRUE(session.ClearPasswordList());
     locker.Close();

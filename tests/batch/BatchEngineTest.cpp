@@ -70,7 +70,7 @@ BatchSummary RunPlan(Operation op, const std::string& folder, Recorder& rec,
     BatchPlan plan;
     plan.operation = op;
     plan.folders = {folder};
-    plan.password = kPassword;
+    plan.password.Assign(kPassword);
     plan.stagingFolder = staging;
     BatchEngine engine(plan, rec);
     return engine.Run(stop);
@@ -216,7 +216,7 @@ TEST(BatchEngine, AFolderBelowAChosenFolderSwappedForALinkFailsItsFilesOnly) {
         const auto outsideBefore = Snapshot(outside);
         BatchPlan plan;
         plan.operation = op;
-        plan.password = kPassword;
+        plan.password.Assign(kPassword);
         plan.stagingFolder = staging;
         plan.files = {root + "/top.txt" + ext, root + "/sub/x.txt" + ext};
         plan.fileRoots = {root, root + "/"};
@@ -263,7 +263,7 @@ TEST(BatchEngine, APlaintextThatMustStayIsEncryptedButNotDone) {
         BatchPlan plan;
         plan.operation = Operation::Encrypt;
         plan.files = {file};
-        plan.password = kPassword;
+        plan.password.Assign(kPassword);
         if (row.atOutput)
             plan.stageHook = [&](Tresora::Security::FileCipher::Stage stage, CFile*) {
                 if (stage == Tresora::Security::FileCipher::Stage::OutputInPlace) row.atOutput(file);
@@ -381,7 +381,7 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     BatchPlan plan;
     plan.operation = Operation::EncryptCopy;
     plan.files = {root + "/one/same.txt", root + "/two/same.txt", root + "/left.txt"};
-    plan.password = kPassword;
+    plan.password.Assign(kPassword);
     std::vector<std::string> asked;
     plan.copyFolder = [&](size_t index, const CString& path) -> CString {
         asked.push_back(path);
@@ -408,7 +408,7 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     BatchPlan again;
     again.operation = Operation::Encrypt;
     again.files = {root + "/left.txt"};
-    again.password = kPassword;
+    again.password.Assign(kPassword);
     Recorder stopped;
     BatchEngine second(again, stopped);
     cancel = true;
@@ -423,7 +423,7 @@ TEST(BatchEngine, EncryptedCopiesGoToEachFilesOwnFolder) {
     BatchPlan copies;
     copies.operation = Operation::EncryptCopy;
     copies.files = {root + "/one/same.txt", root + "/two/same.txt"};
-    copies.password = kPassword;
+    copies.password.Assign(kPassword);
     copies.stagingFolder = dir / "staged";
     copies.oneThread = true;
     fs::create_directories(dir / "staged");
@@ -470,7 +470,7 @@ TEST(BatchEngine, SigtermStopsARunAtASafePoint) {
         BatchPlan plan;
         plan.operation = Operation::Encrypt;
         plan.folders = {root};
-        plan.password = kPassword;
+        plan.password.Assign(kPassword);
         plan.oneThread = true;
         // As a front end: its operation outlives the run (the program would end with it).
         RunInFlight operation;

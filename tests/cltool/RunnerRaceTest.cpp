@@ -42,7 +42,7 @@ Captured RunRunner(const char* mode, std::vector<std::string> folders, std::vect
               bool logging = false) {
     CommandOptions options;
     options.mode = mode;
-    options.password = kPassword;
+    options.password.Assign(kPassword);
     options.log = logging ? "true" : "false";
     for (auto& f : folders) options.folders.push_back(f);
     for (auto& f : files) options.files.push_back(f);

@@ -100,7 +100,7 @@ TEST(StringParser, ReadsEveryValueSwitch) {
     ASSERT_TRUE(p->ok) << p->printed;
     const CommandOptions& o = p->parser->Options();
     EXPECT_EQ(o.mode, "encrypt");
-    EXPECT_EQ(o.password, "my pass-e");
+    EXPECT_EQ(o.password.View(), "my pass-e");
     EXPECT_EQ(o.hint, "my -d hint");
     EXPECT_EQ(o.files, (std::vector<CString>{"/a b/c.txt", "a.c"}));
     EXPECT_EQ(o.folders, (std::vector<CString>{"/data/-d/x", "rel"}));
@@ -114,7 +114,7 @@ TEST(StringParser, TheLastSwitchOfAKindWins) {
     ASSERT_TRUE(p->ok);
     EXPECT_EQ(p->parser->Mode(), Tresora::Parse::ModeDecrypt);
     EXPECT_EQ(p->parser->Options().mode, "decrypt");
-    EXPECT_EQ(p->parser->Options().password, "second2");
+    EXPECT_EQ(p->parser->Options().password.View(), "second2");
     EXPECT_EQ(p->parser->Options().log, "false");
 }
 

@@ -86,11 +86,11 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     Dialog d;
     d.dlg->PasswordEdit()->SetValue("typed pw");
     int runs = 0;
-    d.dlg->runSession = [&](wxWindow* parent, const CString&, CString password,
+    d.dlg->runSession = [&](wxWindow* parent, const CString&, Tresora::Platform::Secret password,
                             Tresora::UI::ProgressItem* bar) {
         ++runs;
         EXPECT_EQ(parent, d.dlg.get());
-        EXPECT_EQ(password, "typed pw");
+        EXPECT_EQ(password.View(), "typed pw");
         EXPECT_NE(bar, nullptr);
         EXPECT_TRUE(d.dlg->IsBusy());
         EXPECT_FALSE(d.dlg->OpenButton()->IsShown());
@@ -115,7 +115,7 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     EXPECT_TRUE(d.Ended());
 
     Dialog again;
-    again.dlg->runSession = [](wxWindow*, const CString&, CString, Tresora::UI::ProgressItem*) {
+    again.dlg->runSession = [](wxWindow*, const CString&, Tresora::Platform::Secret, Tresora::UI::ProgressItem*) {
         return true;
     };
     TestSupport::ClickButton(again.dlg->OpenButton());
@@ -123,7 +123,7 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
 
     // A logout (SIGTERM, SIGHUP) lets a running session save back, then closes the dialog.
     Dialog third;
-    third.dlg->runSession = [&](wxWindow*, const CString&, CString, Tresora::UI::ProgressItem*) {
+    third.dlg->runSession = [&](wxWindow*, const CString&, Tresora::Platform::Secret, Tresora::UI::ProgressItem*) {
         Tresora::Operations::GioEditLauncher::RequestEnd();
         TestSupport::RunEventsUntil([] { return false; }, std::chrono::milliseconds(450));
         EXPECT_FALSE(third.Ended());
@@ -140,7 +140,7 @@ TEST(OpenEncryptedFileDlgTest, RoomForTheFileBarFromItsSizeOn) {
         const bool grows = size >= 5242001;
         Dialog d(size);
         const wxSize before = d.dlg->GetSize();
-        d.dlg->runSession = [&](wxWindow*, const CString&, CString, Tresora::UI::ProgressItem*) {
+        d.dlg->runSession = [&](wxWindow*, const CString&, Tresora::Platform::Secret, Tresora::UI::ProgressItem*) {
             EXPECT_EQ(d.dlg->IsGrown(), grows) << size;
             EXPECT_EQ(d.dlg->ProgressArea()->IsShown(), grows) << size;
             EXPECT_EQ(d.dlg->GetSize().y > before.y, grows) << size;
@@ -167,10 +167,10 @@ TEST(OpenEncryptedFileDlgTest, KeyFileFillsThePasswordAndShowPasswordFollows) {
     };
     for (const Case& c : {Case{false, true, "before"}, Case{true, false, "0123abcd"},
                           Case{true, true, "0123abcd"}}) {
-        d.dlg->keyFromFile = [&](wxWindow* owner, CString& key) {
+        d.dlg->keyFromFile = [&](wxWindow* owner, Tresora::Platform::Secret& key) {
             EXPECT_EQ(owner, d.dlg.get());
             SetShowPassword(c.showAfter);
-            if (c.chosen) key = "0123abcd";
+            if (c.chosen) key.Assign("0123abcd");
             return c.chosen;
         };
         TestSupport::ClickButton(d.dlg->KeyFileButton());

@@ -36,17 +36,17 @@ void PressEscape(wxWindow* dlg) {
 // comes back with "Finish editing", which asks first while the document is still held.
 TEST(OpenfileDlgTest, OneSessionShownInOnePlaceThenTheWindowEnds) {
     for (bool outcome : {true, false}) {
-        OpenfileDlg dlg("/docs/memo.txt.t2p", "cached pw");
+        OpenfileDlg dlg("/docs/memo.txt.t2p", Tresora::Platform::Secret("cached pw"));
         dlg.hideAfterMs = 20;
         EXPECT_FALSE(dlg.Label()->IsShown());
         EXPECT_FALSE(dlg.FileBar()->IsShown());
         EXPECT_FALSE(dlg.WaitBar()->IsShown());
         int runs = 0;
-        dlg.runSession = [&](SessionWindow& window, const CString& path, CString password) {
+        dlg.runSession = [&](SessionWindow& window, const CString& path, Tresora::Platform::Secret password) {
             ++runs;
             EXPECT_EQ(&window, static_cast<SessionWindow*>(&dlg));
             EXPECT_EQ(path, "/docs/memo.txt.t2p");
-            EXPECT_EQ(password, "cached pw");
+            EXPECT_EQ(password.View(), "cached pw");
             EXPECT_TRUE(dlg.PasswordWiped());  // the window keeps no copy meanwhile
             EXPECT_TRUE(dlg.IsBusy());
             PressEscape(&dlg);
@@ -102,7 +102,7 @@ TEST(OpenfileDlgTest, OneSessionShownInOnePlaceThenTheWindowEnds) {
 // hint and ends the window; the file is untouched and no plaintext is left.
 TEST(OpenfileDlgTest, WrongCachedPasswordIsToldAndTheWindowEnds) {
     TestSupport::WrongPasswordFixture file("plan.txt", "my hint");
-    OpenfileDlg dlg(file.path, "stale-pw");
+    OpenfileDlg dlg(file.path, Tresora::Platform::Secret("stale-pw"));
     dlg.Show();
     EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return Ended(dlg); }));
     file.ExpectToldAndNothingLeft();

@@ -61,7 +61,7 @@ struct Fixture {
             };
             KillingLauncher launcher;
             launcher.killAfterSave = kill < 0;
-            session.Run(t2p, true, true, "pw", launcher);
+            session.Run(t2p, true, true, Tresora::Platform::Secret("pw"), launcher);
             ::_exit(0);
         }
         ::waitpid(pid, nullptr, 0);

@@ -102,7 +102,7 @@ protected:
         EditSession session(nullptr, another);
         session.runtimeFolder = runtime.path();
         session.mutexName = "{test-mutex}";
-        bool ok = session.Run(t2p, true, true, password, launcher);
+        bool ok = session.Run(t2p, true, true, Tresora::Platform::Secret(password), launcher);
         savedBeside = session.SavedBeside();
         return ok;
     }

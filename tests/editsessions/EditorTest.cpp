@@ -129,7 +129,7 @@ TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
         launcher.finishRequested = [&](bool) { return manual; };
         EditSession session(nullptr, false);
         session.runtimeFolder = runtime.path();
-        EXPECT_TRUE(session.Run(t2p, true, true, "pw", launcher)) << c.what;
+        EXPECT_TRUE(session.Run(t2p, true, true, Tresora::Platform::Secret("pw"), launcher)) << c.what;
         EXPECT_FALSE(manual) << c.what;
         EXPECT_EQ(Content(t2p), c.expected) << c.what;
     }
@@ -166,7 +166,7 @@ TEST(EditorSessionTest, HandOffToRunningServerWaitsForFinish) {
     };
     EditSession session(nullptr, false);
     session.runtimeFolder = runtime.path();
-    EXPECT_TRUE(session.Run(enc.path, true, true, "pw", launcher));
+    EXPECT_TRUE(session.Run(enc.path, true, true, Tresora::Platform::Secret("pw"), launcher));
     EXPECT_TRUE(manual);
     EXPECT_TRUE(askedWhileHeld);
     EXPECT_EQ(Content(enc.path), "server-edit");
@@ -194,7 +194,7 @@ TEST(EditorSessionTest, LogoutSavesWhatTheEditorSaved) {
     };
     EditSession session(nullptr, false);
     session.runtimeFolder = runtime.path();
-    EXPECT_TRUE(session.Run(enc.path, true, true, "pw", launcher));
+    EXPECT_TRUE(session.Run(enc.path, true, true, Tresora::Platform::Secret("pw"), launcher));
     EXPECT_TRUE(GioEditLauncher::EndRequested());
     GioEditLauncher::ClearEndRequest();
     EXPECT_EQ(Content(enc.path), "term-edit");
@@ -234,7 +234,7 @@ TEST(EditorSessionTest, NoDefaultProgramTheUserPicksOne) {
         };
         EditSession session(nullptr, false);
         session.runtimeFolder = runtime.path();
-        EXPECT_TRUE(session.Run(t2p, true, true, "pw", launcher)) << c.what;
+        EXPECT_TRUE(session.Run(t2p, true, true, Tresora::Platform::Secret("pw"), launcher)) << c.what;
         EXPECT_EQ(askedType, "application/octet-stream") << c.what;
         EXPECT_EQ(Content(t2p), c.expected) << c.what;
     }

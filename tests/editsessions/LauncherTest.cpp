@@ -103,13 +103,13 @@ TEST(OpenfileModelTest, RunsOneSessionAndWipesThePassword) {
         EXPECT_EQ(OpenfileModel::WantsSession(s.path, s.password), s.wanted) << s.path << s.password;
 
     for (bool outcome : {true, false}) {
-        OpenfileModel model("/x/a.t2p", " untrimmed pw\n");
+        OpenfileModel model("/x/a.t2p", Tresora::Platform::Secret(" untrimmed pw\n"));
         EXPECT_TRUE(model.MayClose());
         int runs = 0;
-        auto session = [&](const CString& path, CString password) {
+        auto session = [&](const CString& path, Tresora::Platform::Secret password) {
             ++runs;
             EXPECT_EQ(path, "/x/a.t2p");
-            EXPECT_EQ(password, " untrimmed pw\n");
+            EXPECT_EQ(password.View(), " untrimmed pw\n");
             EXPECT_TRUE(model.Busy());
             EXPECT_FALSE(model.MayClose());
             EXPECT_TRUE(model.PasswordWiped());

@@ -146,7 +146,9 @@ public:
     };
     CString GetAccountFolder() override { return "/account"; }
     bool HasMasterPassword() override { return !password.empty(); }
-    CString GetMasterPassword() override { return password; }
+    Tresora::Platform::Secret GetMasterPassword() override {
+        return Tresora::Platform::Secret(std::string_view(password));
+    }
     std::vector<CString> PickFiles(const CString&, const CString&) override { return files; }
     CString PickFolder(const CString&) override { return folder; }
     void ShowSummary(int kind, int result, const CString& message, const CString& extra,

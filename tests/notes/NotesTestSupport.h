@@ -12,7 +12,7 @@ struct TestAccount : Tresora::NotesAccount {
     std::string password = "master pw";
     std::string hint = "the usual";
     std::string folder;
-    CString GetPassword() const override { return password; }
+    Tresora::Platform::Secret GetPassword() const override { return Tresora::Platform::Secret(password); }
     CString GetHint() const override { return hint; }
     CString GetFolder() const override { return folder; }
 };

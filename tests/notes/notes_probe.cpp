@@ -20,7 +20,7 @@ namespace {
 class ProbeAccount : public Tresora::NotesAccount {
 public:
     CString password, hint;
-    CString GetPassword() const override { return password; }
+    Tresora::Platform::Secret GetPassword() const override { return Tresora::Platform::Secret(password); }
     CString GetHint() const override { return hint; }
     CString GetFolder() const override { return CString(); }
 };

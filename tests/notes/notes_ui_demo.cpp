@@ -13,7 +13,7 @@
 namespace {
 
 struct DemoAccount : Tresora::NotesAccount {
-    CString GetPassword() const override { return "demo"; }
+    Tresora::Platform::Secret GetPassword() const override { return Tresora::Platform::Secret("demo"); }
     CString GetHint() const override { return CString(); }
     CString GetFolder() const override { return CString(); }
 };

@@ -98,7 +98,7 @@ const FrontEnd kFrontEnds[] = {
      [](Op op, const std::string& folder, const std::string&, const Hook& hook) {
          CommandOptions options;
          options.mode = op == Op::Decrypt ? "decrypt" : "encrypt";
-         options.password = kPassword;
+         options.password.Assign(kPassword);
          options.folders = {folder};
          options.log = "false";
          std::atomic<bool> stop{false};

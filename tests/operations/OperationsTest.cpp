@@ -773,7 +773,7 @@ namespace {
 
 struct NotesLogon : Tresora::NotesAccount {
     CString password, hint;
-    CString GetPassword() const override { return password; }
+    Tresora::Platform::Secret GetPassword() const override { return Tresora::Platform::Secret(password); }
     CString GetHint() const override { return hint; }
     CString GetFolder() const override { return CString(); }
 };

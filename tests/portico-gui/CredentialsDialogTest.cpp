@@ -117,7 +117,8 @@ TEST_F(CredentialsDialog, PrefillTruthTable) {
 }
 
 TEST_F(CredentialsDialog, OkGivesPasswordAndHintCancelKeepsEveryArgument) {
-    CString password = "in-pw", hint = "in-hint", spare = "in-spare";
+    Tresora::Platform::Secret password("in-pw");
+    CString hint = "in-hint", spare = "in-spare";
     bool flag = true;
     driver.Queue([](wxDialog* d) {
         Type(d, 6001, "Sommer2024!");
@@ -126,13 +127,13 @@ TEST_F(CredentialsDialog, OkGivesPasswordAndHintCancelKeepsEveryArgument) {
         return ClickAndReturn(d, wxID_OK);
     });
     EXPECT_TRUE(GetCredentials(nullptr, 0, 0, password, hint, spare, flag));
-    EXPECT_EQ(password, "Sommer2024!");
+    EXPECT_EQ(password.View(), "Sommer2024!");
     EXPECT_EQ(hint, "summer");
     EXPECT_EQ(spare, "in-spare");
     EXPECT_FALSE(flag);
 
     for (int cancelBy : {int(wxID_CANCEL), 0}) {
-        password = "in-pw", hint = "in-hint", flag = true;
+        password.Assign("in-pw"), hint = "in-hint", flag = true;
         driver.Queue([cancelBy](wxDialog* d) {
             Type(d, 6001, "Sommer2024!");
             Type(d, 6002, "Sommer2024!");
@@ -141,7 +142,7 @@ TEST_F(CredentialsDialog, OkGivesPasswordAndHintCancelKeepsEveryArgument) {
             return d->GetReturnCode();
         });
         EXPECT_FALSE(GetCredentials(nullptr, 0, 0, password, hint, spare, flag));
-        EXPECT_EQ(password, "in-pw");
+        EXPECT_EQ(password.View(), "in-pw");
         EXPECT_EQ(hint, "in-hint");
         EXPECT_EQ(spare, "in-spare");
         EXPECT_FALSE(flag);
@@ -197,7 +198,8 @@ TEST_F(CredentialsDialog, AKeyFileFillsTheFieldsAndClosesTheDialog) {
     ASSERT_TRUE(KeyTextFromFile(file, expected, error));
     TestSupport::ScopedFilePicker picker({file});
     for (int mode : {0, 1}) {
-        CString password, hint, spare;
+        Tresora::Platform::Secret password;
+        CString hint, spare;
         bool flag = true;
         driver.Queue([](wxDialog* d) {
             TestSupport::ClickButton(d->FindWindow(6004));
@@ -216,7 +218,7 @@ TEST_F(CredentialsDialog, AKeyFileFillsTheFieldsAndClosesTheDialog) {
             return ClickAndReturn(keyFile, 1008);
         });
         EXPECT_TRUE(GetCredentials(nullptr, mode, 0, password, hint, spare, flag)) << mode;
-        EXPECT_EQ(password, expected);
+        EXPECT_EQ(password.View(), expected);
         EXPECT_EQ(hint, mode == 0 ? "the usual file" : "");
         EXPECT_TRUE(driver.AllUsed());
     }

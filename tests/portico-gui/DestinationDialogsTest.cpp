@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(DestinationDialogs, ExportsGiveFinishedPathsAndPasswords) {
-    using Six = bool (*)(Tresora::Security::CredentialCache*, int, bool, CString&, CString&,
+    using Six = bool (*)(Tresora::Security::CredentialCache*, int, bool, CString&, Tresora::Platform::Secret&,
                          CString&);
     struct {
         Six run;
@@ -64,7 +64,8 @@ TEST_F(DestinationDialogs, ExportsGiveFinishedPathsAndPasswords) {
         {&GetSendTo, 0, "", dir.path() + "/"},
     };
     for (const auto& c : cases) {
-        CString path = dir.path(), password = "p", hint = "h";
+        CString path = dir.path(), hint = "h";
+        Tresora::Platform::Secret password("p");
         driver.Queue([&](wxDialog* d) {
             Type(d, IDC_LOCATION, dir.path());
             if (!c.name.empty()) Type(d, 1051, c.name);
@@ -75,7 +76,7 @@ TEST_F(DestinationDialogs, ExportsGiveFinishedPathsAndPasswords) {
         });
         EXPECT_TRUE(c.run(nullptr, c.mode, true, path, password, hint)) << c.expected;
         EXPECT_EQ(path, c.expected);
-        EXPECT_EQ(password, "Sommer2024!");
+        EXPECT_EQ(password.View(), "Sommer2024!");
         EXPECT_EQ(hint, "the hint");
     }
     EXPECT_TRUE(prompt->Requests().empty());
@@ -102,7 +103,8 @@ TEST_F(DestinationDialogs, ThreeArgumentFormsAskNoPasswordAndCancelKeepsEverythi
     ZipDlg full(nullptr, nullptr, 4, true);
     EXPECT_LT(height, full.GetSize().y);
 
-    CString password = "p0", hint = "h0";
+    Tresora::Platform::Secret password("p0");
+    CString hint = "h0";
     path = "p";
     driver.Queue([](wxDialog* d) { return ClickAndReturn(d, wxID_CANCEL); });
     EXPECT_FALSE(GetEmail(nullptr, 6, true, path, password, hint));
@@ -112,7 +114,7 @@ TEST_F(DestinationDialogs, ThreeArgumentFormsAskNoPasswordAndCancelKeepsEverythi
     });
     EXPECT_FALSE(GetSfx(nullptr, 2, true, path, password, hint));
     EXPECT_EQ(path, "p");
-    EXPECT_EQ(password, "p0");
+    EXPECT_EQ(password.View(), "p0");
     EXPECT_EQ(hint, "h0");
 }
 
@@ -209,7 +211,8 @@ TEST_F(DestinationDialogs, PrefillOnlyWhenAskedAndAKeyFileClosesTheDialog) {
     CString key, error;
     ASSERT_TRUE(KeyTextFromFile(file, key, error));
     TestSupport::ScopedFilePicker picker({file});
-    CString path, password, hint;
+    CString path, hint;
+    Tresora::Platform::Secret password;
     driver.Queue([&](wxDialog* d) {
         Type(d, IDC_LOCATION, dir.path());
         Type(d, 1051, "report");
@@ -222,7 +225,7 @@ TEST_F(DestinationDialogs, PrefillOnlyWhenAskedAndAKeyFileClosesTheDialog) {
     });
     EXPECT_TRUE(GetZip(nullptr, 4, true, path, password, hint));
     EXPECT_EQ(path, dir.path() + "/report.zip");
-    EXPECT_EQ(password, key);
+    EXPECT_EQ(password.View(), key);
 }
 
 }  // namespace

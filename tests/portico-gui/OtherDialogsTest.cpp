@@ -63,7 +63,8 @@ TEST_F(Dialogs, ChangePasswordChecksTheCurrentPasswordFirstAndReturnsAllThree) {
     EXPECT_EQ(prompt->Requests()[0].text, "Invalid original password");
     EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
 
-    CString newPassword = "x", hint = "y", current = "z";
+    Tresora::Platform::Secret newPassword("x"), current("z");
+    CString hint = "y";
     driver.Queue([](wxDialog* d) {
         Type(d, 11175, "old-secret");
         Type(d, 6001, "old-secret");
@@ -72,9 +73,9 @@ TEST_F(Dialogs, ChangePasswordChecksTheCurrentPasswordFirstAndReturnsAllThree) {
         return ClickAndReturn(d, wxID_OK);
     });
     EXPECT_TRUE(GetChangePasswordDetails(eChangeSelectedFiles, 0, newPassword, hint, current));
-    EXPECT_EQ(newPassword, "old-secret");
+    EXPECT_EQ(newPassword.View(), "old-secret");
     EXPECT_EQ(hint, "same again");
-    EXPECT_EQ(current, "old-secret");
+    EXPECT_EQ(current.View(), "old-secret");
     driver.Queue([](wxDialog* d) { return ClickAndReturn(d, wxID_CANCEL); });
     EXPECT_FALSE(GetChangePasswordDetails(eChangeMasterPassword, 0, newPassword, hint, current));
     EXPECT_EQ(hint, "same again");
@@ -144,7 +145,7 @@ TEST_F(Dialogs, GeneratorOnAFixedSource) {
 }
 
 TEST_F(Dialogs, CloseModeCopiesThePasswordToTheClipboard) {
-    CString password = "unchanged";
+    Tresora::Platform::Secret password("unchanged");
     driver.Queue([](wxDialog* d) {
         EXPECT_EQ(d->FindWindow(wxID_OK)->GetLabel(), "Close");
         EXPECT_FALSE(d->FindWindow(1007)->IsShown());
@@ -152,7 +153,7 @@ TEST_F(Dialogs, CloseModeCopiesThePasswordToTheClipboard) {
         return ClickAndReturn(d, wxID_OK);
     });
     EXPECT_TRUE(CreateRandomPassword(nullptr, password, true));
-    EXPECT_EQ(password, "Clip-board-1");
+    EXPECT_EQ(password.View(), "Clip-board-1");
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTextDataObject data;
     EXPECT_TRUE(wxTheClipboard->GetData(data));
@@ -160,7 +161,7 @@ TEST_F(Dialogs, CloseModeCopiesThePasswordToTheClipboard) {
     EXPECT_EQ(data.GetText(), "Clip-board-1");
     driver.Queue([](wxDialog* d) { return ClickAndReturn(d, 1007); });
     EXPECT_FALSE(CreateRandomPassword(nullptr, password, false));
-    EXPECT_EQ(password, "Clip-board-1");
+    EXPECT_EQ(password.View(), "Clip-board-1");
 }
 
 TEST_F(Dialogs, KeyboardKeysShiftAndLimit) {

@@ -71,10 +71,15 @@ TEST(LibraryExports, OnlyTheDialogInterfaceIsExported) {
     for (const std::string& n : names) {
         const bool isInterface = n.rfind("Tresora::UI::Get", 0) == 0;
         if (isInterface) continue;
+        // The interface hands passwords over in the secret type, the one name of the suite
+        // that its parameters may show.
+        std::string shown = n;
+        const std::string secretType = "Tresora::Platform::Secret&";
+        for (size_t at; (at = shown.find(secretType)) != std::string::npos;) shown.erase(at, secretType.size());
         for (const char* h : hidden) {
-            EXPECT_EQ(n.find(h), std::string::npos) << "exported: " << n;
+            EXPECT_EQ(shown.find(h), std::string::npos) << "exported: " << n;
         }
-        EXPECT_EQ(n.find("Tresora"), std::string::npos) << "exported: " << n;
+        EXPECT_EQ(shown.find("Tresora"), std::string::npos) << "exported: " << n;
     }
 }
 

@@ -51,7 +51,6 @@ void operator delete(void* p, size_t) noexcept { Release(p); }
 namespace {
 
 using Tresora::Security::CredentialCache;
-using Tresora::Platform::SecureWipe;
 
 // Long enough that no string keeps it inside its own object.
 const std::string kPassword = "correct horse battery staple 42";
@@ -63,7 +62,7 @@ bool Contains(const void* p, size_t n, const std::string& s) {
 TEST(CredentialCache, NewCacheHoldsNothing) {
     CredentialCache cache;
     EXPECT_FALSE(cache.HasPassword());
-    EXPECT_EQ(cache.GetPassword(), "");
+    EXPECT_EQ(cache.GetPassword().View(), "");
     EXPECT_EQ(cache.GetHint(), "");
     EXPECT_TRUE(cache.AlwaysPrefill());
     EXPECT_FALSE(CredentialCache(false).AlwaysPrefill());
@@ -73,14 +72,14 @@ TEST(CredentialCache, SetGetReplaceAndEmptyPassword) {
     CredentialCache cache;
     cache.Set("first password", "first hint");
     EXPECT_TRUE(cache.HasPassword());
-    EXPECT_EQ(cache.GetPassword(), "first password");
-    EXPECT_EQ(cache.GetPassword(), "first password");  // opened again at every call
+    EXPECT_EQ(cache.GetPassword().View(), "first password");
+    EXPECT_EQ(cache.GetPassword().View(), "first password");  // opened again at every call
     cache.Set("second password", "second hint");
-    EXPECT_EQ(cache.GetPassword(), "second password");
+    EXPECT_EQ(cache.GetPassword().View(), "second password");
     EXPECT_EQ(cache.GetHint(), "second hint");
     cache.Set("", "empty");
     EXPECT_TRUE(cache.HasPassword());
-    EXPECT_EQ(cache.GetPassword(), "");
+    EXPECT_EQ(cache.GetPassword().View(), "");
 }
 
 TEST(CredentialCache, ClearForgetsEverything) {
@@ -88,7 +87,7 @@ TEST(CredentialCache, ClearForgetsEverything) {
     cache.Set(kPassword, "the hint");
     cache.Clear();
     EXPECT_FALSE(cache.HasPassword());
-    EXPECT_EQ(cache.GetPassword(), "");
+    EXPECT_EQ(cache.GetPassword().View(), "");
     EXPECT_EQ(cache.GetHint(), "");
     cache.Clear();  // twice, then destroyed: nothing is released twice
 }
@@ -100,9 +99,8 @@ TEST(CredentialCache, NoClearPasswordLeftBehind) {
         cache->Set(kPassword, "hint");
         EXPECT_FALSE(Contains(cache.get(), sizeof *cache, kPassword));
         for (int i = 0; i < 3; ++i) {
-            CString clear = cache->GetPassword();
-            EXPECT_TRUE(clear == kPassword);
-            SecureWipe(clear);  // the caller's own copy
+            Tresora::Platform::Secret clear = cache->GetPassword();  // wipes itself when dropped
+            EXPECT_TRUE(clear.Equals(kPassword));
         }
         cache->Set("another password of some length", "hint");  // replaces the blob
         cache->Set(kPassword, "hint");
@@ -129,7 +127,7 @@ TEST(CredentialCache, ProtectionFailureKeepsNoPassword) {
     ASSERT_EQ(chmod(key.c_str(), 0644), 0);  // the key is refused from now on
     cache.Set("not kept", "h2");
     EXPECT_FALSE(cache.HasPassword());
-    EXPECT_EQ(cache.GetPassword(), "");
+    EXPECT_EQ(cache.GetPassword().View(), "");
     EXPECT_EQ(cache.GetHint(), "h2");
 }
 
@@ -139,7 +137,7 @@ TEST(CredentialCache, PasswordUnderAnotherKeyReadsEmpty) {
     std::filesystem::remove(
         Tresora::Platform::PrivateRuntimePath(Tresora::Security::DataProtectionKeyName));
     EXPECT_TRUE(cache.HasPassword());
-    EXPECT_EQ(cache.GetPassword(), "");
+    EXPECT_EQ(cache.GetPassword().View(), "");
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
         w.host->LockSeams().logon = logon;
-        w.host->masterCredentials = [](CString& password, CString& hint) {
-            password = "master pw";
+        w.host->masterCredentials = [](Tresora::Platform::Secret& password, CString& hint) {
+            password.Assign("master pw");
             hint = "the usual";
         };
         auto* pane = w.host->CreatePane(parent);
@@ -430,7 +430,7 @@ TEST(LibraryWindow, NotesAndLibraryPanelsSwitchWithTheRibbon) {
 
 struct MasterAccount : Tresora::NotesAccount {
     CString folder;
-    CString GetPassword() const override { return "master pw"; }
+    Tresora::Platform::Secret GetPassword() const override { return Tresora::Platform::Secret("master pw"); }
     CString GetHint() const override { return "the usual"; }
     CString GetFolder() const override { return folder; }
 };

@@ -52,7 +52,7 @@ TEST(LoggedOnAccount, AChangeOfTheMasterPasswordReKeysTheNotesAndTheAccountFile)
     }
 
     Tresora::UI::LoggedOnAccount account(nullptr);
-    EXPECT_EQ(account.MasterPassword(), "old master-1");
+    EXPECT_EQ(account.MasterPassword().Str(), "old master-1");
     EXPECT_EQ(account.MasterHint(), "old hint");
     EXPECT_EQ(account.CredentialCache(), store.GetCredentialCache());
 
@@ -66,7 +66,7 @@ TEST(LoggedOnAccount, AChangeOfTheMasterPasswordReKeysTheNotesAndTheAccountFile)
     ASSERT_TRUE(account.ChangeMasterPassword("new master-2", "new hint"));
     account.FinishNotesPasswordChange(true);
 
-    EXPECT_EQ(account.MasterPassword(), "new master-2");
+    EXPECT_EQ(account.MasterPassword().Str(), "new master-2");
     EXPECT_EQ(account.MasterHint(), "new hint");
     CString path = store.GetAccountFilePath(), hint;
     EXPECT_EQ(Tresora::Accounts::VerifyAccountPassword(path, "old master-1", hint), -5);

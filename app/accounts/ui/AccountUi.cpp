@@ -68,17 +68,17 @@ void SetPasswordVisible(wxTextCtrl* text, bool visible) {
     if (text) text->Refresh();
 }
 
-bool WxAccountDialogs::RunLogon(const CString& accountFolder, CString& password) {
+bool WxAccountDialogs::RunLogon(const CString& accountFolder, Platform::Secret& password) {
     LogonDlg dlg(m_parent, accountFolder);
     if (dlg.ShowModal() != wxID_OK) return false;
-    password = dlg.GetPassword();
+    password = dlg.GetPassword().Clone();
     return true;
 }
 
-bool WxAccountDialogs::RunFirstUser(CString& password, CString& hint) {
+bool WxAccountDialogs::RunFirstUser(Platform::Secret& password, CString& hint) {
     NewUserDlg dlg(m_parent);
     if (dlg.ShowModal() != wxID_OK) return false;
-    password = dlg.GetPassword();
+    password = dlg.GetPassword().Clone();
     hint = dlg.GetHint();
     return true;
 }

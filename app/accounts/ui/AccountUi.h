@@ -43,8 +43,8 @@ void SetPasswordVisible(wxTextCtrl* text, bool visible);
 class WxAccountDialogs : public Tresora::Accounts::ResetDialogs {
 public:
     explicit WxAccountDialogs(wxWindow* parent = nullptr) : m_parent(parent) {}
-    bool RunLogon(const CString& accountFolder, CString& password) override;
-    bool RunFirstUser(CString& password, CString& hint) override;
+    bool RunLogon(const CString& accountFolder, Platform::Secret& password) override;
+    bool RunFirstUser(Platform::Secret& password, CString& hint) override;
     void ShowMessage(const CString& text) override;
     bool AskYesNo(const CString& text) override;
 

@@ -15,6 +15,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
+#include "core/ui/WxSecret.h"
 #include "portico/Portico.h"
 
 namespace Tresora::UI {
@@ -90,7 +91,6 @@ LogonDlg::LogonDlg(wxWindow* parent, const CString& accountFolder, int64_t locko
 
 LogonDlg::~LogonDlg() {
     m_lockTimer.Stop();
-    Platform::SecureWipe(m_password);
 }
 
 void LogonDlg::OnCharHook(wxKeyEvent& event) {
@@ -108,10 +108,9 @@ void LogonDlg::OnCharHook(wxKeyEvent& event) {
 
 void LogonDlg::OnLogin() {
     if (m_controller.IsLockedOut()) return;
-    Platform::SecureWipe(m_password);
-    m_password = FromWx(m_edit->GetValue());
+    m_password = SecretFieldText(m_edit->GetTextCtrl());
     CString message;
-    switch (m_controller.Submit(m_password, message)) {
+    switch (m_controller.Submit(m_password.Str(), message)) {
         case A::LogonController::Outcome::Accepted:
             Finish(wxID_OK);
             return;
@@ -153,9 +152,9 @@ void LogonDlg::OnLockTimer(wxTimerEvent&) {
 }
 
 void LogonDlg::OnKeyFile() {
-    CString key, hint;
-    if (GetKeyFromFile(this, 0, key, hint, 1)) m_edit->SetValue(Wx(key));
-    Platform::SecureWipe(key);
+    Platform::Secret key;
+    CString hint;
+    if (GetKeyFromFile(this, 0, key, hint, 1)) m_edit->SetValue(Wx(key.Str()));
 }
 
 }  // namespace Tresora::UI

@@ -8,6 +8,7 @@
 
 #include "app/accounts/LogonController.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 class CDimEditCtrlLight;
 class wxButton;
@@ -22,7 +23,7 @@ public:
              int64_t lockoutMilliseconds = Tresora::Accounts::LogonController::kLockoutMilliseconds);
     ~LogonDlg() override;
 
-    CString GetPassword() const { return m_password; }
+    const Platform::Secret& GetPassword() const { return m_password; }
     // What the reset link runs; by default the reset of the process's account store.
     void SetResetAction(std::function<void(wxWindow*)> action) { m_reset = std::move(action); }
 
@@ -38,7 +39,7 @@ private:
     void OnKeyFile();
     void OnLockTimer(wxTimerEvent&);
 
-    CString m_password;
+    Platform::Secret m_password;
     CString m_folder;
     Tresora::Accounts::LogonController m_controller;
     CDimEditCtrlLight* m_edit = nullptr;

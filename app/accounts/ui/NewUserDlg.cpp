@@ -17,6 +17,7 @@
 #include "app/accounts/DialogTextTable.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
+#include "core/ui/WxSecret.h"
 #include "portico/Portico.h"
 
 namespace Tresora::UI {
@@ -87,21 +88,20 @@ NewUserDlg::NewUserDlg(wxWindow* parent)
     });
     show->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { OnShowPassword(e.IsChecked()); });
     keyFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        CString key, hint;
+        Platform::Secret key;
+        CString hint;
         if (GetKeyFromFile(this, 0, key, hint, 0)) {
-            m_passwordEdit->SetValue(Wx(key));
-            m_confirmEdit->SetValue(Wx(key));
+            m_passwordEdit->SetValue(Wx(key.Str()));
+            m_confirmEdit->SetValue(Wx(key.Str()));
             m_hintEdit->SetValue(Wx(hint));
         }
-        Platform::SecureWipe(key);
     });
     random->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        CString password;
+        Platform::Secret password;
         if (CreateRandomPassword(this, password, false)) {
-            m_passwordEdit->SetValue(Wx(password));
-            m_confirmEdit->SetValue(Wx(password));
+            m_passwordEdit->SetValue(Wx(password.Str()));
+            m_confirmEdit->SetValue(Wx(password.Str()));
         }
-        Platform::SecureWipe(password);
     });
     // Neither Enter nor Escape closes the window: the user presses a button.
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
@@ -160,10 +160,7 @@ wxSizer* NewUserDlg::MakeStrengthBox() {
     return strength;
 }
 
-NewUserDlg::~NewUserDlg() {
-    Platform::SecureWipe(m_password);
-    Platform::SecureWipe(m_confirmation);
-}
+NewUserDlg::~NewUserDlg() = default;
 
 void NewUserDlg::SetLanguage(int language) {
     const bool moved = m_model.SetLanguage(language);
@@ -200,13 +197,11 @@ void NewUserDlg::OnShowPassword(bool show) {
 }
 
 void NewUserDlg::OnCreate() {
-    Platform::SecureWipe(m_password);
-    Platform::SecureWipe(m_confirmation);
-    m_password = FromWx(m_passwordEdit->GetValue());
-    m_confirmation = FromWx(m_confirmEdit->GetValue());
+    m_password = SecretFieldText(m_passwordEdit->GetTextCtrl());
+    m_confirmation = SecretFieldText(m_confirmEdit->GetTextCtrl());
     m_hint = FromWx(m_hintEdit->GetValue());
     CString refusal;
-    if (!m_model.Accept(m_password, m_confirmation, refusal)) {
+    if (!m_model.Accept(m_password.Str(), m_confirmation.Str(), refusal)) {
         wxMessageDialog box(this, Wx(refusal), kProductTitle, wxOK | wxICON_EXCLAMATION);
         box.ShowModal();
         m_passwordEdit->GetTextCtrl()->SetFocus();

@@ -7,6 +7,7 @@
 
 #include "app/accounts/FirstUserModel.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 class CDimEditCtrlLight;
 class wxButton;
@@ -21,7 +22,7 @@ public:
     explicit NewUserDlg(wxWindow* parent);
     ~NewUserDlg() override;
 
-    CString GetPassword() const { return m_password; }
+    const Platform::Secret& GetPassword() const { return m_password; }
     CString GetHint() const { return m_hint; }
 
     void SetLanguage(int language);
@@ -41,7 +42,8 @@ private:
     wxSizer* MakeStrengthBox();
 
     Tresora::Accounts::FirstUserModel m_model;
-    CString m_password, m_confirmation, m_hint;
+    Platform::Secret m_password, m_confirmation;
+    CString m_hint;
     CDimEditCtrlLight* m_passwordEdit = nullptr;
     CDimEditCtrlLight* m_confirmEdit = nullptr;
     CDimEditCtrlLight* m_hintEdit = nullptr;

@@ -79,15 +79,12 @@ PropertiesDlg::PropertiesDlg(wxWindow* parent, Tresora::Security::CredentialCach
 PropertiesDlg::~PropertiesDlg() = default;
 
 void PropertiesDlg::OnViewFilename() {
-    CString password, hint, spare;
+    Platform::Secret password;
+    CString hint, spare;
     bool flag = false;
-    if (!GetCredentials(m_cache, 3, 217, password, hint, spare, flag)) {
-        Platform::SecureWipe(password);
-        return;
-    }
+    if (!GetCredentials(m_cache, 3, 217, password, hint, spare, flag)) return;
     CString name = "n/a";
-    Tresora::Security::GetOriginalFileName(password, m_path, name);
-    Platform::SecureWipe(password);
+    Tresora::Security::GetOriginalFileName(password.Str(), m_path, name);
     wxMessageDialog box(this, Wx(name), kProductTitle, wxOK | wxICON_INFORMATION);
     box.ShowModal();
 }

@@ -17,6 +17,7 @@
 #include "core/ui/ReportSummaryDlg.h"
 #include "core/ui/UiResources.h"
 #include "core/ui/WxPrompt.h"
+#include "core/ui/WxSecret.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -39,7 +40,7 @@ public:
         return m_host.AddFileToFolder(path, key);
     }
     void ShowFolder(const CString& key) override { m_host.ShowFolder(key); }
-    void GetMasterCredentials(CString& password, CString& hint) override {
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
         m_host.GetMasterCredentials(password, hint);
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) override {
@@ -184,11 +185,9 @@ wxStaticBoxSizer* ImportDlg::MakePasswordsGroup() {
     group3->Add(newRow, 0, wxEXPAND | wxALL, 4);
     group3->Add(row3, 1, wxEXPAND);
     auto addTyped = [this] {
-        const CString typed = Utf8(m_newPassword->GetValue());
+        Tresora::Platform::Secret typed = Tresora::UI::SecretFieldText(m_newPassword);
         m_newPassword->Clear();
-        if (!typed.empty()) AddPassword(typed);
-        CString wipe = typed;
-        Tresora::Platform::SecureWipe(wipe);
+        if (!typed.empty()) AddPassword(std::move(typed));
     };
     add->Bind(wxEVT_BUTTON, [addTyped](wxCommandEvent&) { addTyped(); });
     m_newPassword->Bind(wxEVT_TEXT_ENTER, [addTyped](wxCommandEvent&) { addTyped(); });
@@ -201,19 +200,17 @@ wxStaticBoxSizer* ImportDlg::MakePasswordsGroup() {
 ImportDlg::~ImportDlg() { ClearPasswords(); }
 
 void ImportDlg::ClearPasswords() {
-    for (auto& p : m_passwords) Tresora::Platform::SecureWipe(p);
     m_passwords.clear();
     if (m_passwordList) m_passwordList->Clear();
 }
 
-void ImportDlg::AddPassword(const CString& password) {
-    m_passwords.push_back(password);
+void ImportDlg::AddPassword(Tresora::Platform::Secret password) {
+    m_passwords.push_back(std::move(password));
     m_passwordList->Append(wxString::FromUTF8(kMask));
 }
 
 void ImportDlg::RemovePassword(int index) {
     if (index < 0 || size_t(index) >= m_passwords.size()) return;
-    Tresora::Platform::SecureWipe(m_passwords[size_t(index)]);
     m_passwords.erase(m_passwords.begin() + index);
     m_passwordList->Delete(unsigned(index));
 }

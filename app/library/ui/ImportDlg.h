@@ -56,10 +56,10 @@ public:
     void OnBrowse();
     void OnPathChanged();
     void OnDestinationChanged();
-    void AddPassword(const CString& password);
+    void AddPassword(Tresora::Platform::Secret password);
     void RemovePassword(int index);
     void MovePassword(int index, int by);
-    const std::vector<CString>& Passwords() const { return m_passwords; }
+    const std::vector<Tresora::Platform::Secret>& Passwords() const { return m_passwords; }
 
 private:
     class ProgressHost;
@@ -70,7 +70,7 @@ private:
 
     std::unique_ptr<ProgressHost> m_progressHost;
     std::unique_ptr<ImportSession> m_session;
-    std::vector<CString> m_passwords;
+    std::vector<Tresora::Platform::Secret> m_passwords;
     CDimEditCtrlLight* m_path = nullptr;
     wxStaticBitmap* m_pathPicture = nullptr;
     wxStaticBitmap* m_destinationPicture = nullptr;

@@ -15,6 +15,7 @@
 #include "core/library/ShellTypeName.h"
 #include "core/ui/UiResources.h"
 #include "platform/PathParts.h"
+#include "core/ui/WxSecret.h"
 
 namespace Tresora::Operations::UI {
 namespace {
@@ -39,11 +40,12 @@ wxBitmap FileTypeIcon(const CString& path, const wxSize& size) {
     return wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_LIST, size);
 }
 
-bool DefaultAskPassword(wxWindow* parent, const CString& original, CString& password) {
+bool DefaultAskPassword(wxWindow* parent, const CString& original, Tresora::Platform::Secret& password) {
     wxPasswordEntryDialog dlg(parent, "Password of " + W(FileNameOf(original)) + ":",
                               "Tresora 2 Professional");
     if (dlg.ShowModal() != wxID_OK) return false;
-    password = U(dlg.GetValue());
+    wxString typed = dlg.GetValue();
+    password = Tresora::UI::TakeSecret(typed);
     return true;
 }
 
@@ -172,11 +174,10 @@ void CCrashDialog::OnReencrypt() {
     if (row < 0) return;
     size_t index = size_t(m_list->GetItemData(row));
     if (!m_recovery.CanReencrypt(index)) return;
-    CString password;
+    Tresora::Platform::Secret password;
     if (!askPassword(this, m_recovery.Records()[index].original, password)) return;
     CString message;
-    bool fixed = m_recovery.Reencrypt(index, password, message);
-    if (!password.empty()) ::explicit_bzero(password.data(), password.size());
+    const bool fixed = m_recovery.Reencrypt(index, password.Str(), message);
     if (!fixed) {
         if (!message.empty())
             wxMessageBox(W(message), "Tresora 2 Professional", wxOK | wxICON_ERROR, this);

@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 
 #include "app/operations/CrashRecovery.h"
+#include "platform/Secret.h"
 
 class wxListCtrl;
 
@@ -23,7 +24,7 @@ public:
     // Where a backup goes: a new file name the user picks, "" when cancelled.
     std::function<CString(wxWindow*, const CString& name)> chooseBackup;
     // The password of an encrypted file, false when cancelled.
-    std::function<bool(wxWindow*, const CString& original, CString& password)> askPassword;
+    std::function<bool(wxWindow*, const CString& original, Tresora::Platform::Secret& password)> askPassword;
 
     wxListCtrl* List() const { return m_list; }
 

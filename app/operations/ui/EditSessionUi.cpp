@@ -163,7 +163,7 @@ bool ConfirmFinishWhileHeld(wxWindow* owner, const CString& name) {
                         owner) == wxYES;
 }
 
-bool RunEditSession(SessionWindow& window, const CString& path, CString password,
+bool RunEditSession(SessionWindow& window, const CString& path, Platform::Secret password,
                     const SessionProgram& program) {
     // The copies and ciphers run on a worker; their progress reaches the window's bar on the
     // GUI thread only.
@@ -206,16 +206,13 @@ bool RunEditSession(SessionWindow& window, const CString& path, CString password
         }
     } announce(launcher, window);
 
-    bool ok = session.Run(path, true, true, password, announce);
-    Platform::SecureWipe(password);
-    return ok;
+    return session.Run(path, true, true, std::move(password), announce);
 }
 
-bool RunEditSession(wxWindow* parent, const CString& path, CString password,
+bool RunEditSession(wxWindow* parent, const CString& path, Platform::Secret password,
                     const SessionProgram& program, Tresora::UI::ProgressItem* fileProgress) {
     auto* window = new EditWaitWindow(parent, fileProgress);
-    bool ok = RunEditSession(*window, path, password, program);
-    Platform::SecureWipe(password);
+    const bool ok = RunEditSession(*window, path, std::move(password), program);
     window->Destroy();
     return ok;
 }

@@ -3,6 +3,7 @@
 // wait window ("Waiting for: " and the name, a bar, and "Finish editing" once only the user
 // can tell that the editing program is done) while the program runs.
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 class wxWindow;
 
@@ -45,7 +46,7 @@ bool ConfirmFinishWhileHeld(wxWindow* owner, const CString& name);
 
 // Runs a session in window: the recovery offer, the session and the editing program's wait.
 // The password is wiped before return. True when the session ended as designed.
-bool RunEditSession(SessionWindow& window, const CString& path, CString password,
+bool RunEditSession(SessionWindow& window, const CString& path, Platform::Secret password,
                     const SessionProgram& program);
 
 // Edits the encrypted file at path with password (wiped before return). parent is hidden
@@ -53,7 +54,7 @@ bool RunEditSession(SessionWindow& window, const CString& path, CString password
 // caller's own bar for copies and ciphers (the wait window then shows only for the wait);
 // null: the wait window shows them. With no program set for the document's type, the user
 // picks one in the Open With list.
-bool RunEditSession(wxWindow* parent, const CString& path, CString password,
+bool RunEditSession(wxWindow* parent, const CString& path, Platform::Secret password,
                     const SessionProgram& program = kMainProgram,
                     Tresora::UI::ProgressItem* fileProgress = nullptr);
 

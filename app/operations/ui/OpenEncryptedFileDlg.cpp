@@ -20,6 +20,7 @@
 #include "core/ui/UiResources.h"
 #include "core/ui/WxPrompt.h"
 #include "platform/PathParts.h"
+#include "core/ui/WxSecret.h"
 #include "portico/Portico.h"
 
 namespace Tresora::UI {
@@ -42,11 +43,11 @@ OpenEncryptedFileDlg::OpenEncryptedFileDlg(const CString& path, wxWindow* parent
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_model(path) {
-    runSession = [](wxWindow* dialog, const CString& p, CString password, ProgressItem* bar) {
+    runSession = [](wxWindow* dialog, const CString& p, Platform::Secret password, ProgressItem* bar) {
         return Tresora::Operations::UI::RunEditSession(
             dialog, p, std::move(password), Tresora::Operations::UI::kMainProgram, bar);
     };
-    keyFromFile = [](wxWindow* owner, CString& key) {
+    keyFromFile = [](wxWindow* owner, Platform::Secret& key) {
         CString hint;
         return GetKeyFromFile(owner, 215, key, hint, 1);
     };
@@ -143,9 +144,8 @@ void OpenEncryptedFileDlg::OnShowPassword() {
 }
 
 void OpenEncryptedFileDlg::OnKeyFile() {
-    CString key;
-    if (keyFromFile && keyFromFile(this, key)) m_password->SetValue(W(key));
-    Platform::SecureWipe(key);
+    Platform::Secret key;
+    if (keyFromFile && keyFromFile(this, key)) m_password->SetValue(W(key.Str()));
     m_show->SetValue(m_model.ShowPassword());
     ApplyShowPassword();
 }
@@ -185,10 +185,8 @@ void OpenEncryptedFileDlg::OnOK() {
     }
     // Repaints only: no click is handled before the session guards the dialog.
     if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
-    wxString typed = m_password->GetValue();
-    CString password(typed.utf8_str());
-    typed.Clear();
-    bool done = m_model.Open(std::move(password), [this](const CString& path, CString pw) {
+    Platform::Secret typed = SecretFieldText(m_password->GetTextCtrl());
+    bool done = m_model.Open(std::move(typed), [this](const CString& path, Platform::Secret pw) {
         return runSession ? runSession(this, path, std::move(pw), m_fileItem.get()) : false;
     });
     if (done) {

@@ -40,11 +40,11 @@ public:
 
     // The session Open runs: (dialog, path, password, file progress) -> ended as designed.
     // Default: an edit session of the main program.
-    using SessionRunner = std::function<bool(wxWindow*, const CString&, CString,
+    using SessionRunner = std::function<bool(wxWindow*, const CString&, Platform::Secret,
                                              Tresora::UI::ProgressItem*)>;
     SessionRunner runSession;
     // The key-file dialog: true with the key. Default: the dialog library's.
-    std::function<bool(wxWindow*, CString& key)> keyFromFile;
+    std::function<bool(wxWindow*, Platform::Secret& key)> keyFromFile;
 
     void OnOK();
     void OnCancel();

@@ -4,6 +4,7 @@
 // password makes (the account file and the secure notes). The main program, which knows the
 // account store and the notes, gives the operation runner its implementation.
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace Tresora::Security {
 class CredentialCache;
@@ -17,7 +18,7 @@ public:
 
     // The key files the password dialogs remember for this account; null: none.
     virtual Tresora::Security::CredentialCache* CredentialCache() = 0;
-    virtual CString MasterPassword() = 0;
+    virtual Platform::Secret MasterPassword() = 0;
     virtual CString MasterHint() = 0;
     // As OperationHost::ChangeMasterPassword, ChangeNotesPassword and
     // FinishNotesPasswordChange.

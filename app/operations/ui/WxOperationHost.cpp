@@ -162,7 +162,8 @@ bool WxOperationHost::ShowDialog(OperationDialog dialog, int mode, bool askPassw
     return ok;
 }
 
-bool WxOperationHost::GetChangePasswordDetails(int mode, CString& newPassword, CString& hint, CString& oldPassword) {
+bool WxOperationHost::GetChangePasswordDetails(int mode, Tresora::Platform::Secret& newPassword, CString& hint,
+                                               Tresora::Platform::Secret& oldPassword) {
     bool ok = false;
     OnGui([&] { ok = m_window.GetChangePasswordDetails(mode, newPassword, hint, oldPassword); });
     return ok;
@@ -178,8 +179,8 @@ void WxOperationHost::SetSingleSignOn(bool on) {
     OnGui([&] { m_window.SetSingleSignOn(on); });
 }
 
-CString WxOperationHost::MasterPassword() {
-    CString password;
+Tresora::Platform::Secret WxOperationHost::MasterPassword() {
+    Tresora::Platform::Secret password;
     OnGui([&] { password = m_window.MasterPassword(); });
     return password;
 }

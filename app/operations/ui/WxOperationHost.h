@@ -39,11 +39,11 @@ public:
     Tresora::Platform::PromptAnswer Ask(const CString& text, Tresora::Platform::PromptIcon icon,
                                         Tresora::Platform::PromptButtons buttons) override;
     bool ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& answer) override;
-    bool GetChangePasswordDetails(int mode, CString& newPassword, CString& hint,
-                                  CString& oldPassword) override;
+    bool GetChangePasswordDetails(int mode, Tresora::Platform::Secret& newPassword, CString& hint,
+                                  Tresora::Platform::Secret& oldPassword) override;
     bool SingleSignOn() override;
     void SetSingleSignOn(bool on) override;
-    CString MasterPassword() override;
+    Tresora::Platform::Secret MasterPassword() override;
     CString MasterHint() override;
     bool ChangeMasterPassword(const CString& password, const CString& hint) override;
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override;

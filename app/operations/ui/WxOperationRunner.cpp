@@ -58,13 +58,14 @@ public:
         }
         return false;
     }
-    bool GetChangePasswordDetails(int mode, CString& newPassword, CString& hint, CString& oldPassword) override {
+    bool GetChangePasswordDetails(int mode, Platform::Secret& newPassword, CString& hint,
+                                  Platform::Secret& oldPassword) override {
         return Tresora::UI::GetChangePasswordDetails(static_cast<ePasswordChange>(mode), 0, newPassword, hint,
                                                      oldPassword);
     }
     bool SingleSignOn() override { return RegistrySettings::Instance().singleSignOn.read() != 0; }
     void SetSingleSignOn(bool on) override { RegistrySettings::Instance().singleSignOn = on ? 1 : 0; }
-    CString MasterPassword() override { return m_w.account ? m_w.account->MasterPassword() : CString(); }
+    Platform::Secret MasterPassword() override { return m_w.account ? m_w.account->MasterPassword() : Platform::Secret(); }
     CString MasterHint() override { return m_w.account ? m_w.account->MasterHint() : CString(); }
     bool ChangeMasterPassword(const CString& password, const CString& hint) override {
         return m_w.account && m_w.account->ChangeMasterPassword(password, hint);

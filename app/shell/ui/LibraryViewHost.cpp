@@ -135,7 +135,7 @@ void LibraryViewHost::ShowSecureNotesOptions() {
     Tresora::UI::ShowSecureNotesOptions(wxTheApp->GetTopWindow(), m_notes);
 }
 
-void LibraryViewHost::NotesAccountOfHost::Credentials(CString& password, CString& hint) const {
+void LibraryViewHost::NotesAccountOfHost::Credentials(Tresora::Platform::Secret& password, CString& hint) const {
     if (m_host.masterCredentials) {
         m_host.masterCredentials(password, hint);
         return;
@@ -145,16 +145,17 @@ void LibraryViewHost::NotesAccountOfHost::Credentials(CString& password, CString
     hint = store.GetHint();
 }
 
-CString LibraryViewHost::NotesAccountOfHost::GetPassword() const {
-    CString password, hint;
+Tresora::Platform::Secret LibraryViewHost::NotesAccountOfHost::GetPassword() const {
+    Tresora::Platform::Secret password;
+    CString hint;
     Credentials(password, hint);
     return password;
 }
 
 CString LibraryViewHost::NotesAccountOfHost::GetHint() const {
-    CString password, hint;
+    Tresora::Platform::Secret password;
+    CString hint;
     Credentials(password, hint);
-    Tresora::Platform::SecureWipe(password);
     return hint;
 }
 
@@ -252,7 +253,7 @@ namespace {
 class ViewImportHost : public ImportHost {
 public:
     ViewImportHost(LibraryController& view, LibraryTreePane* pane,
-                   const std::function<void(CString&, CString&)>& credentials)
+                   const std::function<void(Tresora::Platform::Secret&, CString&)>& credentials)
         : m_view(view), m_pane(pane), m_credentials(credentials) {}
     bool AddFileToFolder(const CString& path, const CString& key) override {
         return m_view.AddFileToFolder(path, key, false);
@@ -268,7 +269,7 @@ public:
         m_view.SelectFolder(key);
         m_view.RefreshCounts();
     }
-    void GetMasterCredentials(CString& password, CString& hint) override {
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
         if (m_credentials) m_credentials(password, hint);
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) override {
@@ -279,7 +280,7 @@ public:
 private:
     LibraryController& m_view;
     LibraryTreePane* m_pane;
-    const std::function<void(CString&, CString&)>& m_credentials;
+    const std::function<void(Tresora::Platform::Secret&, CString&)>& m_credentials;
 };
 
 }  // namespace
@@ -296,9 +297,8 @@ void LibraryViewHost::ShowImportDialog(const CString& path) {
 }
 
 void LibraryViewHost::ShowRandomPassword() {
-    CString password;
+    Tresora::Platform::Secret password;
     CreateRandomPassword(wxTheApp->GetTopWindow(), password, true);
-    Tresora::Platform::SecureWipe(password);
 }
 
 std::vector<CString> LibraryViewHost::PickFiles(const CString& title, const CString&) {
@@ -330,7 +330,7 @@ bool LibraryViewHost::HasMasterPassword() {
     return Tresora::Accounts::AccountStore::Instance().GetCredentialCache()->HasPassword();
 }
 
-CString LibraryViewHost::GetMasterPassword() {
+Tresora::Platform::Secret LibraryViewHost::GetMasterPassword() {
     return Tresora::Accounts::AccountStore::Instance().GetPassword();
 }
 

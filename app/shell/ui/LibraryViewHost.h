@@ -47,7 +47,7 @@ public:
     WindowLock::Seams& LockSeams() { return m_lockSeams; }
     // The logged-on user's master password and hint, for the import and the secure notes
     // (none: the account store's).
-    std::function<void(CString& password, CString& hint)> masterCredentials;
+    std::function<void(Tresora::Platform::Secret& password, CString& hint)> masterCredentials;
     // Makes the view's window and starts the inactivity timer; call once.
     wxWindow* CreateWindow(wxWindow* parent);
     // The runner of the batch operations, on the main window: top stays enabled while an
@@ -140,12 +140,12 @@ private:
     class NotesAccountOfHost : public NotesAccount {
     public:
         explicit NotesAccountOfHost(LibraryViewHost& host) : m_host(host) {}
-        CString GetPassword() const override;
+        Tresora::Platform::Secret GetPassword() const override;
         CString GetHint() const override;
         CString GetFolder() const override { return m_host.m_files.AccountFolder(); }
 
     private:
-        void Credentials(CString& password, CString& hint) const;
+        void Credentials(Tresora::Platform::Secret& password, CString& hint) const;
         LibraryViewHost& m_host;
     };
 
@@ -164,7 +164,7 @@ private:
     // ShellServices
     CString GetAccountFolder() override { return m_files.AccountFolder(); }
     bool HasMasterPassword() override;
-    CString GetMasterPassword() override;
+    Tresora::Platform::Secret GetMasterPassword() override;
     std::vector<CString> PickFiles(const CString& title, const CString& filter) override;
     CString PickFolder(const CString& title) override;
     void ShowSummary(int kind, int resultClass, const CString& message, const CString& extraText,

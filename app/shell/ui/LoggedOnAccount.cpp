@@ -14,7 +14,7 @@ using Tresora::Accounts::AccountStore;
 // The logged-on account as the notes store sees it.
 class StoreAccount : public Tresora::NotesAccount {
 public:
-    CString GetPassword() const override { return AccountStore::Instance().GetPassword(); }
+    Platform::Secret GetPassword() const override { return AccountStore::Instance().GetPassword(); }
     CString GetHint() const override { return AccountStore::Instance().GetHint(); }
     CString GetFolder() const override { return AccountStore::Instance().GetFolder(); }
 };
@@ -25,7 +25,7 @@ Tresora::Security::CredentialCache* LoggedOnAccount::CredentialCache() {
     return AccountStore::Instance().GetCredentialCache();
 }
 
-CString LoggedOnAccount::MasterPassword() { return AccountStore::Instance().GetPassword(); }
+Platform::Secret LoggedOnAccount::MasterPassword() { return AccountStore::Instance().GetPassword(); }
 
 CString LoggedOnAccount::MasterHint() { return AccountStore::Instance().GetHint(); }
 

@@ -15,7 +15,7 @@ public:
     explicit LoggedOnAccount(wxWindow* parent) : m_parent(parent) {}
 
     Tresora::Security::CredentialCache* CredentialCache() override;
-    CString MasterPassword() override;
+    Platform::Secret MasterPassword() override;
     CString MasterHint() override;
     bool ChangeMasterPassword(const CString& password, const CString& hint) override;
     bool ChangeNotesPassword(const CString& oldPassword, const CString& newPassword) override;

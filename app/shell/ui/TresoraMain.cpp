@@ -88,7 +88,7 @@ public:
             auto& lock = m_library->LockSeams();
             lock.forgetSecrets = [] { Tresora::Accounts::AccountStore::Instance().LogOff(); };
             lock.logon = [] { return Tresora::UI::RunAccountLogon(); };
-            m_library->masterCredentials = [](CString& password, CString& hint) {
+            m_library->masterCredentials = [](Tresora::Platform::Secret& password, CString& hint) {
                 auto& store = Tresora::Accounts::AccountStore::Instance();
                 if (!store.IsLoggedOn()) return;
                 password = store.GetPassword();

@@ -120,8 +120,8 @@ public:
         return LibraryStore::AddLibraryEntry(m_model, r, LibraryEnv{}) == LibraryStore::AddResult::Added;
     }
     void ShowFolder(const CString& key) override { std::printf("showing folder %s\n", key.c_str()); }
-    void GetMasterCredentials(CString& password, CString& hint) override {
-        password = m_options.password;
+    void GetMasterCredentials(Tresora::Platform::Secret& password, CString& hint) override {
+        password.Assign(m_options.password);
         hint = m_options.hint;
     }
     void ShowSummary(const CString& message, const std::vector<ImportRow>& rows) override {

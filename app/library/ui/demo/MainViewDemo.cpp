@@ -81,10 +81,9 @@ public:
 class DemoShell : public ShellServices {
 public:
     DemoShell(CString account, CString password) : m_account(std::move(account)), m_password(std::move(password)) {}
-    ~DemoShell() override { Tresora::Platform::SecureWipe(m_password); }
     CString GetAccountFolder() override { return m_account; }
     bool HasMasterPassword() override { return !m_password.empty(); }
-    CString GetMasterPassword() override { return m_password; }
+    Tresora::Platform::Secret GetMasterPassword() override { return m_password.Clone(); }
     std::vector<CString> PickFiles(const CString& title, const CString&) override {
         FilePickRequest r;
         r.owner = wxTheApp->GetTopWindow();
@@ -112,7 +111,7 @@ public:
 
 private:
     CString m_account;
-    CString m_password;
+    Tresora::Platform::Secret m_password;
 };
 
 // The frame: a folder list on the left (the tree's stand-in and the rows' drop site), the

@@ -1,0 +1,60 @@
+#pragma once
+// A password or key held in memory it owns: moved, never copied by accident, and wiped over its
+// whole allocation when it is cleared, reassigned, moved from or destroyed. A copy is made only
+// by Clone(), where a second holder truly needs one. The text is read as a view, a C string or,
+// for the cipher calls that take a string, the string itself (no copy is made for the call).
+#include <cstddef>
+#include <string_view>
+
+#include "platform/CString.h"
+
+namespace Tresora::Platform {
+
+class Secret {
+public:
+    Secret() noexcept = default;
+    // A copy of text; the caller still owns (and wipes) text.
+    explicit Secret(std::string_view text);
+    explicit Secret(const char* text) : Secret(std::string_view(text ? text : "")) {}
+    // Takes text's bytes over and wipes what is left of text (its whole capacity).
+    explicit Secret(CString&& text) noexcept;
+    ~Secret();
+
+    Secret(Secret&& other) noexcept;
+    Secret& operator=(Secret&& other) noexcept;
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+
+    // A second holder of the same text.
+    Secret Clone() const { return Secret(View()); }
+
+    // Wipes the text; the allocation is kept (zeroed) for the next text.
+    void Clear() noexcept;
+    // Replaces the text by a copy of text, wiping the old one first.
+    void Assign(std::string_view text);
+    // Appends text; a larger buffer is taken only after the old one is wiped.
+    void Append(std::string_view text);
+    void Append(char c) { Append(std::string_view(&c, 1)); }
+    // Removes the last byte (wiping it); nothing when empty.
+    void PopBack() noexcept;
+
+    std::string_view View() const noexcept { return m_text; }
+    const char* c_str() const noexcept { return m_text.c_str(); }
+    // For the calls of the engine that take the password as a string.
+    const CString& Str() const noexcept { return m_text; }
+    size_t size() const noexcept { return m_text.size(); }
+    bool empty() const noexcept { return m_text.empty(); }
+
+    // Compares every byte whatever the first difference, so the time taken does not tell where
+    // two texts of the same length part.
+    bool Equals(std::string_view other) const noexcept;
+    bool operator==(const Secret& other) const noexcept { return Equals(other.View()); }
+
+    // The whole allocation, used and unused bytes alike: for tests that check the wipe.
+    std::string_view StorageForTest() const noexcept { return {m_text.data(), m_text.capacity()}; }
+
+private:
+    CString m_text;
+};
+
+}  // namespace Tresora::Platform
