@@ -10,11 +10,13 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/batch/EarlierRun.h"
 #include "core/engine/DurableBatch.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
+#include "core/engine/FileRekeyer.h"
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
 #include "platform/Prompt.h"
@@ -180,6 +182,7 @@ BatchSummary BatchEngine::Run(const StopRequest& stop) {
             case Operation::Decrypt: RunDecrypt(stop, false); break;
             case Operation::DecryptCopy: RunDecrypt(stop, true); break;
             case Operation::Shred: RunShred(stop); break;
+            case Operation::Rekey: RunRekey(stop); break;
         }
     }
     m_summary.stopped = stop.Requested();
@@ -509,6 +512,56 @@ void BatchEngine::RunShred(const StopRequest& stop) {
         if (items.size() >= limit) finish();
     }
     finish();
+}
+
+void BatchEngine::RunRekey(const StopRequest& stop) {
+    Security::CipherSettings settings;
+    settings.LoadDefaults();
+    // Old and new password meet in memory only: no plaintext reaches the disk. Each file is
+    // replaced in one step once its new form is on the disk, so there is no batch to undo: a
+    // stop leaves every file under one password or the other.
+    Security::FileRekeyer rekeyer(m_plan.oldPassword, m_plan.password, m_plan.hint, settings);
+    rekeyer.progress = m_plan.progress;
+    rekeyer.stageHook = m_plan.stageHook;
+    if (m_plan.rekeyRenames) rekeyer.SetNaming(m_plan.obfuscateNames, m_plan.hideExtensions);
+    if (m_plan.rekeyChunkSize) rekeyer.chunkSize = m_plan.rekeyChunkSize;
+    // Each file as the list found it, before any is worked on: a file replaced or swapped
+    // after that is not the one the user chose.
+    std::vector<std::optional<std::pair<dev_t, ino_t>>> listed(m_files.size());
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        struct stat st;
+        if (::lstat(m_files[i].path.c_str(), &st) == 0) listed[i].emplace(st.st_dev, st.st_ino);
+    }
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size() && !stop.Requested(); ++i) {
+        Item item;
+        item.index = i;
+        if (!m_folders.WorkPath(m_files[i].path, m_files[i].origin, item.work)) {
+            Finish(item, Outcome::Failed, ResultFromFolderError(errno));
+            continue;
+        }
+        item.bytes = SizeOf(item.work);
+        Started(i, item.bytes);
+        // A stop the front end asked for as this file was taken: it is not worked on.
+        if (stop.Requested()) {
+            Finish(item, Outcome::Cancelled);
+            break;
+        }
+        CString reason;
+        item.result = ProcessOne(item.work, -15, [&](CString& working) {
+            if (listed[i]) rekeyer.ExpectFile(listed[i]->first, listed[i]->second);
+            const int r = rekeyer.Rekey(working);
+            item.output = working;
+            reason = rekeyer.Refusal();
+            return r;
+        });
+        const Outcome outcome = OutcomeOfResult(item.result);
+        if (IsDone(outcome)) Finish(item, outcome, item.result);
+        else Finish(item, outcome, item.result, 0, reason);
+        // The folders of the files done are let go now and then, as a batch lets go of its own.
+        if ((i + 1) % limit == 0) m_folders.Release();
+    }
+    m_folders.Release();
 }
 
 }  // namespace Tresora::Batch

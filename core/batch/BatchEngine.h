@@ -45,6 +45,7 @@ private:
     // Where the copy of the file at index goes (empty: nowhere).
     CString CopyFolder(size_t index) const;
     void RunShred(const StopRequest& stop);
+    void RunRekey(const StopRequest& stop);
     // Why each target was not shredded (empty: gone), in order.
     std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
     // The observer's calls, one at a time.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/engine/CFileHeader.h"
@@ -29,6 +30,10 @@ const char kOtherText[] =
     "\n\nThe file may be in use by another process.\nTo continue changing the password of this "
     "file you must unlock it then try again.\nWould you like to try and open this file "
     "again?\n\n note: If you choose No then the password of this file will not be changed.";
+
+const char kReplacedText[] = "The file was replaced after it was listed; it was left as it is.";
+const char kHardLinksText[] =
+    "The file has other names (hard links), which would keep the old password; it was left as it is.";
 
 // A buffer that is wiped when it goes.
 struct WipedBuffer {
@@ -77,6 +82,10 @@ void FileRekeyer::SetNaming(bool obfuscate, bool hideExtensions) {
     m_rename = true;
     obfuscateNames = obfuscate;
     m_hideExtensions = hideExtensions;
+}
+
+void FileRekeyer::ExpectFile(unsigned long long device, unsigned long long inode) {
+    m_expected.emplace(device, inode);
 }
 
 int FileRekeyer::PlaceOutput(CString& path) {
@@ -139,7 +148,20 @@ FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
 }
 
 int FileRekeyer::Rekey(CString& path) {
+    m_refusal.clear();
+    const auto expected = std::exchange(m_expected, std::nullopt);
+    // Another file than the one expected, or one with other names: refused.
+    auto refused = [&](const struct stat& st) {
+        if (!expected) return false;
+        if (st.st_dev != expected->first || st.st_ino != expected->second) m_refusal = kReplacedText;
+        else if (st.st_nlink > 1) m_refusal = kHardLinksText;
+        return !m_refusal.empty();
+    };
     if (!m_new->Usable()) return -15;
+    struct stat listed;
+    // Looked at before anything is done to it (a read-only file's mode included).
+    if (expected && ::lstat(path.c_str(), &listed) == 0 && S_ISREG(listed.st_mode) && refused(listed))
+        return -15;
     if (!GetFileStatus(path, sourceStatus))
         return errno == ENAMETOOLONG ? -28 : errno == EACCES ? -17 : -10;
     int r = ResultFromAttributes(sourceStatus);
@@ -159,6 +181,8 @@ int FileRekeyer::Rekey(CString& path) {
     SourceCloser closer(m_source);
     struct stat opened;
     if (::fstat(m_source.GetHandle(), &opened) != 0) return ResultFromErrno(errno, -15);
+    // The file opened is the one worked on, whatever its name holds by now.
+    if (refused(opened)) return -15;
     m_openedDevice = opened.st_dev;
     m_openedInode = opened.st_ino;
     ReportStage(Stage::SourceOpened, nullptr);

@@ -9,6 +9,8 @@
 // original name, size, mode and times are those of the old file. It keeps its path unless
 // SetNaming asks for the encryptor's naming.
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/engine/CFileHeader.h"
 #include "core/engine/FileCipher.h"
@@ -35,6 +37,14 @@ public:
     // then sets path to the new name (-11 when no free name is found).
     void SetNaming(bool obfuscate, bool hideExtensions);
 
+    // The file the next Rekey is to find at its path (device and inode, as a list took it):
+    // another file there (replaced or swapped since), or one with other names (hard links,
+    // which would keep the old password), is refused with -15, left as it is, and Refusal()
+    // says why. Holds for one Rekey.
+    void ExpectFile(unsigned long long device, unsigned long long inode);
+    // Why the last Rekey refused its file (empty: it did not).
+    const CString& Refusal() const { return m_refusal; }
+
     // Rekey; hint and the other arguments are not used.
     int ProcessFile(CString& path, CString& hint, bool overwrite,
                     const CString& destinationFolder) override;
@@ -57,6 +67,8 @@ private:
     CString m_originalName;
     // The old file as it was opened: it is removed only while its name still holds it.
     unsigned long long m_openedDevice = 0, m_openedInode = 0;
+    std::optional<std::pair<unsigned long long, unsigned long long>> m_expected;
+    CString m_refusal;
 
     CFile m_source;
     CString m_newHint;
