@@ -208,7 +208,8 @@ public:
         std::vector<CString> folderKeys;
     };
     std::vector<Entry> CollectEncryptedEntries();
-    void ShowResult(int total, int failed);
+    // cancelled: the run was stopped; total and failed count the files reached.
+    void ShowResult(int total, int failed, bool cancelled = false);
 
     CString oldPassword;
     int mode = 0;
