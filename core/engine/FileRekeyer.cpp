@@ -91,8 +91,18 @@ void FileRekeyer::ExpectFile(unsigned long long device, unsigned long long inode
 int FileRekeyer::PlaceOutput(CString& path) {
     // A name from the file itself: only its last part counts, and a name that is none keeps
     // the path.
+    // The new file replaces the old one only while the name still holds the file that was
+    // read: one put there meanwhile (a save, a swap) is not lost.
+    auto replaced = [&] {
+        struct stat now;
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == m_openedDevice && now.st_ino == m_openedInode)
+            return false;
+        m_refusal = kReplacedText;
+        return true;
+    };
     const CString original = FileNameOf(m_originalName);
     if (!m_rename || original.empty() || original == "." || original == "..") {
+        if (replaced()) return -15;
         const int err = destination.Commit(path, true);
         return err ? ResultFromErrno(err, -15) : 0;
     }
@@ -105,6 +115,7 @@ int FileRekeyer::PlaceOutput(CString& path) {
                                  : MakeUniqueFileName(base, kEncryptedExtension, m_hideExtensions, path);
         if (name.empty()) return -11;
         const bool same = name == path;
+        if (same && replaced()) return -15;
         const int err = destination.Commit(name, same);
         if (err == EEXIST && !same) continue;  // taken meanwhile: choose again
         if (err) return err == ENAMETOOLONG ? -11 : ResultFromErrno(err, -15);

@@ -42,7 +42,8 @@ public:
     // which would keep the old password), is refused with -15, left as it is, and Refusal()
     // says why. Holds for one Rekey.
     void ExpectFile(unsigned long long device, unsigned long long inode);
-    // Why the last Rekey refused its file (empty: it did not).
+    // Why the last Rekey refused its file (empty: it did not). A file whose name was given to
+    // another file while it was re-keyed is refused this way too, expected or not.
     const CString& Refusal() const { return m_refusal; }
 
     // Rekey; hint and the other arguments are not used.

@@ -493,6 +493,14 @@ TEST(BatchEngine, ReKeyingGivesEachFileTheNewPasswordOrLeavesItAsItWas) {
         files["two.txt.t2p"] = files["three.txt.t2p"];
         files.erase("three.txt.t2p");
     };
+    auto replaceOne = [once = std::make_shared<bool>(false)](const std::string& f,
+                                                             Tresora::Security::FileCipher::Stage stage) {
+        // As one's new form is written, a copy of the old one takes its name (another file).
+        if (stage != Tresora::Security::FileCipher::Stage::ContentsWritten || *once) return;
+        *once = true;
+        fs::copy_file(f + "/one.txt.t2p", f + "/copy");
+        fs::rename(f + "/copy", f + "/one.txt.t2p");
+    };
     auto swapTwo = [](const std::string& f, Tresora::Security::FileCipher::Stage stage) {
         // As the first file is opened, three's encrypted file is moved over two's.
         if (stage == Tresora::Security::FileCipher::Stage::SourceOpened && fs::exists(f + "/three.txt.t2p"))
@@ -505,6 +513,8 @@ TEST(BatchEngine, ReKeyingGivesEachFileTheNewPasswordOrLeavesItAsItWas) {
         {"a file with a second name", linkTwo, nullptr, false, {Outcome::Done, Outcome::Failed, Outcome::Done}, nullptr},
         {"a file swapped for another after the list", nullptr, swapTwo, false,
          {Outcome::Done, Outcome::Failed, Outcome::Failed}, swapped},
+        {"the file in hand replaced before its new form takes its place", nullptr, replaceOne, false,
+         {Outcome::Failed, Outcome::Done, Outcome::Done}, nullptr},
         {"a stop between two files", nullptr, nullptr, true,
          {Outcome::Done, Outcome::Cancelled, Outcome::Cancelled}, nullptr},
     };
