@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -517,12 +518,15 @@ void BatchEngine::RunShred(const StopRequest& stop) {
 void BatchEngine::RunRekey(const StopRequest& stop) {
     Security::CipherSettings settings;
     settings.LoadDefaults();
-    // Old and new password meet in memory only: no plaintext reaches the disk. Each file is
-    // replaced in one step once its new form is on the disk, so there is no batch to undo: a
-    // stop leaves every file under one password or the other.
+    // The new files are made durable together, a batch at a time, before any takes the place
+    // of its old file. Each is complete before it is held, so a batch is placed even when the
+    // run is stopped: every file is under one password or the other, never half-way.
+    Security::DurableBatch batch;
+    // Old and new password meet in memory only: no plaintext reaches the disk.
     Security::FileRekeyer rekeyer(m_plan.oldPassword, m_plan.password, m_plan.hint, settings);
     rekeyer.progress = m_plan.progress;
     rekeyer.stageHook = m_plan.stageHook;
+    rekeyer.durableBatch = &batch;
     if (m_plan.rekeyRenames) rekeyer.SetNaming(m_plan.obfuscateNames, m_plan.hideExtensions);
     if (m_plan.rekeyChunkSize) rekeyer.chunkSize = m_plan.rekeyChunkSize;
     // Each file as the list found it, before any is worked on: a file replaced or swapped
@@ -532,36 +536,62 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
         struct stat st;
         if (::lstat(m_files[i].path.c_str(), &st) == 0) listed[i].emplace(st.st_dev, st.st_ino);
     }
+    struct Rekeyed {
+        Item item;
+        CString reason;  // why the file was refused
+        std::shared_ptr<Security::FileRekeyer::HeldResult> held;
+    };
+    std::vector<Rekeyed> items;
+    auto finish = [&] {
+        const std::vector<Security::DurableBatch::Placement> placed = batch.PlaceAll();
+        for (Rekeyed& r : items) {
+            Item& item = r.item;
+            if (item.skipped) {
+                Finish(item, Outcome::Cancelled);
+            } else if (item.held == SIZE_MAX) {
+                const Outcome outcome = OutcomeOfResult(item.result);
+                if (IsDone(outcome)) Finish(item, outcome, item.result);
+                else Finish(item, outcome, item.result, 0, r.reason);
+            } else if (r.held && r.held->code != 0) {
+                Finish(item, Outcome::Failed, r.held->code, 0, r.held->reason);
+            } else if (placed[item.held].error != 0) {
+                Finish(item, Outcome::Failed, ResultFromPlacementError(placed[item.held].error),
+                       placed[item.held].error);
+            } else {
+                item.output = placed[item.held].path;
+                Finish(item, Outcome::Done);
+            }
+        }
+        items.clear();
+        m_folders.Release();
+    };
     const size_t limit = BatchLimit();
     for (size_t i = 0; i < m_files.size() && !stop.Requested(); ++i) {
-        Item item;
+        Rekeyed r;
+        Item& item = r.item;
         item.index = i;
         if (!m_folders.WorkPath(m_files[i].path, m_files[i].origin, item.work)) {
-            Finish(item, Outcome::Failed, ResultFromFolderError(errno));
-            continue;
+            item.result = ResultFromFolderError(errno);
+        } else {
+            item.bytes = SizeOf(item.work);
+            Started(i, item.bytes);
+            // A stop the front end asked for as this file was taken: it is not worked on.
+            item.skipped = stop.Requested();
         }
-        item.bytes = SizeOf(item.work);
-        Started(i, item.bytes);
-        // A stop the front end asked for as this file was taken: it is not worked on.
-        if (stop.Requested()) {
-            Finish(item, Outcome::Cancelled);
-            break;
+        if (item.workError == 0 && !item.skipped && !item.work.empty()) {
+            item.result = ProcessOne(item.work, -15, [&](CString& working) {
+                if (listed[i]) rekeyer.ExpectFile(listed[i]->first, listed[i]->second);
+                const int code = rekeyer.Rekey(working);
+                item.held = rekeyer.heldIndex;
+                r.held = rekeyer.heldResult;
+                r.reason = rekeyer.Refusal();
+                return code;
+            });
         }
-        CString reason;
-        item.result = ProcessOne(item.work, -15, [&](CString& working) {
-            if (listed[i]) rekeyer.ExpectFile(listed[i]->first, listed[i]->second);
-            const int r = rekeyer.Rekey(working);
-            item.output = working;
-            reason = rekeyer.Refusal();
-            return r;
-        });
-        const Outcome outcome = OutcomeOfResult(item.result);
-        if (IsDone(outcome)) Finish(item, outcome, item.result);
-        else Finish(item, outcome, item.result, 0, reason);
-        // The folders of the files done are let go now and then, as a batch lets go of its own.
-        if ((i + 1) % limit == 0) m_folders.Release();
+        items.push_back(std::move(r));
+        if (batch.Full() || items.size() >= limit) finish();
     }
-    m_folders.Release();
+    finish();
 }
 
 }  // namespace Tresora::Batch

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "core/engine/CFileHeader.h"
+#include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/OriginalName.h"
@@ -109,10 +111,7 @@ int FileRekeyer::PlaceOutput(CString& path) {
     const CString folder = FolderOf(path);
     const CString base = folder + (folder.ends_with('/') ? "" : "/") + original;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        CString part;
-        const CString name = obfuscateNames
-                                 ? MakeObfuscatedName(base, part, m_new->Settings(), m_hideExtensions)
-                                 : MakeUniqueFileName(base, kEncryptedExtension, m_hideExtensions, path);
+        const CString name = NewName(base, path);
         if (name.empty()) return -11;
         const bool same = name == path;
         if (same && replaced()) return -15;
@@ -146,6 +145,63 @@ int FileRekeyer::PlaceOutput(CString& path) {
     return -11;
 }
 
+CString FileRekeyer::NewName(const CString& base, const CString& path) {
+    CString part;
+    return obfuscateNames ? MakeObfuscatedName(base, part, m_new->Settings(), m_hideExtensions)
+                          : MakeUniqueFileName(base, kEncryptedExtension, m_hideExtensions, path);
+}
+
+int FileRekeyer::HoldOutput(const CString& path) {
+    auto result = std::make_shared<HeldResult>();
+    const CString original = FileNameOf(m_originalName);
+    const CString folder = FolderOf(path);
+    const FileTimes times = folderTimes;
+    const unsigned long long device = m_openedDevice, inode = m_openedInode;
+    // Whether path still holds the file that was read.
+    auto stillRead = [path, device, inode] {
+        struct stat now;
+        return ::lstat(path.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode;
+    };
+    CString base;
+    result->name = path;
+    if (m_rename && !original.empty() && original != "." && original != "..") {
+        base = folder + (folder.ends_with('/') ? "" : "/") + original;
+        result->name = NewName(base, path);
+        if (result->name.empty()) return -11;
+    }
+    const bool same = result->name == path;
+    std::function<CString()> chooseAgain;
+    if (!same)
+        chooseAgain = [this, base, path, result] { return result->name = NewName(base, path); };
+    // The new file takes its name, and the folder gets its times back; under another name,
+    // the old file goes then, while its name still holds it (both stay otherwise).
+    auto placed = [this, same, path, folder, times, stillRead, result] {
+        if (!same) {
+            ReportStage(Stage::OutputLinked, nullptr);
+            if (stillRead() && ::unlink(path.c_str()) != 0) {
+                // The old file stays as it was; its copy under the new password goes.
+                result->code = ResultFromErrno(errno, -15);
+                ::unlink(result->name.c_str());
+            }
+        }
+        ReportStage(Stage::OutputInPlace, nullptr);
+        SetFileTimes(folder, times);
+    };
+    // Over the old name only while it holds the file that was read: one put there
+    // meanwhile (a save, a swap) is not lost.
+    std::function<bool()> mayPlace;
+    if (same)
+        mayPlace = [stillRead, result] {
+            if (stillRead()) return true;
+            result->code = -15;
+            result->reason = kReplacedText;
+            return false;
+        };
+    heldIndex = durableBatch->Hold(destination, result->name, same, chooseAgain, placed, mayPlace);
+    heldResult = result;
+    return 0;
+}
+
 FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
                                          const CipherSettings& fileSettings) {
     if (!m_old || !m_old->Settings().Equals(fileSettings))
@@ -160,6 +216,8 @@ FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
 
 int FileRekeyer::Rekey(CString& path) {
     m_refusal.clear();
+    heldIndex = SIZE_MAX;
+    heldResult.reset();
     const auto expected = std::exchange(m_expected, std::nullopt);
     // Another file than the one expected, or one with other names: refused.
     auto refused = [&](const struct stat& st) {
@@ -215,6 +273,12 @@ int FileRekeyer::Rekey(CString& path) {
     }
     if (c == 0) {
         ApplySourceStatus(destination.File(), sourceStatus, false);
+        if (durableBatch) {
+            c = HoldOutput(path);
+            if (c == 0) return 0;
+            destination.Discard(false);
+            return c;
+        }
         try {
             ReportStage(Stage::OutputInPlace, &destination.File());
             const CString oldPath = path;

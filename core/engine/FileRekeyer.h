@@ -46,6 +46,18 @@ public:
     // another file while it was re-keyed is refused this way too, expected or not.
     const CString& Refusal() const { return m_refusal; }
 
+    // With durableBatch set (FileCipher), Rekey hands each complete new file to the batch and
+    // returns 0 with heldIndex; the batch places it over the old file (or under its new name,
+    // the old one then removed) only while the old name still holds the file that was read.
+    // What became of it once the batch is placed: code 0, or the file's failure and why.
+    struct HeldResult {
+        int code = 0;
+        CString reason;
+        CString name;  // the name the new file was to take last
+    };
+    // Of the file the last Rekey held; null when it held none.
+    std::shared_ptr<HeldResult> heldResult;
+
     // Rekey; hint and the other arguments are not used.
     int ProcessFile(CString& path, CString& hint, bool overwrite,
                     const CString& destinationFolder) override;
@@ -62,6 +74,10 @@ private:
     // Gives the complete staged output its final name (see SetNaming): 0 or a result code;
     // path becomes the new name.
     int PlaceOutput(CString& path);
+    // Hands the complete staged output to durableBatch (see heldResult): 0 or a result code.
+    int HoldOutput(const CString& path);
+    // A free name for the new file of base (the original name in the old file's folder).
+    CString NewName(const CString& base, const CString& path);
 
     bool m_rename = false;
     bool m_hideExtensions = false;
