@@ -539,6 +539,8 @@ TEST(BatchEngine, ReKeyingGivesEachFileTheNewPasswordOrLeavesItAsItWas) {
         plan.stageHook = [&](Tresora::Security::FileCipher::Stage s, CFile*) {
             if (row.during) row.during(folder, s);
         };
+        // What a row does during the run happens between two files of one thread.
+        plan.oneThread = row.during || row.stopAtSecond;
         std::atomic<bool> stop{false};
         Recorder rec;
         rec.onStart = [&](size_t index) {
