@@ -22,12 +22,14 @@
 #include "core/engine/FileEncryptor.h"
 #include "core/settings/CipherSettings.h"
 #include "core/shred/CSecureDelete.h"
+#include "tests/support/EncryptedFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Tresora::Batch;
+using TestSupport::OpensTo;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
@@ -446,18 +448,6 @@ TEST(BatchEngine, SigtermStopsARunAtASafePoint) {
     EXPECT_EQ(Snapshot(root), before);
 }
 
-
-// What a file opens to under password, by the file engine's own decryptor into another folder;
-// nothing when that password does not open it.
-std::optional<std::string> OpensTo(const std::string& t2p, const CString& password) {
-    TestSupport::TempDir into;
-    CFile file;
-    Tresora::Security::FileDecryptor d(&file, false, password);
-    d.toDestination = true;
-    CString path = t2p, hint;
-    if (d.ProcessFile(path, hint, false, into.path()) != 0) return std::nullopt;
-    return ReadFile(path);
-}
 
 // The change of password: each file's outcome as data, and what each file opens with after.
 // A file the old password does not open, a file with a second name, a file swapped for
