@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -279,20 +280,30 @@ int main() {
             Expect(root, 2000, 0, "Tresora2CL -e");
             ::sync();
         };
-        for (int r = 0; r < rounds; ++r) {
-            encrypted();
-            cl.push_back(Seconds([&] {
-                CommandLine("decrypt", root);
-                CommandLine("encrypt", root, kNewPassword);
-            }));
-            Expect(root, 2000, 0, "Tresora2CL -d, -e");
-            encrypted();
-            window.push_back(Seconds([&] { MainWindowRekey(root); }));
-            Expect(root, 2000, 0, "the main window");
-            encrypted();
-            fm.push_back(Seconds([&] { FileManagerRekey(root); }));
-            Expect(root, 2000, 0, "the file manager");
-        }
+        // Each side removes and makes thousands of files, and the file system looks harder for
+        // a free inode right after many were deleted: the sides take turns at going first.
+        const std::function<void()> sides[] = {
+            [&] {
+                encrypted();
+                cl.push_back(Seconds([&] {
+                    CommandLine("decrypt", root);
+                    CommandLine("encrypt", root, kNewPassword);
+                }));
+                Expect(root, 2000, 0, "Tresora2CL -d, -e");
+            },
+            [&] {
+                encrypted();
+                window.push_back(Seconds([&] { MainWindowRekey(root); }));
+                Expect(root, 2000, 0, "the main window");
+            },
+            [&] {
+                encrypted();
+                fm.push_back(Seconds([&] { FileManagerRekey(root); }));
+                Expect(root, 2000, 0, "the file manager");
+            },
+        };
+        for (int r = 0; r < rounds; ++r)
+            for (size_t k = 0; k < std::size(sides); ++k) sides[(size_t(r) + k) % std::size(sides)]();
         Report("2,000 encrypted files of 4 KiB in 20 folders, password changed",
                {{"Tresora2CL -d, then -e", Median(cl)}, {"main window", Median(window)}, {"file manager", Median(fm)}},
                1.05);
