@@ -91,8 +91,6 @@ void FileRekeyer::ExpectFile(unsigned long long device, unsigned long long inode
 }
 
 int FileRekeyer::PlaceOutput(CString& path) {
-    // A name from the file itself: only its last part counts, and a name that is none keeps
-    // the path.
     // The new file replaces the old one only while the name still holds the file that was
     // read: one put there meanwhile (a save, a swap) is not lost.
     auto replaced = [&] {
@@ -102,6 +100,8 @@ int FileRekeyer::PlaceOutput(CString& path) {
         m_refusal = kReplacedText;
         return true;
     };
+    // A name from the file itself: only its last part counts, and a name that is none keeps
+    // the path.
     const CString original = FileNameOf(m_originalName);
     if (!m_rename || original.empty() || original == "." || original == "..") {
         if (replaced()) return -15;
@@ -157,10 +157,11 @@ int FileRekeyer::HoldOutput(const CString& path) {
     const CString folder = FolderOf(path);
     const FileTimes times = folderTimes;
     const unsigned long long device = m_openedDevice, inode = m_openedInode;
-    // Whether path still holds the file that was read.
-    auto stillRead = [path, device, inode] {
+    // Why path no longer holds the file that was read, as the only name of it (empty: it does).
+    auto changed = [path, device, inode]() -> CString {
         struct stat now;
-        return ::lstat(path.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode;
+        if (::lstat(path.c_str(), &now) != 0 || now.st_dev != device || now.st_ino != inode) return kReplacedText;
+        return now.st_nlink > 1 ? kHardLinksText : "";
     };
     CString base;
     result->name = path;
@@ -175,10 +176,10 @@ int FileRekeyer::HoldOutput(const CString& path) {
         chooseAgain = [this, base, path, result] { return result->name = NewName(base, path); };
     // The new file takes its name, and the folder gets its times back; under another name,
     // the old file goes then, while its name still holds it (both stay otherwise).
-    auto placed = [this, same, path, folder, times, stillRead, result] {
+    auto placed = [this, same, path, folder, times, changed, result] {
         if (!same) {
             ReportStage(Stage::OutputLinked, nullptr);
-            if (stillRead() && ::unlink(path.c_str()) != 0) {
+            if (changed() != kReplacedText && ::unlink(path.c_str()) != 0) {
                 // The old file stays as it was; its copy under the new password goes.
                 result->code = ResultFromErrno(errno, -15);
                 ::unlink(result->name.c_str());
@@ -187,14 +188,15 @@ int FileRekeyer::HoldOutput(const CString& path) {
         ReportStage(Stage::OutputInPlace, nullptr);
         SetFileTimes(folder, times);
     };
-    // Over the old name only while it holds the file that was read: one put there
-    // meanwhile (a save, a swap) is not lost.
+    // Over the old name only while it holds the file that was read, under no other name: one
+    // put there meanwhile (a save, a swap) is not lost, nor does a second name keep the old
+    // password unseen.
     std::function<bool()> mayPlace;
     if (same)
-        mayPlace = [stillRead, result] {
-            if (stillRead()) return true;
+        mayPlace = [changed, result] {
+            result->reason = changed();
+            if (result->reason.empty()) return true;
             result->code = -15;
-            result->reason = kReplacedText;
             return false;
         };
     heldIndex = durableBatch->Hold(destination, result->name, same, chooseAgain, placed, mayPlace);

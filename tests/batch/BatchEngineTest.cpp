@@ -491,6 +491,12 @@ TEST(BatchEngine, ReKeyingGivesEachFileTheNewPasswordOrLeavesItAsItWas) {
         fs::copy_file(f + "/one.txt.t2p", f + "/copy");
         fs::rename(f + "/copy", f + "/one.txt.t2p");
     };
+    auto linkOne = [once = std::make_shared<bool>(false)](const std::string& f,
+                                                          Tresora::Security::FileCipher::Stage stage) {
+        if (stage != Tresora::Security::FileCipher::Stage::ContentsWritten || *once) return;
+        *once = true;
+        fs::create_hard_link(f + "/one.txt.t2p", f + "/second name");
+    };
     auto swapTwo = [](const std::string& f, Tresora::Security::FileCipher::Stage stage) {
         // As the first file is opened, three's encrypted file is moved over two's.
         if (stage == Tresora::Security::FileCipher::Stage::SourceOpened && fs::exists(f + "/three.txt.t2p"))
@@ -505,6 +511,9 @@ TEST(BatchEngine, ReKeyingGivesEachFileTheNewPasswordOrLeavesItAsItWas) {
          {Outcome::Done, Outcome::Failed, Outcome::Failed}, swapped},
         {"the file in hand replaced before its new form takes its place", nullptr, replaceOne, false,
          {Outcome::Failed, Outcome::Done, Outcome::Done}, nullptr},
+        {"a second name given to the file in hand", nullptr, linkOne, false,
+         {Outcome::Failed, Outcome::Done, Outcome::Done},
+         [](std::map<std::string, std::string>& files) { files["second name"] = files["one.txt.t2p"]; }},
         {"a stop between two files", nullptr, nullptr, true,
          {Outcome::Done, Outcome::Cancelled, Outcome::Cancelled}, nullptr},
     };
