@@ -25,7 +25,6 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
-#include "core/engine/FileRekeyer.h"
 #include "core/library/FolderScanner.h"
 #include "core/net/SendFileTo.h"
 #include "core/protect/CSharedStruct.h"
@@ -781,42 +780,39 @@ void ShellRun::RunShred() {
 void ShellRun::RunChangePassword() {
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
+    // Old and new password meet in memory only: no plaintext reaches the disk, a failure keeps
+    // the old file as it was, and a cancel leaves each file under one password or the other.
+    Tresora::Batch::BatchPlan plan;
+    PreparePlan(plan);
+    plan.operation = Tresora::Batch::Operation::Rekey;
+    plan.oldPassword.Assign(oldPassword);
+    const std::vector<CString> list = EngineList(plan, false);
+    if (host.total) host.total(0, int(work.size()));
+    ShowTotal(true);
+    Tresora::UI::ListedResults results;
+    RunAside([&](const std::function<void(size_t)>& started) {
+        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results);
+    });
     int doneCount = 0, failedCount = 0;
-    {
-        // Old and new password meet in memory only: no plaintext reaches the disk, and a
-        // failure keeps the old file as it was.
-        Tresora::Security::FileRekeyer rekeyer(oldPassword, password, hint, Defaults());
-        rekeyer.progress = host.fileProgress;
-        if (host.total) host.total(0, int(work.size()));
-        ShowTotal(true);
-        for (size_t k = 0; k < work.size() && !cancelRequested; ++k) {
-            const WorkItem& item = work[k];
-            SetStatus("", item.path);
-            CString path = item.path;
-            int code = -9;
-            if (!IsFolder(path)) {
-                try {
-                    code = rekeyer.Rekey(path);
-                } catch (const std::exception&) {
-                    code = -15;
-                }
-            }
-            Pump();
-            if (code == 0) {
-                ++doneCount;
-                done.push_back({path, item.name});
-                AddReportRow(item.path, "", "Ok", false);
-            } else if (code != -9) {
-                ++failedCount;
-                AddReportRow(item.path,
-                             code == -5 ? WrongPasswordReason(StoredHint(item.path))
-                                        : CTresoraResult::getStringResult(code),
-                             "error", true);
-            }
-            if (host.total) host.total(int(k + 1), int(work.size()));
+    for (size_t k = 0; k < work.size(); ++k) {
+        if (!results[k]) continue;  // a folder: its files are items of their own
+        const WorkItem& item = work[k];
+        const Tresora::Batch::ItemResult& r = *results[k];
+        if (Tresora::Batch::IsDone(r.outcome)) {
+            ++doneCount;
+            done.push_back({r.output, item.name});
+            AddReportRow(item.path, "", "Ok", false);
+        } else if (r.outcome != Tresora::Batch::Outcome::Cancelled) {
+            ++failedCount;
+            AddReportRow(item.path,
+                         !r.reason.empty() ? r.reason
+                         : r.code == -5    ? WrongPasswordReason(StoredHint(item.path))
+                                           : CTresoraResult::getStringResult(r.code),
+                         "error", true);
         }
-        ShowTotal(false);
     }
+    if (host.total) host.total(int(work.size()), int(work.size()));
+    ShowTotal(false);
     ShowSummary(start, doneCount, failedCount, 0);
 }
 

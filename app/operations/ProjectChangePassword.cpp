@@ -1,11 +1,11 @@
 #include "app/operations/ProjectChangePassword.h"
 
 #include <algorithm>
-#include <exception>
-#include <set>
+#include <atomic>
 
+#include "app/operations/ListedRun.h"
+#include "core/batch/BatchPlan.h"
 #include "core/engine/EncryptedFileUtils.h"
-#include "core/engine/FileRekeyer.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/util/TresoraResult.h"
 #include "platform/CString.h"
@@ -27,30 +27,6 @@ const char kChangeFailed[] =
 CString FileHint(const CString& path) {
     CString hint = Tresora::Security::ReadPasswordHint(path);
     return hint == "No hint available" || hint == "Cant read hint!" ? CString() : hint;
-}
-
-// One engine for a run: the old password opens, the new password, hint and default settings
-// are written, and each file is named as an encryption under the current settings names it.
-std::unique_ptr<Tresora::Security::FileRekeyer> MakeRekeyer(const ProjectChangePassword& op, ProgressItem* progress) {
-    Tresora::Security::CipherSettings settings;
-    settings.LoadDefaults();
-    auto engine = std::make_unique<Tresora::Security::FileRekeyer>(op.oldPassword.Str(), op.password.Str(), op.hint,
-                                                                   settings);
-    engine->progress = progress;
-    auto& registry = RegistrySettings::Instance();
-    engine->SetNaming((unsigned long)registry.Obfuscate != 0, (unsigned long)registry.HideExtensions != 0);
-    engine->stageHook = op.stageHook;
-    if (op.chunkSize) engine->chunkSize = op.chunkSize;
-    return engine;
-}
-
-// Re-keys one file; a thrown exception is the file's failure (the engine keeps the old file).
-int Rekey(Tresora::Security::FileRekeyer& engine, CString& path) {
-    try {
-        return engine.Rekey(path);
-    } catch (const std::exception&) {
-        return -15;
-    }
 }
 
 }  // namespace
@@ -108,34 +84,65 @@ struct RekeyTarget {
     std::vector<CString> folderKeys;
 };
 
-// The loop of both file modes. withHint: a wrong password's row names the file's hint.
+// Both file modes: the batch engine re-keys the files one by one, reading Cancel before
+// each. withHint: a wrong password's row names the file's hint.
 void RekeyTargets(ProjectChangePassword& op, OperationHost& host, const std::vector<RekeyTarget>& targets,
                   bool withHint, ElapsedClock::time_point& start) {
     const int n = static_cast<int>(targets.size());
     start = ElapsedClock::now();
     op.report.Reset();
     host.SetOverall(0, n);
-    host.ShowProgress(true, false);
-    auto engine = MakeRekeyer(op, host.FileProgress());
-    int failed = 0;
-    for (int k = 0; k < n; ++k) {
-        const RekeyTarget& t = targets[size_t(k)];
-        host.SetLabel("Encrypting: " + t.name);
-        CString path = t.path;
-        const int code = Rekey(*engine, path);
-        if (code == 0) {
-            if (path != t.path)
-                for (const CString& key : t.folderKeys) host.UpdateLibraryItem(t.path, path, key);
-        } else {
-            ++failed;
-            CString reason = CTresoraResult::getStringResult(code);
-            const CString fileHint = withHint && code == -5 ? FileHint(t.path) : CString();
-            if (!fileHint.empty()) reason += " Password hint: " + fileHint;
-            op.report.AddRow(t.name, reason, "error", true);
+    host.ShowProgress(true, true);
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = Tresora::Batch::Operation::Rekey;
+    plan.oldPassword = op.oldPassword.Clone();
+    plan.password = op.password.Clone();
+    plan.hint = op.hint;
+    // Each file is named as an encryption under the current settings names it.
+    auto& registry = RegistrySettings::Instance();
+    plan.rekeyRenames = true;
+    plan.obfuscateNames = (unsigned long)registry.Obfuscate != 0;
+    plan.hideExtensions = (unsigned long)registry.HideExtensions != 0;
+    plan.rekeyChunkSize = op.chunkSize;
+    plan.progress = host.FileProgress();
+    plan.stageHook = op.stageHook;
+    std::vector<CString> list;
+    for (const RekeyTarget& t : targets) list.push_back(t.path);
+    std::atomic<bool> stop{false};
+    ListedResults results;
+    const Tresora::Batch::BatchSummary summary = RunListed(
+        plan, list, Tresora::Batch::StopRequest(stop),
+        [&](size_t k) {
+            if (!stop.load() && host.CancelRequested()) stop = true;
+            host.SetLabel("Encrypting: " + targets[k].name);
+            host.SetOverall(static_cast<int>(k), n);
+        },
+        results);
+    int done = 0, failed = 0;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
+        const Tresora::Batch::ItemResult& r = *results[k];
+        const RekeyTarget& t = targets[k];
+        if (Tresora::Batch::IsDone(r.outcome)) {
+            ++done;
+            if (r.output != t.path)
+                for (const CString& key : t.folderKeys) host.UpdateLibraryItem(t.path, r.output, key);
+            continue;
         }
-        host.SetOverall(k + 1, n);
+        ++failed;
+        CString reason = r.reason.empty() ? CTresoraResult::getStringResult(r.code) : r.reason;
+        const CString fileHint = withHint && r.code == -5 ? FileHint(t.path) : CString();
+        if (!fileHint.empty()) reason += " Password hint: " + fileHint;
+        op.report.AddRow(t.name, reason, "error", true);
     }
+    host.SetOverall(n, n);
     host.ShowProgress(false, false);
+    if (summary.stopped) {
+        // The files re-keyed so far keep the new password; the others are as they were.
+        op.report.AddRow("Password change was cancelled", "-", "Information", true);
+        op.ShowResult(done + failed, failed, true);
+        return;
+    }
     op.ShowResult(n, failed);
 }
 
@@ -166,8 +173,12 @@ void ProjectChangePassword::ChangeAllLibraryFiles() {
     RekeyTargets(*this, host, targets, false, start);
 }
 
-void ProjectChangePassword::ShowResult(int total, int failed) {
+void ProjectChangePassword::ShowResult(int total, int failed, bool cancelled) {
     report.extraText = ElapsedText();
+    if (cancelled) {
+        host.ShowSummary(ReportSummary(report.BuildHtml(5), 2, "Process cancelled.", report.extraText, 5), CString());
+        return;
+    }
     CString message;
     if (mode == 2) {
         if (failed < 1) {

@@ -7,8 +7,8 @@ namespace Tresora::UI {
 // Gives files a new password: the selected files (mode 0), the master password (mode 1), or
 // the master password and then every encrypted file of the library (mode 2). A file is
 // re-keyed whole into a new file beside it that replaces it once complete: its plaintext
-// never reaches the disk, and a failure keeps the old file and its entry. The loops ignore
-// the cancel flag, so no Cancel is offered.
+// never reaches the disk, and a failure keeps the old file and its entry. A cancel is read
+// before each file: the files re-keyed so far keep the new password, the rest the old.
 class ProjectChangePassword : public ProjectProcessor {
 public:
     using ProjectProcessor::ProjectProcessor;
@@ -26,7 +26,8 @@ public:
         std::vector<CString> folderKeys;
     };
     std::vector<Entry> CollectEncryptedEntries();
-    void ShowResult(int total, int failed);
+    // cancelled: the run was stopped; total and failed count the files reached.
+    void ShowResult(int total, int failed, bool cancelled = false);
 
     Tresora::Platform::Secret oldPassword;
     int mode = 0;

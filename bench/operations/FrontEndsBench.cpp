@@ -6,9 +6,12 @@
 // (ProjectEncryptor through the scripted host) and the file manager's operation window
 // (ShellRun without its window); and
 //   3. 3,000 files of 4 KiB shredded by the command line (`Tresora2CL -s`) and by the library
-//      view (the ribbon's shred).
-// Prints the medians and each window's ratio to the command line. Goals: the encryptions within
-// 1.05x, the ribbon shred within 1.1x.
+//      view (the ribbon's shred);
+//   4. 2,000 encrypted files of 4 KiB in 20 folders given a new password by the main window's
+//      change of password and the file manager's, against what the command line, which has no
+//      change of password, takes for the same: `Tresora2CL -d` and then `-e` with the new one.
+// Prints the medians and each window's ratio to the command line. Goals: the encryptions and
+// the changes of password within 1.05x, the ribbon shred within 1.1x.
 //
 //   ./bench/operations/bench_front_ends     # files in $TRESORA_BENCH_DIR, else the current folder;
 //                                           # TRESORA_BENCH_ROUNDS (3), TRESORA_BENCH_LARGE_MIB (512)
@@ -21,10 +24,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "TresoraExplorer/ShellRun.h"
+#include "app/operations/ProjectChangePassword.h"
 #include "app/operations/ProjectEncryptor.h"
 #include "app/operations/ScriptedOperationHost.h"
 #include "bench/library/ViewSeams.h"
@@ -37,6 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kPassword[] = "bench password";
+const char kNewPassword[] = "new bench password";
 
 // Writes size bytes of pseudo-random data to path and syncs it.
 void WriteRandom(const std::string& path, size_t size, uint64_t seed) {
@@ -103,10 +109,10 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void CommandLine(const char* mode, const std::string& root) {
+void CommandLine(const char* mode, const std::string& root, const char* password = kPassword) {
     CommandOptions options;
     options.mode = mode;
-    options.password.Assign(kPassword);
+    options.password.Assign(password);
     options.folders = {root};
     options.log = "false";
     CommandRunner runner(options);
@@ -135,6 +141,27 @@ void Ribbon(const std::vector<std::string>& paths, const std::string& root) {
 void FileManager(int mode, const std::string& root) {
     Tresora::Explorer::ShellRun run(mode, {root}, {});
     run.password = kPassword;
+    run.Start();
+}
+
+// The library view's change of password of the selected files, kPassword to kNewPassword.
+void MainWindowRekey(const std::string& root) {
+    Tresora::UI::ScriptedOperationHost host;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(
+                e.path().string(), fs::relative(e.path(), root).string(), "key"));
+    for (size_t i = 0; i < host.items.size(); ++i) host.selected.push_back(i);
+    host.oldPassword = kPassword;
+    host.newPassword = kNewPassword;
+    Tresora::UI::ProjectChangePassword op(host, true);
+    op.Run();
+}
+
+void FileManagerRekey(const std::string& root) {
+    Tresora::Explorer::ShellRun run(Tresora::Explorer::ShellChangePassword, {root}, {});
+    run.oldPassword = kPassword;
+    run.password = kNewPassword;
     run.Start();
 }
 
@@ -244,6 +271,43 @@ int main() {
         }
         Report("3,000 files of 4 KiB, shredded", {{"Tresora2CL -s", Median(cl)}, {"ribbon (library view)", Median(view)}},
                1.1);
+    }
+    {
+        std::vector<double> cl, window, fm;
+        // The files encrypted under kPassword before the clock starts.
+        auto encrypted = [&] {
+            MakeTree(root, 2000, 20, 4096);
+            CommandLine("encrypt", root);
+            Expect(root, 2000, 0, "Tresora2CL -e");
+            ::sync();
+        };
+        // Each side removes and makes thousands of files, and the file system looks harder for
+        // a free inode right after many were deleted: the sides take turns at going first.
+        const std::function<void()> sides[] = {
+            [&] {
+                encrypted();
+                cl.push_back(Seconds([&] {
+                    CommandLine("decrypt", root);
+                    CommandLine("encrypt", root, kNewPassword);
+                }));
+                Expect(root, 2000, 0, "Tresora2CL -d, -e");
+            },
+            [&] {
+                encrypted();
+                window.push_back(Seconds([&] { MainWindowRekey(root); }));
+                Expect(root, 2000, 0, "the main window");
+            },
+            [&] {
+                encrypted();
+                fm.push_back(Seconds([&] { FileManagerRekey(root); }));
+                Expect(root, 2000, 0, "the file manager");
+            },
+        };
+        for (int r = 0; r < rounds; ++r)
+            for (size_t k = 0; k < std::size(sides); ++k) sides[(size_t(r) + k) % std::size(sides)]();
+        Report("2,000 encrypted files of 4 KiB in 20 folders, password changed",
+               {{"Tresora2CL -d, then -e", Median(cl)}, {"main window", Median(window)}, {"file manager", Median(fm)}},
+               1.05);
     }
     fs::remove_all(base);
     return 0;

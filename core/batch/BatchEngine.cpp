@@ -7,14 +7,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/batch/EarlierRun.h"
 #include "core/engine/DurableBatch.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
+#include "core/engine/FileRekeyer.h"
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
 #include "platform/Prompt.h"
@@ -146,6 +149,36 @@ bool RemoveIfSame(const CString& path, const struct stat& read) {
            ::unlink(path.c_str()) == 0;
 }
 
+// Works on the items first..count-1 of a batch being filled: each taken in order by
+// step(engine, k), on up to StagingThreads() threads (one with oneThread), each with the
+// engine engineOf(t) of its own, until the batch is full, the items end or a stop is asked
+// for. Returns the end of those taken: they are always the first ones.
+template <class Engine, class EngineOf, class Step>
+size_t TakeSideBySide(size_t first, size_t count, bool oneThread, const Security::DurableBatch& batch,
+                      const StopRequest& stop, EngineOf engineOf, Step step) {
+    std::atomic<size_t> next{first};
+    auto work = [&](Engine& engine) {
+        while (!batch.Full() && !stop.Requested()) {
+            const size_t k = next.fetch_add(1);
+            if (k >= count) return;
+            step(engine, k);
+        }
+    };
+    const size_t threads = oneThread ? 1 : std::min(StagingThreads(), count - first);
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        Engine& engine = engineOf(t);
+        try {
+            helpers.emplace_back(work, std::ref(engine));
+        } catch (const std::system_error&) {
+            break;  // fewer threads, the same work
+        }
+    }
+    work(engineOf(0));
+    for (std::thread& h : helpers) h.join();
+    return std::min(next.load(), count);
+}
+
 }  // namespace
 
 struct BatchEngine::Item {
@@ -187,6 +220,7 @@ BatchSummary BatchEngine::Run(const StopRequest& stop) {
             case Operation::Decrypt: RunDecrypt(stop, false); break;
             case Operation::DecryptCopy: RunDecrypt(stop, true); break;
             case Operation::Shred: RunShred(stop); break;
+            case Operation::Rekey: RunRekey(stop); break;
         }
     }
     m_summary.stopped = stop.Requested();
@@ -197,6 +231,26 @@ BatchSummary BatchEngine::Run(const StopRequest& stop) {
 void BatchEngine::Started(size_t index, int64_t bytes) {
     std::lock_guard<std::mutex> one(m_observing);
     m_observer.ItemStarted(index, m_files[index].path, bytes);
+}
+
+bool BatchEngine::TakeInHand(Item& item, std::unique_lock<std::mutex>& large, const StopRequest& stop) {
+    if (item.workError != 0) {
+        item.result = ResultFromFolderError(item.workError);
+        return false;
+    }
+    struct stat st;
+    const bool known = ::lstat(item.work.c_str(), &st) == 0;
+    item.bytes = known ? int64_t(st.st_size) : 0;
+    // A large file is taken in hand when its turn comes, one at a time: only then is it
+    // told, and a stop asked for meanwhile keeps it as it is.
+    if (known && st.st_size > kSideBySideBytes) large.lock();
+    Started(item.index, item.bytes);
+    // A stop the front end asked for as this file was taken: it is not worked on.
+    if (stop.Requested()) {
+        item.skipped = true;
+        return false;
+    }
+    return true;
 }
 
 void BatchEngine::Finish(const Item& item, Outcome outcome, int code, int error, const CString& reason) {
@@ -306,24 +360,10 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         m_folders.Release();
     };
     auto stage = [&](Security::FileEncryptor& encryptor, Item& item) {
-        if (item.workError != 0) {
-            item.result = ResultFromFolderError(item.workError);
-            return;
-        }
-        struct stat st;
-        const bool known = ::lstat(item.work.c_str(), &st) == 0;
-        item.bytes = known ? int64_t(st.st_size) : 0;
-        // A large file is taken in hand when its turn comes, one at a time: only then is it
-        // told, and a stop asked for meanwhile keeps it as it is.
         std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
-        const bool alone = known && st.st_size > kSideBySideBytes;
-        if (alone) large.lock();
-        Started(item.index, item.bytes);
-        // A stop the front end asked for as this file was taken: it is not worked on.
-        if (stop.Requested()) {
-            item.skipped = true;
-            return;
-        }
+        if (!TakeInHand(item, large, stop)) return;
+        const bool alone = large.owns_lock();
+        struct stat st;
         CString earlier;
         if (!copies && EarlierRun::Encrypted(item.work, m_plan.password.Str(), earlier, st)) {
             // Encrypted by a run that was killed before the plaintext went: only that is left.
@@ -375,29 +415,10 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
                 item.workError = errno ? errno : ENOENT;
             items.push_back(std::move(item));
         }
-        // Encrypted on several threads until the batch is full or a stop is asked for; files
-        // are taken in order, so those encrypted are always the first ones.
-        std::atomic<size_t> next{first};
-        auto work = [&](Security::FileEncryptor& encryptor) {
-            while (!batch.Full() && !stop.Requested()) {
-                const size_t k = next.fetch_add(1);
-                if (k >= items.size()) return;
-                stage(encryptor, items[k]);
-            }
-        };
-        const size_t threads = m_plan.oneThread ? 1 : std::min(StagingThreads(), items.size() - first);
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < threads; ++t) {
-            Security::FileEncryptor& encryptor = stager(t);
-            try {
-                helpers.emplace_back(work, std::ref(encryptor));
-            } catch (const std::system_error&) {
-                break;  // fewer threads, the same work
-            }
-        }
-        work(stager(0));
-        for (std::thread& h : helpers) h.join();
-        items.resize(std::min(next.load(), items.size()));
+        // Encrypted on several threads until the batch is full or a stop is asked for.
+        items.resize(TakeSideBySide<Security::FileEncryptor>(
+            first, items.size(), m_plan.oneThread, batch, stop, stager,
+            [&](Security::FileEncryptor& encryptor, size_t k) { stage(encryptor, items[k]); }));
         i = items.empty() ? i : items.back().index + 1;
         if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
     }
@@ -516,6 +537,116 @@ void BatchEngine::RunShred(const StopRequest& stop) {
         }
         items.push_back(std::move(item));
         if (items.size() >= limit) finish();
+    }
+    finish();
+}
+
+void BatchEngine::RunRekey(const StopRequest& stop) {
+    Security::CipherSettings settings;
+    settings.LoadDefaults();
+    // The new files are made durable together, a batch at a time, before any takes the place
+    // of its old file. Each is complete before it is held, so a batch is placed even when the
+    // run is stopped: every file is under one password or the other, never half-way.
+    Security::DurableBatch batch;
+    // Old and new password meet in memory only: no plaintext reaches the disk. Small files are
+    // re-keyed on several threads side by side, each with an engine of its own; larger ones
+    // one at a time by one more engine, the only one that moves the file bar.
+    auto newRekeyer = [&] {
+        auto r = std::make_unique<Security::FileRekeyer>(m_plan.oldPassword.Str(), m_plan.password.Str(), m_plan.hint,
+                                                         settings);
+        r->stageHook = m_plan.stageHook;
+        r->durableBatch = &batch;
+        if (m_plan.rekeyRenames) r->SetNaming(m_plan.obfuscateNames, m_plan.hideExtensions);
+        if (m_plan.rekeyChunkSize) r->chunkSize = m_plan.rekeyChunkSize;
+        return r;
+    };
+    std::vector<std::unique_ptr<Security::FileRekeyer>> rekeyers;
+    auto rekeyer = [&](size_t n) -> Security::FileRekeyer& {
+        while (rekeyers.size() <= n) rekeyers.push_back(newRekeyer());
+        return *rekeyers[n];
+    };
+    std::mutex largeFile;
+    std::unique_ptr<Security::FileRekeyer> largeRekeyer;
+    // Each file as the list found it, before any is worked on: a file replaced or swapped
+    // after that is not the one the user chose.
+    std::vector<std::optional<std::pair<dev_t, ino_t>>> listed(m_files.size());
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        struct stat st;
+        if (::lstat(m_files[i].path.c_str(), &st) == 0) listed[i].emplace(st.st_dev, st.st_ino);
+    }
+    struct Rekeyed {
+        Item item;
+        CString reason;  // why the file was refused
+        std::shared_ptr<Security::FileRekeyer::HeldResult> held;
+    };
+    std::vector<Rekeyed> items;
+    auto finish = [&] {
+        const std::vector<Security::DurableBatch::Placement> placed = batch.PlaceAll();
+        for (Rekeyed& r : items) {
+            Item& item = r.item;
+            if (item.skipped) {
+                Finish(item, Outcome::Cancelled);
+            } else if (item.held == SIZE_MAX) {
+                const Outcome outcome = OutcomeOfResult(item.result);
+                if (IsDone(outcome)) Finish(item, outcome, item.result);
+                else Finish(item, outcome, item.result, 0, r.reason);
+            } else if (r.held && r.held->code != 0) {
+                Finish(item, Outcome::Failed, r.held->code, 0, r.held->reason);
+            } else if (placed[item.held].error != 0) {
+                Finish(item, Outcome::Failed, ResultFromPlacementError(placed[item.held].error),
+                       placed[item.held].error);
+            } else {
+                item.output = placed[item.held].path;
+                Finish(item, Outcome::Done);
+            }
+        }
+        items.clear();
+        m_folders.Release();
+    };
+    auto step = [&](Security::FileRekeyer& own, Rekeyed& r) {
+        Item& item = r.item;
+        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+        if (!TakeInHand(item, large, stop)) return;
+        const bool alone = large.owns_lock();
+        Security::FileRekeyer* engine = &own;
+        if (alone) {
+            try {
+                if (!largeRekeyer) {
+                    largeRekeyer = newRekeyer();
+                    largeRekeyer->progress = m_plan.progress;
+                }
+            } catch (const std::exception&) {
+                item.result = -15;
+                return;
+            }
+            engine = largeRekeyer.get();
+        }
+        const std::optional<std::pair<dev_t, ino_t>>& pin = listed[item.index];
+        item.result = ProcessOne(item.work, -15, [&](CString& working) {
+            if (pin) engine->ExpectFile(pin->first, pin->second);
+            const int code = engine->Rekey(working);
+            item.held = engine->heldIndex;
+            r.held = engine->heldResult;
+            r.reason = engine->Refusal();
+            return code;
+        });
+    };
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size() && !stop.Requested();) {
+        // The files this batch still has room for, their folders opened here, in order.
+        const size_t first = items.size();
+        for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
+            Rekeyed r;
+            r.item.index = k;
+            if (!m_folders.WorkPath(m_files[k].path, m_files[k].origin, r.item.work))
+                r.item.workError = errno ? errno : ENOENT;
+            items.push_back(std::move(r));
+        }
+        items.resize(TakeSideBySide<Security::FileRekeyer>(
+            first, items.size(), m_plan.oneThread, batch, stop, rekeyer,
+            [&](Security::FileRekeyer& own, size_t k) { step(own, items[k]); }));
+        i = items.empty() ? i : items.back().item.index + 1;
+        if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
     }
     finish();
 }

@@ -45,8 +45,14 @@ private:
     // Where the copy of the file at index goes (empty: nowhere).
     CString CopyFolder(size_t index) const;
     void RunShred(const StopRequest& stop);
+    void RunRekey(const StopRequest& stop);
     // Why each target was not shredded (empty: gone), in order.
     std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
+    // Takes an item of a side-by-side run in hand: its size, and the lock of large (a deferred
+    // lock on the run's large-file mutex) for a file large enough to be worked on alone; then
+    // tells the observer. False when the item is not to be worked on: its folder was not
+    // reached again (result set) or a stop was asked for (skipped).
+    bool TakeInHand(Item& item, std::unique_lock<std::mutex>& large, const StopRequest& stop);
     // The observer's calls, one at a time.
     void Started(size_t index, int64_t bytes);
     void Finish(const Item& item, Outcome outcome, int code = 0, int error = 0,

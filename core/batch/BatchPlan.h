@@ -25,6 +25,9 @@ enum class Operation {
     DecryptCopy,  // a decrypted copy of each ".t2p" in stagingFolder (or its copyFolder); the
                   // encrypted files stay as they are, and a stop keeps the copies of the batches
                   // already committed
+    Rekey,        // each ".t2p" under the new password (password, hint) in place of oldPassword,
+                  // replaced in one step once the new file is on the disk; a stop keeps the files
+                  // re-keyed so far and leaves the others under the old password
 };
 
 struct BatchPlan {
@@ -41,8 +44,14 @@ struct BatchPlan {
     // for a link meanwhile leads nowhere. Empty, or past the end: reached by its own path.
     std::vector<CString> fileRoots;
     Platform::Secret password;     // not used by Shred
-    CString hint;                  // Encrypt and EncryptCopy
+    CString hint;                  // Encrypt, EncryptCopy and Rekey
     bool obfuscateNames = false;   // made-up output names
+    Platform::Secret oldPassword;  // Rekey: what opens the files
+    // Rekey: each file renamed as an encryption under the current settings names it
+    // (obfuscateNames, hideExtensions); otherwise it keeps its name.
+    bool rekeyRenames = false;
+    bool hideExtensions = false;
+    size_t rekeyChunkSize = 0;     // Rekey: bytes deciphered at a time (0: the engine's own)
     CString stagingFolder;         // EncryptCopy, DecryptCopy: where the copies go
     // EncryptCopy, DecryptCopy: the folder for the copy of the file at index of the run's list (when set,
     // in place of stagingFolder), so that copies of files of the same name from different

@@ -36,7 +36,8 @@ DurableBatch::Io& DurableBatch::Steps() {
 }
 
 size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bool replace,
-                          std::function<CString()> chooseAgain, std::function<void()> placed) {
+                          std::function<CString()> chooseAgain, std::function<void()> placed,
+                          std::function<bool()> mayPlace) {
     Held h;
     h.output = output.TakeOver();
     struct stat st;
@@ -49,6 +50,7 @@ size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bo
     h.replace = replace;
     h.chooseAgain = std::move(chooseAgain);
     h.placed = std::move(placed);
+    h.mayPlace = std::move(mayPlace);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes += h.bytes;
     m_held.push_back(std::move(h));
@@ -89,6 +91,11 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
         // An output that cannot be placed is wiped as it goes: it may be a plaintext.
         if (!h.known || !synced.count(h.device)) {
             out[i].error = EIO;
+            h.output->Discard(true);
+            continue;
+        }
+        if (h.mayPlace && !h.mayPlace()) {
+            out[i].error = ESTALE;
             h.output->Discard(true);
             continue;
         }

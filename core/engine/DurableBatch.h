@@ -70,8 +70,11 @@ public:
     // modes of the folder the engine keeps). Returns the output's index in the batch. Hold,
     // Size, Full and CloseLater may be called from several threads at once; PlaceAll and
     // DiscardAll only when no other thread uses the batch.
+    // mayPlace, when given, is asked just before the output takes its name: false leaves it
+    // out (removed; its Placement's error is ESTALE).
     size_t Hold(StagedOutputFile& output, const CString& finalName, bool replace,
-                std::function<CString()> chooseAgain, std::function<void()> placed);
+                std::function<CString()> chooseAgain, std::function<void()> placed,
+                std::function<bool()> mayPlace = {});
 
     size_t Size() const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -101,6 +104,7 @@ private:
         bool replace = false;
         std::function<CString()> chooseAgain;
         std::function<void()> placed;
+        std::function<bool()> mayPlace;
         int64_t bytes = 0;
         dev_t device = 0;    // the file system the output is on
         bool known = false;  // device is known (the output could be examined when held)

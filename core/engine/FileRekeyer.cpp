@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/engine/CFileHeader.h"
+#include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/OriginalName.h"
@@ -29,6 +32,10 @@ const char kOtherText[] =
     "\n\nThe file may be in use by another process.\nTo continue changing the password of this "
     "file you must unlock it then try again.\nWould you like to try and open this file "
     "again?\n\n note: If you choose No then the password of this file will not be changed.";
+
+const char kReplacedText[] = "The file was replaced after it was listed; it was left as it is.";
+const char kHardLinksText[] =
+    "The file has other names (hard links), which would keep the old password; it was left as it is.";
 
 // A buffer that is wiped when it goes.
 struct WipedBuffer {
@@ -79,23 +86,35 @@ void FileRekeyer::SetNaming(bool obfuscate, bool hideExtensions) {
     m_hideExtensions = hideExtensions;
 }
 
+void FileRekeyer::ExpectFile(unsigned long long device, unsigned long long inode) {
+    m_expected.emplace(device, inode);
+}
+
 int FileRekeyer::PlaceOutput(CString& path) {
+    // The new file replaces the old one only while the name still holds the file that was
+    // read: one put there meanwhile (a save, a swap) is not lost.
+    auto replaced = [&] {
+        struct stat now;
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == m_openedDevice && now.st_ino == m_openedInode)
+            return false;
+        m_refusal = kReplacedText;
+        return true;
+    };
     // A name from the file itself: only its last part counts, and a name that is none keeps
     // the path.
     const CString original = FileNameOf(m_originalName);
     if (!m_rename || original.empty() || original == "." || original == "..") {
+        if (replaced()) return -15;
         const int err = destination.Commit(path, true);
         return err ? ResultFromErrno(err, -15) : 0;
     }
     const CString folder = FolderOf(path);
     const CString base = folder + (folder.ends_with('/') ? "" : "/") + original;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        CString part;
-        const CString name = obfuscateNames
-                                 ? MakeObfuscatedName(base, part, m_new->Settings(), m_hideExtensions)
-                                 : MakeUniqueFileName(base, kEncryptedExtension, m_hideExtensions, path);
+        const CString name = NewName(base, path);
         if (name.empty()) return -11;
         const bool same = name == path;
+        if (same && replaced()) return -15;
         const int err = destination.Commit(name, same);
         if (err == EEXIST && !same) continue;  // taken meanwhile: choose again
         if (err) return err == ENAMETOOLONG ? -11 : ResultFromErrno(err, -15);
@@ -126,6 +145,65 @@ int FileRekeyer::PlaceOutput(CString& path) {
     return -11;
 }
 
+CString FileRekeyer::NewName(const CString& base, const CString& path) {
+    CString part;
+    return obfuscateNames ? MakeObfuscatedName(base, part, m_new->Settings(), m_hideExtensions)
+                          : MakeUniqueFileName(base, kEncryptedExtension, m_hideExtensions, path);
+}
+
+int FileRekeyer::HoldOutput(const CString& path) {
+    auto result = std::make_shared<HeldResult>();
+    const CString original = FileNameOf(m_originalName);
+    const CString folder = FolderOf(path);
+    const FileTimes times = folderTimes;
+    const unsigned long long device = m_openedDevice, inode = m_openedInode;
+    // Why path no longer holds the file that was read, as the only name of it (empty: it does).
+    auto changed = [path, device, inode]() -> CString {
+        struct stat now;
+        if (::lstat(path.c_str(), &now) != 0 || now.st_dev != device || now.st_ino != inode) return kReplacedText;
+        return now.st_nlink > 1 ? kHardLinksText : "";
+    };
+    CString base;
+    result->name = path;
+    if (m_rename && !original.empty() && original != "." && original != "..") {
+        base = folder + (folder.ends_with('/') ? "" : "/") + original;
+        result->name = NewName(base, path);
+        if (result->name.empty()) return -11;
+    }
+    const bool same = result->name == path;
+    std::function<CString()> chooseAgain;
+    if (!same)
+        chooseAgain = [this, base, path, result] { return result->name = NewName(base, path); };
+    // The new file takes its name, and the folder gets its times back; under another name,
+    // the old file goes then, while its name still holds it (both stay otherwise).
+    auto placed = [this, same, path, folder, times, changed, result] {
+        if (!same) {
+            ReportStage(Stage::OutputLinked, nullptr);
+            if (changed() != kReplacedText && ::unlink(path.c_str()) != 0) {
+                // The old file stays as it was; its copy under the new password goes.
+                result->code = ResultFromErrno(errno, -15);
+                ::unlink(result->name.c_str());
+            }
+        }
+        ReportStage(Stage::OutputInPlace, nullptr);
+        SetFileTimes(folder, times);
+    };
+    // Over the old name only while it holds the file that was read, under no other name: one
+    // put there meanwhile (a save, a swap) is not lost, nor does a second name keep the old
+    // password unseen.
+    std::function<bool()> mayPlace;
+    if (same)
+        mayPlace = [changed, result] {
+            result->reason = changed();
+            if (result->reason.empty()) return true;
+            result->code = -15;
+            return false;
+        };
+    heldIndex = durableBatch->Hold(destination, result->name, same, chooseAgain, placed, mayPlace);
+    heldResult = result;
+    return 0;
+}
+
 FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
                                          const CipherSettings& fileSettings) {
     if (!m_old || !m_old->Settings().Equals(fileSettings))
@@ -139,7 +217,22 @@ FileRekeyer::Keys* FileRekeyer::OpenKeys(const CFileHeader& header,
 }
 
 int FileRekeyer::Rekey(CString& path) {
+    m_refusal.clear();
+    heldIndex = SIZE_MAX;
+    heldResult.reset();
+    const auto expected = std::exchange(m_expected, std::nullopt);
+    // Another file than the one expected, or one with other names: refused.
+    auto refused = [&](const struct stat& st) {
+        if (!expected) return false;
+        if (st.st_dev != expected->first || st.st_ino != expected->second) m_refusal = kReplacedText;
+        else if (st.st_nlink > 1) m_refusal = kHardLinksText;
+        return !m_refusal.empty();
+    };
     if (!m_new->Usable()) return -15;
+    struct stat listed;
+    // Looked at before anything is done to it (a read-only file's mode included).
+    if (expected && ::lstat(path.c_str(), &listed) == 0 && S_ISREG(listed.st_mode) && refused(listed))
+        return -15;
     if (!GetFileStatus(path, sourceStatus))
         return errno == ENAMETOOLONG ? -28 : errno == EACCES ? -17 : -10;
     int r = ResultFromAttributes(sourceStatus);
@@ -159,6 +252,8 @@ int FileRekeyer::Rekey(CString& path) {
     SourceCloser closer(m_source);
     struct stat opened;
     if (::fstat(m_source.GetHandle(), &opened) != 0) return ResultFromErrno(errno, -15);
+    // The file opened is the one worked on, whatever its name holds by now.
+    if (refused(opened)) return -15;
     m_openedDevice = opened.st_dev;
     m_openedInode = opened.st_ino;
     ReportStage(Stage::SourceOpened, nullptr);
@@ -180,6 +275,12 @@ int FileRekeyer::Rekey(CString& path) {
     }
     if (c == 0) {
         ApplySourceStatus(destination.File(), sourceStatus, false);
+        if (durableBatch) {
+            c = HoldOutput(path);
+            if (c == 0) return 0;
+            destination.Discard(false);
+            return c;
+        }
         try {
             ReportStage(Stage::OutputInPlace, &destination.File());
             const CString oldPath = path;

@@ -9,6 +9,8 @@
 // original name, size, mode and times are those of the old file. It keeps its path unless
 // SetNaming asks for the encryptor's naming.
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/engine/CFileHeader.h"
 #include "core/engine/FileCipher.h"
@@ -35,6 +37,27 @@ public:
     // then sets path to the new name (-11 when no free name is found).
     void SetNaming(bool obfuscate, bool hideExtensions);
 
+    // The file the next Rekey is to find at its path (device and inode, as a list took it):
+    // another file there (replaced or swapped since), or one with other names (hard links,
+    // which would keep the old password), is refused with -15, left as it is, and Refusal()
+    // says why. Holds for one Rekey.
+    void ExpectFile(unsigned long long device, unsigned long long inode);
+    // Why the last Rekey refused its file (empty: it did not). A file whose name was given to
+    // another file while it was re-keyed is refused this way too, expected or not.
+    const CString& Refusal() const { return m_refusal; }
+
+    // With durableBatch set (FileCipher), Rekey hands each complete new file to the batch and
+    // returns 0 with heldIndex; the batch places it over the old file (or under its new name,
+    // the old one then removed) only while the old name still holds the file that was read.
+    // What became of it once the batch is placed: code 0, or the file's failure and why.
+    struct HeldResult {
+        int code = 0;
+        CString reason;
+        CString name;  // the name the new file was to take last
+    };
+    // Of the file the last Rekey held; null when it held none.
+    std::shared_ptr<HeldResult> heldResult;
+
     // Rekey; hint and the other arguments are not used.
     int ProcessFile(CString& path, CString& hint, bool overwrite,
                     const CString& destinationFolder) override;
@@ -51,12 +74,18 @@ private:
     // Gives the complete staged output its final name (see SetNaming): 0 or a result code;
     // path becomes the new name.
     int PlaceOutput(CString& path);
+    // Hands the complete staged output to durableBatch (see heldResult): 0 or a result code.
+    int HoldOutput(const CString& path);
+    // A free name for the new file of base (the original name in the old file's folder).
+    CString NewName(const CString& base, const CString& path);
 
     bool m_rename = false;
     bool m_hideExtensions = false;
     CString m_originalName;
     // The old file as it was opened: it is removed only while its name still holds it.
     unsigned long long m_openedDevice = 0, m_openedInode = 0;
+    std::optional<std::pair<unsigned long long, unsigned long long>> m_expected;
+    CString m_refusal;
 
     CFile m_source;
     CString m_newHint;

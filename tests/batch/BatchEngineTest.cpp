@@ -10,21 +10,27 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/batch/BatchEngine.h"
 #include "core/engine/EncryptBuffer.h"
+#include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
+#include "core/engine/FileEncryptor.h"
 #include "core/settings/CipherSettings.h"
 #include "core/shred/CSecureDelete.h"
+#include "tests/support/EncryptedFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Tresora::Batch;
+using TestSupport::OpensTo;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
@@ -37,11 +43,13 @@ struct Recorder : BatchObserver {
     std::vector<ItemResult> done;
     size_t total = SIZE_MAX;
     std::atomic<bool>* stopOnStart = nullptr;
+    std::function<void(size_t)> onStart;
     void Noted(const ScanNote& n) override { notes.push_back(n); }
     void Started(size_t files) override { total = files; }
     void ItemStarted(size_t index, const CString&, int64_t) override {
         started.push_back(index);
         if (stopOnStart) stopOnStart->store(true);
+        if (onStart) onStart(index);
     }
     void ItemDone(const ItemResult& r) override { done.push_back(r); }
 };
@@ -483,6 +491,133 @@ TEST(BatchEngine, SigtermStopsARunAtASafePoint) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Snapshot(root), before);
+}
+
+
+// The change of password: each file's outcome as data, and what each file opens with after.
+// A file the old password does not open, a file with a second name, a file swapped for
+// another after the list was made and the files after a stop are left exactly as they were.
+TEST(BatchEngine, ReKeyingGivesEachFileTheNewPasswordOrLeavesItAsItWas) {
+    const CString kNew = "new password";
+    const std::vector<std::string> names = {"one.txt", "two.txt", "three.txt"};
+    struct Row {
+        const char* name;
+        // Before the run, given the folder; during it, at each re-keying stage of a file.
+        std::function<void(const std::string&)> before;
+        std::function<void(const std::string& folder, Tresora::Security::FileCipher::Stage)> during;
+        bool stopAtSecond;          // a stop asked for as the second file is taken
+        std::vector<Outcome> outcomes;  // per file; Cancelled: not reached
+        // What during did to the files as they were before the run (null: nothing).
+        std::function<void(std::map<std::string, std::string>&)> moved;
+    };
+    auto linkTwo = [](const std::string& f) { fs::create_hard_link(f + "/two.txt.t2p", f + "/second name"); };
+    auto otherPassword = [](const std::string& f) {
+        // two.txt.t2p under a password the run does not know.
+        const std::string data = ReadFile(f + "/two.txt.t2p");
+        Tresora::Security::CipherSettings s;
+        s.LoadDefaults();
+        fs::remove(f + "/two.txt.t2p");
+        WriteFile(f + "/two.txt", "not theirs");
+        CFile source;
+        Tresora::Security::FileEncryptor e(&source, false, "someone else's", s);
+        CString path = f + "/two.txt", hint;
+        ASSERT_EQ(e.ProcessFile(path, hint, false, CString()), 0);
+        ASSERT_EQ(path, f + "/two.txt.t2p");
+    };
+    auto swapped = [](std::map<std::string, std::string>& files) {
+        files["two.txt.t2p"] = files["three.txt.t2p"];
+        files.erase("three.txt.t2p");
+    };
+    auto replaceOne = [once = std::make_shared<bool>(false)](const std::string& f,
+                                                             Tresora::Security::FileCipher::Stage stage) {
+        // As one's new form is written, a copy of the old one takes its name (another file).
+        if (stage != Tresora::Security::FileCipher::Stage::ContentsWritten || *once) return;
+        *once = true;
+        fs::copy_file(f + "/one.txt.t2p", f + "/copy");
+        fs::rename(f + "/copy", f + "/one.txt.t2p");
+    };
+    auto linkOne = [once = std::make_shared<bool>(false)](const std::string& f,
+                                                          Tresora::Security::FileCipher::Stage stage) {
+        if (stage != Tresora::Security::FileCipher::Stage::ContentsWritten || *once) return;
+        *once = true;
+        fs::create_hard_link(f + "/one.txt.t2p", f + "/second name");
+    };
+    auto swapTwo = [](const std::string& f, Tresora::Security::FileCipher::Stage stage) {
+        // As the first file is opened, three's encrypted file is moved over two's.
+        if (stage == Tresora::Security::FileCipher::Stage::SourceOpened && fs::exists(f + "/three.txt.t2p"))
+            fs::rename(f + "/three.txt.t2p", f + "/two.txt.t2p");
+    };
+    const Row rows[] = {
+        {"every file re-keyed", nullptr, nullptr, false, {Outcome::Done, Outcome::Done, Outcome::Done}, nullptr},
+        {"a file the old password does not open", otherPassword, nullptr, false,
+         {Outcome::Done, Outcome::Failed, Outcome::Done}, nullptr},
+        {"a file with a second name", linkTwo, nullptr, false, {Outcome::Done, Outcome::Failed, Outcome::Done}, nullptr},
+        {"a file swapped for another after the list", nullptr, swapTwo, false,
+         {Outcome::Done, Outcome::Failed, Outcome::Failed}, swapped},
+        {"the file in hand replaced before its new form takes its place", nullptr, replaceOne, false,
+         {Outcome::Failed, Outcome::Done, Outcome::Done}, nullptr},
+        {"a second name given to the file in hand", nullptr, linkOne, false,
+         {Outcome::Failed, Outcome::Done, Outcome::Done},
+         [](std::map<std::string, std::string>& files) { files["second name"] = files["one.txt.t2p"]; }},
+        {"a stop between two files", nullptr, nullptr, true,
+         {Outcome::Done, Outcome::Cancelled, Outcome::Cancelled}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestSupport::TempDir dir;
+        const std::string folder = dir / "docs";
+        fs::create_directories(folder);
+        std::map<std::string, std::string> plain;
+        for (const std::string& n : names) WriteFile(folder + "/" + n, plain[n] = "text of " + n);
+        Recorder encrypting;
+        ASSERT_EQ(RunPlan(Operation::Encrypt, folder, encrypting).done, names.size());
+        if (row.before) row.before(folder);
+        auto before = Snapshot(folder);
+
+        BatchPlan plan;
+        plan.operation = Operation::Rekey;
+        for (const std::string& n : names) plan.files.push_back(folder + "/" + n + ".t2p");
+        plan.oldPassword.Assign(kPassword);
+        plan.password.Assign(kNew);
+        plan.hint = "new hint";
+        plan.stageHook = [&](Tresora::Security::FileCipher::Stage s, CFile*) {
+            if (row.during) row.during(folder, s);
+        };
+        // What a row does during the run happens between two files of one thread.
+        plan.oneThread = row.during || row.stopAtSecond;
+        std::atomic<bool> stop{false};
+        Recorder rec;
+        rec.onStart = [&](size_t index) {
+            if (row.stopAtSecond && index == 1) stop = true;
+        };
+        BatchEngine engine(plan, rec);
+        const BatchSummary summary = engine.Run(StopRequest(stop));
+        EXPECT_EQ(summary.stopped, row.stopAtSecond);
+
+        std::vector<Outcome> outcomes(names.size(), Outcome::Cancelled);
+        for (const ItemResult& r : rec.done) {
+            outcomes[r.index] = r.outcome;
+            if (r.outcome == Outcome::Failed) {
+                EXPECT_NE(r.code, 0) << r.path;
+            }
+        }
+        EXPECT_EQ(outcomes, row.outcomes);
+        if (row.moved) row.moved(before);
+        const auto after = Snapshot(folder);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string file = names[i] + ".t2p";
+            SCOPED_TRACE(file);
+            if (row.outcomes[i] == Outcome::Done) {
+                EXPECT_EQ(OpensTo(folder + "/" + file, kNew), plain[names[i]]);
+                EXPECT_FALSE(OpensTo(folder + "/" + file, kPassword)) << "the old password no longer opens it";
+                EXPECT_EQ(Tresora::Security::ReadPasswordHint(folder + "/" + file), "new hint");
+            } else if (before.count(file)) {
+                EXPECT_EQ(after.count(file) ? after.at(file) : "(gone)", before.at(file)) << "left as it was";
+            }
+        }
+        // Nothing left beside the files: no half-written new file.
+        for (const auto& [name, data] : after) EXPECT_TRUE(before.count(name)) << name;
+    }
 }
 
 }  // namespace

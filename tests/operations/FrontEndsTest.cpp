@@ -3,7 +3,9 @@
 // host) and the file manager's operation window (without its window). Each front end encrypts
 // the same folder in place, or packs encrypted copies of its files into a zip or a
 // self-extracting file; what is on the disk afterwards, read back by other programs where
-// there is an archive, and whether the front end reported a failure, is the test.
+// there is an archive, and whether the front end reported a failure, is the test. The change of
+// password has its own table: each front end that offers it gives the same encrypted files a
+// new password.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -16,10 +18,12 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TresoraExplorer/ShellRun.h"
+#include "app/operations/ProjectChangePassword.h"
 #include "app/operations/ProjectDecryptor.h"
 #include "app/operations/ProjectEncryptor.h"
 #include "app/operations/ProjectSelfExtractor.h"
@@ -30,6 +34,8 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/sfx/SelfExtractor.h"
 #include "platform/Process.h"
+#include "core/engine/FileEncryptor.h"
+#include "core/settings/CipherSettings.h"
 #include "tests/support/RestoredHooks.h"
 #include "tests/support/TempDir.h"
 
@@ -41,6 +47,7 @@ using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
 const char kPassword[] = "table password";
+const char kNewPassword[] = "new table password";
 
 // What a case may do during a run: stop it as its front end's user would; once marks what the
 // case did already; file is the path of the file at the stage in hand.
@@ -73,6 +80,9 @@ struct FrontEnd {
     const char* name;
     std::vector<Op> ops;  // the operations it offers
     std::function<Said(Op op, const std::string& folder, const std::string& output, const Hook& hook)> run;
+    // Gives the ".t2p" files of folder kNewPassword in place of kPassword; empty: the front
+    // end has no change of password.
+    std::function<Said(const std::string& folder, const Hook& hook)> changePassword;
 };
 
 // The program a self-extracting file starts with; a stand-in, as only the bundle is read.
@@ -93,6 +103,37 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return out;
 }
 
+// How the file manager's summary ended a run.
+Said SaidBy(const Tresora::Explorer::ShellRun& shell) {
+    switch (shell.Summary().image) {
+    case Tresora::Explorer::ShellSummary::Image::Success: return Said::AllDone;
+    case Tresora::Explorer::ShellSummary::Image::Cancelled: return Said::Cancelled;
+    default: return Said::SomeFailed;
+    }
+}
+
+// A run of the command line with its lines to standard output dropped.
+int Quietly(const std::function<int()>& run) {
+    fflush(stdout);
+    const int out = ::dup(1);
+    FILE* quiet = freopen("/dev/null", "w", stdout);
+    const int status = run();
+    fflush(stdout);
+    ::dup2(out, 1);
+    ::close(out);
+    (void)quiet;
+    return status;
+}
+
+// The main window's library view showing every file of folder, all selected; a Cancel is
+// read once cancel is set.
+void SelectAll(Tresora::UI::ScriptedOperationHost& host, const std::string& folder, const bool& cancel) {
+    for (const std::string& p : FilesIn(folder))
+        host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, folder).string(), "key"));
+    for (size_t i = 0; i < host.items.size(); ++i) host.selected.push_back(i);
+    host.onCancelCheck = [&host, &cancel] { host.cancelAfter = cancel ? 1 : 0; };
+}
+
 const FrontEnd kFrontEnds[] = {
     {"command line", {Op::Encrypt, Op::Decrypt},
      [](Op op, const std::string& folder, const std::string&, const Hook& hook) {
@@ -106,17 +147,11 @@ const FrontEnd kFrontEnds[] = {
          CommandRunner runner(options);
          runner.stop = &stop;
          runner.stageHook = Staged(hook, run);
-         fflush(stdout);
-         const int out = ::dup(1);
-         FILE* quiet = freopen("/dev/null", "w", stdout);
-         const int status = runner.Run();
-         fflush(stdout);
-         ::dup2(out, 1);
-         ::close(out);
-         (void)quiet;
+         const int status = Quietly([&] { return runner.Run(); });
          if (runner.Stopped()) return Said::Cancelled;
          return status == CommandRunner::AllDone ? Said::AllDone : Said::SomeFailed;
-     }},
+     },
+     nullptr},
     {"main window", {Op::Encrypt, Op::Decrypt, Op::Zip, Op::SelfExtractor},
      [](Op op, const std::string& folder, const std::string& output, const Hook& hook) {
          // The library names a folder added to the library gives its files: the folder's own
@@ -148,6 +183,24 @@ const FrontEnd kFrontEnds[] = {
          // "Process cancelled.", "Creation of Zip archive was cancelled", ...
          if (host.summaries[0].message.find("ancelled") != CString::npos) return Said::Cancelled;
          return host.summaries[0].level == 0 ? Said::AllDone : Said::SomeFailed;
+     },
+     [](const std::string& folder, const Hook& hook) {
+         Tresora::UI::ScriptedOperationHost host;
+         bool cancel = false;
+         SelectAll(host, folder, cancel);
+         host.oldPassword = kPassword;
+         host.newPassword = kNewPassword;
+         host.newHint = "new hint";
+         InRun run{[&] { cancel = true; }, folder};
+         Tresora::UI::ProjectChangePassword op(host, true);
+         op.stageHook = Staged(hook, run);
+         op.Run();
+         if (host.summaries.empty())
+             return !host.questions.empty() &&
+                            host.questions.back() == "The selected files have been updated with your new password"
+                        ? Said::AllDone
+                        : Said::SomeFailed;
+         return host.summaries[0].message == "Process cancelled." ? Said::Cancelled : Said::SomeFailed;
      }},
     {"file manager", {Op::Encrypt, Op::Decrypt, Op::Zip, Op::SelfExtractor},
      [](Op op, const std::string& folder, const std::string& output, const Hook& hook) {
@@ -163,11 +216,17 @@ const FrontEnd kFrontEnds[] = {
          InRun run{[&] { shell.RequestCancel(); }, folder};
          shell.stageHook = Staged(hook, run);
          shell.Start();
-         switch (shell.Summary().image) {
-         case Tresora::Explorer::ShellSummary::Image::Success: return Said::AllDone;
-         case Tresora::Explorer::ShellSummary::Image::Cancelled: return Said::Cancelled;
-         default: return Said::SomeFailed;
-         }
+         return SaidBy(shell);
+     },
+     [](const std::string& folder, const Hook& hook) {
+         Tresora::Explorer::ShellRun shell(Tresora::Explorer::ShellChangePassword, {folder}, {});
+         shell.oldPassword = kPassword;
+         shell.password = kNewPassword;
+         shell.hint = "new hint";
+         InRun run{[&] { shell.RequestCancel(); }, folder};
+         shell.stageHook = Staged(hook, run);
+         shell.Start();
+         return SaidBy(shell);
      }},
 };
 
@@ -376,6 +435,108 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
                 EXPECT_TRUE(made.empty() || made == std::vector<std::string>{output}) << "nothing but the archive";
             }
             if (c.after) c.after(folder, output);
+        }
+    }
+}
+
+// What an encrypted file opens to under password: a copy of it decrypted by the command
+// line in a folder of its own; nothing when that password does not open it.
+std::optional<std::string> OpensTo(const std::string& t2p, const CString& password) {
+    TestSupport::TempDir into;
+    fs::copy_file(t2p, into / "probe.t2p");
+    CommandOptions options;
+    options.mode = "decrypt";
+    options.password.Assign(password);
+    options.files = {into / "probe.t2p"};
+    options.log = "false";
+    CommandRunner runner(options);
+    if (Quietly([&] { return runner.Run(); }) != CommandRunner::AllDone) return std::nullopt;
+    const std::vector<std::string> out = FilesIn(into.path());
+    if (out.size() != 1) return std::nullopt;
+    return ReadFile(out[0]);
+}
+
+// The change of password in every front end that has one: the same folder of two encrypted
+// files, and afterwards which password opens each.
+TEST_F(FrontEnds, ChangeOfPasswordInEveryFrontEnd) {
+    const std::string text(300000, 'n');
+    enum class Under {
+        New,      // opens with the new password only, to its text, with the new hint
+        AsItWas,  // not touched: the same bytes as before the run
+        Either,   // opens with one of the two passwords, to its text
+    };
+    // Each file's name given to a copy of it as the first file is opened: both are other files
+    // than the ones listed, the one in hand included.
+    auto swapBoth = [](FileCipher::Stage s, InRun& run) {
+        if (s != FileCipher::Stage::SourceOpened || run.once) return;
+        run.once = true;
+        for (const char* name : {"/notes.txt.t2p", "/other.txt.t2p"}) {
+            fs::copy_file(run.folder + name, run.folder + "/copy");
+            fs::rename(run.folder + "/copy", run.folder + name);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> before;
+        Hook hook;
+        Said said;
+        Under notes, other;
+    };
+    const Case cases[] = {
+        {"every file takes the new password", nullptr, nullptr, Said::AllDone, Under::New, Under::New},
+        {"a cancel during the first file leaves each file whole under one of the two passwords", nullptr,
+         [](FileCipher::Stage s, InRun& run) {
+             if (s == FileCipher::Stage::ContentsWritten) run.cancel();
+         },
+         Said::Cancelled, Under::Either, Under::Either},
+        {"a file with a second name is a failed item, left as it was",
+         [](const std::string& f) { fs::create_hard_link(f + "/notes.txt.t2p", f + "/../second name"); }, nullptr,
+         Said::SomeFailed, Under::AsItWas, Under::New},
+        {"files swapped for others during the run are failed items, left as they were", nullptr, swapBoth,
+         Said::SomeFailed, Under::AsItWas, Under::AsItWas},
+    };
+    for (const FrontEnd& fe : kFrontEnds) {
+        if (!fe.changePassword) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(fe.name) + ": " + c.name);
+            TestSupport::TempDir dir;
+            const std::string folder = dir / "docs";
+            fs::create_directories(folder);
+            for (const char* name : {"/notes.txt", "/other.txt"}) {
+                CString path = folder + name, hint = "old hint";
+                WriteFile(path, text);
+                CFile source;
+                Tresora::Security::CipherSettings settings;
+                settings.LoadDefaults();
+                Tresora::Security::FileEncryptor encryptor(&source, false, kPassword, settings);
+                ASSERT_EQ(encryptor.ProcessFile(path, hint, false, CString()), 0);
+                fs::remove(folder + name);  // only the encrypted files are there
+            }
+            if (c.before) c.before(folder);
+            std::map<std::string, std::string> before;
+            for (const std::string& p : FilesIn(folder)) before[p] = ReadFile(p);
+
+            const Said said = fe.changePassword(folder, c.hook ? c.hook : Hook([](FileCipher::Stage, InRun&) {}));
+            EXPECT_EQ(int(said), int(c.said));
+            for (const auto& [name, under] : {std::pair{"/notes.txt.t2p", c.notes}, {"/other.txt.t2p", c.other}}) {
+                const std::string path = folder + name;
+                SCOPED_TRACE(name);
+                const std::optional<std::string> byNew = OpensTo(path, kNewPassword), byOld = OpensTo(path, kPassword);
+                switch (under) {
+                case Under::New:
+                    EXPECT_TRUE(byNew == text) << "opens with the new password";
+                    EXPECT_FALSE(byOld) << "no longer with the old";
+                    EXPECT_EQ(Tresora::Security::ReadPasswordHint(path), "new hint");
+                    break;
+                case Under::AsItWas:
+                    EXPECT_TRUE(ReadFile(path) == before[path]) << "left as it was";
+                    break;
+                case Under::Either:
+                    EXPECT_TRUE(byNew == text || byOld == text) << "whole under one password";
+                    break;
+                }
+            }
+            EXPECT_EQ(FilesIn(folder).size(), before.size()) << "nothing left beside the files";
         }
     }
 }

@@ -661,7 +661,7 @@ void RunChange(ScriptedOperationHost& host, int mode, const CString& oldPassword
 
 // Selected files get the new password and hint, whole and under their names; a file the old
 // password does not open, a plain file and a missing one are failed rows and stay as they were.
-// No Cancel is offered: the loop does not read it.
+// Cancel is offered: the run reads it before each file.
 TEST(ChangePassword, SelectedFilesAreReKeyedAndFailuresKeepTheirFiles) {
     TempDir dir;
     auto files = MakeFiles(dir.path(), {{"a.txt", 0}, {"b.bin", 17}, {"c.dat", 70000}});
@@ -677,7 +677,7 @@ TEST(ChangePassword, SelectedFilesAreReKeyedAndFailuresKeepTheirFiles) {
     host.selected = {0, 1, 2, 3, 4, 5};
 
     RunChange(host, 0, kPassword);
-    EXPECT_FALSE(host.cancelShown);
+    EXPECT_TRUE(host.cancelShown);
     ASSERT_EQ(host.summaries.size(), 1u);
     EXPECT_EQ(host.summaries[0].message, "3 files were changed, 3 files failed");
     EXPECT_EQ(host.summaries[0].level, 2);

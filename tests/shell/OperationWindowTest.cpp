@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -32,9 +34,12 @@
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "platform/Prompt.h"
+#include "portico/ui/CDimEditCtrl.h"
+#include "tests/portico-gui/DialogDriver.h"
 #include "tests/support-gui/GuiTest.h"
 #include "tests/support-gui/CapturedLog.h"
 #include "tests/support/RestoredHooks.h"
+#include "tests/support/EncryptedFiles.h"
 #include "tests/support/TempDir.h"
 #include "core/library/FolderScanner.h"
 
@@ -67,6 +72,28 @@ protected:
 
 private:
     CString* m_message;
+};
+
+// The change-of-password dialog (the first dialog of the run), filled in with the old and the
+// new password and confirmed.
+class ExpectChangePassword : public wxExpectModalBase<wxDialog, ExpectChangePassword> {
+public:
+    ExpectChangePassword(const char* oldPassword, const char* newPassword)
+        : m_old(oldPassword), m_new(newPassword) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        dlg->Show();
+        for (const auto& [id, text] : {std::pair{11175, m_old}, {6001, m_new}, {6002, m_new}, {6003, "the new hint"}})
+            TestSupport::Child<CDimEditCtrl>(dlg, id)->SetValue(wxString::FromUTF8(text));
+        const int code = TestSupport::ClickAndReturn(dlg, wxID_OK);
+        dlg->Hide();
+        return code;
+    }
+
+private:
+    const char* m_old;
+    const char* m_new;
 };
 
 // A scripted host that also notes whether every call came on the GUI thread.
@@ -296,6 +323,37 @@ TEST_F(OperationWindow, CancelPaneStopsTheRunAndRestoresEveryFile) {
         EXPECT_FALSE(fs::exists(path + ".t2p")) << path;
     }
     for (const auto& e : host->Controller().Model().Files()) EXPECT_TRUE(e.path.ends_with(".txt")) << e.path;
+    frame->Close(true);
+    TestSupport::RunPendingEvents();
+}
+
+// Cancel in the status bar during a change of password: the run stops before the next file;
+// the files re-keyed by then open with the new password only, the others with the old one.
+TEST_F(OperationWindow, CancelPaneStopsAChangeOfPasswordBetweenFiles) {
+    MakeLibrary(4);
+    Open();
+    {
+        ExpectSummary encrypted;
+        wxTEST_DIALOG(frame->GetMainView()->RunOperation(Tresora::UI::OpEncrypt, false, CString(), false),
+                      encrypted);
+    }
+    // The second file is the first large enough to move the file bar: Cancel is clicked there.
+    bar.positions = 0;
+    bar.onFirstPos = [&] { TestSupport::ClickButton(frame->m_pCancelPane); };
+    const char kNewPassword[] = "new-Password-7";
+    CString message;
+    ExpectSummary summary(&message);
+    wxTEST_DIALOG(frame->GetMainView()->RunOperation(Tresora::UI::OpChangePassword, false, CString(), false),
+                  ExpectChangePassword(kPassword, kNewPassword), summary);
+    EXPECT_EQ(message, "Process cancelled.");
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const CString t2p = plain[i].first + ".t2p";
+        SCOPED_TRACE(t2p);
+        const char* opens = i < 2 ? kNewPassword : kPassword;
+        const char* not_ = i < 2 ? kPassword : kNewPassword;
+        EXPECT_TRUE(TestSupport::OpensTo(t2p, opens) == plain[i].second);
+        EXPECT_FALSE(TestSupport::OpensTo(t2p, not_));
+    }
     frame->Close(true);
     TestSupport::RunPendingEvents();
 }
