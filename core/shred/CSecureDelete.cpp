@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "core/settings/CRegValueBase.h"
+#include "platform/Concurrently.h"
 #include "platform/File.h"
 #include "platform/Random.h"
 #include "core/progress/PumpWaitingMessages.h"
@@ -469,16 +471,36 @@ bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
 }
 
 std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target>& targets) {
-    // Names in one folder share its descriptor; declared first, so it outlives the jobs.
-    OpenFolders openFolders;
+    // The files of one folder stay together, in order, and folders are worked on side by
+    // side: a small file's time goes to calls on its folder, which run in parallel across
+    // folders. A replaced Io sees every call from the calling thread, in the list's order.
+    const size_t threads = io == &RealIo() ? Tresora::Platform::FileStepThreads() : 1;
+    std::vector<std::vector<size_t>> folders;
+    std::map<CString, size_t> byFolder;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const CString& path = targets[i].path;
+        const size_t slash = path.rfind('/');
+        const CString folder = threads == 1 || slash == CString::npos ? CString() : path.substr(0, slash);
+        auto [it, added] = byFolder.emplace(folder, folders.size());
+        if (added) folders.emplace_back();
+        folders[it->second].push_back(i);
+    }
+    // Each folder opened once for its names; declared first, so that it outlives the jobs.
+    std::vector<OpenFolders> openFolders(folders.size());
     std::vector<std::unique_ptr<Job>> jobs;
     for (const Target& t : targets) {
-        auto job = std::make_unique<Job>();
-        job->path = t.path;
-        const Expected* expected = t.expected ? &*t.expected : nullptr;
-        if (Open(*job, expected, &openFolders)) TakeStandIn(*job, expected);
-        jobs.push_back(std::move(job));
+        jobs.push_back(std::make_unique<Job>());
+        jobs.back()->path = t.path;
     }
+    auto eachFolder = [&](const std::function<void(size_t folder, size_t index)>& step) {
+        Tresora::Platform::RunConcurrently(folders.size(), threads, [&](size_t f) {
+            for (size_t i : folders[f]) step(f, i);
+        });
+    };
+    eachFolder([&](size_t f, size_t i) {
+        const Expected* expected = targets[i].expected ? &*targets[i].expected : nullptr;
+        if (Open(*jobs[i], expected, &openFolders[f])) TakeStandIn(*jobs[i], expected);
+    });
     auto working = [](const Job& j) { return j.reason.empty(); };
     auto workingJobs = [&] {
         std::vector<Job*> list;
@@ -498,16 +520,18 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     // Pass after pass over every file; each pass reaches the disk, with one sync for each
     // file system, before the next starts.
     for (uint32_t pass = 0; pass < passes; ++pass) {
-        std::map<dev_t, std::vector<int>> fileSystems;
-        for (auto& job : jobs) {
-            if (!working(*job) || job->now.st_size == 0) continue;
+        eachFolder([&](size_t, size_t i) {
+            Job& job = *jobs[i];
+            if (!working(job) || job.now.st_size == 0) return;
             int error = 0;
-            const int fd = job->file.GetHandle();
-            if (!OverwriteRange(fd, job->now.st_size - 1, 1, error) ||
-                !OverwriteRange(fd, 0, size_t(job->now.st_size - 1), error))
-                job->Fail(error);
-            else fileSystems[job->now.st_dev].push_back(fd);
-        }
+            const int fd = job.file.GetHandle();
+            if (!OverwriteRange(fd, job.now.st_size - 1, 1, error) ||
+                !OverwriteRange(fd, 0, size_t(job.now.st_size - 1), error))
+                job.Fail(error);
+        });
+        std::map<dev_t, std::vector<int>> fileSystems;
+        for (auto& job : jobs)
+            if (working(*job) && job->now.st_size > 0) fileSystems[job->now.st_dev].push_back(job->file.GetHandle());
         for (const auto& [device, fds] : fileSystems) {
             // The only file there syncs alone, without waiting for what others wrote.
             if ((fds.size() == 1 ? io->SyncData(fds.front()) : io->SyncFileSystem(fds.front())) == 0)
@@ -519,12 +543,14 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     }
     // The files deleted: their last close frees their blocks, many at once (see
     // CloseConcurrently), once the deletions are on the disk.
+    std::vector<char> gone(jobs.size(), 0);  // one byte each: written from several threads
+    eachFolder([&](size_t, size_t i) { gone[i] = working(*jobs[i]) && Remove(*jobs[i]); });
     std::vector<int> deleted;
     std::vector<Job*> removed;
-    for (auto& job : jobs) {
-        if (!working(*job) || !Remove(*job)) continue;
-        deleted.push_back(job->file.Detach());
-        removed.push_back(job.get());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!gone[i]) continue;
+        deleted.push_back(jobs[i]->file.Detach());
+        removed.push_back(jobs[i].get());
     }
     if (!removed.empty()) SyncFolders(removed);
     Tresora::Platform::CloseConcurrently(deleted);
