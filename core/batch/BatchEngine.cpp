@@ -16,6 +16,7 @@
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
 #include "core/settings/CipherSettings.h"
+#include "platform/Concurrently.h"
 #include "platform/File.h"
 #include "platform/Prompt.h"
 
@@ -23,9 +24,6 @@ namespace Tresora::Batch {
 
 namespace {
 
-// Threads that encrypt the files of a batch side by side: a small file's time goes to the
-// file system's calls, which run in parallel, far more than to the cipher.
-size_t StagingThreads() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4); }
 // Files up to this size are encrypted side by side; larger ones one at a time.
 constexpr int64_t kSideBySideBytes = 262144;
 
@@ -224,12 +222,56 @@ std::vector<CString> BatchEngine::ShredTargets(const std::vector<CSecureDelete::
     }
 }
 
+template <class EngineFor, class Stage, class Settle>
+void BatchEngine::StageSideBySide(const StopRequest& stop, Security::DurableBatch& batch,
+                                  std::vector<Item>& items, EngineFor engineFor, Stage stage, Settle finish) {
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size() && !stop.Requested();) {
+        // The files this batch still has room for, their folders opened here, in order.
+        const size_t first = items.size();
+        for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
+            Item item;
+            item.index = k;
+            if (!m_folders.WorkPath(m_files[k].path, m_files[k].origin, item.work))
+                item.workError = errno ? errno : ENOENT;
+            items.push_back(std::move(item));
+        }
+        // Worked on by several threads until the batch is full or a stop is asked for (a small
+        // file's time goes to the file system's calls, which run in parallel, far more than to
+        // the cipher); files are taken in order, so those worked on are always the first ones.
+        std::atomic<size_t> next{first};
+        auto work = [&](auto& engine) {
+            while (!batch.Full() && !stop.Requested()) {
+                const size_t k = next.fetch_add(1);
+                if (k >= items.size()) return;
+                stage(engine, items[k]);
+            }
+        };
+        const size_t threads = m_plan.oneThread ? 1 : std::min(Platform::FileStepThreads(), items.size() - first);
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            auto& engine = engineFor(t);
+            try {
+                helpers.emplace_back([&work, &engine] { work(engine); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads, the same work
+            }
+        }
+        work(engineFor(0));
+        for (std::thread& h : helpers) h.join();
+        items.resize(std::min(next.load(), items.size()));
+        i = items.empty() ? i : items.back().index + 1;
+        if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
+    }
+    finish();
+}
+
 void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     Security::CipherSettings settings;
     settings.LoadDefaults();
     // Outputs are made durable together, a batch at a time, before any plaintext goes.
     Security::DurableBatch batch;
-    // The files of a batch are encrypted on up to StagingThreads() threads at once, each with
+    // The files of a batch are encrypted on several threads at once (StageSideBySide), each with
     // an engine of its own; one alone for a lone file.
     struct Stager {
         CFile source;
@@ -356,44 +398,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         if (IsDone(OutcomeOfResult(item.result)))
             item.expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
     };
-    const size_t limit = BatchLimit();
-    for (size_t i = 0; i < m_files.size() && !stop.Requested();) {
-        // The files this batch still has room for, their folders opened here, in order.
-        const size_t first = items.size();
-        for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
-            Item item;
-            item.index = k;
-            if (!m_folders.WorkPath(m_files[k].path, m_files[k].origin, item.work))
-                item.workError = errno ? errno : ENOENT;
-            items.push_back(std::move(item));
-        }
-        // Encrypted on several threads until the batch is full or a stop is asked for; files
-        // are taken in order, so those encrypted are always the first ones.
-        std::atomic<size_t> next{first};
-        auto work = [&](Security::FileEncryptor& encryptor) {
-            while (!batch.Full() && !stop.Requested()) {
-                const size_t k = next.fetch_add(1);
-                if (k >= items.size()) return;
-                stage(encryptor, items[k]);
-            }
-        };
-        const size_t threads = m_plan.oneThread ? 1 : std::min(StagingThreads(), items.size() - first);
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < threads; ++t) {
-            Security::FileEncryptor& encryptor = stager(t);
-            try {
-                helpers.emplace_back(work, std::ref(encryptor));
-            } catch (const std::system_error&) {
-                break;  // fewer threads, the same work
-            }
-        }
-        work(stager(0));
-        for (std::thread& h : helpers) h.join();
-        items.resize(std::min(next.load(), items.size()));
-        i = items.empty() ? i : items.back().index + 1;
-        if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
-    }
-    finish();
+    StageSideBySide(stop, batch, items, stager, stage, finish);
 }
 
 CString BatchEngine::CopyFolder(size_t index) const {
@@ -401,14 +406,29 @@ CString BatchEngine::CopyFolder(size_t index) const {
 }
 
 void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
-    CFile source;
-    Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password);
-    decryptor.stageHook = m_plan.stageHook;
-    decryptor.progress = m_plan.progress;
-    decryptor.toDestination = copies;
     // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
     Security::DurableBatch batch;
-    decryptor.durableBatch = &batch;
+    // Small files are decrypted side by side, each thread with an engine of its own; larger
+    // ones one at a time through one more engine, which alone moves the bar.
+    struct Stager {
+        CFile source;
+        std::unique_ptr<Security::FileDecryptor> decryptor;
+    };
+    auto newStager = [&] {
+        auto s = std::make_unique<Stager>();
+        s->decryptor = std::make_unique<Security::FileDecryptor>(&s->source, m_plan.obfuscateNames, m_plan.password);
+        s->decryptor->stageHook = m_plan.stageHook;
+        s->decryptor->toDestination = copies;
+        s->decryptor->durableBatch = &batch;
+        return s;
+    };
+    std::vector<std::unique_ptr<Stager>> stagers;
+    auto stager = [&](size_t n) -> Security::FileDecryptor& {
+        while (stagers.size() <= n) stagers.push_back(newStager());
+        return *stagers[n]->decryptor;
+    };
+    std::mutex largeFile;
+    std::unique_ptr<Stager> largeStager;
     std::vector<Item> items;
     auto finish = [&] {
         // Stopped: what is not in place yet is removed (no plaintext copy of the batch in
@@ -416,7 +436,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
         const bool undo = stop.Requested();
         const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
         for (Item& item : items) {
-            if (item.held != SIZE_MAX && undo) {
+            if (item.skipped || (item.held != SIZE_MAX && undo)) {
                 Finish(item, Outcome::Cancelled);
                 continue;
             }
@@ -424,46 +444,63 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
                 item.result = placed[item.held].error == ENAMETOOLONG ? -28 : 99;
             // -14: saved under a numbered name because the original name was taken; the
             // encrypted file is gone by then, so the file is done.
-            const Outcome outcome = OutcomeOfResult(item.result);
-            Finish(item, outcome, item.result);
+            Finish(item, OutcomeOfResult(item.result), item.result);
         }
         items.clear();
         m_folders.Release();
     };
-    const size_t limit = BatchLimit();
-    for (size_t i = 0; i < m_files.size() && !stop.Requested(); ++i) {
-        Item item;
-        item.index = i;
-        CString work;
-        if (!m_folders.WorkPath(m_files[i].path, m_files[i].origin, work)) {
-            item.result = ResultFromFolderError(errno);
-        } else {
-            item.bytes = SizeOf(work);
-            Started(i, item.bytes);
-            CString earlier;
-            struct stat read;
-            const CString destination = copies ? CopyFolder(i) : CString();
-            if (copies && destination.empty()) {
-                item.result = -15;
-            } else if (!copies && EarlierRun::Decrypted(work, m_plan.password, earlier, read)) {
-                // Decrypted by a run that was killed before the encrypted file went.
-                item.output = earlier;
-                item.result = RemoveIfSame(work, read) ? 0 : 99;
-            } else {
-                item.result = ProcessOne(work, -16, [&](CString& working) {
-                    CString hint;
-                    const size_t before = batch.Size();
-                    int r = decryptor.ProcessFile(working, hint, false, destination);
-                    if (batch.Size() > before) item.held = batch.Size() - 1;
-                    item.output = working;
-                    return r;
-                });
-            }
+    auto stage = [&](Security::FileDecryptor& decryptor, Item& item) {
+        if (item.workError != 0) {
+            item.result = ResultFromFolderError(item.workError);
+            return;
         }
-        items.push_back(item);
-        if (batch.Full() || items.size() >= limit) finish();
-    }
-    finish();
+        struct stat st;
+        const bool known = ::lstat(item.work.c_str(), &st) == 0;
+        item.bytes = known ? int64_t(st.st_size) : 0;
+        // A large file is taken in hand when its turn comes, one at a time (see RunEncrypt).
+        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+        const bool alone = known && st.st_size > kSideBySideBytes;
+        if (alone) large.lock();
+        Started(item.index, item.bytes);
+        if (stop.Requested()) {
+            item.skipped = true;
+            return;
+        }
+        const CString destination = copies ? CopyFolder(item.index) : CString();
+        CString earlier;
+        struct stat read;
+        if (copies && destination.empty()) {
+            item.result = -15;
+            return;
+        }
+        if (!copies && EarlierRun::Decrypted(item.work, m_plan.password, earlier, read)) {
+            // Decrypted by a run that was killed before the encrypted file went.
+            item.output = earlier;
+            item.result = RemoveIfSame(item.work, read) ? 0 : 99;
+            return;
+        }
+        Security::FileDecryptor* engine = &decryptor;
+        if (alone) {
+            try {
+                if (!largeStager) {
+                    largeStager = newStager();
+                    largeStager->decryptor->progress = m_plan.progress;
+                }
+            } catch (const std::exception&) {
+                item.result = -16;
+                return;
+            }
+            engine = largeStager->decryptor.get();
+        }
+        item.result = ProcessOne(item.work, -16, [&](CString& working) {
+            CString hint;
+            int r = engine->ProcessFile(working, hint, false, destination);
+            item.held = engine->heldIndex;
+            item.output = working;
+            return r;
+        });
+    };
+    StageSideBySide(stop, batch, items, stager, stage, finish);
 }
 
 void BatchEngine::RunShred(const StopRequest& stop) {

@@ -18,6 +18,10 @@
 #include "core/batch/WorkFolders.h"
 #include "core/shred/CSecureDelete.h"
 
+namespace Tresora::Security {
+class DurableBatch;
+}
+
 namespace Tresora::Batch {
 
 class BatchEngine {
@@ -42,6 +46,13 @@ private:
     struct Item;
     void RunEncrypt(const StopRequest& stop, bool copies);
     void RunDecrypt(const StopRequest& stop, bool copies);
+    // The files of the run in order, a batch at a time: the files of a batch worked on by
+    // stage(engine, item) on up to Platform::FileStepThreads() threads, each with an engine of its own
+    // (engineFor(thread), made on the calling thread), until the batch is full or a stop is
+    // asked for; then finish() settles the batch.
+    template <class EngineFor, class Stage, class Settle>
+    void StageSideBySide(const StopRequest& stop, Security::DurableBatch& batch, std::vector<Item>& items,
+                         EngineFor engineFor, Stage stage, Settle finish);
     // Where the copy of the file at index goes (empty: nowhere).
     CString CopyFolder(size_t index) const;
     void RunShred(const StopRequest& stop);
