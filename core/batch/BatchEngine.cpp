@@ -27,13 +27,6 @@ namespace {
 // Files up to this size are encrypted side by side; larger ones one at a time.
 constexpr int64_t kSideBySideBytes = 262144;
 
-// Links, FIFOs, sockets and devices are never handed to a file engine: whatever they lead to
-// is not the file that was named.
-bool IsSystemFile(const CString& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
 
 int64_t SizeOf(const CString& path) {
     struct stat st;
@@ -73,11 +66,12 @@ int ResultFromPlacementError(int err) {
     }
 }
 
-// One file through a file engine: a link or special file never reaches it, and whatever the
-// engine throws becomes the failure code of that file.
+// One file through a file engine: a link, FIFO, socket or device (as the file's look found
+// it; null: it could not be looked at) never reaches it, since whatever it leads to is not the
+// file that was named; and whatever the engine throws becomes the failure code of that file.
 template <class Step>
-int ProcessOne(const CString& path, int fallback, Step step) {
-    if (IsSystemFile(path)) return -7;
+int ProcessOne(const CString& path, const struct stat* look, int fallback, Step step) {
+    if (look && !S_ISREG(look->st_mode) && !S_ISDIR(look->st_mode)) return -7;
     try {
         CString working = path;  // the engine changes its argument
         return step(working);
@@ -359,11 +353,12 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
             return;
         }
         CString earlier;
-        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password, earlier, st)) {
+        struct stat read;
+        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password, earlier, read)) {
             // Encrypted by a run that was killed before the plaintext went: only that is left.
             item.result = 0;
             item.output = earlier;
-            item.expected = CSecureDelete::Expected::Of(st);
+            item.expected = CSecureDelete::Expected::Of(read);
             return;
         }
         Security::FileEncryptor* engine = &encryptor;
@@ -388,7 +383,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
                 return;
             }
         }
-        item.result = ProcessOne(item.work, -15, [&](CString& working) {
+        item.result = ProcessOne(item.work, known ? &st : nullptr, -15, [&](CString& working) {
             CString hint = m_plan.hint;
             int r = engine->ProcessFile(working, hint, false, destination);
             item.held = engine->heldIndex;
@@ -492,7 +487,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
             }
             engine = largeStager->decryptor.get();
         }
-        item.result = ProcessOne(item.work, -16, [&](CString& working) {
+        item.result = ProcessOne(item.work, known ? &st : nullptr, -16, [&](CString& working) {
             CString hint;
             int r = engine->ProcessFile(working, hint, false, destination);
             item.held = engine->heldIndex;
