@@ -241,7 +241,8 @@ void BatchEngine::StageSideBySide(const StopRequest& stop, Security::DurableBatc
                 stage(engine, items[k]);
             }
         };
-        const size_t threads = m_plan.oneThread ? 1 : std::min(Platform::FileStepThreads(), items.size() - first);
+        const size_t threads =
+            m_plan.oneThread ? 1 : std::min(Platform::FileStepThreads(), items.size() - first);
         std::vector<std::thread> helpers;
         for (size_t t = 1; t < threads; ++t) {
             auto& engine = engineFor(t);
@@ -411,7 +412,8 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
     };
     auto newStager = [&] {
         auto s = std::make_unique<Stager>();
-        s->decryptor = std::make_unique<Security::FileDecryptor>(&s->source, m_plan.obfuscateNames, m_plan.password);
+        s->decryptor =
+            std::make_unique<Security::FileDecryptor>(&s->source, m_plan.obfuscateNames, m_plan.password);
         s->decryptor->stageHook = m_plan.stageHook;
         s->decryptor->toDestination = copies;
         s->decryptor->durableBatch = &batch;

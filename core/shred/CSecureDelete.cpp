@@ -520,7 +520,8 @@ bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
             error = errno;
             PutBack(job);
             job.Fail(error);
-        } else if (job.now.st_size > 0 && !OverwriteFile(job.file.GetHandle(), job.now.st_size, job.leased, error)) {
+        } else if (job.now.st_size > 0 &&
+                   !OverwriteFile(job.file.GetHandle(), job.now.st_size, job.leased, error)) {
             // What was written so far stays overwritten, under the stand-in, unless another
             // program opened the file meanwhile.
             if (!KeptForOpener(job)) job.Fail(error);
@@ -595,7 +596,8 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
         });
         std::map<dev_t, std::vector<int>> fileSystems;
         for (auto& job : jobs)
-            if (working(*job) && job->now.st_size > 0) fileSystems[job->now.st_dev].push_back(job->file.GetHandle());
+            if (working(*job) && job->now.st_size > 0)
+                fileSystems[job->now.st_dev].push_back(job->file.GetHandle());
         for (const auto& [device, fds] : fileSystems) {
             // The only file there syncs alone, without waiting for what others wrote.
             if ((fds.size() == 1 ? io->SyncData(fds.front()) : io->SyncFileSystem(fds.front())) == 0)
