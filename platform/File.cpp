@@ -7,9 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
+#include "platform/Concurrently.h"
 #include "platform/PathParts.h"
 
 CFile::CFile(const CString& path, unsigned flags, unsigned mode) {
@@ -213,19 +212,7 @@ void Tresora::Platform::CloseConcurrently(std::vector<int>& fds) noexcept {
     // Enough closes in flight to keep the disk's queue busy; a few files need no threads.
     constexpr size_t kMaxThreads = 32;
     constexpr size_t kPerThread = 4;
-    std::atomic<size_t> next{0};
-    auto work = [&fds, &next] {
-        for (size_t i; (i = next.fetch_add(1)) < fds.size();) ::close(fds[i]);
-    };
-    std::vector<std::thread> threads;
-    const size_t wanted = std::min(kMaxThreads, fds.size() / kPerThread);
-    try {
-        threads.reserve(wanted);
-        for (size_t t = 1; t < wanted; ++t) threads.emplace_back(work);
-    } catch (...) {
-        // Fewer helpers (or none): the calling thread closes the rest.
-    }
-    work();
-    for (std::thread& t : threads) t.join();
+    RunConcurrently(fds.size(), std::min(kMaxThreads, fds.size() / kPerThread),
+                    [&fds](size_t i) { ::close(fds[i]); });
     fds.clear();
 }

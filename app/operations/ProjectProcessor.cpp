@@ -373,6 +373,9 @@ int ProjectProcessor::DecryptBatch() {
     plan.obfuscateNames = true;
     plan.progress = host.FileProgress();
     plan.stageHook = stageHook;
+    // One file after another, in list order: what a rollback and the hint kept below need is
+    // read as each file is taken, and a name taken meanwhile is met in that order.
+    plan.oneThread = true;
     if (sendTo) PlanCopyFolders(plan, files);
     std::vector<std::optional<ItemResult>> results;
     size_t last = SIZE_MAX;

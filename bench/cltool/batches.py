@@ -3,7 +3,10 @@
 durable work, interleaved round by round in one run, medians printed with ratios.
 
 1. 2,000 files of 4 KiB in 20 folders, encrypted in place: "Tresora2CL -e -folder" against
-   "ccrypt -e -r" followed by one "sync".
+   "ccrypt -e -r" followed by one "sync"; then decrypted in place ("tree-decrypt") against
+   "ccrypt -d -r" + "sync"; and such a tree shredded ("tree-shred") against "rm -r" + "sync",
+   the floor of the same deletions without the overwrite ("shred -n 0 -z -u" syncs each file
+   and takes over a minute here).
 2. One 256 MiB file encrypted in place: against the disk's floor for the same durable work,
    "cp" + "sync" + "shred -n 0 -z -u" of the original.
 3. That file decrypted in place: against "cp" + "sync" + "rm" of the copy's source.
@@ -62,14 +65,15 @@ def main():
     ap.add_argument("tools", nargs="+")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--dir", default=None, help="folder for the test files (a real disk)")
-    ap.add_argument("--only", nargs="*", default=["tree", "encrypt", "decrypt", "shred"])
+    ap.add_argument("--only", nargs="*",
+                    default=["tree", "tree-decrypt", "tree-shred", "encrypt", "decrypt", "shred"])
     args = ap.parse_args()
     tools = []
     for t in args.tools:
         label, _, path = t.rpartition("=")
         tools.append((label or os.path.basename(os.path.dirname(os.path.abspath(path))),
                       os.path.abspath(path)))
-    for prog in ("ccrypt", "shred", "cp", "sync"):
+    for prog in ("ccrypt", "shred", "cp", "sync", "rm"):
         if not shutil.which(prog):
             sys.exit(f"{prog} is not installed")
 
@@ -90,18 +94,35 @@ def main():
         if {"encrypt", "decrypt", "shred"} & set(args.only):
             make_file(master, 256 << 20)
         for _ in range(args.rounds):
-            if "tree" in args.only:
+            root = os.path.join(work, "tree")
+            if "tree" in args.only or "tree-decrypt" in args.only:
                 for label, tool in tools:
-                    root = os.path.join(work, "tree")
                     make_tree(root)
                     note(("tree", label), timed(lambda: run(
                         [tool, "-p" + PASSWORD, "-e", "-folder" + root, "-log:false"], env)))
+                    if "tree-decrypt" in args.only:
+                        run(["sync"])
+                        note(("tree-decrypt", label), timed(lambda: run(
+                            [tool, "-p" + PASSWORD, "-d", "-folder" + root, "-log:false"], env)))
+                        assert os.path.exists(os.path.join(root, "d00", "f0000.dat"))
                     shutil.rmtree(root)
-                root = os.path.join(work, "tree")
                 make_tree(root)
                 note(("tree", "peer"), timed(lambda: (
                     run(["ccrypt", "-e", "-f", "-q", "-K", PASSWORD, "-r", root]), run(["sync"]))))
+                if "tree-decrypt" in args.only:
+                    run(["sync"])
+                    note(("tree-decrypt", "peer"), timed(lambda: (
+                        run(["ccrypt", "-d", "-f", "-q", "-K", PASSWORD, "-r", root]), run(["sync"]))))
                 shutil.rmtree(root)
+            if "tree-shred" in args.only:
+                for label, tool in tools:
+                    make_tree(root)
+                    note(("tree-shred", label), timed(lambda: run(
+                        [tool, "-s", "-folder" + root, "-log:false"], env)))
+                    assert not os.path.exists(os.path.join(root, "d00", "f0000.dat"))
+                    shutil.rmtree(root)
+                make_tree(root)
+                note(("tree-shred", "peer"), timed(lambda: (run(["rm", "-r", root]), run(["sync"]))))
             if "encrypt" in args.only or "decrypt" in args.only:
                 for label, tool in tools:
                     plain = os.path.join(work, "plain.bin")
@@ -136,17 +157,21 @@ def main():
                 note(("shred", "peer"), timed(lambda: run(["shred", "-n", "0", "-z", "-u", victim])))
         peers = {
             "tree": "ccrypt -e -r + sync",
+            "tree-decrypt": "ccrypt -d -r + sync",
+            "tree-shred": "rm -r + sync",
             "encrypt": "cp + sync + shred -n 0 -z -u",
             "decrypt": "cp + sync + rm",
             "shred": "shred -n 0 -z -u",
         }
         titles = {
             "tree": "2,000 files of 4 KiB, encrypted in place",
+            "tree-decrypt": "2,000 files of 4 KiB, decrypted in place",
+            "tree-shred": "2,000 files of 4 KiB, shredded",
             "encrypt": "256 MiB file, encrypted in place",
             "decrypt": "256 MiB file, decrypted in place",
             "shred": "256 MiB file, shredded",
         }
-        for what in ("tree", "encrypt", "decrypt", "shred"):
+        for what in ("tree", "tree-decrypt", "tree-shred", "encrypt", "decrypt", "shred"):
             if ("peer" not in [k[1] for k in times if k[0] == what]):
                 continue
             peer = statistics.median(times[(what, "peer")])

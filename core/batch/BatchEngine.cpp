@@ -19,6 +19,7 @@
 #include "core/engine/FileEncryptor.h"
 #include "core/engine/FileRekeyer.h"
 #include "core/settings/CipherSettings.h"
+#include "platform/Concurrently.h"
 #include "platform/File.h"
 #include "platform/Prompt.h"
 
@@ -26,19 +27,8 @@ namespace Tresora::Batch {
 
 namespace {
 
-// Threads that encrypt the files of a batch side by side: a small file's time goes to the
-// file system's calls, which run in parallel, far more than to the cipher.
-size_t StagingThreads() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4); }
 // Files up to this size are encrypted side by side; larger ones one at a time.
 constexpr int64_t kSideBySideBytes = 262144;
-
-// Links, FIFOs, sockets and devices are never handed to a file engine: whatever they lead to
-// is not the file that was named.
-bool IsSystemFile(const CString& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
 
 int64_t SizeOf(const CString& path) {
     struct stat st;
@@ -85,11 +75,12 @@ int ResultFromPlacementError(int err) {
     }
 }
 
-// One file through a file engine: a link or special file never reaches it, and whatever the
-// engine throws becomes the failure code of that file.
+// One file through a file engine: a link, FIFO, socket or device (as the file's look found
+// it; null: it could not be looked at) never reaches it, since whatever it leads to is not the
+// file that was named; and whatever the engine throws becomes the failure code of that file.
 template <class Step>
-int ProcessOne(const CString& path, int fallback, Step step) {
-    if (IsSystemFile(path)) return -7;
+int ProcessOne(const CString& path, const struct stat* look, int fallback, Step step) {
+    if (look && !S_ISREG(look->st_mode) && !S_ISDIR(look->st_mode)) return -7;
     try {
         CString working = path;  // the engine changes its argument
         return step(working);
@@ -149,36 +140,6 @@ bool RemoveIfSame(const CString& path, const struct stat& read) {
            ::unlink(path.c_str()) == 0;
 }
 
-// Works on the items first..count-1 of a batch being filled: each taken in order by
-// step(engine, k), on up to StagingThreads() threads (one with oneThread), each with the
-// engine engineOf(t) of its own, until the batch is full, the items end or a stop is asked
-// for. Returns the end of those taken: they are always the first ones.
-template <class Engine, class EngineOf, class Step>
-size_t TakeSideBySide(size_t first, size_t count, bool oneThread, const Security::DurableBatch& batch,
-                      const StopRequest& stop, EngineOf engineOf, Step step) {
-    std::atomic<size_t> next{first};
-    auto work = [&](Engine& engine) {
-        while (!batch.Full() && !stop.Requested()) {
-            const size_t k = next.fetch_add(1);
-            if (k >= count) return;
-            step(engine, k);
-        }
-    };
-    const size_t threads = oneThread ? 1 : std::min(StagingThreads(), count - first);
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) {
-        Engine& engine = engineOf(t);
-        try {
-            helpers.emplace_back(work, std::ref(engine));
-        } catch (const std::system_error&) {
-            break;  // fewer threads, the same work
-        }
-    }
-    work(engineOf(0));
-    for (std::thread& h : helpers) h.join();
-    return std::min(next.load(), count);
-}
-
 }  // namespace
 
 struct BatchEngine::Item {
@@ -192,6 +153,8 @@ struct BatchEngine::Item {
     CString shredFailure;
     int64_t bytes = 0;
     bool skipped = false;  // taken as the run was stopped: not worked on
+    CString refusal;       // Rekey: why the file was refused
+    std::shared_ptr<Security::FileRekeyer::HeldResult> rekeyed;  // Rekey: how its placing went
 };
 
 BatchEngine::BatchEngine(const BatchPlan& plan, BatchObserver& observer)
@@ -233,13 +196,14 @@ void BatchEngine::Started(size_t index, int64_t bytes) {
     m_observer.ItemStarted(index, m_files[index].path, bytes);
 }
 
-bool BatchEngine::TakeInHand(Item& item, std::unique_lock<std::mutex>& large, const StopRequest& stop) {
+bool BatchEngine::TakeInHand(Item& item, std::unique_lock<std::mutex>& large, const StopRequest& stop,
+                             struct stat& st, bool& known) {
+    known = false;
     if (item.workError != 0) {
         item.result = ResultFromFolderError(item.workError);
         return false;
     }
-    struct stat st;
-    const bool known = ::lstat(item.work.c_str(), &st) == 0;
+    known = ::lstat(item.work.c_str(), &st) == 0;
     item.bytes = known ? int64_t(st.st_size) : 0;
     // A large file is taken in hand when its turn comes, one at a time: only then is it
     // told, and a stop asked for meanwhile keeps it as it is.
@@ -285,12 +249,57 @@ std::vector<CString> BatchEngine::ShredTargets(const std::vector<CSecureDelete::
     }
 }
 
+template <class EngineFor, class Stage, class Settle>
+void BatchEngine::StageSideBySide(const StopRequest& stop, Security::DurableBatch& batch,
+                                  std::vector<Item>& items, EngineFor engineFor, Stage stage, Settle finish) {
+    const size_t limit = BatchLimit();
+    for (size_t i = 0; i < m_files.size() && !stop.Requested();) {
+        // The files this batch still has room for, their folders opened here, in order.
+        const size_t first = items.size();
+        for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
+            Item item;
+            item.index = k;
+            if (!m_folders.WorkPath(m_files[k].path, m_files[k].origin, item.work))
+                item.workError = errno ? errno : ENOENT;
+            items.push_back(std::move(item));
+        }
+        // Worked on by several threads until the batch is full or a stop is asked for (a small
+        // file's time goes to the file system's calls, which run in parallel, far more than to
+        // the cipher); files are taken in order, so those worked on are always the first ones.
+        std::atomic<size_t> next{first};
+        auto work = [&](auto& engine) {
+            while (!batch.Full() && !stop.Requested()) {
+                const size_t k = next.fetch_add(1);
+                if (k >= items.size()) return;
+                stage(engine, items[k]);
+            }
+        };
+        const size_t threads =
+            m_plan.oneThread ? 1 : std::min(Platform::FileStepThreads(), items.size() - first);
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            auto& engine = engineFor(t);
+            try {
+                helpers.emplace_back([&work, &engine] { work(engine); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads, the same work
+            }
+        }
+        work(engineFor(0));
+        for (std::thread& h : helpers) h.join();
+        items.resize(std::min(next.load(), items.size()));
+        i = items.empty() ? i : items.back().index + 1;
+        if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
+    }
+    finish();
+}
+
 void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     Security::CipherSettings settings;
     settings.LoadDefaults();
     // Outputs are made durable together, a batch at a time, before any plaintext goes.
     Security::DurableBatch batch;
-    // The files of a batch are encrypted on up to StagingThreads() threads at once, each with
+    // The files of a batch are encrypted on several threads at once (StageSideBySide), each with
     // an engine of its own; one alone for a lone file.
     struct Stager {
         CFile source;
@@ -361,15 +370,17 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     };
     auto stage = [&](Security::FileEncryptor& encryptor, Item& item) {
         std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
-        if (!TakeInHand(item, large, stop)) return;
-        const bool alone = large.owns_lock();
         struct stat st;
+        bool known = false;
+        if (!TakeInHand(item, large, stop, st, known)) return;
+        const bool alone = large.owns_lock();
         CString earlier;
-        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password.Str(), earlier, st)) {
+        struct stat read;
+        if (!copies && EarlierRun::Encrypted(item.work, m_plan.password.Str(), earlier, read)) {
             // Encrypted by a run that was killed before the plaintext went: only that is left.
             item.result = 0;
             item.output = earlier;
-            item.expected = CSecureDelete::Expected::Of(st);
+            item.expected = CSecureDelete::Expected::Of(read);
             return;
         }
         Security::FileEncryptor* engine = &encryptor;
@@ -394,7 +405,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
                 return;
             }
         }
-        item.result = ProcessOne(item.work, -15, [&](CString& working) {
+        item.result = ProcessOne(item.work, known ? &st : nullptr, -15, [&](CString& working) {
             CString hint = m_plan.hint;
             int r = engine->ProcessFile(working, hint, false, destination);
             item.held = engine->heldIndex;
@@ -404,25 +415,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         if (IsDone(OutcomeOfResult(item.result)))
             item.expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
     };
-    const size_t limit = BatchLimit();
-    for (size_t i = 0; i < m_files.size() && !stop.Requested();) {
-        // The files this batch still has room for, their folders opened here, in order.
-        const size_t first = items.size();
-        for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
-            Item item;
-            item.index = k;
-            if (!m_folders.WorkPath(m_files[k].path, m_files[k].origin, item.work))
-                item.workError = errno ? errno : ENOENT;
-            items.push_back(std::move(item));
-        }
-        // Encrypted on several threads until the batch is full or a stop is asked for.
-        items.resize(TakeSideBySide<Security::FileEncryptor>(
-            first, items.size(), m_plan.oneThread, batch, stop, stager,
-            [&](Security::FileEncryptor& encryptor, size_t k) { stage(encryptor, items[k]); }));
-        i = items.empty() ? i : items.back().index + 1;
-        if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
-    }
-    finish();
+    StageSideBySide(stop, batch, items, stager, stage, finish);
 }
 
 CString BatchEngine::CopyFolder(size_t index) const {
@@ -430,14 +423,30 @@ CString BatchEngine::CopyFolder(size_t index) const {
 }
 
 void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
-    CFile source;
-    Security::FileDecryptor decryptor(&source, m_plan.obfuscateNames, m_plan.password.Str());
-    decryptor.stageHook = m_plan.stageHook;
-    decryptor.progress = m_plan.progress;
-    decryptor.toDestination = copies;
     // Plaintexts are made durable together, a batch at a time, before any encrypted file goes.
     Security::DurableBatch batch;
-    decryptor.durableBatch = &batch;
+    // Small files are decrypted side by side, each thread with an engine of its own; larger
+    // ones one at a time through one more engine, which alone moves the bar.
+    struct Stager {
+        CFile source;
+        std::unique_ptr<Security::FileDecryptor> decryptor;
+    };
+    auto newStager = [&] {
+        auto s = std::make_unique<Stager>();
+        s->decryptor =
+            std::make_unique<Security::FileDecryptor>(&s->source, m_plan.obfuscateNames, m_plan.password.Str());
+        s->decryptor->stageHook = m_plan.stageHook;
+        s->decryptor->toDestination = copies;
+        s->decryptor->durableBatch = &batch;
+        return s;
+    };
+    std::vector<std::unique_ptr<Stager>> stagers;
+    auto stager = [&](size_t n) -> Security::FileDecryptor& {
+        while (stagers.size() <= n) stagers.push_back(newStager());
+        return *stagers[n]->decryptor;
+    };
+    std::mutex largeFile;
+    std::unique_ptr<Stager> largeStager;
     std::vector<Item> items;
     auto finish = [&] {
         // Stopped: what is not in place yet is removed (no plaintext copy of the batch in
@@ -445,7 +454,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
         const bool undo = stop.Requested();
         const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
         for (Item& item : items) {
-            if (item.held != SIZE_MAX && undo) {
+            if (item.skipped || (item.held != SIZE_MAX && undo)) {
                 Finish(item, Outcome::Cancelled);
                 continue;
             }
@@ -459,41 +468,48 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
         items.clear();
         m_folders.Release();
     };
-    const size_t limit = BatchLimit();
-    for (size_t i = 0; i < m_files.size() && !stop.Requested(); ++i) {
-        Item item;
-        item.index = i;
-        CString work;
-        if (!m_folders.WorkPath(m_files[i].path, m_files[i].origin, work)) {
-            item.workError = errno ? errno : ENOENT;
-            item.result = ResultFromFolderError(item.workError);
-        } else {
-            item.bytes = SizeOf(work);
-            Started(i, item.bytes);
-            CString earlier;
-            struct stat read;
-            const CString destination = copies ? CopyFolder(i) : CString();
-            if (copies && destination.empty()) {
-                item.result = -15;
-            } else if (!copies && EarlierRun::Decrypted(work, m_plan.password.Str(), earlier, read)) {
-                // Decrypted by a run that was killed before the encrypted file went.
-                item.output = earlier;
-                item.result = RemoveIfSame(work, read) ? 0 : 99;
-            } else {
-                item.result = ProcessOne(work, -16, [&](CString& working) {
-                    CString hint;
-                    const size_t before = batch.Size();
-                    int r = decryptor.ProcessFile(working, hint, false, destination);
-                    if (batch.Size() > before) item.held = batch.Size() - 1;
-                    item.output = working;
-                    return r;
-                });
-            }
+    auto stage = [&](Security::FileDecryptor& decryptor, Item& item) {
+        // A large file is taken in hand when its turn comes, one at a time (see RunEncrypt).
+        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+        struct stat st;
+        bool known = false;
+        if (!TakeInHand(item, large, stop, st, known)) return;
+        const bool alone = large.owns_lock();
+        const CString destination = copies ? CopyFolder(item.index) : CString();
+        CString earlier;
+        struct stat read;
+        if (copies && destination.empty()) {
+            item.result = -15;
+            return;
         }
-        items.push_back(item);
-        if (batch.Full() || items.size() >= limit) finish();
-    }
-    finish();
+        if (!copies && EarlierRun::Decrypted(item.work, m_plan.password.Str(), earlier, read)) {
+            // Decrypted by a run that was killed before the encrypted file went.
+            item.output = earlier;
+            item.result = RemoveIfSame(item.work, read) ? 0 : 99;
+            return;
+        }
+        Security::FileDecryptor* engine = &decryptor;
+        if (alone) {
+            try {
+                if (!largeStager) {
+                    largeStager = newStager();
+                    largeStager->decryptor->progress = m_plan.progress;
+                }
+            } catch (const std::exception&) {
+                item.result = -16;
+                return;
+            }
+            engine = largeStager->decryptor.get();
+        }
+        item.result = ProcessOne(item.work, known ? &st : nullptr, -16, [&](CString& working) {
+            CString hint;
+            int r = engine->ProcessFile(working, hint, false, destination);
+            item.held = engine->heldIndex;
+            item.output = working;
+            return r;
+        });
+    };
+    StageSideBySide(stop, batch, items, stager, stage, finish);
 }
 
 void BatchEngine::RunShred(const StopRequest& stop) {
@@ -574,24 +590,19 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
         struct stat st;
         if (::lstat(m_files[i].path.c_str(), &st) == 0) listed[i].emplace(st.st_dev, st.st_ino);
     }
-    struct Rekeyed {
-        Item item;
-        CString reason;  // why the file was refused
-        std::shared_ptr<Security::FileRekeyer::HeldResult> held;
-    };
-    std::vector<Rekeyed> items;
+    std::vector<Item> items;
     auto finish = [&] {
         const std::vector<Security::DurableBatch::Placement> placed = batch.PlaceAll();
-        for (Rekeyed& r : items) {
-            Item& item = r.item;
+        for (Item& item : items) {
             if (item.skipped) {
                 Finish(item, Outcome::Cancelled);
             } else if (item.held == SIZE_MAX) {
                 const Outcome outcome = OutcomeOfResult(item.result);
                 if (IsDone(outcome)) Finish(item, outcome, item.result);
-                else Finish(item, outcome, item.result, 0, r.reason);
-            } else if (r.held && r.held->code != 0) {
-                Finish(item, Outcome::Failed, r.held->code, 0, r.held->reason);
+                else Finish(item, outcome, item.result, item.workError,
+                            item.refusal.empty() ? FolderReason(item.workError) : item.refusal);
+            } else if (item.rekeyed && item.rekeyed->code != 0) {
+                Finish(item, Outcome::Failed, item.rekeyed->code, 0, item.rekeyed->reason);
             } else if (placed[item.held].error != 0) {
                 Finish(item, Outcome::Failed, ResultFromPlacementError(placed[item.held].error),
                        placed[item.held].error);
@@ -603,10 +614,11 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
         items.clear();
         m_folders.Release();
     };
-    auto step = [&](Security::FileRekeyer& own, Rekeyed& r) {
-        Item& item = r.item;
+    auto stage = [&](Security::FileRekeyer& own, Item& item) {
         std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
-        if (!TakeInHand(item, large, stop)) return;
+        struct stat st;
+        bool known = false;
+        if (!TakeInHand(item, large, stop, st, known)) return;
         const bool alone = large.owns_lock();
         Security::FileRekeyer* engine = &own;
         if (alone) {
@@ -622,33 +634,16 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
             engine = largeRekeyer.get();
         }
         const std::optional<std::pair<dev_t, ino_t>>& pin = listed[item.index];
-        item.result = ProcessOne(item.work, -15, [&](CString& working) {
+        item.result = ProcessOne(item.work, known ? &st : nullptr, -15, [&](CString& working) {
             if (pin) engine->ExpectFile(pin->first, pin->second);
             const int code = engine->Rekey(working);
             item.held = engine->heldIndex;
-            r.held = engine->heldResult;
-            r.reason = engine->Refusal();
+            item.rekeyed = engine->heldResult;
+            item.refusal = engine->Refusal();
             return code;
         });
     };
-    const size_t limit = BatchLimit();
-    for (size_t i = 0; i < m_files.size() && !stop.Requested();) {
-        // The files this batch still has room for, their folders opened here, in order.
-        const size_t first = items.size();
-        for (size_t k = i; k < m_files.size() && items.size() < limit; ++k) {
-            Rekeyed r;
-            r.item.index = k;
-            if (!m_folders.WorkPath(m_files[k].path, m_files[k].origin, r.item.work))
-                r.item.workError = errno ? errno : ENOENT;
-            items.push_back(std::move(r));
-        }
-        items.resize(TakeSideBySide<Security::FileRekeyer>(
-            first, items.size(), m_plan.oneThread, batch, stop, rekeyer,
-            [&](Security::FileRekeyer& own, size_t k) { step(own, items[k]); }));
-        i = items.empty() ? i : items.back().item.index + 1;
-        if (batch.Full() || items.size() >= limit || stop.Requested()) finish();
-    }
-    finish();
+    StageSideBySide(stop, batch, items, rekeyer, stage, finish);
 }
 
 }  // namespace Tresora::Batch

@@ -7,6 +7,8 @@
 // before each file: the batch in flight is undone (outputs not yet in place are removed, the
 // sources stay) and the run ends. Front ends keep only their dialogs, texts, reports and
 // thread; they learn everything through the BatchObserver.
+#include <sys/stat.h>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,6 +19,10 @@
 #include "core/batch/BatchScan.h"
 #include "core/batch/WorkFolders.h"
 #include "core/shred/CSecureDelete.h"
+
+namespace Tresora::Security {
+class DurableBatch;
+}
 
 namespace Tresora::Batch {
 
@@ -42,6 +48,13 @@ private:
     struct Item;
     void RunEncrypt(const StopRequest& stop, bool copies);
     void RunDecrypt(const StopRequest& stop, bool copies);
+    // The files of the run in order, a batch at a time: the files of a batch worked on by
+    // stage(engine, item) on up to Platform::FileStepThreads() threads, each with an engine of
+    // its own (engineFor(thread), made on the calling thread), until the batch is full or a
+    // stop is asked for; then finish() settles the batch.
+    template <class EngineFor, class Stage, class Settle>
+    void StageSideBySide(const StopRequest& stop, Security::DurableBatch& batch, std::vector<Item>& items,
+                         EngineFor engineFor, Stage stage, Settle finish);
     // Where the copy of the file at index goes (empty: nowhere).
     CString CopyFolder(size_t index) const;
     void RunShred(const StopRequest& stop);
@@ -50,9 +63,11 @@ private:
     std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
     // Takes an item of a side-by-side run in hand: its size, and the lock of large (a deferred
     // lock on the run's large-file mutex) for a file large enough to be worked on alone; then
-    // tells the observer. False when the item is not to be worked on: its folder was not
-    // reached again (result set) or a stop was asked for (skipped).
-    bool TakeInHand(Item& item, std::unique_lock<std::mutex>& large, const StopRequest& stop);
+    // tells the observer. st is what the file's path showed (known: it could be looked at).
+    // False when the item is not to be worked on: its folder was not reached again (result
+    // set) or a stop was asked for (skipped).
+    bool TakeInHand(Item& item, std::unique_lock<std::mutex>& large, const StopRequest& stop, struct stat& st,
+                    bool& known);
     // The observer's calls, one at a time.
     void Started(size_t index, int64_t bytes);
     void Finish(const Item& item, Outcome outcome, int code = 0, int error = 0,

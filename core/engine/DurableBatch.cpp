@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/engine/EngineFileOps.h"
+#include "platform/Concurrently.h"
 #include "platform/File.h"
 
 namespace Tresora::Security {
@@ -84,36 +85,59 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
         const int r = fds.size() == 1 ? io.SyncFile(fds.front()) : io.SyncFileSystem(fds.front());
         if (r == 0) synced.insert(device);
     }
-    // 2. Each output under its final name; a name taken meanwhile means another one.
-    std::set<CString> folders;
-    for (size_t i = 0; i < m_held.size(); ++i) {
+    // 2. Each output under its final name; a name taken meanwhile means another one. The
+    //    outputs of one folder are placed in the order held, folders side by side (a real Io
+    //    only: with a replaced one, all in the order held on this thread).
+    const size_t threads = m_io ? 1 : Platform::FileStepThreads();
+    std::vector<std::vector<size_t>> byFolder;
+    {
+        std::map<CString, size_t> index;
+        for (size_t i = 0; i < m_held.size(); ++i) {
+            const CString folder = threads == 1 ? CString() : EngineFileOps::FolderOf(m_held[i].finalName);
+            auto [it, added] = index.emplace(folder, byFolder.size());
+            if (added) byFolder.emplace_back();
+            byFolder[it->second].push_back(i);
+        }
+    }
+    std::mutex choosing;  // a callback that chooses another name is called one at a time
+    auto place = [&](size_t i) {
         Held& h = m_held[i];
         // An output that cannot be placed is wiped as it goes: it may be a plaintext.
         if (!h.known || !synced.count(h.device)) {
             out[i].error = EIO;
             h.output->Discard(true);
-            continue;
+            return;
         }
         if (h.mayPlace && !h.mayPlace()) {
             out[i].error = ESTALE;
             h.output->Discard(true);
-            continue;
+            return;
         }
         CString name = h.finalName;
         int err = h.output->Place(name, h.replace);
         for (int attempt = 0; err == EEXIST && !h.replace && h.chooseAgain && attempt < 100; ++attempt) {
-            name = h.chooseAgain();
+            {
+                std::lock_guard<std::mutex> one(choosing);
+                name = h.chooseAgain();
+            }
             if (name.empty()) break;
             err = h.output->Place(name, false);
         }
         if (err != 0) {
             out[i].error = err;
             h.output->Discard(true);
-            continue;
+            return;
         }
         out[i].path = name;
-        io.Placed(name);
-        folders.insert(EngineFileOps::FolderOf(name));
+    };
+    Platform::RunConcurrently(byFolder.size(), threads, [&](size_t f) {
+        for (size_t i : byFolder[f]) place(i);
+    });
+    std::set<CString> folders;
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        if (out[i].error != 0) continue;
+        io.Placed(out[i].path);
+        folders.insert(EngineFileOps::FolderOf(out[i].path));
     }
     // 3. The new names on the disk: one sync for each file system again (one folder alone
     //    is synced by itself).

@@ -192,6 +192,7 @@ int FileDecryptor::MoveIntoPlace(const CString& finalPath, CString& placedPath, 
 
 int FileDecryptor::ProcessFile(CString& path, CString& hint, bool overwrite,
                                const CString& destinationFolder) {
+    heldIndex = SIZE_MAX;
     const CString sourcePath = path;
     if (!GetFileStatus(sourcePath, sourceStatus))
         return errno == ENAMETOOLONG ? -28 : errno == EACCES ? -17 : -10;
@@ -264,7 +265,7 @@ void FileDecryptor::HoldInBatch(const CString& sourcePath, const CString& folder
     const FileTimes times = folderTimes;
     const bool removeSource = !toDestination;
     DurableBatch* batch = durableBatch;
-    durableBatch->Hold(
+    heldIndex = durableBatch->Hold(
         destination, target, false,
         [finalPath] {
             return MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true);

@@ -2,18 +2,21 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "core/settings/CRegValueBase.h"
+#include "platform/Concurrently.h"
 #include "platform/File.h"
 #include "platform/Random.h"
 #include "core/progress/PumpWaitingMessages.h"
@@ -140,6 +143,43 @@ namespace {
 const char* const kReplacedText = "The file was replaced while it was being shredded; it was not deleted.";
 const char* const kHardLinksText =
     "The file has other names (hard links) whose contents would be destroyed too; it was not shredded.";
+const char* const kOpenElsewhereText =
+    "The file is open in another program, which may still write to it; it was not shredded.";
+const char* const kOpenedMeanwhileText =
+    "Another program opened the file while it was being shredded; it was put back under its name.";
+
+// A write lease on the file under its stand-in name: the system grants it only while no other
+// program has the file open, and breaks it when one opens the file afterwards. A program that
+// opened the file before the rename and writes to it later would otherwise lose that write.
+//
+// When a lease is broken the system sends its holder a signal (SIGIO unless told otherwise,
+// which ends a process that does not catch it). The shredder asks for SIGURG instead, whose
+// default is to be ignored, and learns of a break by asking for the lease's state after each
+// piece it writes and before the deletion. So no handler is installed and no thread's signal
+// mask changes: nothing the rest of the program must know about. A program that handles
+// SIGURG itself gets no lease (it would see signals it did not ask for): its files are shredded
+// as without one.
+//
+// 0: held. EAGAIN: another program has the file open. Any other value: no lease to be had
+// here (not the file's owner, a file system without leases): shredded without one.
+int TakeWriteLease(int fd) {
+    struct sigaction current;
+    if (::sigaction(SIGURG, nullptr, &current) != 0) return errno;
+    if ((current.sa_flags & SA_SIGINFO) || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN))
+        return EBUSY;
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return errno;
+    return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
+}
+
+// True when another program opened the file since the lease was taken; its open waits until
+// the lease is given up.
+bool LeaseBroken(int fd) { return ::fcntl(fd, F_GETLEASE) != F_WRLCK; }
+
+// Gives the lease up, when one is held; a program whose open waits for it goes on.
+void ReleaseLease(int fd, bool& leased) {
+    if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    leased = false;
+}
 }  // namespace
 
 CSecureDelete::Expected CSecureDelete::Expected::Of(const struct stat& st) {
@@ -220,7 +260,7 @@ bool CSecureDelete::OverwriteRange(int fd, int64_t offset, size_t n, int& error)
     return true;
 }
 
-bool CSecureDelete::OverwriteFile(int fd, int64_t size, int& error) {
+bool CSecureDelete::OverwriteFile(int fd, int64_t size, bool leased, int& error) {
     const int64_t rest = size - 1;
     ShownProgress shown(progress && rest > kProgressThreshold ? progress : nullptr);
     const int upper = int(rest / 1048576);
@@ -242,6 +282,10 @@ bool CSecureDelete::OverwriteFile(int fd, int64_t size, int& error) {
         for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
             size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
             if (!OverwriteRange(fd, offset, n, error)) return false;
+            if (leased && LeaseBroken(fd)) {
+                error = EBUSY;  // the caller tells why
+                return false;
+            }
             written += int64_t(n);
             while (shown.Item() && steps < upper && written / stepBytes > steps) {
                 ++steps;
@@ -274,6 +318,7 @@ struct CSecureDelete::Job {
     struct stat now = {};
     CString path;
     CString standIn;  // the name the file has taken in its folder; empty: still its own
+    bool leased = false;  // a write lease is held on the file (see TakeWriteLease)
     CString reason;  // empty while all is well
 
     void Fail(const CString& why) { reason = why; }
@@ -371,8 +416,11 @@ bool CSecureDelete::TakeStandIn(Job& job, const Expected* expected) {
     }
     job.standIn = standIn;
     // From here on the user's name is free: a program that saves under it makes a new file,
-    // which this shred never touches. The file itself is looked at once more through the
-    // descriptor, after the rename: a write that came before it shows here.
+    // which this shred never touches. A program that has the file open already refuses the
+    // lease; one that opens it from now on breaks it. The file itself is looked at once more
+    // through the descriptor, after the lease: a write that came before it shows here.
+    const int lease = TakeWriteLease(job.file.GetHandle());
+    job.leased = lease == 0;
     struct stat now;
     const char* why = nullptr;
     if (!target.StillRefersTo(standIn.c_str())) {
@@ -380,7 +428,8 @@ bool CSecureDelete::TakeStandIn(Job& job, const Expected* expected) {
         // that took the name meanwhile: it goes back. Else the stand-in was taken over.
         if (::fstat(job.file.GetHandle(), &now) != 0 || now.st_nlink == 0) job.standIn.clear();
         why = kReplacedText;
-    } else if (::fstat(job.file.GetHandle(), &now) != 0) err = errno;
+    } else if (lease == EAGAIN) why = kOpenElsewhereText;
+    else if (::fstat(job.file.GetHandle(), &now) != 0) err = errno;
     else if (expected && !expected->Matches(now)) why = kChangedText;
     else if (now.st_nlink > 1 && now.st_size > 0) why = kHardLinksText;
     if (why || err != 0) {
@@ -406,19 +455,34 @@ void CSecureDelete::PutBack(Job& job) {
         job.standIn.clear();
         io->SyncFolder(dir);
     }
+    // A program that opened the file meanwhile waits for the lease: it goes on now, with the
+    // file back under a name.
+    ReleaseLease(job.file.GetHandle(), job.leased);
+}
+
+bool CSecureDelete::KeptForOpener(Job& job) {
+    if (!job.leased || !LeaseBroken(job.file.GetHandle())) return false;
+    PutBack(job);
+    job.Fail(kOpenedMeanwhileText);
+    return true;
 }
 
 bool CSecureDelete::Remove(Job& job) {
     // The file stays open (and locked) until it is deleted: while it is open its inode cannot
     // be freed and handed to another file, so the check below cannot mistake a newcomer for it.
+    if (KeptForOpener(job)) return false;
     ShredPath& target = job.target;
     const char* current = job.standIn.c_str();
     if (!target.StillRefersTo(current)) {
         job.Fail(kReplacedText);
         return false;
     }
-    // A stand-in that cannot be deleted stays as it is: its zeros never go back under a name
-    // the user knows, and the next run that meets it deletes it.
+    // The lease goes just before the deletion, so that nothing here waits for its own lease
+    // to be given up; an open that lands between the look above and the deletion (a few
+    // calls) is the one the lease cannot tell. A stand-in that cannot be deleted stays as it
+    // is: its zeros never go back under a name the user knows, and the next run that meets
+    // it deletes it.
+    ReleaseLease(job.file.GetHandle(), job.leased);
     if (io->Unlink(target.FolderFd(), current) != 0) {
         job.Fail(errno);
         return false;
@@ -456,9 +520,11 @@ bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
             error = errno;
             PutBack(job);
             job.Fail(error);
-        } else if (job.now.st_size > 0 && !OverwriteFile(job.file.GetHandle(), job.now.st_size, error)) {
-            // What was written so far stays overwritten, under the stand-in.
-            job.Fail(error);
+        } else if (job.now.st_size > 0 &&
+                   !OverwriteFile(job.file.GetHandle(), job.now.st_size, job.leased, error)) {
+            // What was written so far stays overwritten, under the stand-in, unless another
+            // program opened the file meanwhile.
+            if (!KeptForOpener(job)) job.Fail(error);
         } else if (Remove(job)) {
             io->SyncFolder(job.target.FolderFd());
             gone = true;
@@ -469,16 +535,36 @@ bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
 }
 
 std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target>& targets) {
-    // Names in one folder share its descriptor; declared first, so it outlives the jobs.
-    OpenFolders openFolders;
+    // The files of one folder stay together, in order, and folders are worked on side by
+    // side: a small file's time goes to calls on its folder, which run in parallel across
+    // folders. A replaced Io sees every call from the calling thread, in the list's order.
+    const size_t threads = io == &RealIo() ? Tresora::Platform::FileStepThreads() : 1;
+    std::vector<std::vector<size_t>> folders;
+    std::map<CString, size_t> byFolder;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const CString& path = targets[i].path;
+        const size_t slash = path.rfind('/');
+        const CString folder = threads == 1 || slash == CString::npos ? CString() : path.substr(0, slash);
+        auto [it, added] = byFolder.emplace(folder, folders.size());
+        if (added) folders.emplace_back();
+        folders[it->second].push_back(i);
+    }
+    // Each folder opened once for its names; declared first, so that it outlives the jobs.
+    std::vector<OpenFolders> openFolders(folders.size());
     std::vector<std::unique_ptr<Job>> jobs;
     for (const Target& t : targets) {
-        auto job = std::make_unique<Job>();
-        job->path = t.path;
-        const Expected* expected = t.expected ? &*t.expected : nullptr;
-        if (Open(*job, expected, &openFolders)) TakeStandIn(*job, expected);
-        jobs.push_back(std::move(job));
+        jobs.push_back(std::make_unique<Job>());
+        jobs.back()->path = t.path;
     }
+    auto eachFolder = [&](const std::function<void(size_t folder, size_t index)>& step) {
+        Tresora::Platform::RunConcurrently(folders.size(), threads, [&](size_t f) {
+            for (size_t i : folders[f]) step(f, i);
+        });
+    };
+    eachFolder([&](size_t f, size_t i) {
+        const Expected* expected = targets[i].expected ? &*targets[i].expected : nullptr;
+        if (Open(*jobs[i], expected, &openFolders[f])) TakeStandIn(*jobs[i], expected);
+    });
     auto working = [](const Job& j) { return j.reason.empty(); };
     auto workingJobs = [&] {
         std::vector<Job*> list;
@@ -498,16 +584,20 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     // Pass after pass over every file; each pass reaches the disk, with one sync for each
     // file system, before the next starts.
     for (uint32_t pass = 0; pass < passes; ++pass) {
-        std::map<dev_t, std::vector<int>> fileSystems;
-        for (auto& job : jobs) {
-            if (!working(*job) || job->now.st_size == 0) continue;
+        eachFolder([&](size_t, size_t i) {
+            Job& job = *jobs[i];
+            if (!working(job) || job.now.st_size == 0 || KeptForOpener(job)) return;
             int error = 0;
-            const int fd = job->file.GetHandle();
-            if (!OverwriteRange(fd, job->now.st_size - 1, 1, error) ||
-                !OverwriteRange(fd, 0, size_t(job->now.st_size - 1), error))
-                job->Fail(error);
-            else fileSystems[job->now.st_dev].push_back(fd);
-        }
+            const int fd = job.file.GetHandle();
+            if (!OverwriteRange(fd, job.now.st_size - 1, 1, error) ||
+                !OverwriteRange(fd, 0, size_t(job.now.st_size - 1), error))
+                job.Fail(error);
+            else KeptForOpener(job);
+        });
+        std::map<dev_t, std::vector<int>> fileSystems;
+        for (auto& job : jobs)
+            if (working(*job) && job->now.st_size > 0)
+                fileSystems[job->now.st_dev].push_back(job->file.GetHandle());
         for (const auto& [device, fds] : fileSystems) {
             // The only file there syncs alone, without waiting for what others wrote.
             if ((fds.size() == 1 ? io->SyncData(fds.front()) : io->SyncFileSystem(fds.front())) == 0)
@@ -519,12 +609,14 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     }
     // The files deleted: their last close frees their blocks, many at once (see
     // CloseConcurrently), once the deletions are on the disk.
+    std::vector<char> gone(jobs.size(), 0);  // one byte each: written from several threads
+    eachFolder([&](size_t, size_t i) { gone[i] = working(*jobs[i]) && Remove(*jobs[i]); });
     std::vector<int> deleted;
     std::vector<Job*> removed;
-    for (auto& job : jobs) {
-        if (!working(*job) || !Remove(*job)) continue;
-        deleted.push_back(job->file.Detach());
-        removed.push_back(job.get());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!gone[i]) continue;
+        deleted.push_back(jobs[i]->file.Detach());
+        removed.push_back(jobs[i].get());
     }
     if (!removed.empty()) SyncFolders(removed);
     Tresora::Platform::CloseConcurrently(deleted);

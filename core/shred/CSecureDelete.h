@@ -145,7 +145,11 @@ private:
     int SyncFolders(const std::vector<Job*>& jobs);
     bool Shred(const CString& path, const Expected* expected);
     bool OverwriteRange(int fd, int64_t offset, size_t n, int& error);
-    bool OverwriteFile(int fd, int64_t size, int& error);
+    // leased: the lease's state is asked after each piece; a break stops the overwrite.
+    bool OverwriteFile(int fd, int64_t size, bool leased, int& error);
+    // Another program opened the file under its stand-in since the lease was taken: the file
+    // is put back under its name and the job fails with the reason. False otherwise.
+    bool KeptForOpener(Job& job);
 
     Io* io;
 };

@@ -144,6 +144,11 @@ TEST(BatchEngine, EveryOperationGivesOneOutcomePerItemInListOrder) {
             EXPECT_TRUE(after.empty()) << "every file gone";
         } else if (row.op == Operation::Decrypt) {
             EXPECT_EQ(after, plain) << "every plaintext back, no encrypted file left";
+            for (const ItemResult& r : rec.done) {
+                std::string rel = fs::relative(r.path, root).string();
+                rel.resize(rel.size() - 4);
+                EXPECT_EQ(r.output, root + "/" + rel) << "each item names its own plaintext";
+            }
         } else if (row.op == Operation::DecryptCopy) {
             EXPECT_EQ(after, before) << "the encrypted files stay";
             for (const ItemResult& r : rec.done) {

@@ -351,38 +351,33 @@ TEST_F(FrontEnds, EveryCaseInEveryFrontEnd) {
              EXPECT_TRUE(fs::is_symlink(f + "/sub"));
              EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt.t2p"});
          }},
-        {"a folder swapped for a link before its turn in a decryption: its file fails, nothing behind the link is "
-         "read, the others are done",
+        {"a folder swapped for a link once a decryption began: the work stays in the folder that was listed, "
+         "nothing behind the link is read",
          Op::Decrypt,
          [&](const std::string& f) {
-             for (const char* sub : {"/a", "/b"}) {
-                 fs::create_directories(f + sub);
-                 WriteFile(f + sub + "/x.txt", text);
-             }
+             fs::create_directories(f + "/sub");
+             WriteFile(f + "/sub/x.txt", text);
              fs::create_directories(outside(f));
              WriteFile(outside(f) + "/x.txt", "outside, never to be touched");
              for (const std::string& folder : {f, outside(f)})
                  ASSERT_EQ(int(kFrontEnds[0].run(Op::Encrypt, folder, "", Hook([](FileCipher::Stage, InRun&) {}))),
                            int(Said::AllDone));
          },
-         // Files are decrypted one at a time, each folder reached at its first file: as the first
-         // file is written, a folder not reached yet (a, unless that file is in it) is swapped.
+         // The folders of a batch are held from its start: one swapped as the first file is
+         // written still leads to the files that were listed.
          [&](FileCipher::Stage s, InRun& run) {
              if (s != FileCipher::Stage::ContentsWritten || run.once) return;
              run.once = true;
-             const bool inA = fs::equivalent(fs::path(run.file).parent_path(), run.folder + "/a");
-             const std::string sub = run.folder + (inA ? "/b" : "/a");
-             fs::rename(sub, swapped(run.folder));
-             fs::create_directory_symlink(outside(run.folder), sub);
+             fs::rename(run.folder + "/sub", swapped(run.folder));
+             fs::create_directory_symlink(outside(run.folder), run.folder + "/sub");
          },
-         Said::SomeFailed, &text, false,
+         Said::AllDone, &text, false,
          [&](const std::string& f, const std::string&) {
              EXPECT_EQ(FilesIn(outside(f)), std::vector<std::string>{outside(f) + "/x.txt.t2p"});
              EXPECT_TRUE(Tresora::Security::HasTrailerTag(outside(f) + "/x.txt.t2p"));
-             EXPECT_NE(fs::is_symlink(f + "/a"), fs::is_symlink(f + "/b")) << "one folder swapped";
-             EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt.t2p"}) << "left as it was";
-             const std::string kept = f + (fs::is_symlink(f + "/a") ? "/b" : "/a") + "/x.txt";
-             EXPECT_TRUE(fs::exists(kept) && ReadFile(kept) == text) << "the other folder's file decrypted";
+             EXPECT_TRUE(fs::is_symlink(f + "/sub"));
+             EXPECT_EQ(FilesIn(swapped(f)), std::vector<std::string>{swapped(f) + "/x.txt"});
+             EXPECT_TRUE(ReadFile(swapped(f) + "/x.txt") == text) << "the listed file decrypted where it went";
          }},
         {"a zip holds every file, encrypted, and the sources stay", Op::Zip, nullptr, nullptr, Said::AllDone, &text,
          false, wholeArchive(Op::Zip)},

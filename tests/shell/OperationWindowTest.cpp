@@ -327,8 +327,8 @@ TEST_F(OperationWindow, CancelPaneStopsTheRunAndRestoresEveryFile) {
     TestSupport::RunPendingEvents();
 }
 
-// Cancel in the status bar during a change of password: the run stops before the next file;
-// the files re-keyed by then open with the new password only, the others with the old one.
+// Cancel in the status bar during a change of password: the run stops between two files; the
+// files re-keyed by then open with the new password only, the others with the old one.
 TEST_F(OperationWindow, CancelPaneStopsAChangeOfPasswordBetweenFiles) {
     MakeLibrary(4);
     Open();
@@ -346,11 +346,14 @@ TEST_F(OperationWindow, CancelPaneStopsAChangeOfPasswordBetweenFiles) {
     wxTEST_DIALOG(frame->GetMainView()->RunOperation(Tresora::UI::OpChangePassword, false, CString(), false),
                   ExpectChangePassword(kPassword, kNewPassword), summary);
     EXPECT_EQ(message, "Process cancelled.");
+    // The click reaches the window while the run goes on in its own thread: the files up to the
+    // one in hand have the new password, the last one the old, and the one between either.
     for (size_t i = 0; i < plain.size(); ++i) {
         const CString t2p = plain[i].first + ".t2p";
         SCOPED_TRACE(t2p);
-        const char* opens = i < 2 ? kNewPassword : kPassword;
-        const char* not_ = i < 2 ? kPassword : kNewPassword;
+        const bool rekeyed = i < 2 || (i == 2 && TestSupport::OpensTo(t2p, kNewPassword).has_value());
+        const char* opens = rekeyed ? kNewPassword : kPassword;
+        const char* not_ = rekeyed ? kPassword : kNewPassword;
         EXPECT_TRUE(TestSupport::OpensTo(t2p, opens) == plain[i].second);
         EXPECT_FALSE(TestSupport::OpensTo(t2p, not_));
     }
