@@ -336,23 +336,51 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, Platform::Secre
             offerRecovery(records);
     }
 
-    if (!launch) {
-        CString hint;
-        CString inPlace = m_path;
-        int code = 0;
-        Blocking([&] {
-            CFile source;
-            Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0,
-                                                       m_password.Str());
-            decryptor.progress = m_fileProgress;
-            code = decryptor.ProcessFile(inPlace, hint, false, CString());
-        });
-        if (code == 0) return true;
-        Tell(Tresora::Utils::CTresoraResult::getStringResult(code) + "Password hint: " + hint,
-             PromptIcon::Error);
-        return false;
+    if (!launch) return DecryptInPlace();
+
+    CString copyPath;
+    CString plainPath;
+    if (!OpenCopy(records, copyPath, plainPath)) return false;
+    // From here on every way out either leaves the record naming the plaintext or shreds the
+    // folder before the record goes.
+    CString hint;
+    CString decrypted = copyPath;
+    if (!DecryptCopy(decrypted, hint)) return Finish(records, false);
+    if (decrypted != plainPath) records.UpdateCurrentPath(decrypted);
+    ::chmod(decrypted.c_str(), 0600);
+
+    launcher.LaunchAndWait(decrypted, m_name);
+
+    if (!reencrypt) {
+        if (!KeepDecrypted(decrypted)) {
+            m_hold.Abort();
+            m_folder.Release();  // the plaintext stays, named by its record
+            return false;
+        }
+        return Finish(records, true);
     }
 
+    return SaveEdited(records, decrypted, hint);
+}
+
+bool EditSession::DecryptInPlace() {
+    CString hint;
+    CString inPlace = m_path;
+    int code = 0;
+    Blocking([&] {
+        CFile source;
+        Tresora::Security::FileDecryptor decryptor(&source, ObfuscateNames() ? 1 : 0,
+                                                   m_password.Str());
+        decryptor.progress = m_fileProgress;
+        code = decryptor.ProcessFile(inPlace, hint, false, CString());
+    });
+    if (code == 0) return true;
+    Tell(Tresora::Utils::CTresoraResult::getStringResult(code) + "Password hint: " + hint,
+         PromptIcon::Error);
+    return false;
+}
+
+bool EditSession::OpenCopy(DocumentedFiles& records, CString& copyPath, CString& plainPath) {
     CString error;
     if (!m_folder.Create(error, records.Folder())) {
         Fail("The file could not be opened for editing: " + error);
@@ -376,7 +404,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, Platform::Secre
         Fail("The file could not be opened for editing: " + error);
         return false;
     }
-    CString copyPath = m_folder.Path() + "/" + m_name;
+    copyPath = m_folder.Path() + "/" + m_name;
     if (!CopyHeldFile(copyPath, error)) {
         m_hold.Abort();
         m_folder.Shred();
@@ -392,44 +420,31 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, Platform::Secre
              PromptIcon::Error);
         return false;
     }
-    CString plainPath = m_folder.Path() + "/" + SafeName(storedName, m_name + ".txt");
+    plainPath = m_folder.Path() + "/" + SafeName(storedName, m_name + ".txt");
     if (!records.AddRecord(plainPath, plainPath, m_folder.Path(), m_path, &error)) {
         m_hold.Abort();
         m_folder.Shred();
         Fail("The file could not be opened for editing: " + error);
         return false;
     }
-    // From here on every way out either leaves the record naming the plaintext or shreds the
-    // folder before the record goes.
-    auto finish = [&](bool result) {
-        m_hold.Abort();
-        m_folder.Shred();
-        records.RemoveRecord();
-        return result;
-    };
-    CString hint;
-    CString decrypted = copyPath;
-    if (!DecryptCopy(decrypted, hint)) return finish(false);
-    if (decrypted != plainPath) records.UpdateCurrentPath(decrypted);
-    ::chmod(decrypted.c_str(), 0600);
+    return true;
+}
 
-    launcher.LaunchAndWait(decrypted, m_name);
+bool EditSession::Finish(DocumentedFiles& records, bool result) {
+    m_hold.Abort();
+    m_folder.Shred();
+    records.RemoveRecord();
+    return result;
+}
 
-    if (!reencrypt) {
-        if (!KeepDecrypted(decrypted)) {
-            m_hold.Abort();
-            m_folder.Release();  // the plaintext stays, named by its record
-            return false;
-        }
-        return finish(true);
-    }
-
+bool EditSession::SaveEdited(DocumentedFiles& records, const CString& decrypted,
+                             const CString& hint) {
     if (IsBlankFile(decrypted)) {
         PromptAnswer keep = Tell(
             m_name + " was saved blank: its first bytes are all zero.\n\nKeep the previous "
                      "version of " + m_name + "? Choose No to save the blank file.",
             PromptIcon::Question, PromptButtons::YesNo);
-        if (keep != PromptAnswer::No) return finish(false);
+        if (keep != PromptAnswer::No) return Finish(records, false);
     }
 
     CString encrypted;
@@ -438,6 +453,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, Platform::Secre
         m_folder.Release();  // the edited plaintext stays, named by its record
         return false;
     }
+    CString error;
     bool savedBeside = false;
     if (!CopyBack(encrypted, error, savedBeside)) {
         ::unlink(encrypted.c_str());
@@ -450,7 +466,7 @@ bool EditSession::Run(CString path, bool launch, bool reencrypt, Platform::Secre
         Tell(m_name + " was changed by another program while you edited it. It has been kept as "
                       "it is, and your changes were saved as " + m_savedBeside + ".",
              PromptIcon::Warning);
-    return finish(true);
+    return Finish(records, true);
 }
 
 }  // namespace Tresora::Operations

@@ -78,6 +78,13 @@ private:
     bool OriginalUnchanged() const;
     void Fail(const CString& text);
     bool KeepDecrypted(const CString& plainPath);
+    // The steps of Run: a decryption in place without the editor; the held file copied into
+    // the work folder with the record naming its plaintext (false: all undone and reported);
+    // the end that shreds the folder and drops the record; the save of the edited plaintext.
+    bool DecryptInPlace();
+    bool OpenCopy(DocumentedFiles& records, CString& copyPath, CString& plainPath);
+    bool Finish(DocumentedFiles& records, bool result);
+    bool SaveEdited(DocumentedFiles& records, const CString& decrypted, const CString& hint);
 
     Tresora::UI::ProgressItem* m_fileProgress;
     bool m_anotherSession;

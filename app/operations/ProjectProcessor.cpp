@@ -357,39 +357,13 @@ int ProjectProcessor::DecryptBatch() {
     BeginLoop(n);
     // A folder of the list is counted done without work (no copy is made of it: it fails);
     // the files go to the engine.
-    std::vector<size_t> files;
     std::vector<size_t> placeOf(n, SIZE_MAX);
-    for (size_t k = 0; k < n; ++k) {
-        if (IsFolder(Snapshot()[order[k]].path)) continue;
-        placeOf[k] = files.size();
-        files.push_back(order[k]);
-    }
+    const std::vector<size_t> files = FilesOf(order, placeOf);
     // What a rollback needs of each file, read before it is decrypted.
     std::vector<CString> hints(files.size());
     std::vector<std::optional<CipherSettings>> ciphers(files.size());
-    Tresora::Batch::BatchPlan plan;
-    plan.operation = sendTo ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
-    plan.password = password.Clone();
-    plan.obfuscateNames = true;
-    plan.progress = host.FileProgress();
-    plan.stageHook = stageHook;
-    // One file after another, in list order: what a rollback and the hint kept below need is
-    // read as each file is taken, and a name taken meanwhile is met in that order.
-    plan.oneThread = true;
-    if (sendTo) PlanCopyFolders(plan, files);
     std::vector<std::optional<ItemResult>> results;
-    size_t last = SIZE_MAX;
-    const Tresora::Batch::BatchSummary summary =
-        RunBatch(plan, files, "Decrypting: ", results, [&](size_t f) {
-            const CString& path = Snapshot()[files[f]].path;
-            hints[f] = StoredHint(path);
-            try {
-                ciphers[f] = Tresora::Security::ReadCipherSettings(path);
-            } catch (const std::exception&) {
-            }
-            last = f;
-        });
-    if (last != SIZE_MAX) hint = hints[last];
+    const Tresora::Batch::BatchSummary summary = RunDecryption(files, results, hints, ciphers);
     int done = 0, failed = 0, remaining = 0, warnings = 0;
     bool wrongPassword = false;
     std::vector<DoneRecord> records;
@@ -460,6 +434,45 @@ int ProjectProcessor::DecryptBatch() {
     EndLoop();
     ShowReport(done, failed, remaining, warnings);
     return done;
+}
+
+std::vector<size_t> ProjectProcessor::FilesOf(const std::vector<size_t>& order, std::vector<size_t>& placeOf) {
+    std::vector<size_t> files;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (IsFolder(Snapshot()[order[k]].path)) continue;
+        placeOf[k] = files.size();
+        files.push_back(order[k]);
+    }
+    return files;
+}
+
+Tresora::Batch::BatchSummary ProjectProcessor::RunDecryption(const std::vector<size_t>& files,
+                                                             std::vector<std::optional<ItemResult>>& results,
+                                                             std::vector<CString>& hints,
+                                                             std::vector<std::optional<CipherSettings>>& ciphers) {
+    Tresora::Batch::BatchPlan plan;
+    plan.operation = sendTo ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
+    plan.password = password.Clone();
+    plan.obfuscateNames = true;
+    plan.progress = host.FileProgress();
+    plan.stageHook = stageHook;
+    // One file after another, in list order: what a rollback and the hint kept below need is
+    // read as each file is taken, and a name taken meanwhile is met in that order.
+    plan.oneThread = true;
+    if (sendTo) PlanCopyFolders(plan, files);
+    size_t last = SIZE_MAX;
+    const Tresora::Batch::BatchSummary summary =
+        RunBatch(plan, files, "Decrypting: ", results, [&](size_t f) {
+            const CString& path = Snapshot()[files[f]].path;
+            hints[f] = StoredHint(path);
+            try {
+                ciphers[f] = Tresora::Security::ReadCipherSettings(path);
+            } catch (const std::exception&) {
+            }
+            last = f;
+        });
+    if (last != SIZE_MAX) hint = hints[last];
+    return summary;
 }
 
 ProjectProcessor::ProjectProcessor(OperationHost& h, bool selected)

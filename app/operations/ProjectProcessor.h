@@ -142,6 +142,13 @@ private:
     // A copy sent to a folder keeps the folders of its library name there: plan learns each
     // file's folder from the items at these places of the snapshot.
     void PlanCopyFolders(Tresora::Batch::BatchPlan& plan, const std::vector<size_t>& items);
+    // The steps of DecryptBatch: the snapshot items of order that are files (placeOf gets
+    // each one's place among them, folders keep theirs); the engine's run over those files,
+    // reading each one's hint and cipher settings as it is taken in hand.
+    std::vector<size_t> FilesOf(const std::vector<size_t>& order, std::vector<size_t>& placeOf);
+    Tresora::Batch::BatchSummary RunDecryption(
+        const std::vector<size_t>& files, std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
+        std::vector<CString>& hints, std::vector<std::optional<Tresora::Security::CipherSettings>>& ciphers);
 
     std::vector<OperationItem> snapshot;
     bool snapshotTaken = false;

@@ -37,16 +37,8 @@ PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, Destina
       m_layout(DestinationLayoutFor(kind, askPassword, mode)),
       m_showPassword(ShowPasswordSetting()),
       m_path(path) {
-    const int dpiClass = GetDpiClass();
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* headerRow = new wxBoxSizer(wxHORIZONTAL);
-    headerRow->Add(new wxStaticBitmap(this, 1035, LoadPorticoBitmap(m_texts.headerBitmap)), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    m_header = new wxStaticText(this, 1022, wxString::FromUTF8(m_texts.header));
-    wxFont headerFont(wxFontInfo(wxSize(0, HeaderFontHeight(dpiClass))).FaceName("Arial"));
-    if (headerFont.IsOk()) m_header->SetFont(headerFont);
-    headerRow->Add(m_header, 1, wxALIGN_CENTER_VERTICAL);
-    top->Add(headerRow, 0, wxALL, 8);
+    top->Add(MakeHeader(), 0, wxALL, 8);
     top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     const Fields fields = MakeFields();
@@ -127,6 +119,18 @@ PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, Destina
     m_confirmation->ShowVirtualKeyboard(true);
     SetSizerAndFit(top);
     CentreOnParent();
+}
+
+wxSizer* PasswordWithDestinationDlg::MakeHeader() {
+    const int dpiClass = GetDpiClass();
+    auto* headerRow = new wxBoxSizer(wxHORIZONTAL);
+    headerRow->Add(new wxStaticBitmap(this, 1035, LoadPorticoBitmap(m_texts.headerBitmap)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_header = new wxStaticText(this, 1022, wxString::FromUTF8(m_texts.header));
+    wxFont headerFont(wxFontInfo(wxSize(0, HeaderFontHeight(dpiClass))).FaceName("Arial"));
+    if (headerFont.IsOk()) m_header->SetFont(headerFont);
+    headerRow->Add(m_header, 1, wxALIGN_CENTER_VERTICAL);
+    return headerRow;
 }
 
 PasswordWithDestinationDlg::Fields PasswordWithDestinationDlg::MakeFields() {

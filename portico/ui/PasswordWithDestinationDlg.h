@@ -38,6 +38,8 @@ public:
     void OnKeyFile();
 
 private:
+    // The header row: the kind's picture and its title (Arial of the DPI class's height).
+    wxSizer* MakeHeader();
     // The grid of fields (file name, location, password, confirmation, hint) and what the
     // constructor still arranges of it.
     struct Fields {
