@@ -42,6 +42,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Window {
+    // The frame's windows call into the host until they are deleted, and a closed or destroyed
+    // frame is deleted only when events next run: they run before the host goes.
+    ~Window() { TestSupport::RunPendingEvents(); }
+
     std::unique_ptr<LibraryViewHost> host;
     CMainFrame* frame = nullptr;
 };
