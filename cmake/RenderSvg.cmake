@@ -66,8 +66,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(TRESORA_RSVG_CONVERT rsvg-convert REQUIRED)
-
 function(tresora_svg_picture var)
   cmake_parse_arguments(P "" "SOURCE;SIZE;OUTPUT" "" ${ARGN})
   if(P_SIZE MATCHES "^([0-9]+)x([0-9]+)$")

@@ -24,7 +24,7 @@
 #include "extractor/ui/CTextProgressCtrl.h"
 #include "platform/Process.h"
 #include "tests/extractor/ArchiveMaker.h"
-#include "tests/support-gui/GuiTest.h"
+#include "tests/support/ui/GuiTest.h"
 #include "tests/support/TempDir.h"
 
 using TestSupport::ClickButton;

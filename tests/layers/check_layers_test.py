@@ -88,7 +88,7 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 0, out)
 
     def test_tests_may_include_anything(self):
-        code, out = run({**BASE, 'tests/notes/NotesTest.cpp': '#include "app/notes/ui/NotesDlg.h"\n'
+        code, out = run({**BASE, 'tests/app/notes/NotesTest.cpp': '#include "app/notes/ui/NotesDlg.h"\n'
                                                               '#include <wx/app.h>\n'})
         self.assertEqual(code, 0, out)
 

@@ -1,0 +1,173 @@
+// A file is shredded only while no other program has it open: another program that had the
+// plaintext open before the shred, or opens it under its stand-in name during the overwrite,
+// keeps what it writes, with the file under the name it had.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/core/shred/ShredTestSupport.h"
+
+using namespace ShredTest;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+
+namespace {
+
+// Another program: python3 that opens a file for appending and writes to it when told, one
+// line of its standard input at a time, and answers each on its standard output.
+const char kOpener[] = R"(
+import os, sys
+fd = -1
+while True:
+    line = sys.stdin.readline()
+    if not line:
+        break
+    cmd, _, arg = line.rstrip("\n").partition(" ")
+    if cmd == "open":
+        fd = os.open(arg, os.O_WRONLY | os.O_APPEND)
+        print("opened", flush=True)
+    elif cmd == "write":
+        os.write(fd, arg.encode())
+        os.close(fd)
+        print("written", flush=True)
+)";
+
+class Opener {
+public:
+    Opener() {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execlp("python3", "python3", "-c", kOpener, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Opener() {
+        if (m_in >= 0) close(m_in);
+        if (m_out >= 0) close(m_out);
+        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+    }
+    Opener(const Opener&) = delete;
+    Opener& operator=(const Opener&) = delete;
+
+    void Send(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(m_in, text.data(), text.size()), ssize_t(text.size()));
+    }
+    // The child's next answer; empty when it ended without one.
+    std::string Receive() {
+        std::string line;
+        char c;
+        while (read(m_out, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    bool Running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
+
+// Whether this folder's file system grants leases at all (tmpfs and ext4 do, NFS does not).
+bool LeasesWork(const std::string& folder) {
+    const std::string probe = folder + "/lease probe";
+    TestSupport::WriteFile(probe, "x");
+    const int fd = open(probe.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool works = fd >= 0 && fcntl(fd, F_SETSIG, SIGURG) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    if (fd >= 0) close(fd);
+    unlink(probe.c_str());
+    return works;
+}
+
+std::string StandInIn(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (CSecureDelete::IsStandInName(entry.path().filename().string())) return entry.path().string();
+    return {};
+}
+
+}  // namespace
+
+TEST(WriteLease, AFileOpenInAnotherProgramKeepsItsNameBytesAndLaterWrites) {
+    enum When { OpenBeforeTheShred, OpenedDuringTheOverwrite };
+    const struct {
+        const char* what;
+        When when;
+        bool batch;  // DeleteFilesSecurely, else DeleteFileSecurely
+        const char* reason;
+    } cases[] = {
+        {"open before, one file", OpenBeforeTheShred, false, "open in another program"},
+        {"open before, a list", OpenBeforeTheShred, true, "open in another program"},
+        {"opened during the overwrite, one file", OpenedDuringTheOverwrite, false, "opened the file while"},
+        {"opened during the overwrite, a list", OpenedDuringTheOverwrite, true, "opened the file while"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (!LeasesWork(dir.path())) GTEST_SKIP() << "the temporary folder's file system grants no leases";
+        const std::string path = dir / "report.txt";
+        // Two pieces, so that an open during the first piece is seen before the second.
+        const std::string original(CSecureDelete::kPieceSize + 100, 'r');
+        TestSupport::WriteFile(path, original);
+        Opener other;
+        ASSERT_TRUE(other.Running()) << "python3 could not be started";
+
+        RecordingIo io;
+        bool told = false;
+        if (c.when == OpenBeforeTheShred) {
+            other.Send("open " + path);
+            ASSERT_EQ(other.Receive(), "opened");
+        } else {
+            io.onWrite = [&](int fd, const void*, size_t, int64_t) -> ssize_t {
+                if (told) return RecordingIo::kPassOn;
+                told = true;
+                other.Send("open " + StandInIn(dir.path()));
+                // The other program's open waits for the lease; it is seen once the lease is
+                // being broken.
+                while (fcntl(fd, F_GETLEASE) == F_WRLCK && other.Running()) sched_yield();
+                return RecordingIo::kPassOn;
+            };
+        }
+        CapturedErrors errors;
+        CSecureDelete shredder;
+        shredder.passes = 1;
+        shredder.SetIo(&io);
+        std::string reason;
+        if (c.batch) {
+            const std::vector<CString> reasons = shredder.DeleteFilesSecurely({{path, std::nullopt}});
+            ASSERT_EQ(reasons.size(), 1u);
+            reason = reasons[0];
+        } else {
+            EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+            ASSERT_EQ(errors.Count(), 1u);
+            reason = errors.Messages()[0];
+        }
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(StandInIn(dir.path()), "") << "no stand-in is left";
+        ASSERT_TRUE(Exists(path)) << "the file is back under its name";
+        if (c.when == OpenBeforeTheShred) {
+            EXPECT_EQ(ReadFile(path), original) << "nothing was overwritten";
+        } else {
+            ASSERT_EQ(other.Receive(), "opened");
+            EXPECT_TRUE(told);
+        }
+        const std::string before = ReadFile(path);
+        other.Send("write saved");
+        ASSERT_EQ(other.Receive(), "written");
+        EXPECT_EQ(ReadFile(path), before + "saved") << "the other program's write is in the file";
+    }
+}
