@@ -140,6 +140,55 @@ bool RemoveIfSame(const CString& path, const struct stat& read) {
            ::unlink(path.c_str()) == 0;
 }
 
+// The file engines of a side-by-side run: one for each thread, made on the calling thread as
+// the run starts them, and one more for the files large enough to be worked on alone, one at
+// a time, the only one that moves the file bar. An engine keeps the memory its buffers were
+// filled to, so a run needs what one engine does for a large file and a little for each of the
+// others.
+template <class Engine>
+class EnginePool {
+public:
+    // make(source): a new engine reading through source (an engine that opens its own files
+    // ignores it).
+    using Make = std::function<std::unique_ptr<Engine>(CFile* source)>;
+    EnginePool(Make make, Tresora::UI::ProgressItem* progress) : m_make(std::move(make)), m_progress(progress) {}
+
+    Engine& ForThread(size_t n) {
+        while (m_engines.size() <= n) m_engines.push_back(Made());
+        return *m_engines[n]->engine;
+    }
+    // The large files' engine, made for the first of them; null when it cannot be made.
+    Engine* ForLargeFile() {
+        if (!m_large) {
+            try {
+                m_large = Made();
+                m_large->engine->progress = m_progress;
+            } catch (const std::exception&) {
+                return nullptr;
+            }
+        }
+        return m_large->engine.get();
+    }
+    // A deferred lock on the large files' turn (see BatchEngine::TakeInHand).
+    std::unique_lock<std::mutex> LargeFileTurn() { return std::unique_lock<std::mutex>(m_largeFile, std::defer_lock); }
+
+private:
+    struct Held {
+        CFile source;
+        std::unique_ptr<Engine> engine;
+    };
+    std::unique_ptr<Held> Made() {
+        auto h = std::make_unique<Held>();
+        h->engine = m_make(&h->source);
+        return h;
+    }
+    Make m_make;
+    Tresora::UI::ProgressItem* m_progress;
+    std::vector<std::unique_ptr<Held>> m_engines;
+    std::unique_ptr<Held> m_large;
+    std::mutex m_largeFile;
+};
+
 }  // namespace
 
 struct BatchEngine::Item {
@@ -300,80 +349,31 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
     // Outputs are made durable together, a batch at a time, before any plaintext goes.
     Security::DurableBatch batch;
     // The files of a batch are encrypted on several threads at once (StageSideBySide), each with
-    // an engine of its own; one alone for a lone file.
-    struct Stager {
-        CFile source;
-        std::unique_ptr<Security::FileEncryptor> encryptor;
-    };
-    auto newStager = [&] {
-        auto s = std::make_unique<Stager>();
-        s->encryptor = std::make_unique<Security::FileEncryptor>(&s->source, m_plan.obfuscateNames,
-                                                                 m_plan.password.Str(), settings);
-        s->encryptor->stageHook = m_plan.stageHook;
-        s->encryptor->durableBatch = &batch;
-        s->encryptor->toDestination = copies;
-        return s;
-    };
-    std::vector<std::unique_ptr<Stager>> stagers;
-    auto stager = [&](size_t n) -> Security::FileEncryptor& {
-        while (stagers.size() <= n) stagers.push_back(newStager());
-        return *stagers[n]->encryptor;
-    };
-    // An engine keeps the memory its buffers were filled to. Larger files all go through one
-    // more engine, one at a time, so a run needs what one engine does for a large file and a
-    // little for each of the others.
-    std::mutex largeFile;
-    std::unique_ptr<Stager> largeStager;
+    // an engine of its own.
+    EnginePool<Security::FileEncryptor> engines(
+        [&](CFile* source) {
+            auto e = std::make_unique<Security::FileEncryptor>(source, m_plan.obfuscateNames, m_plan.password.Str(),
+                                                               settings);
+            e->stageHook = m_plan.stageHook;
+            e->durableBatch = &batch;
+            e->toDestination = copies;
+            return e;
+        },
+        m_plan.progress);
     std::vector<Item> items;
     auto finish = [&] {
         // Stopped: what is not in place yet is removed, and its source stays. Copies finished
         // before the stop are kept (their sources were never touched): the front end packs
         // what it has or removes them as it sees fit.
-        const bool undo = stop.Requested() && !copies;
-        const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
-        std::vector<CSecureDelete::Target> targets;
-        std::vector<Item*> shredding;
-        std::vector<bool> undone(items.size(), false);
-        for (size_t k = 0; k < items.size(); ++k) {
-            Item& item = items[k];
-            if (item.held != SIZE_MAX) {
-                if (undo) {
-                    undone[k] = true;
-                    continue;
-                }
-                const auto& p = placed[item.held];
-                if (p.error == 0) item.output = p.path;
-                else item.result = ResultFromPlacementError(p.error);
-            }
-            // The plaintext goes only once its encrypted file is durable in place, and only as
-            // it was encrypted: not one written or saved over since.
-            if (!copies && IsDone(OutcomeOfResult(item.result))) {
-                targets.push_back({item.work, item.expected});
-                shredding.push_back(&item);
-            }
-        }
-        std::vector<CString> reasons = ShredTargets(targets);
-        for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
-        for (size_t k = 0; k < items.size(); ++k) {
-            const Item& item = items[k];
-            if (undone[k] || item.skipped) Finish(item, Outcome::Cancelled);
-            else if (!IsDone(OutcomeOfResult(item.result)))
-                Finish(item, Outcome::Failed, item.result, item.workError, FolderReason(item.workError));
-            // The file is encrypted: the user must not take it for a failed encryption and make
-            // a second encrypted copy by running again.
-            else if (!item.shredFailure.empty())
-                Finish(item, Outcome::SourceKept, -23, 0, item.shredFailure);
-            else Finish(item, Outcome::Done, item.result);
-        }
+        SettleEncryption(batch, items, stop.Requested() && !copies, copies);
         items.clear();
         m_folders.Release();
     };
-    auto stage = [&](Security::FileEncryptor& encryptor, Item& item) {
-        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+    auto stage = [&](Security::FileEncryptor& own, Item& item) {
+        std::unique_lock<std::mutex> large = engines.LargeFileTurn();
         struct stat st;
         bool known = false;
         if (!TakeInHand(item, large, stop, st, known)) return;
-        const bool alone = large.owns_lock();
         CString earlier;
         struct stat read;
         if (!copies && EarlierRun::Encrypted(item.work, m_plan.password.Str(), earlier, read)) {
@@ -383,27 +383,11 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
             item.expected = CSecureDelete::Expected::Of(read);
             return;
         }
-        Security::FileEncryptor* engine = &encryptor;
-        if (alone) {
-            try {
-                if (!largeStager) {
-                    largeStager = newStager();
-                    // Only the files taken one at a time move the bar: it shows one file.
-                    largeStager->encryptor->progress = m_plan.progress;
-                }
-            } catch (const std::exception&) {
-                item.result = -15;
-                return;
-            }
-            engine = largeStager->encryptor.get();
-        }
-        CString destination;
-        if (copies) {
-            destination = CopyFolder(item.index);
-            if (destination.empty()) {
-                item.result = -15;
-                return;
-            }
+        Security::FileEncryptor* engine = large.owns_lock() ? engines.ForLargeFile() : &own;
+        const CString destination = engine && copies ? CopyFolder(item.index) : CString();
+        if (!engine || (copies && destination.empty())) {
+            item.result = -15;
+            return;
         }
         item.result = ProcessOne(item.work, known ? &st : nullptr, -15, [&](CString& working) {
             CString hint = m_plan.hint;
@@ -415,7 +399,47 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
         if (IsDone(OutcomeOfResult(item.result)))
             item.expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
     };
-    StageSideBySide(stop, batch, items, stager, stage, finish);
+    StageSideBySide(
+        stop, batch, items, [&](size_t n) -> Security::FileEncryptor& { return engines.ForThread(n); }, stage,
+        finish);
+}
+
+void BatchEngine::SettleEncryption(Security::DurableBatch& batch, std::vector<Item>& items, bool undo, bool copies) {
+    const std::vector<Security::DurableBatch::Placement> placed = Settle(batch, undo);
+    std::vector<CSecureDelete::Target> targets;
+    std::vector<Item*> shredding;
+    std::vector<bool> undone(items.size(), false);
+    for (size_t k = 0; k < items.size(); ++k) {
+        Item& item = items[k];
+        if (item.held != SIZE_MAX) {
+            if (undo) {
+                undone[k] = true;
+                continue;
+            }
+            const auto& p = placed[item.held];
+            if (p.error == 0) item.output = p.path;
+            else item.result = ResultFromPlacementError(p.error);
+        }
+        // The plaintext goes only once its encrypted file is durable in place, and only as it
+        // was encrypted: not one written or saved over since.
+        if (!copies && IsDone(OutcomeOfResult(item.result))) {
+            targets.push_back({item.work, item.expected});
+            shredding.push_back(&item);
+        }
+    }
+    std::vector<CString> reasons = ShredTargets(targets);
+    for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Item& item = items[k];
+        if (undone[k] || item.skipped) Finish(item, Outcome::Cancelled);
+        else if (!IsDone(OutcomeOfResult(item.result)))
+            Finish(item, Outcome::Failed, item.result, item.workError, FolderReason(item.workError));
+        // The file is encrypted: the user must not take it for a failed encryption and make a
+        // second encrypted copy by running again.
+        else if (!item.shredFailure.empty())
+            Finish(item, Outcome::SourceKept, -23, 0, item.shredFailure);
+        else Finish(item, Outcome::Done, item.result);
+    }
 }
 
 CString BatchEngine::CopyFolder(size_t index) const {
@@ -427,26 +451,15 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
     Security::DurableBatch batch;
     // Small files are decrypted side by side, each thread with an engine of its own; larger
     // ones one at a time through one more engine, which alone moves the bar.
-    struct Stager {
-        CFile source;
-        std::unique_ptr<Security::FileDecryptor> decryptor;
-    };
-    auto newStager = [&] {
-        auto s = std::make_unique<Stager>();
-        s->decryptor =
-            std::make_unique<Security::FileDecryptor>(&s->source, m_plan.obfuscateNames, m_plan.password.Str());
-        s->decryptor->stageHook = m_plan.stageHook;
-        s->decryptor->toDestination = copies;
-        s->decryptor->durableBatch = &batch;
-        return s;
-    };
-    std::vector<std::unique_ptr<Stager>> stagers;
-    auto stager = [&](size_t n) -> Security::FileDecryptor& {
-        while (stagers.size() <= n) stagers.push_back(newStager());
-        return *stagers[n]->decryptor;
-    };
-    std::mutex largeFile;
-    std::unique_ptr<Stager> largeStager;
+    EnginePool<Security::FileDecryptor> engines(
+        [&](CFile* source) {
+            auto d = std::make_unique<Security::FileDecryptor>(source, m_plan.obfuscateNames, m_plan.password.Str());
+            d->stageHook = m_plan.stageHook;
+            d->toDestination = copies;
+            d->durableBatch = &batch;
+            return d;
+        },
+        m_plan.progress);
     std::vector<Item> items;
     auto finish = [&] {
         // Stopped: what is not in place yet is removed (no plaintext copy of the batch in
@@ -468,13 +481,11 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
         items.clear();
         m_folders.Release();
     };
-    auto stage = [&](Security::FileDecryptor& decryptor, Item& item) {
-        // A large file is taken in hand when its turn comes, one at a time (see RunEncrypt).
-        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+    auto stage = [&](Security::FileDecryptor& own, Item& item) {
+        std::unique_lock<std::mutex> large = engines.LargeFileTurn();
         struct stat st;
         bool known = false;
         if (!TakeInHand(item, large, stop, st, known)) return;
-        const bool alone = large.owns_lock();
         const CString destination = copies ? CopyFolder(item.index) : CString();
         CString earlier;
         struct stat read;
@@ -488,18 +499,10 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
             item.result = RemoveIfSame(item.work, read) ? 0 : 99;
             return;
         }
-        Security::FileDecryptor* engine = &decryptor;
-        if (alone) {
-            try {
-                if (!largeStager) {
-                    largeStager = newStager();
-                    largeStager->decryptor->progress = m_plan.progress;
-                }
-            } catch (const std::exception&) {
-                item.result = -16;
-                return;
-            }
-            engine = largeStager->decryptor.get();
+        Security::FileDecryptor* engine = large.owns_lock() ? engines.ForLargeFile() : &own;
+        if (!engine) {
+            item.result = -16;
+            return;
         }
         item.result = ProcessOne(item.work, known ? &st : nullptr, -16, [&](CString& working) {
             CString hint;
@@ -509,7 +512,9 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
             return r;
         });
     };
-    StageSideBySide(stop, batch, items, stager, stage, finish);
+    StageSideBySide(
+        stop, batch, items, [&](size_t n) -> Security::FileDecryptor& { return engines.ForThread(n); }, stage,
+        finish);
 }
 
 void BatchEngine::RunShred(const StopRequest& stop) {
@@ -567,22 +572,17 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
     // Old and new password meet in memory only: no plaintext reaches the disk. Small files are
     // re-keyed on several threads side by side, each with an engine of its own; larger ones
     // one at a time by one more engine, the only one that moves the file bar.
-    auto newRekeyer = [&] {
-        auto r = std::make_unique<Security::FileRekeyer>(m_plan.oldPassword.Str(), m_plan.password.Str(), m_plan.hint,
-                                                         settings);
-        r->stageHook = m_plan.stageHook;
-        r->durableBatch = &batch;
-        if (m_plan.rekeyRenames) r->SetNaming(m_plan.obfuscateNames, m_plan.hideExtensions);
-        if (m_plan.rekeyChunkSize) r->chunkSize = m_plan.rekeyChunkSize;
-        return r;
-    };
-    std::vector<std::unique_ptr<Security::FileRekeyer>> rekeyers;
-    auto rekeyer = [&](size_t n) -> Security::FileRekeyer& {
-        while (rekeyers.size() <= n) rekeyers.push_back(newRekeyer());
-        return *rekeyers[n];
-    };
-    std::mutex largeFile;
-    std::unique_ptr<Security::FileRekeyer> largeRekeyer;
+    EnginePool<Security::FileRekeyer> engines(
+        [&](CFile*) {
+            auto r = std::make_unique<Security::FileRekeyer>(m_plan.oldPassword.Str(), m_plan.password.Str(),
+                                                             m_plan.hint, settings);
+            r->stageHook = m_plan.stageHook;
+            r->durableBatch = &batch;
+            if (m_plan.rekeyRenames) r->SetNaming(m_plan.obfuscateNames, m_plan.hideExtensions);
+            if (m_plan.rekeyChunkSize) r->chunkSize = m_plan.rekeyChunkSize;
+            return r;
+        },
+        m_plan.progress);
     // Each file as the list found it, before any is worked on: a file replaced or swapped
     // after that is not the one the user chose.
     std::vector<std::optional<std::pair<dev_t, ino_t>>> listed(m_files.size());
@@ -615,23 +615,14 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
         m_folders.Release();
     };
     auto stage = [&](Security::FileRekeyer& own, Item& item) {
-        std::unique_lock<std::mutex> large(largeFile, std::defer_lock);
+        std::unique_lock<std::mutex> large = engines.LargeFileTurn();
         struct stat st;
         bool known = false;
         if (!TakeInHand(item, large, stop, st, known)) return;
-        const bool alone = large.owns_lock();
-        Security::FileRekeyer* engine = &own;
-        if (alone) {
-            try {
-                if (!largeRekeyer) {
-                    largeRekeyer = newRekeyer();
-                    largeRekeyer->progress = m_plan.progress;
-                }
-            } catch (const std::exception&) {
-                item.result = -15;
-                return;
-            }
-            engine = largeRekeyer.get();
+        Security::FileRekeyer* engine = large.owns_lock() ? engines.ForLargeFile() : &own;
+        if (!engine) {
+            item.result = -15;
+            return;
         }
         const std::optional<std::pair<dev_t, ino_t>>& pin = listed[item.index];
         item.result = ProcessOne(item.work, known ? &st : nullptr, -15, [&](CString& working) {
@@ -643,7 +634,8 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
             return code;
         });
     };
-    StageSideBySide(stop, batch, items, rekeyer, stage, finish);
+    StageSideBySide(
+        stop, batch, items, [&](size_t n) -> Security::FileRekeyer& { return engines.ForThread(n); }, stage, finish);
 }
 
 }  // namespace Tresora::Batch

@@ -55,6 +55,9 @@ private:
     template <class EngineFor, class Stage, class Settle>
     void StageSideBySide(const StopRequest& stop, Security::DurableBatch& batch, std::vector<Item>& items,
                          EngineFor engineFor, Stage stage, Settle finish);
+    // Places a batch of encryptions (or, with undo, takes them back) and shreds the plaintexts
+    // of those in place; then each item's outcome.
+    void SettleEncryption(Security::DurableBatch& batch, std::vector<Item>& items, bool undo, bool copies);
     // Where the copy of the file at index goes (empty: nowhere).
     CString CopyFolder(size_t index) const;
     void RunShred(const StopRequest& stop);

@@ -141,6 +141,24 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     }
     // 3. The new names on the disk: one sync for each file system again (one folder alone
     //    is synced by itself).
+    const std::set<CString> unsynced = SyncFolders(io, folders);
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        if (out[i].error != 0) continue;
+        if (unsynced.count(EngineFileOps::FolderOf(out[i].path))) {
+            // Not known to be on the disk: the name goes again unless it replaced a file.
+            out[i].error = errno ? errno : EIO;
+            if (!m_held[i].replace) ::unlink(out[i].path.c_str());
+            continue;
+        }
+        if (m_held[i].placed) m_held[i].placed();
+    }
+    m_held.clear();
+    m_bytes = 0;
+    Platform::CloseConcurrently(m_closeLater);
+    return out;
+}
+
+std::set<CString> DurableBatch::SyncFolders(Io& io, const std::set<CString>& folders) {
     std::set<CString> unsynced;
     if (folders.size() == 1) {
         if (io.SyncFolder(*folders.begin()) != 0) unsynced = folders;
@@ -158,20 +176,7 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
             if (!ok) unsynced.insert(list.begin(), list.end());
         }
     }
-    for (size_t i = 0; i < m_held.size(); ++i) {
-        if (out[i].error != 0) continue;
-        if (unsynced.count(EngineFileOps::FolderOf(out[i].path))) {
-            // Not known to be on the disk: the name goes again unless it replaced a file.
-            out[i].error = errno ? errno : EIO;
-            if (!m_held[i].replace) ::unlink(out[i].path.c_str());
-            continue;
-        }
-        if (m_held[i].placed) m_held[i].placed();
-    }
-    m_held.clear();
-    m_bytes = 0;
-    Platform::CloseConcurrently(m_closeLater);
-    return out;
+    return unsynced;
 }
 
 void DurableBatch::CloseLater(int fd) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/engine/StagedOutputFile.h"
@@ -98,6 +99,9 @@ public:
     void CloseLater(int fd);
 
 private:
+    // Syncs the folders the outputs were placed in (one sync for each file system; one folder
+    // alone by itself) and returns those not known to be on the disk.
+    std::set<CString> SyncFolders(Io& io, const std::set<CString>& folders);
     struct Held {
         std::unique_ptr<StagedOutputFile> output;
         CString finalName;

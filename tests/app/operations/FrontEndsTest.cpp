@@ -55,7 +55,7 @@ struct InRun {
     std::function<void()> cancel;
     std::string folder;
     bool once = false;
-    std::string file;
+    std::string file = {};
 };
 using Hook = std::function<void(FileCipher::Stage, InRun&)>;
 
