@@ -130,10 +130,7 @@ ShellRun::ShellRun(int m, std::vector<CString> paths, ShellRunHost h)
     shredder->progress = host.fileProgress;
 }
 
-ShellRun::~ShellRun() {
-    Tresora::Platform::SecureWipe(password);
-    Tresora::Platform::SecureWipe(oldPassword);
-}
+ShellRun::~ShellRun() = default;
 
 void ShellRun::SetStatus(const CString& prefix, const CString& path) {
     if (host.status) host.status(prefix + path);
@@ -270,7 +267,7 @@ std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
 }
 
 void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
-    plan.password.Assign(password);
+    plan.password = password.Clone();
     plan.hint = hint;
     plan.obfuscateNames = Obfuscate();
     plan.progress = host.fileProgress;
@@ -381,7 +378,7 @@ void ShellRun::EncryptBatch() {
     if (summary.stopped)
         UndoAfterCancel(copy, [](const CString& path) { return ::unlink(path.c_str()) == 0; },
                         &ShellRun::RunDecrypt);
-    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
+    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password.Str(), hint);
     ShowSummary(start, doneCount, failedCount, 0);
 }
 
@@ -400,7 +397,7 @@ void ShellRun::RunEncrypt(bool rollback) {
         SetStatus("", item.path);
         const CipherSettings settings = undoFiles[k].cipher ? *undoFiles[k].cipher : Defaults();
         if (!engine || !engineSettings.Equals(settings)) {
-            engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(), password, settings);
+            engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(), password.Str(), settings);
             engine->progress = host.fileProgress;
             engineSettings = settings;
         }
@@ -492,7 +489,7 @@ void ShellRun::DecryptBatch() {
         UndoAfterCancel(
             copy, [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
             &ShellRun::RunEncrypt);
-    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password, hint);
+    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password.Str(), hint);
     ShowSummary(start, doneCount, failedCount, warnings);
 }
 
@@ -502,7 +499,7 @@ void ShellRun::RunDecrypt(bool rollback) {
     ResetReport();
     const size_t n = undoFiles.size();
     CFile source;
-    Tresora::Security::FileDecryptor engine(&source, 1, password);
+    Tresora::Security::FileDecryptor engine(&source, 1, password.Str());
     engine.progress = host.fileProgress;
     if (host.total) host.total(0, int(n));
     ShowTotal(true);
@@ -633,7 +630,7 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
         return true;
     }
     if (mode == ShellCancelling) cancelRequested = true;
-    if (created && doneCount > 0) StorePasswordCache(password, hint);
+    if (created && doneCount > 0) StorePasswordCache(password.Str(), hint);
     ShowSummary(start, doneCount, failedCount, 0);
     return true;
 }
@@ -710,7 +707,7 @@ bool ShellRun::RunZip() {
     }
     ShowTotal(false);
     ShowSummary(start, doneCount, failedCount, 0);
-    if (written) StorePasswordCache(password, hint);
+    if (written) StorePasswordCache(password.Str(), hint);
     return true;
 }
 
@@ -785,7 +782,7 @@ void ShellRun::RunChangePassword() {
     Tresora::Batch::BatchPlan plan;
     PreparePlan(plan);
     plan.operation = Tresora::Batch::Operation::Rekey;
-    plan.oldPassword.Assign(oldPassword);
+    plan.oldPassword = oldPassword.Clone();
     const std::vector<CString> list = EngineList(plan, false);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);

@@ -17,6 +17,7 @@
 #include "core/settings/CipherSettings.h"
 #include "core/util/ElapsedTime.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 class CSecureDelete;
 
@@ -80,9 +81,9 @@ public:
     // What the dialogs asked before the run: the password (the new one for a password
     // change), its hint, the old password of a change, and the destination (a folder for the
     // copies, the output file of a self-extracting file, zip or attachment).
-    CString password;
+    Tresora::Platform::Secret password;
     CString hint;
-    CString oldPassword;
+    Tresora::Platform::Secret oldPassword;
     CString destination;
     // Handed to the batch engine's file engines (tests act at a file's stages).
     Tresora::Security::FileCipher::StageHook stageHook;

@@ -165,8 +165,8 @@ bool ShellProcessor::AskParameters() {
     }
     }
     // The run keeps its own copies, which it wipes when it ends.
-    run.password.assign(password.View());
-    run.oldPassword.assign(oldPassword.View());
+    run.password = std::move(password);
+    run.oldPassword = std::move(oldPassword);
     return ok;
 }
 

@@ -140,7 +140,7 @@ void Ribbon(const std::vector<std::string>& paths, const std::string& root) {
 
 void FileManager(int mode, const std::string& root) {
     Tresora::Explorer::ShellRun run(mode, {root}, {});
-    run.password = kPassword;
+    run.password.Assign(kPassword);
     run.Start();
 }
 
@@ -160,8 +160,8 @@ void MainWindowRekey(const std::string& root) {
 
 void FileManagerRekey(const std::string& root) {
     Tresora::Explorer::ShellRun run(Tresora::Explorer::ShellChangePassword, {root}, {});
-    run.oldPassword = kPassword;
-    run.password = kNewPassword;
+    run.oldPassword.Assign(kPassword);
+    run.password.Assign(kNewPassword);
     run.Start();
 }
 

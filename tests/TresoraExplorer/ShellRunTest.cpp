@@ -118,7 +118,7 @@ protected:
             if (stage == Tresora::Security::FileCipher::Stage::ContentsWritten && ++written == cancelAfter)
                 run->RequestCancel();
         };
-        r->password = kPassword;
+        r->password.Assign(kPassword);
         r->hint = "the river";
         return r;
     }
@@ -426,8 +426,8 @@ TEST_F(ShellRunTest, ChangePasswordKeepsEachOldFileOnFailure) {
     // Writes stop at 64 KiB: the small file is re-keyed, the large one cannot be.
     const int status = WithFileSizeLimit(65536, [&] {
         ShellRun r(ShellChangePassword, {small, large, other});
-        r.oldPassword = kPassword;
-        r.password = "new password";
+        r.oldPassword.Assign(kPassword);
+        r.password.Assign("new password");
         r.hint = "new";
         r.Start();
         return r.Summary().text == "              1 Password changed 2 failed" ? 0 : 1;
@@ -448,7 +448,7 @@ TEST_F(ShellRunTest, EncryptionThatCannotWriteKeepsThePlaintextAndSaysSo) {
     WriteFile(dir / "large", Data(200000, 'l'));
     const int status = WithFileSizeLimit(65536, [&] {
         ShellRun r(ShellEncrypt, {dir / "small", dir / "large"});
-        r.password = kPassword;
+        r.password.Assign(kPassword);
         r.Start();
         return r.Summary().text == "              1 files successfully encrypted 1 files failed" ? 0 : 1;
     });
@@ -546,7 +546,7 @@ TEST_F(ShellRunTest, PasswordCacheWrittenOnlyByItsRunsAfterADoneFile) {
     // Shred, change password and a run without a done file never store.
     Go(ShellShred, {dir / "missing"});
     run = Make(ShellChangePassword, {dir / "a.txt.t2p"});
-    run->oldPassword = "wrong";
+    run->oldPassword.Assign("wrong");
     run->Start();
     Go(ShellDecrypt, {dir / "b.txt"});
     EXPECT_FALSE(CSharedStruct().Read(p, h));
@@ -560,7 +560,7 @@ TEST_F(ShellRunTest, PasswordCacheWrittenOnlyByItsRunsAfterADoneFile) {
     EXPECT_EQ(status, 0);
     // A failed decryption of every file keeps it; a good one stores the file's own hint.
     run = Make(ShellDecrypt, {dir / "a.txt.t2p"});
-    run->password = "wrong";
+    run->password.Assign("wrong");
     run->Start();
     ASSERT_TRUE(CSharedStruct().Read(p, h));
     EXPECT_EQ(p, kPassword);

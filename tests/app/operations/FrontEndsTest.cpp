@@ -211,7 +211,7 @@ const FrontEnd kFrontEnds[] = {
                           : op == Op::Zip     ? ShellZip
                                               : ShellSelfExtractor;
          ShellRun shell(mode, {folder}, {});
-         shell.password = kPassword;
+         shell.password.Assign(kPassword);
          shell.destination = output;
          InRun run{[&] { shell.RequestCancel(); }, folder};
          shell.stageHook = Staged(hook, run);
@@ -220,8 +220,8 @@ const FrontEnd kFrontEnds[] = {
      },
      [](const std::string& folder, const Hook& hook) {
          Tresora::Explorer::ShellRun shell(Tresora::Explorer::ShellChangePassword, {folder}, {});
-         shell.oldPassword = kPassword;
-         shell.password = kNewPassword;
+         shell.oldPassword.Assign(kPassword);
+         shell.password.Assign(kNewPassword);
          shell.hint = "new hint";
          InRun run{[&] { shell.RequestCancel(); }, folder};
          shell.stageHook = Staged(hook, run);
