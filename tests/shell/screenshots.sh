@@ -64,7 +64,7 @@ click() { xdotool mousemove "$1" "$2" click 1; }
 popup_menu() {
   local id
   for id in $(xdotool search --onlyvisible --class "^Tresora2Pro\$" 2>/dev/null); do
-    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU; then
+    if grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU <<<"$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null)"; then
       echo "$id"
       return 0
     fi
@@ -92,7 +92,7 @@ pick() {
 # Waits until the window $1 has left the screen.
 gone() {
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "" 2>/dev/null | grep -qx "$1" || return 0
+    grep -qx "$1" <<<"$(xdotool search --onlyvisible --name "" 2>/dev/null)" || return 0
     sleep 0.1
   done
   echo "window $1 did not close" >&2
