@@ -43,6 +43,8 @@ if(TRESORA_BUILD_GUI)
   # GTK itself for what wx does not reach (a prompt drawn inside an edit field, native message
   # boxes, offscreen drawing in the tests).
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0)
+  # Xlib: the GUI tests hold their own connection to the virtual display while wx starts.
+  find_package(X11 REQUIRED)
 endif()
 
 if(TRESORA_BUILD_TESTS)

@@ -60,6 +60,44 @@ window() {
 # driver is not the root's, so every dialog over the main window came out black.)
 shoot() { sleep 1; import -window root "$out/$1"; echo "$out/$1"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
+# The id of the drop-down menu on screen (GTK shows it as a window of the popup-menu type).
+popup_menu() {
+  local id
+  for id in $(xdotool search --onlyvisible --class "^Tresora2Pro\$" 2>/dev/null); do
+    if grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU <<<"$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null)"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+# Clicks the ribbon's drop-down button at $1,$2 until its menu is on screen, then the menu's
+# item at $3,$4. A click on the item before the menu is there lands on the window below it,
+# and a click on the button before it is there (the page still switching back, a dialog still
+# closing) does nothing, so the button is clicked again.
+pick() {
+  for _ in $(seq 20); do
+    click "$1" "$2"
+    for _ in $(seq 20); do
+      if popup_menu >/dev/null; then
+        click "$3" "$4"
+        return 0
+      fi
+      sleep 0.1
+    done
+  done
+  echo "no menu came under $1,$2" >&2
+  return 1
+}
+# Waits until the window $1 has left the screen.
+gone() {
+  for _ in $(seq 100); do
+    grep -qx "$1" <<<"$(xdotool search --onlyvisible --name "" 2>/dev/null)" || return 0
+    sleep 0.1
+  done
+  echo "window $1 did not close" >&2
+  return 1
+}
 
 logon="$(window "Tresora 2 Professional")"
 # The pointer rests in a corner, away from every tooltip. (Xvfb leaves it in the middle of the
@@ -81,14 +119,16 @@ location="$(window "Secure Notes")"
 xdotool mousemove 1279 719
 shoot notes-location.png
 xdotool windowfocus --sync "$location" key Return
+gone "$location"
 shoot notes-page.png
 click $((fx + 137)) $((fy + 13))           # back to the Library tab
-click $((fx + 943)) $((fy + 65))           # Options
-click $((fx + 1000)) $((fy + 116))         # Security options
+# Options, then Security options.
+pick $((fx + 943)) $((fy + 65)) $((fx + 1000)) $((fy + 116))
 options="$(window "Advanced Options")"
 shoot options-dialog.png
 xdotool windowfocus --sync "$options" key Escape
-click $((fx + 998)) $((fy + 65))           # Help
-click $((fx + 1060)) $((fy + 116))         # About Tresora 2
+gone "$options"
+# Help, then About Tresora 2.
+pick $((fx + 998)) $((fy + 65)) $((fx + 1060)) $((fy + 116))
 window "About Tresora 2 Professional" >/dev/null
 shoot about-box.png

@@ -18,6 +18,9 @@
 #include "tests/support/ui/GuiTest.h"
 #include "tests/support/TempDir.h"
 
+// Last: its macros (None, Bool, Status) would otherwise reach the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -42,6 +45,31 @@ protected:
 
 wxModalDialogHook* g_unexpectedDialogHook = nullptr;
 
+// A connection to the display, held while the toolkit opens its own. An X server resets when
+// its last client leaves, and a connection that comes while it resets is closed before it is
+// set up: with the tests of a suite starting and ending side by side, the toolkit's one
+// attempt would sometimes meet such a reset and the test would fail without a window. While
+// this connection is open the server cannot reset; it is asked again until the display
+// answers, and a display that does not answer within the bound still fails the run.
+class HeldDisplay {
+public:
+    HeldDisplay() {
+        if (!getenv("DISPLAY")) return;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(m_display = XOpenDisplay(nullptr)) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~HeldDisplay() {
+        if (m_display) XCloseDisplay(m_display);
+    }
+    HeldDisplay(const HeldDisplay&) = delete;
+    HeldDisplay& operator=(const HeldDisplay&) = delete;
+
+private:
+    Display* m_display = nullptr;
+};
+
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -51,6 +79,7 @@ public:
         static char name[] = "tresora-gui-tests";
         static char* argv[] = {name, nullptr};
         int argc = 1;
+        HeldDisplay held;
         if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
             // A failure here would make the test framework mark every test skipped, which
             // hides a display that did not come up: the process ends as failed instead, with
