@@ -282,16 +282,18 @@ TEST(DocumentedFilesTest, GoldenFilesReadAndWriteTheSameBytes) {
     } rows[] = {{"T2P0000000A", "plain.txt", ""},
                 {"T2P0000000B", odd, "/home/u/" + odd + ".t2p"},
                 {"T2P0000000C", "tab\there.txt", "/home/u/tab\there.txt.t2p"}};
-    std::string before = DocumentedFiles::DateText(::time(nullptr));
+    const std::string before = DocumentedFiles::DateText(::time(nullptr));
     for (const auto& row : rows) {
         DocumentedFiles writer(fresh.path());
         std::string dir = kGoldenRoot + "/" + row.dir;
         ASSERT_TRUE(writer.AddRecord(dir + "/" + row.leaf, dir + "/" + row.leaf, dir, row.original));
     }
-    if (DocumentedFiles::DateText(::time(nullptr)) != before)
-        GTEST_SKIP() << "the date changed while the records were written; run it again";
-    EXPECT_EQ(ReadFile(fresh / "documented.xml"),
-              Replace(Golden("three-records.xml"), kGoldenDate, before));
+    const std::string after = DocumentedFiles::DateText(::time(nullptr));
+    // Each record carries the date it was written on: the day the writing began, or the next
+    // one when midnight passed meanwhile. Those dates stand for the golden file's.
+    std::string written = ReadFile(fresh / "documented.xml");
+    for (const std::string& today : {before, after}) written = Replace(written, today, kGoldenDate);
+    EXPECT_EQ(written, Golden("three-records.xml"));
 }
 
 // Any byte string is a Linux path: one that is not UTF-8 comes back byte for byte, and the
