@@ -341,6 +341,9 @@ void ShellRun::EncryptBatch() {
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
+    // The cipher the run encrypts with, read once as the engine reads it: what a cancel's undo
+    // decrypts each file with.
+    const CipherSettings cipher = Defaults();
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
         return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
                                       NamesOf(work));
@@ -354,7 +357,7 @@ void ShellRun::EncryptBatch() {
         case Tresora::Batch::Outcome::Done:
             ++doneCount;
             done.push_back({r.output, item.name});
-            doneFiles.push_back({{r.output, item.name}, item.path, hint, Defaults()});
+            doneFiles.push_back({{r.output, item.name}, item.path, hint, cipher});
             AddReportRow(item.path, "", "Ok", false);
             break;
         case Tresora::Batch::Outcome::SourceKept:
@@ -390,12 +393,13 @@ void ShellRun::RunEncrypt(bool rollback) {
     CFile source;
     std::unique_ptr<Tresora::Security::FileEncryptor> engine;
     CipherSettings engineSettings;
+    const CipherSettings defaults = Defaults();
     if (host.total) host.total(0, int(n));
     ShowTotal(true);
     for (size_t k = 0; k < n && !cancelRequested; ++k) {
         const WorkItem& item = undoFiles[k].item;
         SetStatus("", item.path);
-        const CipherSettings settings = undoFiles[k].cipher ? *undoFiles[k].cipher : Defaults();
+        const CipherSettings settings = undoFiles[k].cipher ? *undoFiles[k].cipher : defaults;
         if (!engine || !engineSettings.Equals(settings)) {
             engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(), password.Str(), settings);
             engine->progress = host.fileProgress;

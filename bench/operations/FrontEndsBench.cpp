@@ -240,17 +240,26 @@ int main() {
                           {"one file, encrypted", 1, 1, largeMiB << 20}};
     for (const Work& w : works) {
         std::vector<double> cl, ribbon, fm;
-        for (int r = 0; r < rounds; ++r) {
-            MakeTree(root, w.count, w.folders, w.size);
-            cl.push_back(Seconds([&] { CommandLine("encrypt", root); }));
-            Expect(root, w.count, 0, "Tresora2CL -e");
-            const auto paths = MakeTree(root, w.count, w.folders, w.size);
-            ribbon.push_back(Seconds([&] { Ribbon(paths, root); }));
-            Expect(root, w.count, 0, "the main window");
-            MakeTree(root, w.count, w.folders, w.size);
-            fm.push_back(Seconds([&] { FileManager(Tresora::Explorer::ShellEncrypt, root); }));
-            Expect(root, w.count, 0, "the file manager");
-        }
+        // The sides take turns at going first (see the change of password below).
+        const std::function<void()> sides[] = {
+            [&] {
+                MakeTree(root, w.count, w.folders, w.size);
+                cl.push_back(Seconds([&] { CommandLine("encrypt", root); }));
+                Expect(root, w.count, 0, "Tresora2CL -e");
+            },
+            [&] {
+                const auto paths = MakeTree(root, w.count, w.folders, w.size);
+                ribbon.push_back(Seconds([&] { Ribbon(paths, root); }));
+                Expect(root, w.count, 0, "the main window");
+            },
+            [&] {
+                MakeTree(root, w.count, w.folders, w.size);
+                fm.push_back(Seconds([&] { FileManager(Tresora::Explorer::ShellEncrypt, root); }));
+                Expect(root, w.count, 0, "the file manager");
+            },
+        };
+        for (int r = 0; r < rounds; ++r)
+            for (size_t k = 0; k < std::size(sides); ++k) sides[(size_t(r) + k) % std::size(sides)]();
         char title[128];
         snprintf(title, sizeof title, "%s (%zu MiB each; medians of %d)", w.name, w.size >> 20, rounds);
         Report(w.size >= (1 << 20) ? title : w.name,
