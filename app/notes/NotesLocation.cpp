@@ -10,6 +10,7 @@
 #include "core/engine/EngineFileOps.h"
 #include "core/settings/RegistrySettings.h"
 #include "platform/AtomicFile.h"
+#include "platform/PathParts.h"
 
 namespace Tresora {
 
@@ -58,8 +59,8 @@ bool MoveStoreFile(const CString& source, const CString& destination) {
     if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
         0) {
-        Security::EngineFileOps::SyncFolder(Security::EngineFileOps::FolderOf(destination));
-        Security::EngineFileOps::SyncFolder(Security::EngineFileOps::FolderOf(source));
+        Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(destination));
+        Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(source));
         return true;
     }
     // Another file system (or one without an exclusive rename): a whole copy first, then the
@@ -67,7 +68,7 @@ bool MoveStoreFile(const CString& source, const CString& destination) {
     if (errno != EXDEV && errno != EINVAL) return false;
     if (!CopyStoreFile(source, destination)) return false;
     ::unlink(source.c_str());
-    Security::EngineFileOps::SyncFolder(Security::EngineFileOps::FolderOf(source));
+    Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(source));
     return true;
 }
 
@@ -97,7 +98,7 @@ NotesLocationError AcceptNotesLocation(NotesLocationMode mode, const CString& ac
             struct stat st;
             if (fileText.empty() || ::stat(fileText.c_str(), &st) != 0)
                 return {kChooseFile, PromptIcon::Exclamation};
-            if (Security::EngineFileOps::FileNameOf(fileText) != EncryptedNotesFileName ||
+            if (Tresora::Platform::FileNameOf(fileText) != EncryptedNotesFileName ||
                 !Security::HasTrailerTag(fileText))
                 return {kInvalidFile, PromptIcon::Exclamation};
             folder = fileText.substr(0, fileText.find_last_of('/') + 1);

@@ -7,6 +7,7 @@
 
 #include "core/engine/EngineFileOps.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::NotesRekey {
 
@@ -20,7 +21,7 @@ bool IsRegularFile(const CString& path) {
 }  // namespace
 
 CString PendingPath(const CString& storePath) {
-    return Security::EngineFileOps::FolderOf(storePath) + "/" + NotesRekeyFileName;
+    return Tresora::Platform::FolderOf(storePath) + "/" + NotesRekeyFileName;
 }
 
 bool Adopt(const CString& storePath) {

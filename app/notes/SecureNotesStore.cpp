@@ -16,6 +16,7 @@
 #include "core/settings/RegistrySettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
+#include "platform/PathParts.h"
 
 namespace Tresora {
 
@@ -143,7 +144,7 @@ bool SecureNotesStore::OpenStore(const CString& password, CString& plain, bool& 
 
 void SecureNotesStore::RemoveWindowsTemp() {
     if (::unlink(tempPath.c_str()) == 0)
-        Security::EngineFileOps::SyncFolder(Security::EngineFileOps::FolderOf(tempPath));
+        Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(tempPath));
 }
 
 bool SecureNotesStore::Load() {

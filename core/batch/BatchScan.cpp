@@ -11,11 +11,12 @@
 #include "core/library/FolderScanner.h"
 #include "core/shred/CSecureDelete.h"
 #include "platform/XdgFolders.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Batch {
 
-using Security::EngineFileOps::FileNameOf;
-using Security::EngineFileOps::FolderOf;
+using Tresora::Platform::FileNameOf;
+using Tresora::Platform::FolderOf;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/engine/EncryptBuffer.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Batch::EarlierRun {
 
@@ -53,7 +54,7 @@ bool MadeDurable(const CString& path) {
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
-    return synced && Security::EngineFileOps::SyncFolder(Security::EngineFileOps::FolderOf(path));
+    return synced && Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(path));
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ bool Encrypted(const CString& path, const CString& password, CString& output, st
     CString plain, encrypted, name;
     bool same = ReadSmall(path, plain, read) && ReadSmall(t2p, encrypted, st) &&
                 Holds(encrypted, password, plain, name) &&
-                name == Security::EngineFileOps::FileNameOf(path);
+                name == Tresora::Platform::FileNameOf(path);
     Platform::SecureWipe(plain);
     if (!same || !MadeDurable(t2p)) return false;
     output = t2p;
@@ -87,7 +88,7 @@ bool Decrypted(const CString& path, const CString& password, CString& output, st
     bool same = Security::DecryptBuffer(encrypted, password, opened, hint, name) == 0 && !name.empty() &&
                 name.find('/') == CString::npos && name != "." && name != "..";
     if (same) {
-        const CString folder = Security::EngineFileOps::FolderOf(path);
+        const CString folder = Tresora::Platform::FolderOf(path);
         const CString beside = folder + (folder == "/" ? "" : "/") + name;
         same = beside != path && ReadSmall(beside, plain, st) && plain == opened && MadeDurable(beside);
         if (same) output = beside;

@@ -1,11 +1,12 @@
 #include "core/batch/WorkFolders.h"
 
 #include "core/engine/EngineFileOps.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Batch {
 
-using Security::EngineFileOps::FileNameOf;
-using Security::EngineFileOps::FolderOf;
+using Tresora::Platform::FileNameOf;
+using Tresora::Platform::FolderOf;
 
 bool WorkFolders::WorkPath(const CString& path, const FileOrigin& origin, CString& work) {
     if (!origin.scanned || !Security::VerifiedFolder::Usable()) {

@@ -14,6 +14,7 @@
 #include "core/engine/EngineFileOps.h"
 #include "platform/Concurrently.h"
 #include "platform/File.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Security {
 
@@ -93,7 +94,7 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     {
         std::map<CString, size_t> index;
         for (size_t i = 0; i < m_held.size(); ++i) {
-            const CString folder = threads == 1 ? CString() : EngineFileOps::FolderOf(m_held[i].finalName);
+            const CString folder = threads == 1 ? CString() : Tresora::Platform::FolderOf(m_held[i].finalName);
             auto [it, added] = index.emplace(folder, byFolder.size());
             if (added) byFolder.emplace_back();
             byFolder[it->second].push_back(i);
@@ -137,14 +138,14 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
     for (size_t i = 0; i < m_held.size(); ++i) {
         if (out[i].error != 0) continue;
         io.Placed(out[i].path);
-        folders.insert(EngineFileOps::FolderOf(out[i].path));
+        folders.insert(Tresora::Platform::FolderOf(out[i].path));
     }
     // 3. The new names on the disk: one sync for each file system again (one folder alone
     //    is synced by itself).
     const std::set<CString> unsynced = SyncFolders(io, folders);
     for (size_t i = 0; i < m_held.size(); ++i) {
         if (out[i].error != 0) continue;
-        if (unsynced.count(EngineFileOps::FolderOf(out[i].path))) {
+        if (unsynced.count(Tresora::Platform::FolderOf(out[i].path))) {
             // Not known to be on the disk: the name goes again unless it replaced a file.
             out[i].error = errno ? errno : EIO;
             if (!m_held[i].replace) ::unlink(out[i].path.c_str());

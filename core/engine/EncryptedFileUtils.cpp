@@ -14,10 +14,11 @@
 #include "core/engine/EngineFileOps.h"
 #include "core/crypto/InitVector.h"
 #include "platform/Random.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Security {
 
-using EngineFileOps::ExtensionOf;
+using Tresora::Platform::ExtensionOf;
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include "platform/CString.h"
 #include "platform/File.h"
-#include "platform/PathParts.h"
 
 namespace Tresora::Security::EngineFileOps {
 
@@ -19,11 +18,6 @@ bool OpenForReading(const CString& path, CFile& file, CFileException* error);
 // given, receives the status of the file that was opened.
 bool OpenLockedForUpdate(const CString& path, CFile& file, CFileException* error,
                          struct stat* opened = nullptr);
-
-// The pieces of a path, as everywhere in the suite.
-using Platform::ExtensionOf;
-using Platform::FileNameOf;
-using Platform::FolderOf;
 
 // The permission bits a newly created file gets: 0666 without the process's umask.
 mode_t DefaultFileMode();

@@ -8,6 +8,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "platform/Prompt.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Security {
 
@@ -31,7 +32,7 @@ bool GetFileStatus(const CString& path, FileStatus& status) {
         return true;
     }
     if (!(st.st_mode & S_IWUSR)) status.attribute |= AttributeReadOnly;
-    CString name = EngineFileOps::FileNameOf(path);
+    CString name = Tresora::Platform::FileNameOf(path);
     if (!name.empty() && name[0] == '.') status.attribute |= AttributeHidden;
     return true;
 }

@@ -17,8 +17,8 @@
 
 namespace Tresora::Security {
 
-using EngineFileOps::FileNameOf;
-using EngineFileOps::FolderOf;
+using Tresora::Platform::FileNameOf;
+using Tresora::Platform::FolderOf;
 
 namespace {
 
@@ -171,7 +171,7 @@ int FileDecryptor::MoveIntoPlace(const CString& finalPath, CString& placedPath, 
             return 0;
         }
         if (failIfExists) return -8;
-        const CString ext = EngineFileOps::ExtensionOf(finalPath);
+        const CString ext = Tresora::Platform::ExtensionOf(finalPath);
         for (int attempt = 0; attempt < 100; ++attempt) {
             CString numbered = MakeUniqueFileName(finalPath, ext, true);
             if (numbered.empty()) break;
@@ -247,7 +247,7 @@ int FileDecryptor::ProcessFile(CString& path, CString& hint, bool overwrite,
     // A name taken by another file gets a numbered one, as below; one that cannot be looked
     // at, or that must not be numbered, goes the single-file way with its own answer.
     const CString numbered = exists && !failIfExists
-                                 ? MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true)
+                                 ? MakeUniqueFileName(finalPath, Tresora::Platform::ExtensionOf(finalPath), true)
                                  : CString();
     if (durableBatch && !overwrite && (exists ? !numbered.empty() : taken == ENOENT)) {
         HoldInBatch(sourcePath, folder, exists ? numbered : finalPath, finalPath);
@@ -268,7 +268,7 @@ void FileDecryptor::HoldInBatch(const CString& sourcePath, const CString& folder
     heldIndex = durableBatch->Hold(
         destination, target, false,
         [finalPath] {
-            return MakeUniqueFileName(finalPath, EngineFileOps::ExtensionOf(finalPath), true);
+            return MakeUniqueFileName(finalPath, Tresora::Platform::ExtensionOf(finalPath), true);
         },
         [this, batch, removeSource, sourcePath, opened, folder, times] {
             ReportStage(Stage::OutputInPlace, nullptr);

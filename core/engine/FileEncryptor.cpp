@@ -10,11 +10,12 @@
 #include "core/engine/EngineFileOps.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/engine/OriginalName.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Security {
 
-using EngineFileOps::FileNameOf;
-using EngineFileOps::FolderOf;
+using Tresora::Platform::FileNameOf;
+using Tresora::Platform::FolderOf;
 
 namespace {
 

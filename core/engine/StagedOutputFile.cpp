@@ -15,6 +15,7 @@
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/VerifiedFolder.h"
 #include "platform/Random.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::Security {
 
@@ -135,7 +136,7 @@ int StagedOutputFile::Commit(const CString& finalPath, bool replace) {
     m_done = true;
     m_tempPath.clear();
     m_file.Abort();
-    if (!EngineFileOps::SyncFolder(EngineFileOps::FolderOf(finalPath))) {
+    if (!EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(finalPath))) {
         err = errno ? errno : EIO;
         // The new name is not known to be on the disk: take it back unless it replaced a file.
         if (!replace) ::unlink(finalPath.c_str());
@@ -200,13 +201,13 @@ bool StagedOutputFile::RemoveLeftover(const CString& path) {
     bool gone = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        const CString name = EngineFileOps::FileNameOf(path);
+        const CString name = Tresora::Platform::FileNameOf(path);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cdf") == 0) WipeContents(fd);
         // Only while the name still holds the file that was locked.
         struct stat now;
         if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
             gone = ::unlink(path.c_str()) == 0;
-        if (gone) EngineFileOps::SyncFolder(EngineFileOps::FolderOf(path));
+        if (gone) EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(path));
     }
     ::close(fd);
     return gone;

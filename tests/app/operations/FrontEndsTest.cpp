@@ -125,11 +125,13 @@ int Quietly(const std::function<int()>& run) {
     return status;
 }
 
-// The main window's library view showing every file of folder, all selected; a Cancel is
-// read once cancel is set.
+// The main window's library view showing every file of folder, all selected, named as a folder
+// added to the library names its files: the folder's own name, then the path below it. A Cancel
+// is read once cancel is set.
 void SelectAll(Tresora::UI::ScriptedOperationHost& host, const std::string& folder, const bool& cancel) {
+    const fs::path parent = fs::path(folder).parent_path();
     for (const std::string& p : FilesIn(folder))
-        host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, folder).string(), "key"));
+        host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, parent).string(), "key"));
     for (size_t i = 0; i < host.items.size(); ++i) host.selected.push_back(i);
     host.onCancelCheck = [&host, &cancel] { host.cancelAfter = cancel ? 1 : 0; };
 }
@@ -154,19 +156,12 @@ const FrontEnd kFrontEnds[] = {
      nullptr},
     {"main window", {Op::Encrypt, Op::Decrypt, Op::Zip, Op::SelfExtractor},
      [](Op op, const std::string& folder, const std::string& output, const Hook& hook) {
-         // The library names a folder added to the library gives its files: the folder's own
-         // name, then the path below it.
          Tresora::UI::ScriptedOperationHost host;
-         const fs::path parent = fs::path(folder).parent_path();
-         for (const std::string& p : FilesIn(folder))
-             host.items.push_back(
-                 Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, parent).string(), "key"));
-         for (size_t i = 0; i < host.items.size(); ++i) host.selected.push_back(i);
+         bool cancel = false;
+         SelectAll(host, folder, cancel);
          host.dialogAnswer.password = kPassword;
          host.dialogAnswer.path = output;
-         bool cancel = false;
          InRun run{[&] { cancel = true; }, folder};
-         host.onCancelCheck = [&] { host.cancelAfter = cancel ? 1 : 0; };
          std::unique_ptr<Tresora::UI::ProjectProcessor> processor;
          switch (op) {
          case Op::Encrypt: processor = std::make_unique<Tresora::UI::ProjectEncryptor>(host, true); break;

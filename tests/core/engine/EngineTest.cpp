@@ -17,6 +17,7 @@
 #include "core/settings/RegistrySettings.h"
 #include "core/engine/StagedOutputFile.h"
 #include "tests/support/TempDir.h"
+#include "platform/PathParts.h"
 
 using namespace EngineTest;
 namespace S = Tresora::Security;
@@ -376,7 +377,7 @@ TEST_F(Engine, HiddenNamesAndExtensions) {
     WriteFile(dir / "report.docx", "x");
     Outcome made = Encrypt(dir / "report.docx", "secret", Aes(), "", {}, "", true);
     ASSERT_EQ(made.code, 0);
-    std::string name = S::EngineFileOps::FileNameOf(made.path);
+    std::string name = Tresora::Platform::FileNameOf(made.path);
     EXPECT_EQ(name.size(), 64u + 9);
     EXPECT_EQ(name.substr(64), ".docx.t2p");
 
@@ -387,7 +388,7 @@ TEST_F(Engine, HiddenNamesAndExtensions) {
     RegistrySettings::Instance().HideExtensions = 0;
     EXPECT_EQ(hidden.path, dir / "report.t2p");
     EXPECT_EQ(hiddenAgain.path, dir / "report_1.t2p");
-    EXPECT_EQ(S::EngineFileOps::FileNameOf(hiddenMade.path).size(), 64u + 4);
+    EXPECT_EQ(Tresora::Platform::FileNameOf(hiddenMade.path).size(), 64u + 4);
 
     // All of them decrypt to the original name.
     unlink((dir / "report.docx").c_str());
