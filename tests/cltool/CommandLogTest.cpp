@@ -13,11 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-unsigned ModeOf(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return 0xFFFF;
-    return st.st_mode & 07777;
-}
+using ToolTest::ModeOf;
 
 class Log : public ::testing::Test {
 protected:

@@ -22,24 +22,9 @@ using TestSupport::WriteFile;
 using ToolTest::Outcome;
 using ToolTest::RunTool;
 
-const std::string kPassword = "correct horse";
-
-// Every regular file below root (links not followed) with its contents, by relative path.
-std::map<std::string, std::string> Snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        if (it->is_symlink() || !it->is_regular_file()) continue;
-        out[fs::relative(it->path(), root).string()] = ReadFile(it->path().string());
-    }
-    return out;
-}
-
-unsigned ModeOf(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return 0xFFFF;
-    return st.st_mode & 07777;
-}
+using ToolTest::kPassword;
+using ToolTest::ModeOf;
+using ToolTest::Snapshot;
 
 std::string LogPath() {
     return std::string(getenv("XDG_STATE_HOME")) + "/tresora2pro/Tresora.log";

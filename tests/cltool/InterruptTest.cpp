@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
-const char kPassword[] = "-pcorrect horse";
+using ToolTest::kPasswordOption;
 // So low that a batch holds one file: the first file is told long before the last is done.
 constexpr unsigned kOpenFiles = 90;
 
@@ -32,7 +32,7 @@ std::map<std::string, std::string> Listing(const std::string& folder) {
 }
 
 ToolTest::Outcome RunOn(const char* mode, const std::string& folder) {
-    return ToolTest::RunTool({kPassword, mode, "-folder" + folder, "-log:false"});
+    return ToolTest::RunTool({kPasswordOption, mode, "-folder" + folder, "-log:false"});
 }
 
 TEST(Interrupts, CtrlCStopsAtASafePointAndASecondRunFinishes) {
@@ -56,7 +56,7 @@ TEST(Interrupts, CtrlCStopsAtASafePointAndASecondRunFinishes) {
             ASSERT_EQ(RunOn("-e", folder).status, 0);
         }
 
-        ToolTest::TerminalRun run({{kPassword, row.mode, "-folder" + folder, "-log:false"}, {}, {}, kOpenFiles});
+        ToolTest::TerminalRun run({{kPasswordOption, row.mode, "-folder" + folder, "-log:false"}, {}, {}, kOpenFiles});
         ASSERT_TRUE(run.WaitFor(row.told)) << run.Output();
         run.Type("\x03");
         run.Finish();

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
-const char kPassword[] = "-pcorrect horse";
+using ToolTest::kPasswordOption;
 
 // Starts the tool on a folder and kills it after delay; the run's output is thrown away.
 void RunAndKill(const char* mode, const std::string& folder, std::chrono::microseconds delay) {
@@ -39,7 +39,7 @@ void RunAndKill(const char* mode, const std::string& folder, std::chrono::micros
         dup2(null, 1);
         dup2(null, 2);
         std::string path = ToolTest::ToolPath();
-        std::string pass = kPassword, m = mode, f = "-folder" + folder, log = "-log:false";
+        std::string pass = kPasswordOption, m = mode, f = "-folder" + folder, log = "-log:false";
         char* argv[] = {path.data(), pass.data(), m.data(), f.data(), log.data(), nullptr};
         execv(path.c_str(), argv);
         _exit(127);
@@ -70,7 +70,7 @@ TEST(KillTrials, NoFileIsLostWhateverTheMomentOfTheKill) {
             originals[sub + "/" + name] = data;
         }
         if (decrypting) {
-            ASSERT_EQ(ToolTest::RunTool({kPassword, "-e", "-folder" + folder, "-log:false"}).status, 0);
+            ASSERT_EQ(ToolTest::RunTool({kPasswordOption, "-e", "-folder" + folder, "-log:false"}).status, 0);
         }
 
         RunAndKill(decrypting ? "-d" : "-e", folder, std::chrono::microseconds(random() % 150000));
@@ -91,19 +91,19 @@ TEST(KillTrials, NoFileIsLostWhateverTheMomentOfTheKill) {
             }
         }
         if (!toDecrypt.empty())
-            ToolTest::RunTool({kPassword, "-d", "-folder" + scratch, "-log:false"});
+            ToolTest::RunTool({kPasswordOption, "-d", "-folder" + scratch, "-log:false"});
         for (const auto& [name, data] : toDecrypt)
             EXPECT_TRUE(fs::exists(scratch + "/" + name) && ReadFile(scratch + "/" + name) == data) << name;
         fs::remove_all(scratch);
         // The next run over the folder finishes the work and leaves no stand-in, of an output
         // or of a shred.
-        ToolTest::RunTool({kPassword, decrypting ? "-d" : "-e", "-folder" + folder, "-log:false"});
+        ToolTest::RunTool({kPasswordOption, decrypting ? "-d" : "-e", "-folder" + folder, "-log:false"});
         for (const auto& e : fs::recursive_directory_iterator(folder)) {
             const std::string name = e.path().filename().string();
             EXPECT_FALSE(Tresora::Security::StagedOutputFile::IsStagedName(name)) << e.path();
             EXPECT_FALSE(CSecureDelete::IsStandInName(name)) << e.path();
         }
-        if (!decrypting) ToolTest::RunTool({kPassword, "-d", "-folder" + folder, "-log:false"});
+        if (!decrypting) ToolTest::RunTool({kPasswordOption, "-d", "-folder" + folder, "-log:false"});
         // Every file once: no second output beside the first.
         std::map<std::string, std::string> now;
         for (const auto& e : fs::recursive_directory_iterator(folder))

@@ -19,6 +19,7 @@
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/StagedOutputFile.h"
 #include "core/settings/CRegValueBase.h"
+#include "tests/cltool/ToolProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -28,7 +29,8 @@ using Tresora::Security::FileCipher;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
-const char kPassword[] = "correct horse";
+using ToolTest::kPassword;
+using ToolTest::Snapshot;
 
 struct Captured {
     std::string out;
@@ -66,15 +68,6 @@ Captured RunRunner(const char* mode, std::vector<std::string> folders, std::vect
 bool EndsWithTag(const std::string& path) {
     std::string data = ReadFile(path);
     return data.size() > 5 && data.substr(data.size() - 5) == "<tkk>";
-}
-
-// Every regular file below root (links not followed), with its contents.
-std::map<std::string, std::string> Snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        if (!it->is_symlink() && it->is_regular_file())
-            out[fs::relative(it->path(), root).string()] = ReadFile(it->path().string());
-    return out;
 }
 
 TEST(RunnerRaces, APlaintextChangedOnceItsEncryptedFileAppearsIsNotShredded) {

@@ -11,9 +11,27 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/TempDir.h"
+
 namespace ToolTest {
+
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (!it->is_symlink() && it->is_regular_file())
+            out[fs::relative(it->path(), root).string()] = TestSupport::ReadFile(it->path().string());
+    return out;
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return 0xFFFF;
+    return st.st_mode & 07777;
+}
 
 namespace {
 

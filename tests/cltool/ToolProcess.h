@@ -2,10 +2,20 @@
 // Runs the built Tresora2CL as a child process for end-to-end tests.
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace ToolTest {
+
+// The password of the tests' runs, and the option that gives it to the tool.
+inline const std::string kPassword = "correct horse";
+inline const std::string kPasswordOption = "-p" + kPassword;
+
+// Every regular file below root (links not followed) with its contents, by relative path.
+std::map<std::string, std::string> Snapshot(const std::string& root);
+// The permission bits of path (the link itself for a link); 0xFFFF when it is missing.
+unsigned ModeOf(const std::string& path);
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when the program died by a signal

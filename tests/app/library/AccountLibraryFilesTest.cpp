@@ -22,7 +22,7 @@ using Tresora::UI::AccountLibraryFiles;
 using Tresora::UI::LibraryPersistence;
 namespace fs = std::filesystem;
 
-CSADirRead::CSAFileEntry Entry(const CString& path) {
+CSADirRead::CSAFileEntry FileEntry(const CString& path) {
     CSADirRead::CSAFileEntry e;
     e.path = path;
     e.name = path.substr(path.rfind('/') + 1);
@@ -51,7 +51,7 @@ TEST(AccountLibraryFiles, MissingEntriesAreKeptInABackupBeforeTheSave) {
     {
         CSADirRead model;
         for (const char* name : {"here.t2p", "gone.t2p"}) {
-            auto e = Entry(dir / name);
+            auto e = FileEntry(dir / name);
             model.addFileToLibrary(e, e.folderKey);
         }
         ASSERT_TRUE(files.Save(files.LibraryPath(), model));
@@ -102,7 +102,7 @@ TEST(AccountLibraryFiles, TheFinderNamesTheCloudFoldersWhoseMissingEntriesGoSile
         {
             CSADirRead model;
             for (const CString& path : {inCloud, outside}) {
-                auto e = Entry(path);
+                auto e = FileEntry(path);
                 model.addFileToLibrary(e, e.folderKey);
             }
             ASSERT_TRUE(files.Save(files.LibraryPath(), model));

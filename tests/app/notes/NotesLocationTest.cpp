@@ -19,7 +19,6 @@ using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
-const char kStore[] = "T2_SecureNotes.t2n.t2p";
 
 CString NoteLocation() { return RegistrySettings::Instance().GetNoteLocation(); }
 

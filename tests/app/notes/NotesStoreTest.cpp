@@ -28,7 +28,6 @@ using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
-const char kStore[] = "T2_SecureNotes.t2n.t2p";
 const char kRekey[] = "T2_SecureNotes.t2n.rekey.t2p";
 
 struct StoreTest : ::testing::Test {

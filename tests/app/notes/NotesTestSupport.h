@@ -8,6 +8,9 @@
 
 namespace NotesTest {
 
+// The store's file name.
+inline constexpr char kStore[] = "T2_SecureNotes.t2n.t2p";
+
 struct TestAccount : Tresora::NotesAccount {
     std::string password = "master pw";
     std::string hint = "the usual";

@@ -41,7 +41,7 @@ TEST(CipherFactory, KeyKinds) {
     auto k0 = factory.CreateKey(md5, "secret", true);
     auto k1 = factory.CreateKey(sha1, "secret", true);
     auto k2 = factory.CreateKey(sha, "secret", true);
-    EXPECT_NE(dynamic_cast<MD5*>(k0.get()), nullptr);
+    EXPECT_NE(dynamic_cast<Tresora::Security::MD5*>(k0.get()), nullptr);
     EXPECT_NE(dynamic_cast<sha2*>(k1.get()), nullptr);
     EXPECT_EQ(KeyBytes(*k1), KeyBytes(*k2));
     EXPECT_EQ(ToHex(k0->GetKey(), 16), "4E4BD9F278E0DA810AEB73B6A663691C");
@@ -53,7 +53,7 @@ TEST(CipherFactory, UnknownHashFallsBackToMd5AndCorrectsTheSettings) {
     for (int32_t hash : {3, 5, -1}) {
         CipherSettings s = Raw(1, hash, 32, 6);
         auto key = factory.CreateKey(s, "secret", true);
-        EXPECT_NE(dynamic_cast<MD5*>(key.get()), nullptr);
+        EXPECT_NE(dynamic_cast<Tresora::Security::MD5*>(key.get()), nullptr);
         EXPECT_EQ(key->GetKeySize(), 16u);
         EXPECT_EQ(s.GetHashId(), 0);
         EXPECT_EQ(s.GetKeyLength(), 16);

@@ -102,7 +102,7 @@ Bytes OpenSslSha256(const Bytes& data) {
 
 Bytes OpenSslMd5(const Bytes& data) {
     Bytes d(16);
-    MD5(data.data(), data.size(), d.data());
+    ::MD5(data.data(), data.size(), d.data());
     return d;
 }
 
@@ -154,7 +154,7 @@ Bytes ReferenceStrengthenedSha256(const std::string& password) {
 
 Bytes ReferenceStrengthenedMd5(const std::string& password) {
     unsigned char digest[16];
-    MD5(reinterpret_cast<const unsigned char*>(password.c_str()), std::strlen(password.c_str()), digest);
+    ::MD5(reinterpret_cast<const unsigned char*>(password.c_str()), std::strlen(password.c_str()), digest);
     // Round 1 is the standard MD5 of the digest; every later round starts from an all-zero
     // context (chaining words included).
     MD5_CTX ctx;

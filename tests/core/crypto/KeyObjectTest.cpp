@@ -21,7 +21,7 @@ Bytes Sha2Key(const std::string& password, bool strengthen, size_t bytes = 32) {
 }
 
 Bytes Md5Key(const std::string& password, bool strengthen) {
-    MD5 key(password.c_str());
+    Tresora::Security::MD5 key(password.c_str());
     if (strengthen) key.Strengthen();
     return Bytes(key.GetKey(), key.GetKey() + 16);
 }
@@ -97,7 +97,7 @@ TEST(KeyObjects, Sha2OffersSixtyFourBytesEndingInZeros) {
         EXPECT_EQ(Bytes(k + 32, k + 64), Bytes(32, 0));
         EXPECT_NE(Bytes(k, k + 32), Bytes(32, 0));
     }
-    MD5 md5("secret");
+    Tresora::Security::MD5 md5("secret");
     EXPECT_EQ(md5.GetKeySize(), 16u);
 }
 

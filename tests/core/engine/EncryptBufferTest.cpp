@@ -19,15 +19,15 @@ using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
 // Every new vector is the same known one while the object lives.
-struct FixedVector {
+struct KnownVector {
     InitVector::Source previous = InitVector::SetSource([](unsigned char b[16]) {
         for (int i = 0; i < 16; ++i) b[i] = (unsigned char)(0xA0 + i);
     });
-    ~FixedVector() { InitVector::SetSource(previous); }
+    ~KnownVector() { InitVector::SetSource(previous); }
 };
 
 TEST(EncryptBufferTest, WritesTheEnginesBytesAndReadsThemBack) {
-    FixedVector fixed;
+    KnownVector fixed;
     struct Case {
         size_t size;
         CipherSettings settings;

@@ -29,7 +29,7 @@ using TestSupport::WriteFile;
 
 namespace {
 
-std::string Bytes(size_t n, unsigned seed) {
+std::string PackedBytes(size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = char((i * 31 + seed * 7 + 3) & 0xFF);
     return s;
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(SfxWriter, OneEntryOfAHundredBytesIsLaidOutExactly) {
     ASSERT_EQ(stub.size(), 37u);
-    std::string data = Bytes(100, 1);
+    std::string data = PackedBytes(100, 1);
     CSelfExtractor sfx;
     ASSERT_TRUE(sfx.AddFile(Source("plain", data), "a.txt"));
     std::string out = dir / "out.bin";
@@ -100,7 +100,7 @@ TEST_F(SfxWriter, OneEntryOfAHundredBytesIsLaidOutExactly) {
 }
 
 TEST_F(SfxWriter, SeveralEntriesInOrderAnEmptyOneKeepsItsName) {
-    std::string x = Bytes(10, 2), y = Bytes(70000, 3);  // y spans more than one copy buffer
+    std::string x = PackedBytes(10, 2), y = PackedBytes(70000, 3);  // y spans more than one copy buffer
     CSelfExtractor sfx;
     ASSERT_TRUE(sfx.AddFile(Source("x", x), "x.doc"));
     ASSERT_TRUE(sfx.AddFile(Source("e", ""), "empty.txt"));
@@ -253,7 +253,7 @@ TEST_F(SfxWriter, ProgressReachesTheEndAndAThrowFromItKeepsTheOldOutput) {
         void SetLabelText(CString) override {}
     } bar;
     std::string out = Source("out", "previous archive");
-    std::string a = Source("a", Bytes(300000, 1)), b = Source("b", Bytes(100000, 2));
+    std::string a = Source("a", PackedBytes(300000, 1)), b = Source("b", PackedBytes(100000, 2));
     const auto before = Listing(dir.path());
     {
         CSelfExtractor sfx;
@@ -279,7 +279,7 @@ TEST_F(SfxWriter, ProgressReachesTheEndAndAThrowFromItKeepsTheOldOutput) {
 // A write that fails part way (the file-size limit makes write() fail with EFBIG) leaves no
 // partial program behind.
 TEST_F(SfxWriter, FailedWriteLeavesNoPartialFile) {
-    std::string in = Source("in", Bytes(200000, 4));
+    std::string in = Source("in", PackedBytes(200000, 4));
     auto before = Listing(dir.path());
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -301,7 +301,7 @@ TEST_F(SfxWriter, FailedWriteLeavesNoPartialFile) {
 // The archive appended to a real program: it runs and finds its entries through its own file.
 TEST_F(SfxWriter, StubListsItsOwnEntries) {
     UseStub(ReadFile(SFX_TEST_STUB));
-    std::string a = Bytes(1234, 5), b = Bytes(3, 6);
+    std::string a = PackedBytes(1234, 5), b = PackedBytes(3, 6);
     CSelfExtractor sfx;
     ASSERT_TRUE(sfx.AddFile(Source("a", a), "folder\\a.doc"));
     ASSERT_TRUE(sfx.AddFile(Source("e", ""), "e.txt"));

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(size_t n, unsigned seed) {
+std::string ReaderBytes(size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = char((i * 13 + seed * 5 + 1) & 0xFF);
     return s;
@@ -87,7 +87,7 @@ TEST_F(SfxReader, ReadsWhatTheWriterWroteAndExtractsEachEntry) {
     CSelfExtractor::SetStubProvider([&](int) -> std::span<const unsigned char> {
         return {reinterpret_cast<const unsigned char*>(stub.data()), stub.size()};
     });
-    const std::string a = Bytes(1000, 1), b = Bytes(1001, 2);
+    const std::string a = ReaderBytes(1000, 1), b = ReaderBytes(1001, 2);
     WriteFile(dir / "a", a);
     WriteFile(dir / "e", "");
     WriteFile(dir / "b", b);
@@ -146,7 +146,7 @@ TEST_F(SfxReader, LargeEntryIsCopiedWhole) {
         static const unsigned char stub[] = "S";
         return {stub, 1};
     });
-    const std::string big = Bytes(200001, 6);
+    const std::string big = ReaderBytes(200001, 6);
     WriteFile(dir / "big", big);
     CSelfExtractor writer;
     ASSERT_TRUE(writer.AddFile(dir / "big", "big"));
@@ -159,7 +159,7 @@ TEST_F(SfxReader, LargeEntryIsCopiedWhole) {
 }
 
 TEST_F(SfxReader, ReadsAnIndependentlyWrittenArchive) {
-    const std::string a = Bytes(3000, 3);  // hexadecimal on the command line
+    const std::string a = ReaderBytes(3000, 3);  // hexadecimal on the command line
     struct Case {
         const char* what;
         std::string storedName, hint;
@@ -303,7 +303,7 @@ TEST_F(SfxReader, HostileArchivesAreRefused) {
 // Extract reads the archive as it is now: one cut short since it was listed gives nothing.
 TEST_F(SfxReader, ExtractReadsTheArchiveAgain) {
     const std::string archive = dir / "archive";
-    PythonWrite(archive, "STUB", "", {{"big.t2p", Bytes(5000, 4)}});
+    PythonWrite(archive, "STUB", "", {{"big.t2p", ReaderBytes(5000, 4)}});
     CSelfExtractor reader;
     ASSERT_EQ(reader.ReadDirectory(archive), SfxOk);
     ASSERT_EQ(::truncate(archive.c_str(), 100), 0);
@@ -317,7 +317,7 @@ TEST_F(SfxReader, ExtractReadsTheArchiveAgain) {
 // A write that fails part way (the file-size limit makes write() fail) leaves no file.
 TEST_F(SfxReader, FailedWriteLeavesNothing) {
     const std::string archive = dir / "archive", dest = dir / "dest";
-    PythonWrite(archive, "STUB", "", {{"big.t2p", Bytes(50000, 5)}});
+    PythonWrite(archive, "STUB", "", {{"big.t2p", ReaderBytes(50000, 5)}});
     fs::create_directory(dest);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

@@ -27,6 +27,7 @@ using Tresora::Platform::ScopedPrompt;
 using Tresora::Platform::ScriptedPrompt;
 using TestSupport::Child;
 using TestSupport::ClickAndReturn;
+using TestSupport::Shown;
 
 namespace {
 
@@ -37,11 +38,6 @@ void SetShowPassword(unsigned long value) {
 
 void Type(wxDialog* dialog, int id, const char* text) {
     Child<CDimEditCtrl>(dialog, id)->SetValue(wxString::FromUTF8(text));
-}
-
-bool Shown(wxWindow* dialog, int id) {
-    wxWindow* w = dialog->FindWindow(id);
-    return w && w->IsShown();
 }
 
 class CredentialsDialog : public ::testing::Test {

@@ -24,16 +24,12 @@ using Tresora::Platform::ScopedPrompt;
 using Tresora::Platform::ScriptedPrompt;
 using TestSupport::Child;
 using TestSupport::ClickAndReturn;
+using TestSupport::Shown;
 
 namespace {
 
 void Type(wxWindow* dialog, int id, const std::string& text) {
     Child<CDimEditCtrl>(dialog, id)->SetValue(wxString::FromUTF8(text));
-}
-
-bool Shown(wxWindow* dialog, int id) {
-    wxWindow* w = dialog->FindWindow(id);
-    return w && w->IsShown();
 }
 
 class DestinationDialogs : public ::testing::Test {

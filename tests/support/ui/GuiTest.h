@@ -21,6 +21,10 @@ bool RunEventsUntil(const std::function<bool()>& done,
                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Sends the button event a click on the button would send.
 void ClickButton(wxWindow* button);
+// Sends the key event Escape pressed in the window would send.
+void PressEscape(wxWindow* window);
+// True when the window has a child with the id and it is shown.
+bool Shown(wxWindow* window, int id);
 
 // Answers the folder picker while it lives: each call is recorded and gets `answer` (empty:
 // cancelled).

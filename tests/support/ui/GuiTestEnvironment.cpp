@@ -166,6 +166,18 @@ void ClickButton(wxWindow* button) {
     button->ProcessWindowEvent(click);
 }
 
+void PressEscape(wxWindow* window) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(window);
+    window->ProcessWindowEvent(key);
+}
+
+bool Shown(wxWindow* window, int id) {
+    wxWindow* w = window->FindWindow(id);
+    return w && w->IsShown();
+}
+
 ScopedFolderPicker::ScopedFolderPicker(CString answer) : m_answer(std::move(answer)) {
     m_previous = SetFolderPicker(
         [this](wxWindow*, const CString& title, const CString& initial, CString& chosen) {

@@ -53,14 +53,6 @@ void SetShowPassword(bool on) {
     if (OpenEncryptedFileModel::ShowPassword() != on) OpenEncryptedFileModel::ToggleShowPassword();
 }
 
-// Pressing Escape in the dialog.
-void PressEscape(wxWindow* dlg) {
-    wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = WXK_ESCAPE;
-    key.SetEventObject(dlg);
-    dlg->ProcessWindowEvent(key);
-}
-
 struct Dialog {
     TempDir dir;
     std::unique_ptr<OpenEncryptedFileDlg> dlg;
@@ -96,7 +88,7 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
         EXPECT_FALSE(d.dlg->OpenButton()->IsShown());
         EXPECT_FALSE(d.dlg->KeyFileButton()->IsEnabled());
         TestSupport::ClickButton(d.dlg->CancelButton());
-        PressEscape(d.dlg.get());
+        TestSupport::PressEscape(d.dlg.get());
         d.dlg->Close();
         TestSupport::RunPendingEvents();
         EXPECT_FALSE(d.Ended());
@@ -111,7 +103,7 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
     EXPECT_TRUE(d.dlg->KeyFileButton()->IsEnabled());
     // Enter opens again: hiding Open had taken its default place.
     EXPECT_TRUE(gtk_widget_has_default(d.dlg->OpenButton()->GetHandle()));
-    PressEscape(d.dlg.get());
+    TestSupport::PressEscape(d.dlg.get());
     EXPECT_TRUE(d.Ended());
 
     Dialog again;

@@ -21,13 +21,6 @@ namespace {
 
 bool Ended(const OpenfileDlg& dlg) { return dlg.GetReturnCode() == wxID_OK && !dlg.IsShown(); }
 
-void PressEscape(wxWindow* dlg) {
-    wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = WXK_ESCAPE;
-    key.SetEventObject(dlg);
-    dlg->ProcessWindowEvent(key);
-}
-
 }  // namespace
 
 // The session runs once, with the path and the password, and the window ends after it
@@ -49,7 +42,7 @@ TEST(OpenfileDlgTest, OneSessionShownInOnePlaceThenTheWindowEnds) {
             EXPECT_EQ(password.View(), "cached pw");
             EXPECT_TRUE(dlg.PasswordWiped());  // the window keeps no copy meanwhile
             EXPECT_TRUE(dlg.IsBusy());
-            PressEscape(&dlg);
+            TestSupport::PressEscape(&dlg);
             dlg.Close();
             TestSupport::RunPendingEvents();
             EXPECT_TRUE(dlg.IsShown());
