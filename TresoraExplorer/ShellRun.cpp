@@ -220,7 +220,7 @@ void ShellRun::ExpandSelection() {
         for (const auto& skipped : scan.Skipped())
             if (skipped.reason != FolderScanner::CSkippedEntry::Unreadable && skipped.path.size() > parent)
                 work.push_back({skipped.path, skipped.path.substr(parent)});
-        for (const auto& dir : scan.Dirs()) work.push_back({dir.path, dir.path});
+        for (const auto& dir : scan.Dirs()) work.push_back({dir.path, dir.path, true});
     }
 }
 
@@ -278,7 +278,7 @@ std::vector<CString> ShellRun::EngineList(Tresora::Batch::BatchPlan& plan, bool 
     std::vector<CString> list;
     auto nameOf = std::make_shared<std::map<CString, CString>>();
     for (const WorkItem& item : work) {
-        list.push_back(IsFolder(item.path) ? CString() : item.path);
+        list.push_back(item.folder ? CString() : item.path);
         nameOf->emplace(item.path, item.name);
     }
     if (copies)

@@ -41,6 +41,7 @@ inline constexpr int ShellStopping = 8;
 struct WorkItem {
     CString path;
     CString name;
+    bool folder = false;  // a folder of the selection's expansion: no item of the engine's
 };
 
 // What a run needs of its window; every member may stay empty.
