@@ -128,11 +128,16 @@ void CommandLine(const char* mode, const std::string& root, const char* password
     ::close(saved);
 }
 
-void Ribbon(const std::vector<std::string>& paths, const std::string& root) {
-    Tresora::UI::ScriptedOperationHost host;
+// The main window's library rows of the files at paths, all selected, as they stand before
+// the user's click: made before the clock starts.
+void SelectAll(Tresora::UI::ScriptedOperationHost& host, const std::vector<std::string>& paths,
+               const std::string& root) {
     for (const std::string& p : paths)
         host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(p, fs::relative(p, root).string(), "key"));
     for (size_t i = 0; i < paths.size(); ++i) host.selected.push_back(i);
+}
+
+void Ribbon(Tresora::UI::ScriptedOperationHost& host) {
     host.dialogAnswer.password = kPassword;
     Tresora::UI::ProjectEncryptor op(host, true);
     op.Run();
@@ -145,13 +150,7 @@ void FileManager(int mode, const std::string& root) {
 }
 
 // The library view's change of password of the selected files, kPassword to kNewPassword.
-void MainWindowRekey(const std::string& root) {
-    Tresora::UI::ScriptedOperationHost host;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            host.items.push_back(Tresora::UI::ScriptedOperationHost::MakeItem(
-                e.path().string(), fs::relative(e.path(), root).string(), "key"));
-    for (size_t i = 0; i < host.items.size(); ++i) host.selected.push_back(i);
+void MainWindowRekey(Tresora::UI::ScriptedOperationHost& host) {
     host.oldPassword = kPassword;
     host.newPassword = kNewPassword;
     Tresora::UI::ProjectChangePassword op(host, true);
@@ -249,7 +248,9 @@ int main() {
             },
             [&] {
                 const auto paths = MakeTree(root, w.count, w.folders, w.size);
-                ribbon.push_back(Seconds([&] { Ribbon(paths, root); }));
+                Tresora::UI::ScriptedOperationHost host;
+                SelectAll(host, paths, root);
+                ribbon.push_back(Seconds([&] { Ribbon(host); }));
                 Expect(root, w.count, 0, "the main window");
             },
             [&] {
@@ -303,7 +304,12 @@ int main() {
             },
             [&] {
                 encrypted();
-                window.push_back(Seconds([&] { MainWindowRekey(root); }));
+                std::vector<std::string> paths;
+                for (const auto& e : fs::recursive_directory_iterator(root))
+                    if (e.is_regular_file()) paths.push_back(e.path().string());
+                Tresora::UI::ScriptedOperationHost host;
+                SelectAll(host, paths, root);
+                window.push_back(Seconds([&] { MainWindowRekey(host); }));
                 Expect(root, 2000, 0, "the main window");
             },
             [&] {
