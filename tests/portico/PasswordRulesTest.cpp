@@ -44,7 +44,9 @@ TEST(PasswordChecks, LengthsCountCharactersAndTheConfirmationMattersOutsideModes
     for (const auto& c : cases) {
         const CheckResult r = ValidateCredentialsText(c.password, c.confirmation, c.mode);
         EXPECT_STREQ(Message(r), c.expected) << c.password << " mode " << c.mode;
-        if (!r.ok) EXPECT_EQ(r.focus, CheckField::Password);
+        if (!r.ok) {
+            EXPECT_EQ(r.focus, CheckField::Password);
+        }
     }
 }
 

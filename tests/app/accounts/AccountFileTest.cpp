@@ -286,7 +286,9 @@ TEST_F(AccountFileTest, KilledAtEveryStepLeavesOldOrNewFile) {
             for (const char* step : steps) {
                 if (stage >= 0 && step) continue;
                 fs::remove_all(folder);
-                if (!w.firstUser) ASSERT_EQ(A::WriteAccountFile(folder, kOld, ""), 0);
+                if (!w.firstUser) {
+                    ASSERT_EQ(A::WriteAccountFile(folder, kOld, ""), 0);
+                }
                 pid_t pid = fork();
                 if (pid == 0) {
                     A::AccountStore store(folder);
@@ -312,8 +314,9 @@ TEST_F(AccountFileTest, KilledAtEveryStepLeavesOldOrNewFile) {
                 // The next start removes a reset's second name without harming the file.
                 A::AccountStore next(folder);
                 EXPECT_TRUE(next.RemoveResetLeftover()) << where;
-                if (fs::exists(Account()))
+                if (fs::exists(Account())) {
                     EXPECT_TRUE(Opens(Account(), kOld) || Opens(Account(), kNew)) << where;
+                }
             }
         }
     }

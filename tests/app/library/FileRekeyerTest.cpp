@@ -33,7 +33,9 @@ std::string Plaintext(size_t n) {
 // Everything an open file holds, read through its descriptor (also for an unnamed file).
 std::string Contents(CFile* f) {
     std::string out(size_t(f->GetLength()), '\0');
-    if (!out.empty()) EXPECT_EQ(pread(f->GetHandle(), out.data(), out.size(), 0), ssize_t(out.size()));
+    if (!out.empty()) {
+        EXPECT_EQ(pread(f->GetHandle(), out.data(), out.size(), 0), ssize_t(out.size()));
+    }
     return out;
 }
 
@@ -175,7 +177,9 @@ TEST(FileRekeyer, NamingFollowsTheNameSettings) {
         };
         CString path = dir / c.start;
         const int code = rekeyer.Rekey(path);
-        if (c.taken) EXPECT_EQ(ReadFile(dir / c.taken), "someone's file");
+        if (c.taken) {
+            EXPECT_EQ(ReadFile(dir / c.taken), "someone's file");
+        }
         if (c.failLinked) {
             EXPECT_EQ(code, -15);
             EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{c.start});

@@ -122,8 +122,12 @@ TEST(NotesDocumentTest, ReadsWhatTheDocumentHolds) {
         auto notes = Read(c.doc, &ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(Describe(notes), c.notes);
-        if (std::string(c.what) == "no category, no rich text") EXPECT_EQ(notes[0]->detailsRTF, "");
-        if (std::string(c.what) == "Windows-1252 text") EXPECT_EQ(notes[0]->details, "\xe2\x82\xac");
+        if (std::string(c.what) == "no category, no rich text") {
+            EXPECT_EQ(notes[0]->detailsRTF, "");
+        }
+        if (std::string(c.what) == "Windows-1252 text") {
+            EXPECT_EQ(notes[0]->details, "\xe2\x82\xac");
+        }
     }
 }
 

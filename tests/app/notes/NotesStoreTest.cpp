@@ -148,8 +148,9 @@ TEST_F(StoreTest, NothingPlainReachesTheDisk) {
         EXPECT_TRUE(store.FinishPasswordChange(true));
     }));
     for (const auto& e : std::filesystem::recursive_directory_iterator(TestSupport::TestRoot()))
-        if (e.is_regular_file())
+        if (e.is_regular_file()) {
             EXPECT_EQ(ReadFile(e.path()).find(marker), std::string::npos) << e.path();
+        }
     EXPECT_FALSE(std::filesystem::exists(dir / "T2_SecureNotes.t2n"));
 }
 

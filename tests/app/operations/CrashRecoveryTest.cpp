@@ -137,8 +137,12 @@ TEST(CrashRecoveryTest, FixBackupAndReencrypt) {
         }
         EXPECT_EQ(fixed, c.fixed) << c.action << " " << message;
         EXPECT_EQ(message.rfind(c.messageStart, 0), 0u) << c.action << " " << message;
-        if (c.action == Backup) EXPECT_EQ(ReadFile(backup), "new text");
-        if (c.action == BackupOverExisting) EXPECT_EQ(ReadFile(backup), "mine");
+        if (c.action == Backup) {
+            EXPECT_EQ(ReadFile(backup), "new text");
+        }
+        if (c.action == BackupOverExisting) {
+            EXPECT_EQ(ReadFile(backup), "mine");
+        }
         CrashRecovery::Apply(records, records.Records());
         EXPECT_EQ(Content(f.t2p), c.t2pAfter) << c.action;
         EXPECT_EQ(f.FoldersWithPlaintext().empty(), c.fixed) << c.action;

@@ -272,8 +272,9 @@ TEST(Operations, CancelRollsBackFromTheRecords) {
                 ExpectRestored(files);
             }
             // The copies are gone; the folders made for them stay.
-            if (c.toFolder)
+            if (c.toFolder) {
                 for (const auto& p : Listing(dest)) EXPECT_TRUE(fs::is_directory(p)) << p;
+            }
         } else {
             EXPECT_NE(host.summaries[0].message, "Process cancelled.");
             EXPECT_EQ(host.summaries[0].level, 0);
@@ -332,7 +333,9 @@ TEST(Operations, PasswordRuleAndDialogs) {
         op.destination = c.destExists ? dir.path() : dir / "missing";
         op.Run();
         EXPECT_EQ(host.dialogs.size(), c.expectDialog ? 1u : 0u) << c.master;
-        if (c.expectDialog) EXPECT_EQ(host.dialogs[0].askPassword, c.expectAskPassword);
+        if (c.expectDialog) {
+            EXPECT_EQ(host.dialogs[0].askPassword, c.expectAskPassword);
+        }
         EXPECT_EQ(host.summaries.size(), c.expectDialog ? 0u : 1u);
     }
 }
@@ -881,7 +884,9 @@ TEST(ChangePassword, KilledMasterPasswordChangeLeavesNotesThatOpenAtTheLogon) {
 
         const CString logon = LogonPassword(dir.path(), {kPassword, kNewPassword});
         ASSERT_FALSE(logon.empty());
-        if (finished) EXPECT_EQ(logon, kNewPassword);
+        if (finished) {
+            EXPECT_EQ(logon, kNewPassword);
+        }
         EXPECT_EQ(OpenNotes(logon), notes);
         EXPECT_FALSE(fs::exists(Tresora::NotesRekey::PendingPath(dir / Tresora::EncryptedNotesFileName)));
 

@@ -180,7 +180,9 @@ TEST(CommandTable, EachIdsCallOnTheView) {
         auto e = expected.find(original);
         EXPECT_EQ(v.calls, e == expected.end() ? std::vector<std::string>{} : e->second) << original;
         auto fc = frameCalls.find(original);
-        if (fc != frameCalls.end()) EXPECT_EQ(f.calls, fc->second) << original;
+        if (fc != frameCalls.end()) {
+            EXPECT_EQ(f.calls, fc->second) << original;
+        }
         covered.insert(original);
     }
     for (const auto& [id, calls] : expected) EXPECT_TRUE(covered.count(id)) << id;

@@ -415,7 +415,9 @@ TEST_F(OperationWindow, RibbonShredRunsOnAWorkerAndStopsAtCancel) {
     for (const auto& r : prompt->Requests()) questions += r.text == "Are you sure you want to cancel?";
     EXPECT_EQ(questions, 1u);
     for (size_t i = 0; i < plain.size(); ++i)
-        if (i != 1) EXPECT_FALSE(fs::exists(plain[i].first)) << i;
+        if (i != 1) {
+            EXPECT_FALSE(fs::exists(plain[i].first)) << i;
+        }
     EXPECT_EQ(TestSupport::ReadFile(plain[1].first), plain[1].second);
     EXPECT_EQ(host->Controller().Model().Files().size(), 1u);
     EXPECT_FALSE(frame->m_pCancelPane->IsShown());

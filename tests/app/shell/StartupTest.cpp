@@ -230,8 +230,9 @@ TEST_F(StartupTest, APrivateFolderThatCannotHoldTheLockIsSaidAsSuch) {
         ASSERT_EQ(prompt->Count(), 1u);
         const std::string text = prompt->Requests()[0].text;
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
-        if (c.outcome == StartupOutcome::CannotStart)
+        if (c.outcome == StartupOutcome::CannotStart) {
             EXPECT_NE(text.find(folder), std::string::npos) << text;
+        }
         prompt = std::make_shared<ScriptedPrompt>(PromptAnswer::No);
         Tresora::Platform::SetPrompt(prompt);
     }

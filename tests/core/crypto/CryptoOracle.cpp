@@ -8,6 +8,11 @@
 #include <cstring>
 #include <stdexcept>
 
+// The oracle reaches below EVP (SHA256_Transform, MD5 contexts, BF_encrypt), which OpenSSL 3
+// marks deprecated.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 namespace CryptoTest {
 
 Bytes FromHex(const std::string& hex) {
@@ -168,3 +173,5 @@ Bytes ReferenceStrengthenedMd5(const std::string& password) {
 }
 
 }  // namespace CryptoTest
+
+#pragma GCC diagnostic pop

@@ -130,7 +130,9 @@ void ExpectSourcesTouchedOnlyAfterTheNamesAreDurable(const EventLog& recorder) {
             break;
         }
     for (size_t i = 0; i < e.size(); ++i)
-        if (e[i].rfind("placed ", 0) == 0) EXPECT_LT(i, namesSync) << e[i];
+        if (e[i].rfind("placed ", 0) == 0) {
+            EXPECT_LT(i, namesSync) << e[i];
+        }
     const size_t lastFolderSync = namesSync;
     for (const char* touch : {"write ", "rename ", "unlink ", "shred sync"})
         EXPECT_GT(recorder.First(touch), lastFolderSync) << touch << "\n" << log;
@@ -221,7 +223,9 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
 
     // The outcome on disk: every source gone, each output complete, the failure untouched.
     for (const Source& s : sources)
-        if (s.path != b + "/already.t2p") EXPECT_FALSE(std::filesystem::exists(s.path)) << s.path;
+        if (s.path != b + "/already.t2p") {
+            EXPECT_FALSE(std::filesystem::exists(s.path)) << s.path;
+        }
     EXPECT_EQ(ReadFile(b + "/already.t2p"), already);
     for (size_t i = 0; i < outputs.size(); ++i) {
         EngineTest::Outcome d = EngineTest::Decrypt(outputs[i]);
@@ -348,8 +352,12 @@ TEST(DurableBatch, DecryptionIntoATakenNameOrAnotherFolderJoinsTheBatch) {
         EXPECT_EQ(std::string(placed[0].path), decrypted) << c.what;
         EXPECT_EQ(ReadFile(decrypted), "secret contents") << c.what;
         EXPECT_EQ(std::filesystem::exists(o.path), c.toDestination) << c.what;
-        if (c.nameTaken) EXPECT_EQ(ReadFile(plain), "another file");
-        if (c.toDestination) EXPECT_EQ(std::filesystem::path(decrypted).parent_path(), out);
+        if (c.nameTaken) {
+            EXPECT_EQ(ReadFile(plain), "another file");
+        }
+        if (c.toDestination) {
+            EXPECT_EQ(std::filesystem::path(decrypted).parent_path(), out);
+        }
     }
 }
 

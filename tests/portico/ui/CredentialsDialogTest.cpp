@@ -19,6 +19,7 @@
 #include "portico/ui/CipherCredentials.h"
 #include "portico/ui/DialogCommon.h"
 #include "tests/portico/ui/DialogDriver.h"
+#include "tests/portico/ui/EditFields.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::UI;
@@ -27,6 +28,7 @@ using Tresora::Platform::ScopedPrompt;
 using Tresora::Platform::ScriptedPrompt;
 using TestSupport::Child;
 using TestSupport::ClickAndReturn;
+using TestSupport::Type;
 using TestSupport::Shown;
 
 namespace {
@@ -34,10 +36,6 @@ namespace {
 void SetShowPassword(unsigned long value) {
     CRegDWORD setting = ShowPasswordSetting();
     setting = value;
-}
-
-void Type(wxDialog* dialog, int id, const char* text) {
-    Child<CDimEditCtrl>(dialog, id)->SetValue(wxString::FromUTF8(text));
 }
 
 class CredentialsDialog : public ::testing::Test {

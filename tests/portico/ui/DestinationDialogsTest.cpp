@@ -17,6 +17,7 @@
 #include "portico/ui/DialogCommon.h"
 #include "portico/ui/PasswordWithDestinationDlg.h"
 #include "tests/portico/ui/DialogDriver.h"
+#include "tests/portico/ui/EditFields.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::UI;
@@ -24,13 +25,10 @@ using Tresora::Platform::ScopedPrompt;
 using Tresora::Platform::ScriptedPrompt;
 using TestSupport::Child;
 using TestSupport::ClickAndReturn;
+using TestSupport::Type;
 using TestSupport::Shown;
 
 namespace {
-
-void Type(wxWindow* dialog, int id, const std::string& text) {
-    Child<CDimEditCtrl>(dialog, id)->SetValue(wxString::FromUTF8(text));
-}
 
 class DestinationDialogs : public ::testing::Test {
 protected:

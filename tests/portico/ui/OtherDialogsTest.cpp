@@ -24,6 +24,7 @@
 #include "portico/ui/PasswordGeneratorDlg.h"
 #include "portico/ui/VirtualKeyboardDlg.h"
 #include "tests/portico/ui/DialogDriver.h"
+#include "tests/portico/ui/EditFields.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::UI;
@@ -31,12 +32,9 @@ using Tresora::Platform::ScopedPrompt;
 using Tresora::Platform::ScriptedPrompt;
 using TestSupport::Child;
 using TestSupport::ClickAndReturn;
+using TestSupport::Type;
 
 namespace {
-
-void Type(wxWindow* dialog, int id, const char* text) {
-    Child<CDimEditCtrl>(dialog, id)->SetValue(wxString::FromUTF8(text));
-}
 
 class Dialogs : public ::testing::Test {
 protected:

@@ -114,7 +114,9 @@ TEST_F(ListWindow, HeadingClicksToggleTheSortAndShowIt) {
                              Step{1, down, false}, Step{3, {}, true}}) {
         click(step.column);
         // (The entries share one type: another column only starts ascending.)
-        if (!step.rows.empty()) EXPECT_EQ(Column1(), step.rows) << "column " << step.column;
+        if (!step.rows.empty()) {
+            EXPECT_EQ(Column1(), step.rows) << "column " << step.column;
+        }
         EXPECT_EQ(list.GetSortIndicator(), step.column);
         EXPECT_EQ(list.IsAscendingSortIndicator(), step.ascending);
     }
@@ -139,7 +141,9 @@ TEST_F(ListWindow, FixedColumnsKeepTheirWidth) {
         dclick.SetEventObject(list.HeaderWindow());
         list.HeaderWindow()->ProcessWindowEvent(dclick);
         TestSupport::RunPendingEvents();
-        if (fixed) EXPECT_EQ(list.GetColumnWidth(column), width) << "column " << column;
+        if (fixed) {
+            EXPECT_EQ(list.GetColumnWidth(column), width) << "column " << column;
+        }
     }
 }
 
