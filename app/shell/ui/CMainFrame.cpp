@@ -346,7 +346,7 @@ void CMainFrame::OnPageChanged(wxRibbonBarEvent& event) {
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
     const int id = event.GetId();
-    if (id == kZoomInId || id == kZoomOutId || id == CommandId(60154) && event.GetEventType() == wxEVT_SLIDER) {
+    if (id == kZoomInId || id == kZoomOutId || (id == CommandId(60154) && event.GetEventType() == wxEVT_SLIDER)) {
         event.Skip();
         return;
     }
