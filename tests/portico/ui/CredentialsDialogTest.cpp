@@ -19,7 +19,7 @@
 #include "portico/ui/CipherCredentials.h"
 #include "portico/ui/DialogCommon.h"
 #include "tests/portico/ui/DialogDriver.h"
-#include "tests/portico/ui/EditFields.h"
+#include "tests/portico/ui/DialogLibraryTest.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::UI;
@@ -33,19 +33,9 @@ using TestSupport::Shown;
 
 namespace {
 
-void SetShowPassword(unsigned long value) {
-    CRegDWORD setting = ShowPasswordSetting();
-    setting = value;
-}
+using TestSupport::SetShowPassword;
 
-class CredentialsDialog : public ::testing::Test {
-protected:
-    void SetUp() override { SetShowPassword(0); }
-    void TearDown() override { TestSupport::RunPendingEvents(); }
-    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
-    ScopedPrompt scopedPrompt{prompt};
-    TestSupport::DialogDriver driver;
-};
+class CredentialsDialog : public TestSupport::DialogLibraryTest {};
 
 TEST_F(CredentialsDialog, LayoutByMode) {
     struct {

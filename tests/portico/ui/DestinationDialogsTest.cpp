@@ -17,7 +17,7 @@
 #include "portico/ui/DialogCommon.h"
 #include "portico/ui/PasswordWithDestinationDlg.h"
 #include "tests/portico/ui/DialogDriver.h"
-#include "tests/portico/ui/EditFields.h"
+#include "tests/portico/ui/DialogLibraryTest.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::UI;
@@ -30,16 +30,8 @@ using TestSupport::Shown;
 
 namespace {
 
-class DestinationDialogs : public ::testing::Test {
+class DestinationDialogs : public TestSupport::DialogLibraryTest {
 protected:
-    void SetUp() override {
-        CRegDWORD setting = ShowPasswordSetting();
-        setting = 0;
-    }
-    void TearDown() override { TestSupport::RunPendingEvents(); }
-    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
-    ScopedPrompt scopedPrompt{prompt};
-    TestSupport::DialogDriver driver;
     TestSupport::TempDir dir;
 };
 

@@ -24,7 +24,7 @@
 #include "portico/ui/PasswordGeneratorDlg.h"
 #include "portico/ui/VirtualKeyboardDlg.h"
 #include "tests/portico/ui/DialogDriver.h"
-#include "tests/portico/ui/EditFields.h"
+#include "tests/portico/ui/DialogLibraryTest.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::UI;
@@ -36,17 +36,7 @@ using TestSupport::Type;
 
 namespace {
 
-class Dialogs : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CRegDWORD setting = ShowPasswordSetting();
-        setting = 0;
-    }
-    void TearDown() override { TestSupport::RunPendingEvents(); }
-    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
-    ScopedPrompt scopedPrompt{prompt};
-    TestSupport::DialogDriver driver;
-};
+class Dialogs : public TestSupport::DialogLibraryTest {};
 
 TEST_F(Dialogs, ChangePasswordChecksTheCurrentPasswordFirstAndReturnsAllThree) {
     CChangePasswordDlg dialog(nullptr, 2, 0);
