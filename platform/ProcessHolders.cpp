@@ -1,6 +1,9 @@
 #include "platform/ProcessHolders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,6 +66,46 @@ bool UsesFolder(const std::string& procDir, const std::string& folder) {
     return false;
 }
 
+// The access mode an open descriptor was opened with, from its fdinfo; -1 when unknown.
+int AccessModeOf(const std::string& fdInfo) {
+    std::ifstream info(fdInfo);
+    std::string line;
+    while (std::getline(info, line))
+        if (line.rfind("flags:", 0) == 0) return int(std::strtol(line.c_str() + 6, nullptr, 8) & O_ACCMODE);
+    return -1;
+}
+
+bool WritesTo(const std::string& procDir, dev_t device, ino_t inode) {
+    const std::string fdDir = procDir + "/fd";
+    if (DIR* d = ::opendir(fdDir.c_str())) {
+        bool writer = false;
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            struct stat st;
+            if (::stat((fdDir + "/" + e->d_name).c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode)
+                continue;
+            // Unknown counts as writing: only a descriptor known to be read-only is a reader's.
+            if (AccessModeOf(procDir + "/fdinfo/" + e->d_name) != O_RDONLY) {
+                writer = true;
+                break;
+            }
+        }
+        ::closedir(d);
+        if (writer) return true;
+    }
+    // "address perms offset major:minor inode path": a shared writable mapping of the file.
+    std::ifstream maps(procDir + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        char perms[8] = {};
+        unsigned major = 0, minor = 0;
+        unsigned long long node = 0;
+        if (std::sscanf(line.c_str(), "%*s %7s %*s %x:%x %llu", perms, &major, &minor, &node) != 4) continue;
+        if (perms[1] == 'w' && perms[3] == 's' && node == inode && makedev(major, minor) == device) return true;
+    }
+    return false;
+}
+
 std::string Canonical(const CString& folder) {
     char* real = ::realpath(folder.c_str(), nullptr);
     if (!real) return folder;
@@ -91,6 +134,23 @@ std::vector<pid_t> ProcessesUsing(const CString& folder, pid_t except) {
 
 bool FolderInUseByOthers(const CString& folder) {
     return !ProcessesUsing(folder, ::getpid()).empty();
+}
+
+bool OpenForWritingElsewhere(dev_t device, ino_t inode) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    const pid_t self = ::getpid();
+    bool found = false;
+    while (!found) {
+        dirent* e = ::readdir(proc);
+        if (!e) break;
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == self) continue;
+        found = WritesTo(std::string("/proc/") + e->d_name, device, inode);
+    }
+    ::closedir(proc);
+    return found;
 }
 
 }  // namespace Tresora::Platform

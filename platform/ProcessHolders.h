@@ -16,4 +16,9 @@ std::vector<pid_t> ProcessesUsing(const CString& folder, pid_t except);
 // True when any process other than this one uses something below folder.
 bool FolderInUseByOthers(const CString& folder);
 
+// True when a process other than this one has the file (device and inode) open for writing,
+// or mapped shared and writable: a program that may still change it. A program that only
+// reads it is not one.
+bool OpenForWritingElsewhere(dev_t device, ino_t inode);
+
 }  // namespace Tresora::Platform

@@ -1,5 +1,8 @@
 #include "platform/Secret.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -61,6 +64,12 @@ bool Secret::Equals(std::string_view other) const noexcept {
     unsigned char diff = 0;
     for (size_t i = 0; i < other.size(); ++i) diff |= static_cast<unsigned char>(m_text[i] ^ other[i]);
     return diff == 0;
+}
+
+void ForbidCoreDumps() noexcept {
+    const struct rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 }  // namespace Tresora::Platform

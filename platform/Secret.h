@@ -57,4 +57,10 @@ private:
     CString m_text;
 };
 
+// The first thing a program that will hold a password or a key does: no core file is ever
+// written of it (its memory would give them away), and no other process of the user may read
+// its memory. Both the core limit (0, soft and hard) and the dumpable flag are set, since a
+// core handler of the system may ignore the limit.
+void ForbidCoreDumps() noexcept;
+
 }  // namespace Tresora::Platform
