@@ -21,10 +21,7 @@
 #include "app/operations/ListedRun.h"
 #include "core/batch/BatchEngine.h"
 #include "core/batch/SessionEnd.h"
-#include "core/engine/CFileHeader.h"
 #include "core/engine/EncryptedFileUtils.h"
-#include "core/engine/FileDecryptor.h"
-#include "core/engine/FileEncryptor.h"
 #include "core/library/FolderScanner.h"
 #include "core/net/SendFileTo.h"
 #include "core/protect/CSharedStruct.h"
@@ -70,8 +67,6 @@ std::vector<CString> NamesOf(const std::vector<WorkItem>& work) {
     return names;
 }
 
-bool Finished(int code) { return Tresora::Batch::IsDone(Tresora::Batch::OutcomeOfResult(code)); }
-
 bool IsFolder(const CString& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -100,14 +95,6 @@ CString CopyFolder(const CString& destination, const CString& name) {
 CString TrimSlashes(CString path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// The hint stored in an encrypted file, or empty.
-CString StoredHint(const CString& path) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return {};
-    Tresora::Security::CFileHeader header;
-    return header.Read(file) ? header.GetHint() : CString();
 }
 
 CString WrongPasswordReason(const CString& hint) {
@@ -167,9 +154,9 @@ ShellRun::End ShellRun::Start() {
     ExpandSelection();
     switch (mode) {
     case ShellEncrypt:
-    case ShellEncryptedCopyTo: RunEncrypt(false); break;
+    case ShellEncryptedCopyTo: RunEncrypt(); break;
     case ShellDecrypt:
-    case ShellDecryptedCopyTo: RunDecrypt(false); break;
+    case ShellDecryptedCopyTo: RunDecrypt(); break;
     case ShellSelfExtractor:
     case ShellEmail:
     case ShellZip:
@@ -200,7 +187,6 @@ ShellRun::End ShellRun::Start() {
 void ShellRun::ExpandSelection() {
     work.clear();
     done.clear();
-    doneFiles.clear();
     for (const CString& selected : selection) {
         const CString path = TrimSlashes(selected);
         if (!IsFolder(path)) {
@@ -233,29 +219,26 @@ uint64_t ShellRun::GetSelectionSize() const {
     return total;
 }
 
-void ShellRun::TakeDoneFiles() {
+void ShellRun::ReportUndone(bool copy, const Tresora::UI::ListedResults& results,
+                            const Tresora::UI::ListedResults& undone) {
+    // The work list becomes what the run had done, and done what was put back of it; the
+    // report holds what putting it back did (for copies, only what could not be removed).
+    if (mode != ShellCancelling) SetMode(ShellCancelling);
     work = std::move(done);
     done.clear();
-    undoFiles = std::move(doneFiles);
-    doneFiles.clear();
-}
-
-void ShellRun::UndoAfterCancel(bool copy, const std::function<bool(const CString&)>& removeCopy,
-                               void (ShellRun::*runBack)(bool)) {
-    SetMode(ShellCancelling);
-    cancelRequested = false;
-    TakeDoneFiles();
-    if (host.cancelShown) host.cancelShown(false);
-    if (copy) {
-        ResetReport();
-        for (const DoneFile& f : undoFiles)
-            if (!removeCopy(f.item.path))
-                AddReportRow(f.item.path, CTresoraResult::getStringResult(-23), "error", true);
-    } else {
-        (this->*runBack)(true);
+    ResetReport();
+    for (size_t k = 0; k < undone.size(); ++k) {
+        if (!undone[k] || !results[k]) continue;
+        const Tresora::Batch::ItemResult& u = *undone[k];
+        const CString& was = results[k]->output;
+        if (!IsDone(u.outcome)) {
+            AddReportRow(was, copy ? CString(CTresoraResult::getStringResult(-23)) : Tresora::UI::FailureText(u),
+                         "error", true);
+        } else if (!copy) {
+            AddReportRow(was, "", "Ok", false);
+            done.push_back({u.output, FileNameOf(u.output)});
+        }
     }
-    if (host.cancelShown) host.cancelShown(true);
-    cancelRequested = true;
 }
 
 std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
@@ -294,6 +277,10 @@ Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std:
     std::condition_variable changed;
     std::optional<size_t> latest;  // the work item taken last and not shown yet
     bool finished = false;
+    // A cancelled run that puts back what it did: the window says so and offers no Cancel
+    // until it is over.
+    bool undoShown = false;
+    undoing = false;
     Tresora::Batch::BatchSummary summary;
     std::exception_ptr failure;
     std::thread worker([&] {
@@ -319,12 +306,18 @@ Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std:
         const std::optional<size_t> k = std::exchange(latest, std::nullopt);
         end = finished;
         lock.unlock();
+        if (undoing.load() && !undoShown) {
+            undoShown = true;
+            SetMode(ShellCancelling);
+            if (host.cancelShown) host.cancelShown(false);
+        }
         if (k) follow(*k);
         else if (!end) Pump();
         lock.lock();
     }
     lock.unlock();
     worker.join();
+    if (undoShown && host.cancelShown) host.cancelShown(true);
     if (failure) std::rethrow_exception(failure);
     if (cancelRequested) summary.stopped = true;
     return summary;
@@ -337,16 +330,15 @@ void ShellRun::EncryptBatch() {
     Tresora::Batch::BatchPlan plan;
     PreparePlan(plan);
     plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
+    // What is not done yet is as it was; what is done goes back (copies are removed).
+    plan.undoOnStop = true;
     const std::vector<CString> list = EngineList(plan, copy);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
-    Tresora::UI::ListedResults results;
-    // The cipher the run encrypts with, read once as the engine reads it: what a cancel's undo
-    // decrypts each file with.
-    const CipherSettings cipher = Defaults();
+    Tresora::UI::ListedResults results, undone;
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
         return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
-                                      NamesOf(work));
+                                      NamesOf(work), &undone, [this] { undoing = true; });
     });
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {
@@ -357,7 +349,6 @@ void ShellRun::EncryptBatch() {
         case Tresora::Batch::Outcome::Done:
             ++doneCount;
             done.push_back({r.output, item.name});
-            doneFiles.push_back({{r.output, item.name}, item.path, hint, cipher});
             AddReportRow(item.path, "", "Ok", false);
             break;
         case Tresora::Batch::Outcome::SourceKept:
@@ -377,62 +368,12 @@ void ShellRun::EncryptBatch() {
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
-    // What is not done yet is as it was; what is done goes back here (copies are removed).
-    if (summary.stopped)
-        UndoAfterCancel(copy, [](const CString& path) { return ::unlink(path.c_str()) == 0; },
-                        &ShellRun::RunDecrypt);
+    if (summary.stopped) ReportUndone(copy, results, undone);
     if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password.Str(), hint);
     ShowSummary(start, doneCount, failedCount, 0);
 }
 
-void ShellRun::RunEncrypt(bool rollback) {
-    if (!rollback) return EncryptBatch();
-    // The rollback of a cancelled decryption: each file put back with its own hint and cipher.
-    ResetReport();
-    const size_t n = undoFiles.size();
-    CFile source;
-    std::unique_ptr<Tresora::Security::FileEncryptor> engine;
-    CipherSettings engineSettings;
-    const CipherSettings defaults = Defaults();
-    if (host.total) host.total(0, int(n));
-    ShowTotal(true);
-    for (size_t k = 0; k < n && !cancelRequested; ++k) {
-        const WorkItem& item = undoFiles[k].item;
-        SetStatus("", item.path);
-        const CipherSettings settings = undoFiles[k].cipher ? *undoFiles[k].cipher : defaults;
-        if (!engine || !engineSettings.Equals(settings)) {
-            engine = std::make_unique<Tresora::Security::FileEncryptor>(&source, Obfuscate(), password.Str(), settings);
-            engine->progress = host.fileProgress;
-            engineSettings = settings;
-        }
-        CString path = item.path;
-        CString fileHint = undoFiles[k].hint;
-        int code = -9;
-        if (!IsFolder(path)) {
-            try {
-                code = engine->ProcessFile(path, fileHint, false, CString());
-            } catch (const std::exception&) {
-                code = -15;
-            }
-        }
-        Pump();
-        if (Finished(code)) {
-            // The plaintext goes only while it is still the file that was encrypted; when it
-            // stays, the encrypted file stays too and the item counts as failed.
-            const auto expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
-            if (!Tresora::ShredUtils::ShredFile(shredder.get(), item.path, &expected)) code = -23;
-        }
-        if (Finished(code)) {
-            done.push_back({path, item.name});
-            doneFiles.push_back({{path, item.name}, item.path, fileHint, settings});
-            AddReportRow(item.path, "", "Ok", false);
-        } else if (code != -9) {
-            AddReportRow(item.path, CTresoraResult::getStringResult(code), "error", true);
-        }
-        if (host.total) host.total(int(k + 1), int(n));
-    }
-    ShowTotal(false);
-}
+void ShellRun::RunEncrypt() { EncryptBatch(); }
 
 void ShellRun::DecryptBatch() {
     const ElapsedClock::time_point start = ElapsedClock::now();
@@ -442,32 +383,23 @@ void ShellRun::DecryptBatch() {
     const bool copy = mode == ShellDecryptedCopyTo;
     plan.operation = copy ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
     plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
+    // What is not done yet is as it was; what is done is encrypted again with its own hint and
+    // cipher, and decrypted copies, being plaintext, are shredded, never left behind.
+    plan.undoOnStop = true;
     const std::vector<CString> list = EngineList(plan, copy);
-    // What a cancel needs to put each file back, and the hint of a wrong password's row: read
-    // before the file is decrypted.
-    std::vector<CString> hints(work.size());
-    std::vector<std::optional<CipherSettings>> ciphers(work.size());
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
-    Tresora::UI::ListedResults results;
-    const Tresora::Batch::BatchSummary summary = RunAside(
-        [&](const std::function<void(size_t)>& started) {
-            return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started,
-                                          results, NamesOf(work));
-        },
-        [&](size_t k) {
-            hints[k] = StoredHint(work[k].path);
-            try {
-                ciphers[k] = Tresora::Security::ReadCipherSettings(work[k].path);
-            } catch (const std::exception&) {
-            }
-        });
+    Tresora::UI::ListedResults results, undone;
+    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
+        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
+                                      NamesOf(work), &undone, [this] { undoing = true; });
+    });
     int doneCount = 0, failedCount = 0, warnings = 0;
     for (size_t k = 0; k < work.size(); ++k) {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
         const WorkItem& item = work[k];
         const Tresora::Batch::ItemResult& r = *results[k];
-        hint = hints[k];
+        hint = r.hint;
         if (IsDone(r.outcome)) {
             ++doneCount;
             if (r.code == -14) {
@@ -477,69 +409,20 @@ void ShellRun::DecryptBatch() {
                 AddReportRow(item.path, "", "Ok", false);
             }
             done.push_back({r.output, item.name});
-            doneFiles.push_back({{r.output, item.name}, item.path, hints[k], ciphers[k]});
         } else {
             ++failedCount;
-            AddReportRow(item.path,
-                         r.code == -5 ? WrongPasswordReason(hints[k]) : Tresora::UI::FailureText(r),
+            AddReportRow(item.path, r.code == -5 ? WrongPasswordReason(r.hint) : Tresora::UI::FailureText(r),
                          "error", true);
         }
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
-    // What is not done yet is as it was; what is done is encrypted again here, and decrypted
-    // copies, being plaintext, are shredded, never left behind.
-    if (summary.stopped)
-        UndoAfterCancel(
-            copy, [this](const CString& path) { return Tresora::ShredUtils::ShredFile(shredder.get(), path); },
-            &ShellRun::RunEncrypt);
+    if (summary.stopped) ReportUndone(copy, results, undone);
     if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password.Str(), hint);
     ShowSummary(start, doneCount, failedCount, warnings);
 }
 
-void ShellRun::RunDecrypt(bool rollback) {
-    if (!rollback) return DecryptBatch();
-    // The rollback of a cancelled encryption: each file decrypted back in place.
-    ResetReport();
-    const size_t n = undoFiles.size();
-    CFile source;
-    Tresora::Security::FileDecryptor engine(&source, 1, password.Str());
-    engine.progress = host.fileProgress;
-    if (host.total) host.total(0, int(n));
-    ShowTotal(true);
-    for (size_t k = 0; k < n && !cancelRequested; ++k) {
-        const WorkItem& item = undoFiles[k].item;
-        SetStatus("", item.path);
-        CString path = item.path;
-        std::optional<CipherSettings> cipher;
-        int code = -9;
-        if (!IsFolder(path)) {
-            try {
-                cipher = Tresora::Security::ReadCipherSettings(path);
-            } catch (const std::exception&) {
-            }
-            CString fileHint;
-            try {
-                code = engine.ProcessFile(path, fileHint, false, CString());
-            } catch (const std::exception&) {
-                code = -16;
-            }
-            hint = fileHint;
-        }
-        Pump();
-        if (Finished(code)) {
-            if (code == -14) AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
-            else AddReportRow(item.path, "", "Ok", false);
-            done.push_back({path, item.name});
-            doneFiles.push_back({{path, item.name}, item.path, hint, cipher});
-        } else if (code != -9) {
-            AddReportRow(item.path, code == -5 ? WrongPasswordReason(hint) : CTresoraResult::getStringResult(code),
-                         "error", true);
-        }
-        if (host.total) host.total(int(k + 1), int(n));
-    }
-    ShowTotal(false);
-}
+void ShellRun::RunDecrypt() { DecryptBatch(); }
 
 bool ShellRun::RunSelfExtractor(bool attachment) {
     const uint64_t size = GetSelectionSize();
@@ -737,11 +620,12 @@ void ShellRun::RunShred() {
         links.push_back(isLink);
     }
     Tresora::UI::ListedResults results;
-    // A shred works on one file after another whatever the thread: it stays on the window's
-    // thread, which lets its events run between two files, so a Stop is seen before the next.
-    plan.oneThread = true;
-    const Tresora::Batch::BatchSummary summary = Tresora::UI::RunListed(
-        plan, list, Tresora::Batch::StopRequest(cancelRequested), FollowWork(work.size()), results, NamesOf(work));
+    // Beside the window, which lets its events run meanwhile: a Stop is seen between two files
+    // and between the pieces of a large one.
+    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
+        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
+                                      NamesOf(work));
+    });
     if (summary.stopped) SetMode(ShellStopping);
     int doneCount = 0, failedCount = 0;
     for (size_t k = 0; k < work.size(); ++k) {
@@ -807,7 +691,7 @@ void ShellRun::RunChangePassword() {
             ++failedCount;
             AddReportRow(item.path,
                          !r.reason.empty() ? r.reason
-                         : r.code == -5    ? WrongPasswordReason(StoredHint(item.path))
+                         : r.code == -5    ? WrongPasswordReason(Tresora::Security::StoredHint(item.path))
                                            : CTresoraResult::getStringResult(r.code),
                          "error", true);
         }

@@ -100,8 +100,10 @@ public:
     bool CancelRequested() const { return cancelRequested; }
 
     void ExpandSelection();
-    void RunEncrypt(bool rollback);
-    void RunDecrypt(bool rollback);
+    // The encrypt and decrypt runs, in place or into copies; a cancelled one is put back by the
+    // batch engine (see ReportUndone).
+    void RunEncrypt();
+    void RunDecrypt();
     // false when the run ended the dialog itself.
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
@@ -152,23 +154,16 @@ public:
     static void StorePasswordCache(const CString& password, const CString& hint);
 
 private:
-    struct DoneFile {
-        WorkItem item;        // path: the file the run wrote
-        CString source;
-        CString hint;
-        std::optional<Tresora::Security::CipherSettings> cipher;
-    };
     void SetStatus(const CString& prefix, const CString& path);
     void ShowTotal(bool show);
     void Pump();
     void SetMode(int newMode);
     void ShowSummary(ElapsedClock::time_point start, int doneCount, int failedCount,
                      int warningCount);
-    void TakeDoneFiles();
-    // After a cancel, gives back what the run did so far: its copies go through removeCopy
-    // (false: it stays, and the report says so), files changed in place through runBack.
-    void UndoAfterCancel(bool copy, const std::function<bool(const CString&)>& removeCopy,
-                         void (ShellRun::*runBack)(bool));
+    // After a cancel the engine has put back what the run did: the mode says so, and the
+    // report holds what putting each back did (for copies, only those that stayed).
+    void ReportUndone(bool copy, const std::vector<std::optional<Tresora::Batch::ItemResult>>& results,
+                      const std::vector<std::optional<Tresora::Batch::ItemResult>>& undone);
     // Encrypts each work item into copies and hands the copy to add, which returns why it
     // could not take it (empty: taken); counts and report rows follow.
     void PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
@@ -182,11 +177,11 @@ private:
     ShellRunHost host;
     std::vector<WorkItem> work;
     std::vector<WorkItem> done;
-    std::vector<DoneFile> doneFiles;   // what a cancelled run undoes
-    std::vector<DoneFile> undoFiles;   // the files a roll-back run works on
     std::unique_ptr<CSecureDelete> shredder;
     // Set by the window (as it pumps) or a signal and read by the batch engine on its threads.
     std::atomic<bool> cancelRequested{false};
+    // Set on the engine's thread when a cancelled run begins to put back what it did.
+    std::atomic<bool> undoing{false};
     ShellSummary summary;
 
     int failedRowCount = 0;

@@ -292,6 +292,14 @@ void CommandRunner::RunEngine(const char* summaryFormat, bool spacer) {
         stop ? engine.Run(Tresora::Batch::StopRequest(*stop)) : engine.Run();
     m_stopped = summary.stopped;
     Summarise(summaryFormat, m_done, spacer);
+    if (summary.stopped && summary.cancelled > 0) {
+        // The files the stop left alone, as they were: a second run finishes them.
+        const CString& mode = m_options.mode;
+        const char* verb = mode == "encrypt" ? "encrypted" : mode == "decrypt" ? "decrypted" : "shredded";
+        const CString line = Format("Stopped: %zu files were not %s and are as they were.", summary.cancelled, verb);
+        Print(line);
+        Log(line);
+    }
 }
 
 void CommandRunner::EncryptFiles() { RunEngine("%d files encrypted, %d Failed", false); }

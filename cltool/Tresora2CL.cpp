@@ -18,6 +18,7 @@
 #include "cltool/StringParser.h"
 #include "core/batch/SessionEnd.h"
 #include "core/engine/DurableBatch.h"
+#include "platform/Secret.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ void RaiseDescriptorLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tresora::Platform::ForbidCoreDumps();
     std::vector<CString> arguments(argv + 1, argv + argc);
     WipePasswordArguments(argc, argv);
 

@@ -30,6 +30,7 @@
 #include "platform/PathParts.h"
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/Secret.h"
 
 using Tresora::Utils::SfxBundleRecord;
 using Tresora::Utils::SfxPayloadFile;
@@ -259,6 +260,8 @@ CString LoadFailure(const CString& error, const SfxBundleRecord& record) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the wizard, which runs in this process and asks for the password.
+    Tresora::Platform::ForbidCoreDumps();
     CString program = CSelfExtractor::GetModulePath();
     if (program.empty()) program = argv[0];
     const SfxBundleRecord record = Record();

@@ -14,6 +14,7 @@
 #include "core/ui/GuiRuntime.h"
 #include "launcher/OpenfileDlg.h"
 #include "platform/CString.h"
+#include "platform/Secret.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ Tresora::Platform::Secret ReadAll(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tresora::Platform::ForbidCoreDumps();
     if (argc < 2 || ::isatty(STDIN_FILENO)) return 0;
     CString path = argv[1];
     Tresora::Platform::Secret password = ReadAll(STDIN_FILENO);

@@ -14,6 +14,7 @@
 #include "TresoraExplorer/MenuModel.h"
 #include "TresoraExplorer/ui/ExplorerCommand.h"
 #include "extractor/ExtractorStub.h"
+#include "platform/Secret.h"
 
 using namespace Tresora::Explorer;
 
@@ -54,6 +55,7 @@ int Usage(const CString& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tresora::Platform::ForbidCoreDumps();
     InstallExtractorStub();
     ExplorerArgs args;
     CString error;

@@ -107,6 +107,8 @@ public:
     // may be saved (a first run has no library file yet and saves its first one at exit).
     bool LibraryWritable() const { return m_document.LibraryWritable(); }
     bool CancelRequested() const { return m_cancel.load(); }
+    // The flag itself, for a run's threads to read.
+    const std::atomic<bool>& CancelFlag() const { return m_cancel; }
     OpenFileList& OpenFiles() { return m_openFiles; }
     uint64_t LibrarySize() const { return m_librarySize; }
     // Set from the start-up worker's thread; read by the one-shot notice timer. The worker

@@ -17,19 +17,29 @@ namespace {
 class ListObserver : public Tresora::Batch::BatchObserver {
 public:
     ListObserver(std::vector<std::vector<size_t>> places, const std::function<void(size_t)>& started,
-                 ListedResults& results)
-        : m_places(std::move(places)), m_started(started), m_results(results) {}
+                 ListedResults& results, ListedResults* undone, const std::function<void()>& undoing)
+        : m_places(std::move(places)), m_started(started), m_results(results), m_undone(undone),
+          m_undoing(undoing) {}
     void ItemStarted(size_t index, const CString&, int64_t) override {
         if (m_started) m_started(m_places[index].front());
     }
     void ItemDone(const ItemResult& item) override {
         for (size_t k : m_places[item.index]) m_results[k] = item;
     }
+    void Undoing(size_t) override {
+        if (m_undoing) m_undoing();
+    }
+    void ItemUndone(const ItemResult& item) override {
+        if (m_undone)
+            for (size_t k : m_places[item.index]) (*m_undone)[k] = item;
+    }
 
 private:
     std::vector<std::vector<size_t>> m_places;
     const std::function<void(size_t)>& m_started;
     ListedResults& m_results;
+    ListedResults* m_undone;
+    const std::function<void()>& m_undoing;
 };
 
 ItemResult FailedBefore(size_t k, const CString& path, int code) {
@@ -61,8 +71,10 @@ CString FailureText(const ItemResult& result) {
 Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,
                                        const Tresora::Batch::StopRequest& stop,
                                        const std::function<void(size_t)>& started, ListedResults& results,
-                                       const std::vector<CString>& names) {
+                                       const std::vector<CString>& names, ListedResults* undone,
+                                       const std::function<void()>& undoing) {
     results.assign(list.size(), std::nullopt);
+    if (undone) undone->assign(list.size(), std::nullopt);
     std::vector<std::vector<size_t>> places;
     std::unordered_map<CString, size_t> seen;
     plan.files.clear();
@@ -77,7 +89,7 @@ Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const st
         }
         places[at->second].push_back(k);
     }
-    ListObserver observer(std::move(places), started, results);
+    ListObserver observer(std::move(places), started, results, undone, undoing);
     Tresora::Batch::BatchEngine engine(plan, observer);
     return engine.Run(stop);
 }

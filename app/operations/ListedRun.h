@@ -22,11 +22,14 @@ using ListedResults = std::vector<std::optional<Tresora::Batch::ItemResult>>;
 // reached). A file listed twice is worked on once. names, when given, holds the name of each
 // place as a folder's expansion gives it (CSADirRead::buildWorkDirectorys: the chosen
 // folder's own name, then the path below it): such a file is reached from the folder the
-// user chose, never through a folder below it swapped for a link meanwhile.
+// user chose, never through a folder below it swapped for a link meanwhile. undone, when
+// given, gets at each place what putting its file back after a stop did (plan.undoOnStop);
+// undoing is called, on the engine's thread, as that begins.
 Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,
                                        const Tresora::Batch::StopRequest& stop,
                                        const std::function<void(size_t)>& started, ListedResults& results,
-                                       const std::vector<CString>& names = {});
+                                       const std::vector<CString>& names = {}, ListedResults* undone = nullptr,
+                                       const std::function<void()>& undoing = {});
 
 // What a window's report row says of a failed item: the engine's own reason, else the text of
 // its result code.

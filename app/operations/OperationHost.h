@@ -4,6 +4,7 @@
 // the master password, the library and the summary. The window host runs the work on a
 // worker while the window stays live; the scripted host runs everything inline for tests and
 // the driver program.
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
     virtual void SetLabel(const CString& text) = 0;
     // Whether the user confirmed Cancel; read between two files.
     virtual bool CancelRequested() = 0;
+    // The flag behind CancelRequested where the window keeps one that any thread may read,
+    // as cheap as a flag: the engine reads it between files and within a large one, so that a
+    // Cancel takes effect at once. Null: the check between two files is all there is.
+    virtual const std::atomic<bool>* CancelFlag() { return nullptr; }
 
     // A question or message box; the answer.
     virtual Tresora::Platform::PromptAnswer Ask(const CString& text, Tresora::Platform::PromptIcon icon,

@@ -111,7 +111,7 @@ void RekeyTargets(ProjectChangePassword& op, OperationHost& host, const std::vec
     std::atomic<bool> stop{false};
     ListedResults results;
     const Tresora::Batch::BatchSummary summary = RunListed(
-        plan, list, Tresora::Batch::StopRequest(stop),
+        plan, list, op.StopOf(stop),
         [&](size_t k) {
             if (!stop.load() && host.CancelRequested()) stop = true;
             host.SetLabel("Encrypting: " + targets[k].name);

@@ -78,7 +78,6 @@ void ProjectZip::BuildZip() {
         }
         if (IsDone(r.outcome) && reason.empty()) {
             ++done;
-            processed.push_back(RecordOf(order[k], r.output));
             report.AddRow(item.fileName, "-", "OK", false);
         } else {
             ++failed;

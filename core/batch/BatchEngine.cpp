@@ -1,6 +1,7 @@
 #include "core/batch/BatchEngine.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,13 +15,17 @@
 #include <utility>
 
 #include "core/batch/EarlierRun.h"
+#include "core/engine/CFileHeader.h"
 #include "core/engine/DurableBatch.h"
+#include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
 #include "core/engine/FileRekeyer.h"
 #include "core/settings/CipherSettings.h"
+#include "core/settings/RegistrySettings.h"
 #include "platform/Concurrently.h"
 #include "platform/File.h"
+#include "platform/GuardedName.h"
 #include "platform/Prompt.h"
 
 namespace Tresora::Batch {
@@ -75,6 +80,9 @@ int ResultFromPlacementError(int err) {
     }
 }
 
+// What ProcessOne returns for a file whose work a stop ended: nothing of it is left behind.
+constexpr int kStoppedPartWay = INT_MIN;
+
 // One file through a file engine: a link, FIFO, socket or device (as the file's look found
 // it; null: it could not be looked at) never reaches it, since whatever it leads to is not the
 // file that was named; and whatever the engine throws becomes the failure code of that file.
@@ -84,6 +92,8 @@ int ProcessOne(const CString& path, const struct stat* look, int fallback, Step 
     try {
         CString working = path;  // the engine changes its argument
         return step(working);
+    } catch (const Tresora::Stopped&) {
+        return kStoppedPartWay;
     } catch (const CFileException& e) {
         return ResultFromException(e, fallback);
     } catch (const std::exception&) {
@@ -135,9 +145,7 @@ std::vector<Security::DurableBatch::Placement> Settle(Security::DurableBatch& ba
 
 // Deletes path while it is still the file that was read.
 bool RemoveIfSame(const CString& path, const struct stat& read) {
-    struct stat now;
-    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino &&
-           ::unlink(path.c_str()) == 0;
+    return Platform::RemoveIfAccepted(path, Platform::IsFile(read.st_dev, read.st_ino)) == 0;
 }
 
 // The file engines of a side-by-side run: one for each thread, made on the calling thread as
@@ -200,8 +208,11 @@ struct BatchEngine::Item {
     std::optional<CSecureDelete::Expected> expected;
     size_t held = SIZE_MAX;
     CString shredFailure;
+    // The output placed by this run (device and inode), so that a stop can take it back.
+    std::optional<std::pair<dev_t, ino_t>> placed;
     int64_t bytes = 0;
     bool skipped = false;  // taken as the run was stopped: not worked on
+    FileKeying keying;     // Decrypt: the hint and cipher the encrypted file had
     CString refusal;       // Rekey: why the file was refused
     std::shared_ptr<Security::FileRekeyer::HeldResult> rekeyed;  // Rekey: how its placing went
 };
@@ -222,6 +233,7 @@ void BatchEngine::Scan() {
 
 BatchSummary BatchEngine::Run(const StopRequest& stop) {
     RunInFlight running;
+    m_stop = &stop;
     Scan();
     m_observer.Started(m_files.size());
     {
@@ -237,6 +249,8 @@ BatchSummary BatchEngine::Run(const StopRequest& stop) {
     }
     m_summary.stopped = stop.Requested();
     m_summary.cancelled = m_files.size() - m_summary.done - m_summary.failed;
+    if (m_summary.stopped && m_plan.undoOnStop && !m_finished.empty()) Undo();
+    m_stop = nullptr;
     return m_summary;
 }
 
@@ -278,13 +292,16 @@ void BatchEngine::Finish(const Item& item, Outcome outcome, int code, int error,
     r.error = error;
     r.reason = reason;
     r.bytes = item.bytes;
+    r.hint = item.keying.hint;
     if (IsDone(outcome)) ++m_summary.done;
     else if (outcome != Outcome::Cancelled) ++m_summary.failed;
     std::lock_guard<std::mutex> one(m_observing);
+    if (m_plan.undoOnStop && IsDone(outcome)) m_finished.push_back({item.index, r.output, item.placed, item.keying});
     m_observer.ItemDone(r);
 }
 
-std::vector<CString> BatchEngine::ShredTargets(const std::vector<CSecureDelete::Target>& targets) {
+std::vector<CSecureDelete::Outcome> BatchEngine::ShredTargets(const std::vector<CSecureDelete::Target>& targets,
+                                                              bool stoppable) {
     if (targets.empty()) return {};
     try {
         // Made for the first shred, so that runs that shred nothing do not read its settings.
@@ -292,9 +309,10 @@ std::vector<CString> BatchEngine::ShredTargets(const std::vector<CSecureDelete::
             m_shredder = std::make_unique<CSecureDelete>();
             m_shredder->progress = m_plan.progress;
         }
-        return m_shredder->DeleteFilesSecurely(targets);
+        const StopRequest* stop = stoppable ? m_stop : nullptr;
+        return m_shredder->DeleteFilesSecurely(targets, [stop] { return stop && stop->Requested(); });
     } catch (const std::exception& e) {
-        return std::vector<CString>(targets.size(), CString(e.what()));
+        return std::vector<CSecureDelete::Outcome>(targets.size(), {CSecureDelete::Outcome::Kept, CString(e.what())});
     }
 }
 
@@ -355,6 +373,7 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
             auto e = std::make_unique<Security::FileEncryptor>(source, m_plan.obfuscateNames, m_plan.password.Str(),
                                                                settings);
             e->stageHook = m_plan.stageHook;
+            e->stopCheck = [this] { return m_stop && m_stop->Requested(); };
             e->durableBatch = &batch;
             e->toDestination = copies;
             return e;
@@ -389,13 +408,25 @@ void BatchEngine::RunEncrypt(const StopRequest& stop, bool copies) {
             item.result = -15;
             return;
         }
+        // A file of its own hint and cipher (put back after a stopped decryption), or the
+        // plan's; an engine keyed for another is keyed again.
+        const std::optional<FileKeying>* keying =
+            item.index < m_plan.keying.size() && m_plan.keying[item.index] ? &m_plan.keying[item.index] : nullptr;
+        const Security::CipherSettings& cipher = keying && (*keying)->cipher ? *(*keying)->cipher : settings;
+        if (!engine->Settings().Equals(cipher)) engine->SetupKeys(cipher);
         item.result = ProcessOne(item.work, known ? &st : nullptr, -15, [&](CString& working) {
-            CString hint = m_plan.hint;
+            CString hint = keying ? (*keying)->hint : m_plan.hint;
             int r = engine->ProcessFile(working, hint, false, destination);
             item.held = engine->heldIndex;
             item.output = working;
             return r;
         });
+        if (item.result == kStoppedPartWay) {
+            // Stopped part-way through a large file: its output went, its source stays.
+            item.skipped = true;
+            item.held = SIZE_MAX;
+            return;
+        }
         if (IsDone(OutcomeOfResult(item.result)))
             item.expected = CSecureDelete::Expected::Of(engine->OpenedSourceStatus());
     };
@@ -417,8 +448,12 @@ void BatchEngine::SettleEncryption(Security::DurableBatch& batch, std::vector<It
                 continue;
             }
             const auto& p = placed[item.held];
-            if (p.error == 0) item.output = p.path;
-            else item.result = ResultFromPlacementError(p.error);
+            if (p.error == 0) {
+                item.output = p.path;
+                item.placed = {p.device, p.inode};
+            } else {
+                item.result = ResultFromPlacementError(p.error);
+            }
         }
         // The plaintext goes only once its encrypted file is durable in place, and only as it
         // was encrypted: not one written or saved over since.
@@ -427,8 +462,18 @@ void BatchEngine::SettleEncryption(Security::DurableBatch& batch, std::vector<It
             shredding.push_back(&item);
         }
     }
-    std::vector<CString> reasons = ShredTargets(targets);
-    for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
+    const std::vector<CSecureDelete::Outcome> shred = ShredTargets(targets);
+    for (size_t k = 0; k < shredding.size(); ++k) {
+        Item& item = *shredding[k];
+        if (shred[k].kind == CSecureDelete::Outcome::Kept) item.shredFailure = shred[k].reason;
+        // Stopped before its plaintext was touched: the encryption made in this batch is
+        // taken back (while its name still holds it), and the file is as it was.
+        else if (shred[k].kind == CSecureDelete::Outcome::Untouched && item.placed &&
+                 Platform::RemoveIfAccepted(item.output, Platform::IsFile(item.placed->first, item.placed->second)) == 0)
+            item.skipped = true;
+        else if (shred[k].kind == CSecureDelete::Outcome::Untouched)
+            item.shredFailure = "The run was stopped before the original was shredded.";
+    }
     for (size_t k = 0; k < items.size(); ++k) {
         const Item& item = items[k];
         if (undone[k] || item.skipped) Finish(item, Outcome::Cancelled);
@@ -440,6 +485,91 @@ void BatchEngine::SettleEncryption(Security::DurableBatch& batch, std::vector<It
             Finish(item, Outcome::SourceKept, -23, 0, item.shredFailure);
         else Finish(item, Outcome::Done, item.result);
     }
+}
+
+namespace {
+
+// The outcomes of the engine that puts back a stopped run's items, handed to that run's
+// engine item by item.
+class UndoObserver : public BatchObserver {
+public:
+    explicit UndoObserver(std::function<void(const ItemResult&)> done) : m_done(std::move(done)) {}
+    void ItemDone(const ItemResult& r) override { m_done(r); }
+
+private:
+    std::function<void(const ItemResult&)> m_done;
+};
+
+}  // namespace
+
+void BatchEngine::Undone(const Finished& item, Outcome outcome, const CString& now, int code, int error,
+                         const CString& reason) {
+    ItemResult r;
+    r.index = item.index;
+    r.path = m_files[item.index].path;
+    r.output = now;
+    r.outcome = IsDone(outcome) ? Outcome::Done : Outcome::Failed;
+    r.code = code;
+    r.error = error;
+    r.reason = reason;
+    if (IsDone(outcome)) ++m_summary.undone;
+    else ++m_summary.undoFailed;
+    std::lock_guard<std::mutex> one(m_observing);
+    m_observer.ItemUndone(r);
+}
+
+void BatchEngine::Undo() {
+    const std::vector<Finished> finished = std::move(m_finished);
+    m_finished.clear();
+    m_observer.Undoing(finished.size());
+    const Operation op = m_plan.operation;
+    if (op == Operation::EncryptCopy || op == Operation::DecryptCopy) {
+        // The copies go: an encrypted one is deleted, a decrypted one (plaintext) shredded.
+        std::vector<CSecureDelete::Target> targets;
+        std::vector<const Finished*> shredding;
+        for (const Finished& f : finished) {
+            if (op == Operation::DecryptCopy) {
+                targets.push_back({f.output, std::nullopt});
+                shredding.push_back(&f);
+                continue;
+            }
+            const int err = f.placed ? Platform::RemoveIfAccepted(f.output, Platform::IsFile(f.placed->first, f.placed->second))
+                                     : (::unlink(f.output.c_str()) == 0 ? 0 : errno);
+            if (err == 0) Undone(f, Outcome::Done, CString());
+            else Undone(f, Outcome::Failed, f.output, -23, err == ESTALE ? 0 : err);
+        }
+        const std::vector<CSecureDelete::Outcome> shred = ShredTargets(targets, false);
+        for (size_t k = 0; k < shredding.size(); ++k) {
+            if (shred[k].IsGone()) Undone(*shredding[k], Outcome::Done, CString());
+            else Undone(*shredding[k], Outcome::Failed, shredding[k]->output, -23, 0, shred[k].reason);
+        }
+        return;
+    }
+    // In place: the opposite operation over what the run made, by an engine of its own, with
+    // every guarantee of a run (durable batches, a plaintext shredded only as it was read). It
+    // is not stopped by the stop that began it; a session's end stops it, each file then whole
+    // under one form or the other.
+    BatchPlan back;
+    const bool decrypting = op == Operation::Encrypt;
+    back.operation = decrypting ? Operation::Decrypt : Operation::Encrypt;
+    back.password = m_plan.password.Clone();
+    back.obfuscateNames = decrypting || (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+    back.progress = m_plan.progress;
+    back.stageHook = m_plan.stageHook;
+    back.oneThread = m_plan.oneThread;
+    for (const Finished& f : finished) {
+        back.files.push_back(f.output);
+        if (!decrypting) back.keying.push_back(f.keying);
+    }
+    UndoObserver observer([&](const ItemResult& r) {
+        const Finished& f = finished[r.index];
+        if (IsDone(r.outcome)) Undone(f, Outcome::Done, r.output);
+        else if (r.outcome == Outcome::Cancelled)
+            Undone(f, Outcome::Failed, f.output, 0, 0, "The program ended before the file was put back.");
+        else Undone(f, Outcome::Failed, r.outcome == Outcome::SourceKept ? r.output : f.output, r.code, r.error, r.reason);
+    });
+    BatchEngine engine(back, observer);
+    engine.Run();
 }
 
 CString BatchEngine::CopyFolder(size_t index) const {
@@ -455,6 +585,7 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
         [&](CFile* source) {
             auto d = std::make_unique<Security::FileDecryptor>(source, m_plan.obfuscateNames, m_plan.password.Str());
             d->stageHook = m_plan.stageHook;
+            d->stopCheck = [this] { return m_stop && m_stop->Requested(); };
             d->toDestination = copies;
             d->durableBatch = &batch;
             return d;
@@ -496,6 +627,11 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
         if (!copies && EarlierRun::Decrypted(item.work, m_plan.password.Str(), earlier, read)) {
             // Decrypted by a run that was killed before the encrypted file went.
             item.output = earlier;
+            item.keying.hint = Security::StoredHint(item.work);
+            try {
+                item.keying.cipher = Security::ReadCipherSettings(item.work);
+            } catch (const std::exception&) {
+            }
             item.result = RemoveIfSame(item.work, read) ? 0 : 99;
             return;
         }
@@ -509,8 +645,16 @@ void BatchEngine::RunDecrypt(const StopRequest& stop, bool copies) {
             int r = engine->ProcessFile(working, hint, false, destination);
             item.held = engine->heldIndex;
             item.output = working;
+            item.keying.hint = hint;
+            if (IsDone(OutcomeOfResult(r))) item.keying.cipher = engine->Settings();
             return r;
         });
+        if (item.result == kStoppedPartWay) {
+            // Stopped part-way through a large file: its output went, its source stays.
+            item.skipped = true;
+            item.held = SIZE_MAX;
+            return;
+        }
     };
     StageSideBySide(
         stop, batch, items, [&](size_t n) -> Security::FileDecryptor& { return engines.ForThread(n); }, stage,
@@ -532,14 +676,24 @@ void BatchEngine::RunShred(const StopRequest& stop) {
         std::vector<Item*> shredding;
         for (Item& item : items) {
             if (item.workError != 0) continue;
-            // Refuses links, folders and special files, leaving them as they are.
-            targets.push_back({item.work, std::nullopt});
+            // Refuses links, folders and special files, leaving them as they are; and a file
+            // that is no longer the one listed (saved over, written to or replaced since).
+            std::optional<CSecureDelete::Expected> pinned;
+            if (m_files[item.index].pinned) {
+                pinned = CSecureDelete::Expected::Of(m_files[item.index].listed);
+                pinned->changedText = CSecureDelete::kNotListedText;
+            }
+            targets.push_back({item.work, pinned});
             shredding.push_back(&item);
         }
-        std::vector<CString> reasons = ShredTargets(targets);
-        for (size_t k = 0; k < shredding.size(); ++k) shredding[k]->shredFailure = reasons[k];
+        const std::vector<CSecureDelete::Outcome> shred = ShredTargets(targets);
+        for (size_t k = 0; k < shredding.size(); ++k) {
+            if (shred[k].kind == CSecureDelete::Outcome::Kept) shredding[k]->shredFailure = shred[k].reason;
+            else if (shred[k].kind == CSecureDelete::Outcome::Untouched) shredding[k]->skipped = true;
+        }
         for (const Item& item : items) {
             if (item.workError != 0) Finish(item, Outcome::Failed, -23, item.workError, FolderReason(item.workError));
+            else if (item.skipped) Finish(item, Outcome::Cancelled);
             else if (!item.shredFailure.empty()) Finish(item, Outcome::Failed, -23, 0, item.shredFailure);
             else Finish(item, Outcome::Done);
         }
@@ -577,19 +731,13 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
             auto r = std::make_unique<Security::FileRekeyer>(m_plan.oldPassword.Str(), m_plan.password.Str(),
                                                              m_plan.hint, settings);
             r->stageHook = m_plan.stageHook;
+            r->stopCheck = [this] { return m_stop && m_stop->Requested(); };
             r->durableBatch = &batch;
             if (m_plan.rekeyRenames) r->SetNaming(m_plan.obfuscateNames, m_plan.hideExtensions);
             if (m_plan.rekeyChunkSize) r->chunkSize = m_plan.rekeyChunkSize;
             return r;
         },
         m_plan.progress);
-    // Each file as the list found it, before any is worked on: a file replaced or swapped
-    // after that is not the one the user chose.
-    std::vector<std::optional<std::pair<dev_t, ino_t>>> listed(m_files.size());
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        struct stat st;
-        if (::lstat(m_files[i].path.c_str(), &st) == 0) listed[i].emplace(st.st_dev, st.st_ino);
-    }
     std::vector<Item> items;
     auto finish = [&] {
         const std::vector<Security::DurableBatch::Placement> placed = batch.PlaceAll();
@@ -601,11 +749,14 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
                 if (IsDone(outcome)) Finish(item, outcome, item.result);
                 else Finish(item, outcome, item.result, item.workError,
                             item.refusal.empty() ? FolderReason(item.workError) : item.refusal);
-            } else if (item.rekeyed && item.rekeyed->code != 0) {
-                Finish(item, Outcome::Failed, item.rekeyed->code, 0, item.rekeyed->reason);
+            } else if (placed[item.held].error == ESTALE && item.rekeyed) {
+                // Saved over or given another name meanwhile: left as it is.
+                Finish(item, Outcome::Failed, -15, 0, item.rekeyed->reason);
             } else if (placed[item.held].error != 0) {
                 Finish(item, Outcome::Failed, ResultFromPlacementError(placed[item.held].error),
                        placed[item.held].error);
+            } else if (item.rekeyed && item.rekeyed->code != 0) {
+                Finish(item, Outcome::Failed, item.rekeyed->code, 0, item.rekeyed->reason);
             } else {
                 item.output = placed[item.held].path;
                 Finish(item, Outcome::Done);
@@ -624,15 +775,22 @@ void BatchEngine::RunRekey(const StopRequest& stop) {
             item.result = -15;
             return;
         }
-        const std::optional<std::pair<dev_t, ino_t>>& pin = listed[item.index];
+        // The file as the list found it: one replaced or swapped since is not the one chosen.
+        const ScannedFile& listed = m_files[item.index];
         item.result = ProcessOne(item.work, known ? &st : nullptr, -15, [&](CString& working) {
-            if (pin) engine->ExpectFile(pin->first, pin->second);
+            if (listed.pinned) engine->ExpectFile(listed.listed.st_dev, listed.listed.st_ino);
             const int code = engine->Rekey(working);
             item.held = engine->heldIndex;
             item.rekeyed = engine->heldResult;
             item.refusal = engine->Refusal();
             return code;
         });
+        if (item.result == kStoppedPartWay) {
+            // Stopped part-way through a large file: its output went, its source stays.
+            item.skipped = true;
+            item.held = SIZE_MAX;
+            return;
+        }
     };
     StageSideBySide(
         stop, batch, items, [&](size_t n) -> Security::FileRekeyer& { return engines.ForThread(n); }, stage, finish);

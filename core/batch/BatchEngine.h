@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/batch/BatchObserver.h"
@@ -38,7 +40,8 @@ public:
     void Scan();
     const std::vector<ScannedFile>& Files() const { return m_files; }
 
-    // The whole run. Every item reached gets exactly one ItemDone, in list order.
+    // The whole run. Every item reached gets exactly one ItemDone, in list order; with
+    // BatchPlan::undoOnStop, a stopped run then puts back the items it had done.
     BatchSummary Run(const StopRequest& stop = StopRequest());
 
     // How many files one batch may hold (DurableBatch::MaxFiles).
@@ -46,6 +49,13 @@ public:
 
 private:
     struct Item;
+    // An item done, as a stop's undoing needs it.
+    struct Finished {
+        size_t index = 0;
+        CString output;  // as the user knows it
+        std::optional<std::pair<dev_t, ino_t>> placed;  // the output placed by this run
+        FileKeying keying;  // Decrypt: what the file was encrypted with
+    };
     void RunEncrypt(const StopRequest& stop, bool copies);
     void RunDecrypt(const StopRequest& stop, bool copies);
     // The files of the run in order, a batch at a time: the files of a batch worked on by
@@ -62,8 +72,15 @@ private:
     CString CopyFolder(size_t index) const;
     void RunShred(const StopRequest& stop);
     void RunRekey(const StopRequest& stop);
-    // Why each target was not shredded (empty: gone), in order.
-    std::vector<CString> ShredTargets(const std::vector<CSecureDelete::Target>& targets);
+    // What became of each target, in order; a stop asked for meanwhile leaves those not yet
+    // overwritten untouched, unless the shred is not to stop (an undoing's).
+    std::vector<CSecureDelete::Outcome> ShredTargets(const std::vector<CSecureDelete::Target>& targets,
+                                                     bool stoppable = true);
+    // Puts back the items of a stopped run that it had done (BatchPlan::undoOnStop).
+    void Undo();
+    // The outcome of putting back finished item k (see BatchObserver::ItemUndone).
+    void Undone(const Finished& item, Outcome outcome, const CString& now, int code = 0, int error = 0,
+                const CString& reason = CString());
     // Takes an item of a side-by-side run in hand: its size, and the lock of large (a deferred
     // lock on the run's large-file mutex) for a file large enough to be worked on alone; then
     // tells the observer. st is what the file's path showed (known: it could be looked at).
@@ -83,6 +100,8 @@ private:
     BatchSummary m_summary;
     WorkFolders m_folders;
     std::unique_ptr<CSecureDelete> m_shredder;
+    const StopRequest* m_stop = nullptr;  // the stop of the run under way
+    std::vector<Finished> m_finished;     // with undoOnStop: the items done, in list order
     std::mutex m_observing;
 };
 

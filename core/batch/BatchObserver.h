@@ -37,6 +37,11 @@ public:
     // An item's outcome, in the order of the file list, once it is final (after its batch is
     // committed or undone).
     virtual void ItemDone(const ItemResult&) {}
+    // A stopped run with BatchPlan::undoOnStop puts back this many items that it had done.
+    virtual void Undoing(size_t /*items*/) {}
+    // One of them: Done when it is back as it was (output: where it is now), Failed when it
+    // could not be put back and stays as the run left it (code, error, reason say why).
+    virtual void ItemUndone(const ItemResult&) {}
 };
 
 }  // namespace Tresora::Batch

@@ -30,6 +30,7 @@ struct ItemResult {
     int error = 0;        // an errno value, when the failure is the system's
     CString reason;       // a text of the suite's own, when there is one
     int64_t bytes = 0;    // the file's size when it was taken
+    CString hint;         // Decrypt, DecryptCopy: the password hint the encrypted file carries
 };
 
 struct BatchSummary {
@@ -38,6 +39,8 @@ struct BatchSummary {
     size_t cancelled = 0;  // undone or never reached
     bool stopped = false;  // the run ended on a stop request
     bool folderProblem = false;  // a folder could not be read whole
+    size_t undone = 0;       // done items put back after the stop (BatchPlan::undoOnStop)
+    size_t undoFailed = 0;   // done items that could not be put back
 };
 
 }  // namespace Tresora::Batch

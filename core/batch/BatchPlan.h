@@ -4,12 +4,14 @@
 // complete before the run starts.
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
 #include "core/batch/SessionEnd.h"
 #include "core/engine/FileCipher.h"
 #include "core/progress/ProgressItem.h"
+#include "core/settings/CipherSettings.h"
 #include "platform/CString.h"
 #include "platform/Secret.h"
 
@@ -28,6 +30,12 @@ enum class Operation {
     Rekey,        // each ".t2p" under the new password (password, hint) in place of oldPassword,
                   // replaced in one step once the new file is on the disk; a stop keeps the files
                   // re-keyed so far and leaves the others under the old password
+};
+
+// The hint and cipher one file is to be encrypted with, where they are not the plan's own.
+struct FileKeying {
+    CString hint;
+    std::optional<Security::CipherSettings> cipher;  // none: the current settings
 };
 
 struct BatchPlan {
@@ -67,6 +75,14 @@ struct BatchPlan {
     Tresora::UI::ProgressItem* progress = nullptr;
     // Handed to every file engine of the run (for tests of what happens around a file).
     Security::FileCipher::StageHook stageHook;
+    // Encrypt, Decrypt, EncryptCopy, DecryptCopy: a run that is stopped puts back what it had
+    // finished before it ends (the windows' Cancel): the files it encrypted are decrypted
+    // again, those it decrypted encrypted again with the hint and cipher they had, its copies
+    // removed (decrypted ones shredded). BatchObserver::ItemUndone tells each.
+    bool undoOnStop = false;
+    // Encrypt: the hint and cipher of files[k] at keying[k], in place of hint and the current
+    // settings (the putting back of a stopped decryption). Empty: the plan's own for all.
+    std::vector<std::optional<FileKeying>> keying;
 };
 
 // Where a run learns that it is to stop: a flag a signal handler may set, or the token of

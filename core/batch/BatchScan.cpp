@@ -50,7 +50,9 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
     auto add = [&](const CString& path, FileOrigin origin) {
         // Overlapping folders or a file named twice: every file is handled once.
         if (!seen.insert(path).second) return;
-        list.push_back({path, std::move(origin)});
+        ScannedFile file{path, std::move(origin)};
+        file.pinned = ::lstat(path.c_str(), &file.listed) == 0;
+        list.push_back(std::move(file));
     };
     FolderScanner reader;
     // Only the paths are wanted: no type name is looked up and no file is opened here.
@@ -86,23 +88,29 @@ bool BatchScan::Collect(const std::vector<CString>& folders, const std::vector<C
     }
     // Every named file counts, however short its name ("a.c" is a real path).
     for (size_t k = 0; k < files.size(); ++k)
-        if (!files[k].empty()) add(files[k], k < fileRoots.size() ? OriginBelow(fileRoots[k], files[k]) : FileOrigin());
+        if (!files[k].empty() && !IsLeftover(files[k]))
+            add(files[k], k < fileRoots.size() ? OriginBelow(fileRoots[k], files[k]) : FileOrigin());
     return whole;
 }
 
-bool BatchScan::Keep(const CString& path, const CString& folder) {
+bool BatchScan::IsLeftover(const CString& path) {
     using Security::StagedOutputFile;
     const CString name = FileNameOf(path);
     if (StagedOutputFile::IsStagedName(name)) {
         // Half an output of a run that was killed: never the user's file.
         if (StagedOutputFile::RemoveLeftover(path)) m_observer.Noted({ScanNote::LeftoverRemoved, path, 0});
-        return false;
+        return true;
     }
     if (CSecureDelete::IsStandInName(name)) {
         // A file a killed run was shredding: what it still holds goes now.
         if (CSecureDelete::RemoveStandIn(path)) m_observer.Noted({ScanNote::LeftoverRemoved, path, 0});
-        return false;
+        return true;
     }
+    return false;
+}
+
+bool BatchScan::Keep(const CString& path, const CString& folder) {
+    if (IsLeftover(path)) return false;
     if (m_ownFolders.empty()) {
         // The suite's settings, state (log, shred sessions) and runtime folders.
         const char* tmp = getenv("TMPDIR");

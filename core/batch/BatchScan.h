@@ -1,7 +1,10 @@
 #pragma once
 // The list of a batch: every regular file below the folders (links never followed) and the
-// files named, each once, in order. Leftovers of an interrupted run (half outputs, shred
-// stand-ins) are removed as they are met and never listed; nor are the suite's own files.
+// files named, each once, in order, each pinned as it was listed. Leftovers of an interrupted
+// run (half outputs, shred stand-ins) are removed as they are met and never listed, named or
+// found in a folder; nor are the suite's own files found in a folder.
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "core/batch/BatchObserver.h"
@@ -13,6 +16,10 @@ namespace Tresora::Batch {
 struct ScannedFile {
     CString path;
     FileOrigin origin;
+    // The file as it was listed (lstat, never through a link): what a step that replaces or
+    // removes it makes sure its name still holds. Not pinned when it could not be looked at.
+    bool pinned = false;
+    struct stat listed = {};
 };
 
 class BatchScan {
@@ -27,6 +34,9 @@ public:
 private:
     // True when a file the scan met is to be listed.
     bool Keep(const CString& path, const CString& folder);
+    // True (and removed, and noted) when path is what an interrupted run left: half an output
+    // or a file it was shredding, never the user's file.
+    bool IsLeftover(const CString& path);
 
     BatchObserver& m_observer;
     std::vector<CString> m_ownFolders;

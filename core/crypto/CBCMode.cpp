@@ -39,6 +39,7 @@ bool CBCMode::RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, C
     unsigned char* in = m_inChunk.get();
     unsigned char* out = m_outChunk.get();
     for (uint64_t offset = 0;; offset += chunk) {
+        if (offset > 0) ThrowIfStopped();
         // Never more than the length: when decrypting, the trailer follows the body.
         size_t wanted = size_t(std::min(chunk, length - offset));
         size_t n = ReadChunk(source, wanted);
@@ -75,6 +76,7 @@ bool CBCMode::RunChunksOverlapped(ChunkIo& io, IBlockCipher& cipher, uint64_t le
     try {
         queueRead(0, 0);
         for (uint64_t offset = 0, k = 0;; offset += chunk, ++k) {
+            if (k > 0) ThrowIfStopped();
             const size_t wanted = size_t(std::min(chunk, length - offset));
             size_t n = io.TakeRead();
             StepWrittenChunks(io, stepped);

@@ -20,6 +20,7 @@ bool ECBMode::DecryptFile(IBlockCipher& cipher, uint64_t length, int32_t /*padCo
     unsigned char* out = m_outChunk.get();
     uint64_t offset = 0;
     while (offset < length) {
+        if (offset > 0) ThrowIfStopped();
         size_t wanted = size_t(std::min(uint64_t(m_chunkSize), length - offset));
         size_t n = ReadChunk(source, wanted);
         if (n == 0) break;

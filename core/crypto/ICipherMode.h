@@ -13,6 +13,7 @@
 #include "platform/CString.h"
 #include "platform/File.h"
 #include "core/progress/ProgressItem.h"
+#include "core/progress/Stopped.h"
 
 namespace Tresora::Security {
 
@@ -53,6 +54,8 @@ public:
     // The progress item of the next file calls (borrowed; null: no progress, no pumping).
     void SetProgressItem(Tresora::UI::ProgressItem* item) { m_progress = item; }
     Tresora::UI::ProgressItem* GetProgressItem() const { return m_progress; }
+    // Asked between the chunks of the next file calls: true ends the call with Tresora::Stopped.
+    void SetStopCheck(Tresora::StopCheck check) { m_stop = std::move(check); }
     int32_t GetBlockSize() const { return m_blockSize; }
 
 protected:
@@ -72,6 +75,10 @@ protected:
                              CFile& destination);
     // One progress step for each chunk written since the last call.
     void StepWrittenChunks(const ChunkIo& io, uint64_t& stepped);
+    // Throws Tresora::Stopped when the stop check says so.
+    void ThrowIfStopped() const {
+        if (m_stop && m_stop()) throw Tresora::Stopped();
+    }
     // Progress set-up for a file call, and one step after a chunk.
     void BeginProgress(uint64_t length, const char* label);
     void StepProgress();
@@ -107,6 +114,7 @@ protected:
     ChunkBuffer m_thirdChunk;  // with the other two, the turns of a body of several chunks
     int32_t m_chunkSize = kChunkSize;
     Tresora::UI::ProgressItem* m_progress = nullptr;
+    Tresora::StopCheck m_stop;
     size_t m_inUsed = 0;   // high-water marks of the chunk buffers: what a wipe has to zero
     size_t m_outUsed = 0;
     size_t m_thirdUsed = 0;

@@ -39,20 +39,21 @@ DurableBatch::Io& DurableBatch::Steps() {
 
 size_t DurableBatch::Hold(StagedOutputFile& output, const CString& finalName, bool replace,
                           std::function<CString()> chooseAgain, std::function<void()> placed,
-                          std::function<bool()> mayPlace) {
+                          Platform::NameCheck mayReplace) {
     Held h;
     h.output = output.TakeOver();
     struct stat st;
     if (::fstat(h.output->File().GetHandle(), &st) == 0) {
         h.bytes = st.st_size;
         h.device = st.st_dev;
+        h.inode = st.st_ino;
         h.known = true;
     }
     h.finalName = finalName;
     h.replace = replace;
     h.chooseAgain = std::move(chooseAgain);
     h.placed = std::move(placed);
-    h.mayPlace = std::move(mayPlace);
+    h.mayReplace = std::move(mayReplace);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes += h.bytes;
     m_held.push_back(std::move(h));
@@ -109,13 +110,8 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
             h.output->Discard(true);
             return;
         }
-        if (h.mayPlace && !h.mayPlace()) {
-            out[i].error = ESTALE;
-            h.output->Discard(true);
-            return;
-        }
         CString name = h.finalName;
-        int err = h.output->Place(name, h.replace);
+        int err = h.output->Place(name, h.replace, h.mayReplace);
         for (int attempt = 0; err == EEXIST && !h.replace && h.chooseAgain && attempt < 100; ++attempt) {
             {
                 std::lock_guard<std::mutex> one(choosing);
@@ -130,6 +126,8 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
             return;
         }
         out[i].path = name;
+        out[i].device = h.device;
+        out[i].inode = h.inode;
     };
     Platform::RunConcurrently(byFolder.size(), threads, [&](size_t f) {
         for (size_t i : byFolder[f]) place(i);

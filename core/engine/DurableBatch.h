@@ -55,6 +55,8 @@ public:
     struct Placement {
         int error = 0;   // 0, or the errno value of the step that failed (output removed)
         CString path;    // its final path
+        dev_t device = 0;  // the output itself, so that what stands under path can be told
+        ino_t inode = 0;   // from it later
     };
 
     DurableBatch() = default;
@@ -71,11 +73,13 @@ public:
     // modes of the folder the engine keeps). Returns the output's index in the batch. Hold,
     // Size, Full and CloseLater may be called from several threads at once; PlaceAll and
     // DiscardAll only when no other thread uses the batch.
-    // mayPlace, when given, is asked just before the output takes its name: false leaves it
-    // out (removed; its Placement's error is ESTALE).
+    // mayReplace, with replace, is asked about the file the output displaces, after the two
+    // have swapped names in one step (StagedOutputFile::Place): false swaps them back and
+    // leaves the output out (removed; its Placement's error is ESTALE), as when the name holds
+    // nothing any more. So a save that lands on the name just before is never replaced.
     size_t Hold(StagedOutputFile& output, const CString& finalName, bool replace,
                 std::function<CString()> chooseAgain, std::function<void()> placed,
-                std::function<bool()> mayPlace = {});
+                Platform::NameCheck mayReplace = {});
 
     size_t Size() const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -108,7 +112,8 @@ private:
         bool replace = false;
         std::function<CString()> chooseAgain;
         std::function<void()> placed;
-        std::function<bool()> mayPlace;
+        Platform::NameCheck mayReplace;
+        ino_t inode = 0;
         int64_t bytes = 0;
         dev_t device = 0;    // the file system the output is on
         bool known = false;  // device is known (the output could be examined when held)

@@ -109,6 +109,17 @@ CString ReadPasswordHint(const CString& path) {
 
 CString GetPasswordHint(const CString& path) { return ReadPasswordHint(path); }
 
+CString StoredHint(const CString& path) {
+    CFile file;
+    if (!EngineFileOps::OpenForReading(path, file, nullptr)) return CString();
+    try {
+        CFileHeader header;
+        return header.Read(file) ? header.GetHint() : CString();
+    } catch (const CFileException&) {
+        return CString();
+    }
+}
+
 bool CheckPassword(const unsigned char* decipheredKeyCheck, const CString& password,
                    const CipherSettings& settings) {
     CipherSettings s = settings;

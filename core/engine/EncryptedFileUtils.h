@@ -30,6 +30,8 @@ bool HasTrailerTagAt(const CFile& file, int64_t length);
 // the hint is empty or the file has no readable trailer.
 CString ReadPasswordHint(const CString& path);
 CString GetPasswordHint(const CString& path);
+// The hint as the user typed it: empty when there is none or it cannot be read.
+CString StoredHint(const CString& path);
 
 // True with the original name when the password is right; false with "Incorrect Password!"
 // when it is wrong; false with name unchanged when the file cannot be opened.

@@ -24,6 +24,7 @@
 #include "core/crypto/ICipherMode.h"
 #include "core/crypto/InitVector.h"
 #include "core/progress/ProgressItem.h"
+#include "core/progress/Stopped.h"
 #include "core/engine/StagedOutputFile.h"
 
 namespace Tresora::Security {
@@ -97,6 +98,9 @@ public:
 
     // Makes cipher, mode, key and key check for settings and the stored password.
     void SetupKeys(const CipherSettings& settings);
+    // The settings the engine is keyed for: an encryptor's, or those of the file a decryptor
+    // opened last.
+    const CipherSettings& Settings() const { return settings; }
     // Whether the open source ends in "<tkk>".
     bool SourceHasTrailerTag();
 
@@ -109,6 +113,9 @@ public:
     Tresora::UI::ProgressItem* progress = nullptr;
     // Called at each stage of a file; empty: nothing.
     StageHook stageHook;
+    // Asked between the chunks of a large file: true ends ProcessFile with Tresora::Stopped,
+    // the output discarded and the source as it was. Empty: never.
+    Tresora::StopCheck stopCheck;
     // Not owned. When set, the encryptor hands each finished output to the batch instead of
     // placing it: ProcessFile returns 0 with the name the output is to get, and the batch
     // places it (reporting OutputInPlace then). The decryptor does the same for every output

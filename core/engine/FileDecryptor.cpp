@@ -12,6 +12,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/OriginalName.h"
+#include "platform/GuardedName.h"
 #include "platform/PathParts.h"
 #include "platform/Prompt.h"
 
@@ -110,6 +111,7 @@ int FileDecryptor::ProcessContents(CString& hint) {
             InitVector fileIv;
             fileIv.SetFromHex(header.GetIV());
             mode->SetProgressItem(progress);
+            mode->SetStopCheck(stopCheck);
             const int64_t body = source->GetLength() - header.GetTrailerLength();
             const int64_t size = header.GetOriginalSize();
             const int32_t pad = header.GetPadCount();
@@ -274,16 +276,11 @@ void FileDecryptor::HoldInBatch(const CString& sourcePath, const CString& folder
             ReportStage(Stage::OutputInPlace, nullptr);
             if (removeSource) {
                 // Held open past its deletion, so that the batch frees the blocks of all
-                // its encrypted files together.
+                // its encrypted files together. Deleted only while its name still holds the
+                // file that was read: a newer one saved there meanwhile stays.
                 int fd = ::open(sourcePath.c_str(),
                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                auto same = [&opened](const struct stat& st) {
-                    return st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
-                };
-                struct stat now;
-                if ((fd < 0 || (::fstat(fd, &now) == 0 && same(now))) &&
-                    ::lstat(sourcePath.c_str(), &now) == 0 && same(now) &&
-                    ::unlink(sourcePath.c_str()) == 0)
+                if (Platform::RemoveIfAccepted(sourcePath, Platform::IsFile(opened.st_dev, opened.st_ino)) == 0)
                     ReportStage(Stage::SourceRemoved, nullptr);
                 batch->CloseLater(fd);
             }
@@ -310,12 +307,10 @@ int FileDecryptor::PlaceAndRemoveSource(const CString& sourcePath, const CString
     ReportStage(Stage::OutputInPlace, nullptr);
     if (!toDestination) {
         // Remove the encrypted file, unless its name now holds another file (the decrypted
-        // one replaced it).
-        struct stat now;
-        if (::lstat(sourcePath.c_str(), &now) == 0 && now.st_dev == openedStatus.st_dev &&
-            now.st_ino == openedStatus.st_ino) {
-            if (::unlink(sourcePath.c_str()) != 0)
-                throw CFileException(CFileException::CauseFromErrno(errno), errno, sourcePath);
+        // one replaced it, or a newer one was saved there meanwhile).
+        const int err = Platform::RemoveIfAccepted(sourcePath, Platform::IsFile(openedStatus.st_dev, openedStatus.st_ino));
+        if (err != 0 && err != ESTALE) throw CFileException(CFileException::CauseFromErrno(err), err, sourcePath);
+        if (err == 0) {
             EngineFileOps::SyncFolder(folder);
             ReportStage(Stage::SourceRemoved, nullptr);
         }

@@ -169,6 +169,7 @@ int FileEncryptor::ProcessContents(CString& hint) {
     const int64_t length = openedStatus.st_size;
     const int32_t pad = length % 16 ? int32_t(16 - length % 16) : 0;
     mode->SetProgressItem(progress);
+    mode->SetStopCheck(stopCheck);
     CFile& out = OutputFile();
     int result = 0;
     int64_t written = 0;

@@ -16,6 +16,7 @@
 #include "core/engine/EngineFileOps.h"
 #include "core/engine/OriginalName.h"
 #include "platform/CString.h"
+#include "platform/GuardedName.h"
 #include "platform/PathParts.h"
 
 namespace Tresora::Security {
@@ -93,20 +94,19 @@ void FileRekeyer::ExpectFile(unsigned long long device, unsigned long long inode
 
 int FileRekeyer::PlaceOutput(CString& path) {
     // The new file replaces the old one only while the name still holds the file that was
-    // read: one put there meanwhile (a save, a swap) is not lost.
-    auto replaced = [&] {
-        struct stat now;
-        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == m_openedDevice && now.st_ino == m_openedInode)
-            return false;
-        m_refusal = kReplacedText;
-        return true;
+    // read: one put there meanwhile (a save, a swap) is not lost. The two swap names in one
+    // step and the one that came out is looked at (Platform::ReplaceIfAccepted).
+    const Platform::NameCheck theFileRead = Platform::IsFile(dev_t(m_openedDevice), ino_t(m_openedInode));
+    auto replace = [&](const CString& name) {
+        const int err = destination.Commit(name, true, theFileRead);
+        if (err == ESTALE) m_refusal = kReplacedText;
+        return err;
     };
     // A name from the file itself: only its last part counts, and a name that is none keeps
     // the path.
     const CString original = FileNameOf(m_originalName);
     if (!m_rename || original.empty() || original == "." || original == "..") {
-        if (replaced()) return -15;
-        const int err = destination.Commit(path, true);
+        const int err = replace(path);
         return err ? ResultFromErrno(err, -15) : 0;
     }
     const CString folder = FolderOf(path);
@@ -115,8 +115,7 @@ int FileRekeyer::PlaceOutput(CString& path) {
         const CString name = NewName(base, path);
         if (name.empty()) return -11;
         const bool same = name == path;
-        if (same && replaced()) return -15;
-        const int err = destination.Commit(name, same);
+        const int err = same ? replace(name) : destination.Commit(name, false);
         if (err == EEXIST && !same) continue;  // taken meanwhile: choose again
         if (err) return err == ENAMETOOLONG ? -11 : ResultFromErrno(err, -15);
         if (same) return 0;
@@ -125,11 +124,8 @@ int FileRekeyer::PlaceOutput(CString& path) {
         int removed = 0;
         try {
             ReportStage(Stage::OutputLinked, nullptr);
-            struct stat now;
-            if (::lstat(path.c_str(), &now) == 0 && now.st_dev == m_openedDevice &&
-                now.st_ino == m_openedInode &&
-                ::unlink(path.c_str()) != 0)
-                removed = ResultFromErrno(errno, -15);
+            const int err = Platform::RemoveIfAccepted(path, theFileRead);
+            if (err != 0 && err != ESTALE) removed = ResultFromErrno(err, -15);
         } catch (const CFileException& e) {
             removed = ResultFromCause(e, -15);
         }
@@ -158,12 +154,6 @@ int FileRekeyer::HoldOutput(const CString& path) {
     const CString folder = FolderOf(path);
     const FileTimes times = folderTimes;
     const unsigned long long device = m_openedDevice, inode = m_openedInode;
-    // Why path no longer holds the file that was read, as the only name of it (empty: it does).
-    auto changed = [path, device, inode]() -> CString {
-        struct stat now;
-        if (::lstat(path.c_str(), &now) != 0 || now.st_dev != device || now.st_ino != inode) return kReplacedText;
-        return now.st_nlink > 1 ? kHardLinksText : "";
-    };
     CString base;
     result->name = path;
     if (m_rename && !original.empty() && original != "." && original != "..") {
@@ -177,12 +167,13 @@ int FileRekeyer::HoldOutput(const CString& path) {
         chooseAgain = [this, base, path, result] { return result->name = NewName(base, path); };
     // The new file takes its name, and the folder gets its times back; under another name,
     // the old file goes then, while its name still holds it (both stay otherwise).
-    auto placed = [this, same, path, folder, times, changed, result] {
+    auto placed = [this, same, path, folder, times, device, inode, result] {
         if (!same) {
             ReportStage(Stage::OutputLinked, nullptr);
-            if (changed() != kReplacedText && ::unlink(path.c_str()) != 0) {
+            const int err = Platform::RemoveIfAccepted(path, Platform::IsFile(dev_t(device), ino_t(inode)));
+            if (err != 0 && err != ESTALE) {
                 // The old file stays as it was; its copy under the new password goes.
-                result->code = ResultFromErrno(errno, -15);
+                result->code = ResultFromErrno(err, -15);
                 ::unlink(result->name.c_str());
             }
         }
@@ -191,16 +182,24 @@ int FileRekeyer::HoldOutput(const CString& path) {
     };
     // Over the old name only while it holds the file that was read, under no other name: one
     // put there meanwhile (a save, a swap) is not lost, nor does a second name keep the old
-    // password unseen.
-    std::function<bool()> mayPlace;
-    if (same)
-        mayPlace = [changed, result] {
-            result->reason = changed();
-            if (result->reason.empty()) return true;
-            result->code = -15;
-            return false;
+    // password unseen. The two swap names in one step and the one that came out is looked at
+    // (DurableBatch::Hold); a name that holds nothing any more is refused as replaced.
+    Platform::NameCheck mayReplace;
+    if (same) {
+        result->code = -15;
+        result->reason = kReplacedText;
+        mayReplace = [device, inode, result](const struct stat& found) {
+            if (found.st_dev != dev_t(device) || found.st_ino != ino_t(inode)) return false;
+            if (found.st_nlink > 1) {
+                result->reason = kHardLinksText;
+                return false;
+            }
+            result->code = 0;
+            result->reason.clear();
+            return true;
         };
-    heldIndex = durableBatch->Hold(destination, result->name, same, chooseAgain, placed, mayPlace);
+    }
+    heldIndex = durableBatch->Hold(destination, result->name, same, chooseAgain, placed, mayReplace);
     heldResult = result;
     return 0;
 }
@@ -273,6 +272,9 @@ int FileRekeyer::Rekey(CString& path) {
         c = ResultFromCause(e, -15);
     } catch (const std::bad_alloc&) {
         c = -15;
+    } catch (...) {
+        destination.Discard(false);
+        throw;
     }
     if (c == 0) {
         ApplySourceStatus(destination.File(), sourceStatus, false);
@@ -336,6 +338,7 @@ int FileRekeyer::ProcessContents(CString& hint) {
     m_source.SeekToBegin();
     CFile& dest = destination.File();
     for (int64_t offset = 0; offset < body;) {
+        if (offset > 0 && stopCheck && stopCheck()) throw Tresora::Stopped();
         const size_t n = size_t(std::min<int64_t>(int64_t(chunk), body - offset));
         m_source.ReadExact(in.bytes.data(), n);
         if (oldChained)

@@ -106,9 +106,14 @@ int StagedOutputFile::Link(const CString& finalPath) {
     return 0;
 }
 
-int StagedOutputFile::Replace(const CString& finalPath) {
-    if (!m_unnamed) return ::rename(m_tempPath.c_str(), finalPath.c_str()) == 0 ? 0 : errno;
-    // An unnamed file first takes a fresh name of its own, then renames over the old file.
+int StagedOutputFile::Replace(const CString& finalPath, const Platform::NameCheck& check) {
+    // Over whatever the name holds, or only over a file the check accepts.
+    auto over = [&](const CString& from) {
+        if (check) return Platform::ReplaceIfAccepted(from, finalPath, check);
+        return ::rename(from.c_str(), finalPath.c_str()) == 0 ? 0 : errno;
+    };
+    if (!m_unnamed) return over(m_tempPath);
+    // An unnamed file first takes a fresh name of its own, then goes over the old file.
     for (int attempt = 0; attempt < 100; ++attempt) {
         CString name = m_folder + "/." + Platform::RandomHex(kStagedHexChars) + ".tmp";
         int err = 0;
@@ -117,21 +122,25 @@ int StagedOutputFile::Replace(const CString& finalPath) {
             err = errno;
         if (err == EEXIST) continue;
         if (err) return err;
-        if (::rename(name.c_str(), finalPath.c_str()) == 0) return 0;
-        err = errno;
-        ::unlink(name.c_str());
+        err = over(name);
+        if (err == 0) return 0;
+        // The fresh name goes again while it still holds this file.
+        struct stat mine, there;
+        if (::fstat(m_file.GetHandle(), &mine) == 0 && ::lstat(name.c_str(), &there) == 0 &&
+            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+            ::unlink(name.c_str());
         return err;
     }
     return EEXIST;
 }
 
-int StagedOutputFile::Commit(const CString& finalPath, bool replace) {
+int StagedOutputFile::Commit(const CString& finalPath, bool replace, const Platform::NameCheck& check) {
     if (m_done || !m_file.IsOpen()) return EBADF;
     if (!m_synced) {
         if (::fsync(m_file.GetHandle()) != 0) return errno;
         m_synced = true;
     }
-    int err = replace ? Replace(finalPath) : Link(finalPath);
+    int err = replace ? Replace(finalPath, check) : Link(finalPath);
     if (err) return err;
     m_done = true;
     m_tempPath.clear();
@@ -145,9 +154,9 @@ int StagedOutputFile::Commit(const CString& finalPath, bool replace) {
     return 0;
 }
 
-int StagedOutputFile::Place(const CString& finalPath, bool replace) {
+int StagedOutputFile::Place(const CString& finalPath, bool replace, const Platform::NameCheck& check) {
     if (m_done || !m_file.IsOpen()) return EBADF;
-    int err = replace ? Replace(finalPath) : Link(finalPath);
+    int err = replace ? Replace(finalPath, check) : Link(finalPath);
     if (err) return err;
     m_done = true;
     m_tempPath.clear();

@@ -8,6 +8,7 @@
 
 #include "platform/CString.h"
 #include "platform/File.h"
+#include "platform/GuardedName.h"
 
 namespace Tresora::Security {
 
@@ -31,13 +32,15 @@ public:
     // name is never touched and EEXIST comes back, so the caller can try another name; with
     // replace the file is renamed over finalPath in one step. Returns 0 or an errno value; on
     // failure the staged file stays for another try or Discard. On success the file is closed
-    // and its folder synced.
-    int Commit(const CString& finalPath, bool replace);
+    // and its folder synced. A check works as with Place.
+    int Commit(const CString& finalPath, bool replace, const Platform::NameCheck& check = {});
 
     // For a batch that made the data durable itself (one sync for many files): the final
     // name as Commit gives it, without a sync of the file or of its folder; the caller syncs
-    // each folder once. 0 or an errno value, as Commit.
-    int Place(const CString& finalPath, bool replace);
+    // each folder once. 0 or an errno value, as Commit. With replace and a check, the file
+    // takes the place of the one at finalPath only while that is a file the check accepts
+    // (Platform::ReplaceIfAccepted): ESTALE otherwise, with finalPath as it was.
+    int Place(const CString& finalPath, bool replace, const Platform::NameCheck& check = {});
 
     // Moves the staged file into a new object that a batch keeps; this one is left empty.
     std::unique_ptr<StagedOutputFile> TakeOver();
@@ -60,7 +63,7 @@ public:
 
 private:
     int Link(const CString& finalPath);
-    int Replace(const CString& finalPath);
+    int Replace(const CString& finalPath, const Platform::NameCheck& check);
 
     CString m_folder;
     CString m_tempPath;

@@ -9,15 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "core/settings/CRegValueBase.h"
 #include "platform/Concurrently.h"
 #include "platform/File.h"
+#include "platform/ProcessHolders.h"
 #include "platform/Random.h"
 #include "core/progress/PumpWaitingMessages.h"
 #include "core/progress/ReplaceableHook.h"
@@ -138,6 +141,8 @@ int CSecureDelete::Io::SyncFolder(int dirFd) {
 
 const char* const CSecureDelete::kChangedText =
     "The file changed after it was encrypted; it was not shredded.";
+const char* const CSecureDelete::kNotListedText =
+    "The file was changed or saved over after it was chosen; it was not shredded.";
 
 namespace {
 const char* const kReplacedText = "The file was replaced while it was being shredded; it was not deleted.";
@@ -148,17 +153,29 @@ const char* const kOpenElsewhereText =
 const char* const kOpenedMeanwhileText =
     "Another program opened the file while it was being shredded; it was put back under its name.";
 
+// How long a shred waits at one time for programs that have a file open to let it go.
+constexpr std::chrono::milliseconds kLeaseWait{1000};
+// How often a file may be let through to programs that read it before it is left alone.
+constexpr int kMaxLetThroughs = 100;
+// How often the leases of a folder's files are looked at while its files are written.
+constexpr std::chrono::milliseconds kWatchInterval{10};
+
 // A write lease on the file under its stand-in name: the system grants it only while no other
-// program has the file open, and breaks it when one opens the file afterwards. A program that
-// opened the file before the rename and writes to it later would otherwise lose that write.
+// program has the file open, and breaks it when one opens the file afterwards. The opener's
+// open waits until the lease is given up; meanwhile F_GETLEASE tells which lease the opener
+// could live with: a read lease when it only reads, none when it writes. A reader (a file
+// manager learning the file's type, a thumbnailer, an indexer, a backup) is let through: the
+// lease is given up, taken again once the reader has closed the file, and the file looked at
+// to see that nothing wrote to it meanwhile. A writer keeps the file: it goes back under its
+// name, and the program that saves into it loses nothing.
 //
 // When a lease is broken the system sends its holder a signal (SIGIO unless told otherwise,
 // which ends a process that does not catch it). The shredder asks for SIGURG instead, whose
-// default is to be ignored, and learns of a break by asking for the lease's state after each
-// piece it writes and before the deletion. So no handler is installed and no thread's signal
-// mask changes: nothing the rest of the program must know about. A program that handles
-// SIGURG itself gets no lease (it would see signals it did not ask for): its files are shredded
-// as without one.
+// default is to be ignored, and learns of a break by asking for the lease's state between
+// files and pieces. So no handler is installed and no thread's signal mask changes: nothing
+// the rest of the program must know about. A program that handles SIGURG itself gets no lease
+// (it would see signals it did not ask for): its files are shredded as without one. The signal
+// is asked for again before every lease: the system forgets it when a lease is given up.
 //
 // 0: held. EAGAIN: another program has the file open. Any other value: no lease to be had
 // here (not the file's owner, a file system without leases): shredded without one.
@@ -171,14 +188,17 @@ int TakeWriteLease(int fd) {
     return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
 }
 
-// True when another program opened the file since the lease was taken; its open waits until
-// the lease is given up.
-bool LeaseBroken(int fd) { return ::fcntl(fd, F_GETLEASE) != F_WRLCK; }
-
 // Gives the lease up, when one is held; a program whose open waits for it goes on.
 void ReleaseLease(int fd, bool& leased) {
     if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
     leased = false;
+}
+
+// Nothing wrote to, truncated, renamed or linked the file between the two looks.
+bool Unchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_nlink == b.st_nlink &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 }  // namespace
 
@@ -260,48 +280,6 @@ bool CSecureDelete::OverwriteRange(int fd, int64_t offset, size_t n, int& error)
     return true;
 }
 
-bool CSecureDelete::OverwriteFile(int fd, int64_t size, bool leased, int& error) {
-    const int64_t rest = size - 1;
-    ShownProgress shown(progress && rest > kProgressThreshold ? progress : nullptr);
-    const int upper = int(rest / 1048576);
-    if (shown.Item()) {
-        progress->SetPos(0);
-        progress->SetLabelText("Shredding...");
-        progress->SetRange(0, upper);
-        progress->SetStep(1);
-        progress->Show(1);
-    }
-    // The bar counts the MiB of one pass; every pass moves it by its share.
-    const int64_t stepBytes = int64_t(1048576) * passes;
-    int64_t written = 0;
-    int steps = 0;
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-        // The last byte first, so that the file's length is never extended by what follows;
-        // then the rest front to back in large writes, and the pass onto the disk.
-        if (!OverwriteRange(fd, size - 1, 1, error)) return false;
-        for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
-            size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
-            if (!OverwriteRange(fd, offset, n, error)) return false;
-            if (leased && LeaseBroken(fd)) {
-                error = EBUSY;  // the caller tells why
-                return false;
-            }
-            written += int64_t(n);
-            while (shown.Item() && steps < upper && written / stepBytes > steps) {
-                ++steps;
-                progress->StepIt();
-                Tresora::PumpWaitingMessages();
-            }
-        }
-        if (io->SyncData(fd) != 0) {
-            error = errno;
-            return false;
-        }
-    }
-    if (shown.Item()) progress->SetPos(upper);
-    return true;
-}
-
 bool CSecureDelete::DeleteFileSecurely(const CString& path) { return Shred(path, nullptr); }
 
 bool CSecureDelete::DeleteFileSecurely(const CString& path, const Expected& expected) {
@@ -309,7 +287,7 @@ bool CSecureDelete::DeleteFileSecurely(const CString& path, const Expected& expe
 }
 
 // One file between its look and its deletion: the folder, the open and locked file, the mode
-// to give back, and why it stopped when it did.
+// to give back, its lease, and why it stopped when it did.
 struct CSecureDelete::Job {
     ShredPath target;
     // Declared before the guard, so that the mode goes back before the file is closed.
@@ -319,10 +297,25 @@ struct CSecureDelete::Job {
     CString path;
     CString standIn;  // the name the file has taken in its folder; empty: still its own
     bool leased = false;  // a write lease is held on the file (see TakeWriteLease)
+    // Another program has the file open: the lease is to be taken again before the file is
+    // written or deleted, and the file must then still be as it was (before).
+    bool waiting = false;
+    struct stat before = {};
+    int letThrough = 0;  // how often a reader was let through
+    bool begun = false;  // zeros have been written to it
+    bool untouched = false;  // the run was stopped before anything was written to it
     CString reason;  // empty while all is well
 
     void Fail(const CString& why) { reason = why; }
     void Fail(int error) { reason = ErrorText(error); }
+    bool Working() const { return reason.empty() && !untouched; }
+};
+
+// The jobs of one folder of a list, worked on by one thread, and when their leases were last
+// looked at.
+struct CSecureDelete::Group {
+    std::vector<Job*> jobs;
+    std::chrono::steady_clock::time_point watched{};
 };
 
 CString CSecureDelete::ErrorText(int error) {
@@ -346,7 +339,7 @@ bool CSecureDelete::Open(Job& job, const Expected* expected, OpenFolders* folder
     RestoredMode& mode = job.mode.emplace(target.FolderFd(), name, target.Status().st_mode & 07777);
 
     if (expected && !expected->Matches(target.Status())) {
-        job.Fail(kChangedText);
+        job.Fail(expected->ChangedText());
         return false;
     }
     // Never through a link, never blocking on a pipe swapped in. Each pass is synced whole.
@@ -383,7 +376,7 @@ bool CSecureDelete::Open(Job& job, const Expected* expected, OpenFolders* folder
     }
     if (expected && !expected->Matches(job.now)) {
         // Written or saved over since it was read: what it holds now was never encrypted.
-        job.Fail(kChangedText);
+        job.Fail(expected->ChangedText());
         return false;
     }
     if (job.now.st_nlink > 1 && job.now.st_size > 0) {
@@ -424,14 +417,22 @@ bool CSecureDelete::TakeStandIn(Job& job, const Expected* expected) {
     struct stat now;
     const char* why = nullptr;
     if (!target.StillRefersTo(standIn.c_str())) {
-        // While the file examined still has a name, what the rename moved was another file
-        // that took the name meanwhile: it goes back. Else the stand-in was taken over.
-        if (::fstat(job.file.GetHandle(), &now) != 0 || now.st_nlink == 0) job.standIn.clear();
+        // The rename moved another file: one saved under the name just before it (the file
+        // examined may have lost its last name to it). It goes back under a name the user
+        // sees; it never stays under a stand-in's, which a later run would shred.
+        struct stat there;
+        if (::fstatat(dir, standIn.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) job.standIn.clear();
         why = kReplacedText;
-    } else if (lease == EAGAIN) why = kOpenElsewhereText;
-    else if (::fstat(job.file.GetHandle(), &now) != 0) err = errno;
-    else if (expected && !expected->Matches(now)) why = kChangedText;
+    } else if (::fstat(job.file.GetHandle(), &now) != 0) err = errno;
+    else if (expected && !expected->Matches(now)) why = expected->ChangedText();
     else if (now.st_nlink > 1 && now.st_size > 0) why = kHardLinksText;
+    else if (lease == EAGAIN) {
+        // Open in another program. One that may write to it keeps it; one that only reads is
+        // waited for (AwaitLeases).
+        if (Tresora::Platform::OpenForWritingElsewhere(now.st_dev, now.st_ino)) why = kOpenElsewhereText;
+        job.waiting = true;
+        job.before = now;
+    }
     if (why || err != 0) {
         PutBack(job);
         if (why) job.Fail(why);
@@ -443,6 +444,13 @@ bool CSecureDelete::TakeStandIn(Job& job, const Expected* expected) {
 }
 
 void CSecureDelete::PutBack(Job& job) {
+    // A program that opened the file meanwhile waits for the lease: it goes on once the file
+    // has a name again.
+    struct LeaseOnExit {
+        Job& job;
+        ~LeaseOnExit() { ReleaseLease(job.file.GetHandle(), job.leased); }
+    } lease{job};
+    job.waiting = false;
     if (job.standIn.empty()) return;
     const int dir = job.target.FolderFd();
     const CString& name = job.target.Name();
@@ -455,22 +463,128 @@ void CSecureDelete::PutBack(Job& job) {
         job.standIn.clear();
         io->SyncFolder(dir);
     }
-    // A program that opened the file meanwhile waits for the lease: it goes on now, with the
-    // file back under a name.
-    ReleaseLease(job.file.GetHandle(), job.leased);
 }
 
-bool CSecureDelete::KeptForOpener(Job& job) {
-    if (!job.leased || !LeaseBroken(job.file.GetHandle())) return false;
+bool CSecureDelete::Watch(Job& job) {
+    if (!job.Working()) return false;
+    if (job.waiting) return Regain(job);
+    if (!job.leased) return true;
+    const int fd = job.file.GetHandle();
+    const int pending = ::fcntl(fd, F_GETLEASE);
+    if (pending == F_WRLCK) return true;
+    if (pending == F_RDLCK && job.letThrough < kMaxLetThroughs && ::fstat(fd, &job.before) == 0) {
+        // A program that only reads: it goes on, and the file is looked at again once the lease
+        // is back (Regain).
+        ++job.letThrough;
+        ReleaseLease(fd, job.leased);
+        job.waiting = true;
+        return false;
+    }
+    // A program that writes to it (or that keeps opening it again): the file stays its.
     PutBack(job);
     job.Fail(kOpenedMeanwhileText);
+    return false;
+}
+
+void CSecureDelete::WatchAll(const std::vector<Job*>& jobs) {
+    for (Job* job : jobs)
+        if (job->leased && job->Working()) Watch(*job);
+}
+
+bool CSecureDelete::Regain(Job& job) {
+    const int fd = job.file.GetHandle();
+    const int lease = TakeWriteLease(fd);
+    if (lease == EAGAIN) return false;
+    job.leased = lease == 0;
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || !Unchanged(job.before, now)) {
+        // Written, truncated or linked while it was open elsewhere.
+        PutBack(job);
+        job.Fail(kOpenedMeanwhileText);
+        return false;
+    }
+    job.waiting = false;
+    return true;
+}
+
+void CSecureDelete::AwaitLeases(const std::vector<Job*>& jobs, const StopCheck& stop) {
+    std::vector<Job*> waiting;
+    for (Job* job : jobs)
+        if (job->Working() && job->waiting && !Regain(*job) && job->Working()) waiting.push_back(job);
+    const auto deadline = std::chrono::steady_clock::now() + kLeaseWait;
+    auto pause = std::chrono::milliseconds(1);
+    while (!waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (stop && stop()) return;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        std::erase_if(waiting, [&](Job* job) { return Regain(*job) || !job->Working(); });
+    }
+    for (Job* job : waiting) {
+        // Still open elsewhere when the time is up: a program that only reads does not keep the
+        // file from being shredded, which goes on without a lease; one that may write does.
+        struct stat now;
+        const bool same = ::fstat(job->file.GetHandle(), &now) == 0 && Unchanged(job->before, now);
+        if (same && !Tresora::Platform::OpenForWritingElsewhere(now.st_dev, now.st_ino)) {
+            job->waiting = false;
+            continue;
+        }
+        PutBack(*job);
+        job->Fail(same ? kOpenElsewhereText : kOpenedMeanwhileText);
+    }
+}
+
+bool CSecureDelete::OverwritePass(Job& job, uint32_t pass, const StopCheck& stop, Tresora::UI::ProgressItem* shown,
+                                  int64_t& stepped) {
+    const int fd = job.file.GetHandle();
+    const int64_t size = job.now.st_size;
+    const int64_t rest = size - 1;
+    int error = 0;
+    // The last byte first, so that the file's length is never extended by what follows; then
+    // the rest front to back in large writes.
+    if (!OverwriteRange(fd, rest, 1, error)) {
+        job.Fail(error);
+        return false;
+    }
+    job.begun = true;
+    // The bar counts the MiB of one pass; every pass moves it by its share.
+    const int64_t stepBytes = int64_t(1048576) * passes;
+    const int upper = int(rest / 1048576);
+    for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
+        const size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
+        if (!OverwriteRange(fd, offset, n, error)) {
+            job.Fail(error);
+            return false;
+        }
+        if (shown) {
+            const int64_t written = int64_t(pass) * rest + offset + int64_t(n);
+            while (stepped < upper && written / stepBytes > stepped) {
+                ++stepped;
+                shown->StepIt();
+                Tresora::PumpWaitingMessages();
+            }
+        }
+        if (offset + int64_t(n) >= rest) break;
+        // Between two pieces: a program that opened the file meanwhile, and a stop. The first
+        // pass of a file goes to its end, so that no plaintext stays beside the zeros; a later
+        // one may stop, the file being zeros already.
+        if (!Watch(job)) {
+            if (!job.Working()) return false;
+            AwaitLeases({&job}, StopCheck());
+            if (!job.Working()) return false;
+        }
+        if (pass > 0 && stop && stop()) return true;
+    }
     return true;
 }
 
 bool CSecureDelete::Remove(Job& job) {
     // The file stays open (and locked) until it is deleted: while it is open its inode cannot
     // be freed and handed to another file, so the check below cannot mistake a newcomer for it.
-    if (KeptForOpener(job)) return false;
+    if (!Watch(job)) {
+        if (!job.Working()) return false;
+        AwaitLeases({&job}, StopCheck());
+        if (!job.Working()) return false;
+    }
     ShredPath& target = job.target;
     const char* current = job.standIn.c_str();
     if (!target.StillRefersTo(current)) {
@@ -510,35 +624,25 @@ int CSecureDelete::SyncFolders(const std::vector<Job*>& jobs) {
 }
 
 bool CSecureDelete::Shred(const CString& path, const Expected* expected) {
-    Job job;
-    job.path = path;
-    bool gone = false;
-    if (Open(job, expected) && TakeStandIn(job, expected)) {
-        int error = 0;
-        // The stand-in's name reaches the disk before the first zero does.
-        if (io->SyncFolder(job.target.FolderFd()) != 0) {
-            error = errno;
-            PutBack(job);
-            job.Fail(error);
-        } else if (job.now.st_size > 0 &&
-                   !OverwriteFile(job.file.GetHandle(), job.now.st_size, job.leased, error)) {
-            // What was written so far stays overwritten, under the stand-in, unless another
-            // program opened the file meanwhile.
-            if (!KeptForOpener(job)) job.Fail(error);
-        } else if (Remove(job)) {
-            io->SyncFolder(job.target.FolderFd());
-            gone = true;
-        }
-    }
-    if (!gone) ReportError(job.reason, path);
-    return gone;
+    std::vector<Target> targets{{path, expected ? std::optional<Expected>(*expected) : std::nullopt}};
+    const std::vector<Outcome> outcomes = Run(targets, StopCheck(), progress);
+    if (outcomes.front().IsGone()) return true;
+    ReportError(outcomes.front().reason, path);
+    return false;
 }
 
-std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target>& targets) {
+std::vector<CSecureDelete::Outcome> CSecureDelete::DeleteFilesSecurely(const std::vector<Target>& targets,
+                                                                       const StopCheck& stop) {
+    return Run(targets, stop, nullptr);
+}
+
+std::vector<CSecureDelete::Outcome> CSecureDelete::Run(const std::vector<Target>& targets, const StopCheck& stop,
+                                                       Tresora::UI::ProgressItem* progressItem) {
     // The files of one folder stay together, in order, and folders are worked on side by
     // side: a small file's time goes to calls on its folder, which run in parallel across
     // folders. A replaced Io sees every call from the calling thread, in the list's order.
     const size_t threads = io == &RealIo() ? Tresora::Platform::FileStepThreads() : 1;
+    std::vector<Group> groups;
     std::vector<std::vector<size_t>> folders;
     std::map<CString, size_t> byFolder;
     for (size_t i = 0; i < targets.size(); ++i) {
@@ -556,22 +660,31 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
         jobs.push_back(std::make_unique<Job>());
         jobs.back()->path = t.path;
     }
+    groups.resize(folders.size());
+    for (size_t f = 0; f < folders.size(); ++f)
+        for (size_t i : folders[f]) groups[f].jobs.push_back(jobs[i].get());
+    auto stopped = [&] { return stop && stop(); };
     auto eachFolder = [&](const std::function<void(size_t folder, size_t index)>& step) {
         Tresora::Platform::RunConcurrently(folders.size(), threads, [&](size_t f) {
             for (size_t i : folders[f]) step(f, i);
         });
     };
-    eachFolder([&](size_t f, size_t i) {
-        const Expected* expected = targets[i].expected ? &*targets[i].expected : nullptr;
-        if (Open(*jobs[i], expected, &openFolders[f])) TakeStandIn(*jobs[i], expected);
-    });
-    auto working = [](const Job& j) { return j.reason.empty(); };
     auto workingJobs = [&] {
         std::vector<Job*> list;
         for (auto& job : jobs)
-            if (working(*job)) list.push_back(job.get());
+            if (job->Working()) list.push_back(job.get());
         return list;
     };
+    eachFolder([&](size_t f, size_t i) {
+        Job& job = *jobs[i];
+        if (stopped()) {
+            job.untouched = true;
+            return;
+        }
+        const Expected* expected = targets[i].expected ? &*targets[i].expected : nullptr;
+        if (Open(job, expected, &openFolders[f])) TakeStandIn(job, expected);
+        groups[f].watched = std::chrono::steady_clock::now();
+    });
     // The stand-in names on the disk before the first zero.
     std::vector<Job*> renamed = workingJobs();
     if (!renamed.empty() && SyncFolders(renamed) != 0) {
@@ -581,36 +694,82 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
             job->Fail(error);
         }
     }
+    // Programs that had a file open when it took its stand-in's name.
+    AwaitLeases(workingJobs(), stop);
+
+    // The bar of a single large file.
+    Job* single = jobs.size() == 1 && jobs.front()->Working() ? jobs.front().get() : nullptr;
+    ShownProgress shown(progressItem && single && single->now.st_size - 1 > kProgressThreshold ? progressItem
+                                                                                               : nullptr);
+    int64_t stepped = 0;
+    if (shown.Item()) {
+        shown.Item()->SetPos(0);
+        shown.Item()->SetLabelText("Shredding...");
+        shown.Item()->SetRange(0, int((single->now.st_size - 1) / 1048576));
+        shown.Item()->SetStep(1);
+        shown.Item()->Show(1);
+    }
+
     // Pass after pass over every file; each pass reaches the disk, with one sync for each
     // file system, before the next starts.
     for (uint32_t pass = 0; pass < passes; ++pass) {
-        eachFolder([&](size_t, size_t i) {
-            Job& job = *jobs[i];
-            if (!working(job) || job.now.st_size == 0 || KeptForOpener(job)) return;
-            int error = 0;
-            const int fd = job.file.GetHandle();
-            if (!OverwriteRange(fd, job.now.st_size - 1, 1, error) ||
-                !OverwriteRange(fd, 0, size_t(job.now.st_size - 1), error))
-                job.Fail(error);
-            else KeptForOpener(job);
+        // Once every file has been overwritten, a stop leaves the passes to come.
+        if (pass > 0 && stopped()) break;
+        // One file's turn in this pass: false when it is to wait for a program that has it
+        // open and come back at the end of the pass.
+        auto turn = [&](Job& job) {
+            if (!job.Working() || job.now.st_size == 0) return true;
+            if (pass == 0 && !job.begun && stopped()) {
+                job.untouched = true;
+                return true;
+            }
+            if (!Watch(job)) return !job.Working();
+            OverwritePass(job, pass, stop, shown.Item(), stepped);
+            return true;
+        };
+        std::vector<std::vector<Job*>> later(folders.size());
+        eachFolder([&](size_t f, size_t i) {
+            // While one file is written, the others of its folder are looked at now and then,
+            // so that a program that opened one of them does not wait for its turn.
+            Group& group = groups[f];
+            const auto now = std::chrono::steady_clock::now();
+            if (now - group.watched >= kWatchInterval) {
+                WatchAll(group.jobs);
+                group.watched = now;
+            }
+            if (!turn(*jobs[i])) later[f].push_back(jobs[i].get());
         });
+        std::vector<Job*> waiting;
+        for (const auto& list : later) waiting.insert(waiting.end(), list.begin(), list.end());
+        if (!waiting.empty()) {
+            AwaitLeases(waiting, stop);
+            for (Job* job : waiting)
+                if (job->Working() && job->waiting && pass == 0 && !job->begun) job->untouched = true;
+                else turn(*job);
+        }
         std::map<dev_t, std::vector<int>> fileSystems;
         for (auto& job : jobs)
-            if (working(*job) && job->now.st_size > 0)
-                fileSystems[job->now.st_dev].push_back(job->file.GetHandle());
+            if (job->Working() && job->begun) fileSystems[job->now.st_dev].push_back(job->file.GetHandle());
         for (const auto& [device, fds] : fileSystems) {
             // The only file there syncs alone, without waiting for what others wrote.
             if ((fds.size() == 1 ? io->SyncData(fds.front()) : io->SyncFileSystem(fds.front())) == 0)
                 continue;
             int error = errno;
             for (auto& job : jobs)
-                if (working(*job) && job->now.st_dev == device) job->Fail(error);
+                if (job->Working() && job->now.st_dev == device) job->Fail(error);
         }
     }
+    if (shown.Item() && single->Working()) shown.Item()->SetPos(int((single->now.st_size - 1) / 1048576));
+    // Stopped before their first zero: back under their names, as they were.
+    for (auto& job : jobs)
+        if (job->untouched) PutBack(*job);
     // The files deleted: their last close frees their blocks, many at once (see
-    // CloseConcurrently), once the deletions are on the disk.
+    // CloseConcurrently), once the deletions are on the disk. Programs that opened them are
+    // let through first, all together.
+    WatchAll(workingJobs());
+    AwaitLeases(workingJobs(), StopCheck());
     std::vector<char> gone(jobs.size(), 0);  // one byte each: written from several threads
-    eachFolder([&](size_t, size_t i) { gone[i] = working(*jobs[i]) && Remove(*jobs[i]); });
+    eachFolder([&](size_t, size_t i) { gone[i] = jobs[i]->Working() && Remove(*jobs[i]); });
     std::vector<int> deleted;
     std::vector<Job*> removed;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -620,7 +779,15 @@ std::vector<CString> CSecureDelete::DeleteFilesSecurely(const std::vector<Target
     }
     if (!removed.empty()) SyncFolders(removed);
     Tresora::Platform::CloseConcurrently(deleted);
-    std::vector<CString> reasons;
-    for (auto& job : jobs) reasons.push_back(job->reason);
-    return reasons;
+    std::vector<Outcome> outcomes;
+    for (auto& job : jobs) {
+        Outcome o;
+        if (job->untouched && job->standIn.empty()) o.kind = Outcome::Untouched;
+        else if (!job->reason.empty() || job->untouched) {
+            o.kind = Outcome::Kept;
+            o.reason = job->reason.empty() ? ErrorText(EIO) : job->reason;
+        }
+        outcomes.push_back(o);
+    }
+    return outcomes;
 }

@@ -49,18 +49,24 @@ public:
         virtual int SyncFileSystem(int fd);
     };
 
-    // What a file must still be to be shredded: the one that was read (same device and
-    // inode), unchanged since (same size and modification time).
+    // What a file must still be to be shredded: the one that was read or listed (same device
+    // and inode), unchanged since (same size and modification time).
     struct Expected {
         dev_t device = 0;
         ino_t inode = 0;
         int64_t size = 0;
         struct timespec lastWrite = {0, 0};
+        // Why a file that no longer matches is kept; null: kChangedText.
+        const char* changedText = nullptr;
         static Expected Of(const struct stat& status);
         bool Matches(const struct stat& status) const;
+        const char* ChangedText() const { return changedText ? changedText : kChangedText; }
     };
-    // The reason given for a file that no longer matches what was expected of it.
+    // The reason given for a file that no longer matches what was read of it (the plaintext of
+    // an encryption).
     static const char* const kChangedText;
+    // The reason given for a file that is no longer the one listed for shredding.
+    static const char* const kNotListedText;
 
     // Where failures are told: a log, or a hand-over to the user-interface thread. Never a
     // window of its own, since shredding also runs on worker threads. The default writes to
@@ -88,14 +94,32 @@ public:
         CString path;
         std::optional<Expected> expected;  // none: whatever regular file the path names
     };
+    // What became of one file of a list.
+    struct Outcome {
+        enum Kind {
+            Gone,       // overwritten and deleted
+            Kept,       // not shredded, for reason (under its own name, or its stand-in's when
+                        // a failure came part-way through the overwrite)
+            Untouched,  // the run was stopped before anything was written to it: it is as it
+                        // was, under its own name
+        };
+        Kind kind = Gone;
+        CString reason;
+        bool IsGone() const { return kind == Gone; }
+    };
+    // Asked between files and between the pieces of a large one: true stops the run. A file
+    // not yet overwritten stays as it was; one whose overwrite has begun has that pass finished
+    // and is deleted (so none is left half plaintext, half zeros), and once every file has had
+    // its first pass the run deletes them all without the passes left.
+    using StopCheck = std::function<bool()>;
     // Shreds a list as DeleteFileSecurely(path, expected) shreds each file, but pass after
     // pass over all of them with one sync per pass (one per file system; a file alone on its
     // file system syncs only its own data), the renames and
     // deletions after the last pass, and one more sync at the end (of the folder when there is
     // one, else of each file system). Without a
-    // progress item. Returns, in order, why each file was not shredded (empty when it is
-    // gone); nothing goes to the error sink, so that the caller reports each where it belongs.
-    std::vector<CString> DeleteFilesSecurely(const std::vector<Target>& targets);
+    // progress item. Returns, in order, what became of each file; nothing goes to the error
+    // sink, so that the caller reports each where it belongs.
+    std::vector<Outcome> DeleteFilesSecurely(const std::vector<Target>& targets, const StopCheck& stop = {});
 
     // Replaces the file-system calls of this shredder (nullptr: the real ones). Not owned.
     void SetIo(Io* io);
@@ -127,6 +151,7 @@ public:
 
 private:
     struct Job;
+    struct Group;
     // The look, the checks, the open and the lock; false with the job's reason set.
     // folders: the folders a batch has opened, shared by the names in them (null: its own).
     bool Open(Job& job, const Expected* expected,
@@ -138,18 +163,35 @@ private:
     // A file under its stand-in gets a name the user knows back (its own, or one beside it
     // when that was taken meanwhile).
     void PutBack(Job& job);
+    // Whether the file may be written to now. Another program's open that breaks the lease is
+    // let through when it only reads (the lease is given up and the job waits to take it
+    // again), and keeps the file when it writes (put back, the job fails). False when the job
+    // waits or failed.
+    bool Watch(Job& job);
+    // Every job of the list that holds its lease, watched (see Watch).
+    void WatchAll(const std::vector<Job*>& jobs);
+    // Tries once to take the lease of a waiting job again: true when it holds it and nothing
+    // wrote to the file meanwhile (changed: put back, failed). False while it still waits.
+    bool Regain(Job& job);
+    // Waits a bounded time for the waiting jobs among these to regain their leases. A job
+    // whose opener still has the file when the time is up goes on without a lease unless a
+    // program is seen that has it open for writing (then it is kept). stop ends the wait early
+    // with the jobs still waiting as they are.
+    void AwaitLeases(const std::vector<Job*>& jobs, const StopCheck& stop);
+    // One pass over the file: the last byte, then the rest front to back. False when the job
+    // failed, or is left untouched because the run was stopped before its first byte.
+    bool OverwritePass(Job& job, uint32_t pass, const StopCheck& stop, Tresora::UI::ProgressItem* shown,
+                       int64_t& stepped);
     // The deletion of the stand-in, without the folder's sync.
     bool Remove(Job& job);
     // The entries of the folders of these jobs on the disk: the folder when there is one,
     // else each file system once. 0 or -1 with errno.
     int SyncFolders(const std::vector<Job*>& jobs);
+    // The whole run over a list; progress, when given, follows a list of one.
+    std::vector<Outcome> Run(const std::vector<Target>& targets, const StopCheck& stop,
+                             Tresora::UI::ProgressItem* progress);
     bool Shred(const CString& path, const Expected* expected);
     bool OverwriteRange(int fd, int64_t offset, size_t n, int& error);
-    // leased: the lease's state is asked after each piece; a break stops the overwrite.
-    bool OverwriteFile(int fd, int64_t size, bool leased, int& error);
-    // Another program opened the file under its stand-in since the lease was taken: the file
-    // is put back under its name and the job fails with the reason. False otherwise.
-    bool KeptForOpener(Job& job);
 
     Io* io;
 };

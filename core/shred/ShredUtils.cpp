@@ -54,7 +54,7 @@ bool ShredFile(CSecureDelete* shredder, const CString& path, const CSecureDelete
             return false;
         }
         if (expected && !expected->Matches(target.Status())) {
-            CSecureDelete::ReportError(CSecureDelete::kChangedText, path);
+            CSecureDelete::ReportError(expected->ChangedText(), path);
             return false;
         }
         if (target.Status().st_size == 0) return DeleteEmptyFile(target, path);

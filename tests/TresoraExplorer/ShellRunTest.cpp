@@ -1,6 +1,7 @@
 // The operation runs of the file-manager helper on real files: round trips, cancels part-way,
 // copies, archives read by independent readers, shredding, password changes under a write
 // limit, the summary and report texts, and the password cache.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -394,8 +395,13 @@ TEST_F(ShellRunTest, ShredRemovesFilesFoldersAndLinksButNoLinkTarget) {
 // overwritten yet.
 TEST_F(ShellRunTest, ShredStopsBetweenFiles) {
     for (int i = 0; i < 4; ++i) WriteFile(dir / ("f" + std::to_string(i)), "x");
-    run = Make(ShellShred, {dir / "f0", dir / "f1", dir / "f2", dir / "f3"}, 2);
+    // A reader holds the first file open: the shred waits for it to let the file go, and the
+    // window's first look at its events meanwhile brings the Stop.
+    const int reader = ::open((dir / "f0").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    run = Make(ShellShred, {dir / "f0", dir / "f1", dir / "f2", dir / "f3"}, 1);
     run->Start();
+    ::close(reader);
     EXPECT_EQ(run->Mode(), ShellStopping);
     EXPECT_EQ(run->Summary().text, "              Process canceled. 0 files Shredded");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFile(dir / ("f" + std::to_string(i))), "x");

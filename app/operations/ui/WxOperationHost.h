@@ -36,6 +36,7 @@ public:
     void SetOverall(int position, int range) override;
     void SetLabel(const CString& text) override;
     bool CancelRequested() override;
+    const std::atomic<bool>* CancelFlag() override { return m_window.CancelFlag(); }
     Tresora::Platform::PromptAnswer Ask(const CString& text, Tresora::Platform::PromptIcon icon,
                                         Tresora::Platform::PromptButtons buttons) override;
     bool ShowDialog(OperationDialog dialog, int mode, bool askPassword, DialogAnswer& answer) override;

@@ -39,6 +39,7 @@ public:
     }
     void SetLabel(const CString& text) override { m_w.frame->SetStatusLabel(text); }
     bool CancelRequested() override { return m_w.controller->CancelRequested(); }
+    const std::atomic<bool>* CancelFlag() override { return &m_w.controller->CancelFlag(); }
     Tresora::Platform::PromptAnswer Ask(const CString& text, Tresora::Platform::PromptIcon icon,
                                         Tresora::Platform::PromptButtons buttons) override {
         return Tresora::Platform::ShowPrompt(text, kMessageTitle, icon, buttons);

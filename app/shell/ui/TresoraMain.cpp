@@ -11,6 +11,7 @@
 
 #include "platform/NamedMutex.h"
 #include "platform/Prompt.h"
+#include "platform/Secret.h"
 #include "platform/XdgFolders.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
@@ -60,6 +61,7 @@ private:
 class TresoraApp : public wxApp {
 public:
     bool OnInit() override {
+        Tresora::Platform::ForbidCoreDumps();
         Tresora::UI::PrepareMainProgram();
         // Self-extracting files written from here carry the built-in Extractor.
         InstallExtractorStub();

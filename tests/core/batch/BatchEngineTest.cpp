@@ -23,6 +23,7 @@
 #include "core/engine/FileEncryptor.h"
 #include "core/settings/CipherSettings.h"
 #include "core/shred/CSecureDelete.h"
+#include "tests/core/batch/BatchTestSupport.h"
 #include "tests/support/EncryptedFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -30,70 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Tresora::Batch;
+using namespace BatchTest;
 using TestSupport::OpensTo;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
-
-const char kPassword[] = "correct horse";
-
-// Every call the engine makes, in order, with the stop flag set on a chosen start.
-struct Recorder : BatchObserver {
-    std::vector<ScanNote> notes;
-    std::vector<size_t> started;
-    std::vector<ItemResult> done;
-    size_t total = SIZE_MAX;
-    std::atomic<bool>* stopOnStart = nullptr;
-    std::function<void(size_t)> onStart;
-    void Noted(const ScanNote& n) override { notes.push_back(n); }
-    void Started(size_t files) override { total = files; }
-    void ItemStarted(size_t index, const CString&, int64_t) override {
-        started.push_back(index);
-        if (stopOnStart) stopOnStart->store(true);
-        if (onStart) onStart(index);
-    }
-    void ItemDone(const ItemResult& r) override { done.push_back(r); }
-};
-
-// Every regular file below root with its contents, by relative path.
-std::map<std::string, std::string> Snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && !e.is_symlink()) out[fs::relative(e.path(), root).string()] = ReadFile(e.path());
-    return out;
-}
-
-std::map<std::string, std::string> Folder(const std::string& root) {
-    const std::map<std::string, std::string> files = {
-        {"a.txt", "alpha"}, {"sub/b.bin", std::string(7000, 'b')}, {"sub/deeper/c", ""},
-        {".hidden", "hidden text"}};
-    for (const auto& [name, data] : files) {
-        fs::create_directories(fs::path(root + "/" + name).parent_path());
-        WriteFile(root + "/" + name, data);
-    }
-    return files;
-}
-
-BatchSummary RunPlan(Operation op, const std::string& folder, Recorder& rec,
-                     const std::string& staging = "", const StopRequest& stop = StopRequest()) {
-    BatchPlan plan;
-    plan.operation = op;
-    plan.folders = {folder};
-    plan.password.Assign(kPassword);
-    plan.stagingFolder = staging;
-    BatchEngine engine(plan, rec);
-    return engine.Run(stop);
-}
-
-// The plaintext an encrypted file holds, by the file engine's own decryptor into another
-// folder.
-std::string Decrypted(const std::string& t2p, const std::string& into) {
-    CFile file;
-    Tresora::Security::FileDecryptor d(&file, false, kPassword);
-    d.toDestination = true;
-    CString path = t2p, hint;
-    EXPECT_EQ(d.ProcessFile(path, hint, false, into), 0) << t2p;
-    return ReadFile(path);
-}
 
 TEST(BatchEngine, EveryOperationGivesOneOutcomePerItemInListOrder) {
     const struct {

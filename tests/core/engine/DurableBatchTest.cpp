@@ -216,8 +216,7 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
     CSecureDelete shredder;
     shredder.passes = 2;
     shredder.SetIo(&shredIo);
-    std::vector<CString> reasons = shredder.DeleteFilesSecurely(targets);
-    for (const CString& r : reasons) EXPECT_EQ(r, "");
+    for (const CSecureDelete::Outcome& o : shredder.DeleteFilesSecurely(targets)) EXPECT_TRUE(o.IsGone()) << o.reason;
 
     ExpectSourcesTouchedOnlyAfterTheNamesAreDurable(recorder);
 
@@ -257,7 +256,9 @@ TEST(DurableBatch, AFileAloneSyncsItselfInTheSameOrder) {
     EXPECT_EQ(placed[0].error, 0);
     CSecureDelete shredder;
     shredder.SetIo(&shredIo);
-    EXPECT_EQ(shredder.DeleteFilesSecurely({target}), std::vector<CString>{""});
+    const std::vector<CSecureDelete::Outcome> outcomes = shredder.DeleteFilesSecurely({target});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].IsGone()) << outcomes[0].reason;
 
     const std::vector<std::string> expected = {
         "batch sync one", "placed big.bin.t2p", "batch sync folder " + std::filesystem::path(dir.path()).filename().string(),

@@ -170,23 +170,41 @@ TEST_F(SecureDeleteWithIo, AFileThatHasTheStandInsNameSurvives) {
     EXPECT_EQ(ReadFile(dir / taken), "someone else's file");
 }
 
-TEST_F(SecureDeleteWithIo, NameTakenOverAfterTheRenameIsNotDeleted) {
-    std::string path = dir / "a.b";
-    MakeFile(path, 5000);
-    // Right after the rename another file takes the stand-in's name.
-    std::string standIn;
-    io.afterRename = [&](const char*, const char* to) {
-        if (!standIn.empty()) return;
-        standIn = to;
-        unlink((dir / to).c_str());
-        TestSupport::WriteFile(dir / to, "new file");
-    };
-    CapturedErrors errors;
-    EXPECT_FALSE(shredder.DeleteFileSecurely(path));
-    EXPECT_EQ(ReadFile(dir / standIn), "new file");
-    EXPECT_FALSE(Exists(path)) << "the newcomer is not moved either";
-    EXPECT_TRUE(io.unlinks.empty());
-    EXPECT_EQ(errors.Count(), 1u);
+TEST_F(SecureDeleteWithIo, AnotherFileUnderTheStandInsNameGoesBackUnderTheUsersName) {
+    // The file examined loses its last name around the rename, and what the stand-in's name
+    // holds afterwards is another file: a save (new file, renamed over the name) that landed
+    // just before the rename, or a file put under the stand-in's name right after it. Either
+    // is kept whole under the name the user knows, never left under a stand-in's name, which
+    // the next run in the folder would shred.
+    for (bool saveBefore : {true, false}) {
+        SCOPED_TRACE(saveBefore ? "saved over just before the rename" : "stand-in taken right after it");
+        const std::string path = dir / "a.b";
+        MakeFile(path, 5000);
+        bool done = false;
+        io.beforeRename = nullptr;
+        io.afterRename = nullptr;
+        io.unlinks.clear();
+        if (saveBefore) io.beforeRename = [&](const char*, const char*) {
+            if (done) return;
+            done = true;
+            TestSupport::WriteFile(dir / "a.b.saving", "saved");
+            rename((dir / "a.b.saving").c_str(), path.c_str());
+        };
+        else io.afterRename = [&](const char*, const char* to) {
+            if (done) return;
+            done = true;
+            unlink((dir / to).c_str());
+            TestSupport::WriteFile(dir / to, "saved");
+        };
+        CapturedErrors errors;
+        EXPECT_FALSE(shredder.DeleteFileSecurely(path));
+        EXPECT_EQ(ReadFile(path), "saved");
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_FALSE(CSecureDelete::IsStandInName(entry.path().filename().string())) << "no stand-in left";
+        EXPECT_TRUE(io.unlinks.empty());
+        EXPECT_TRUE(errors.AnyMentions("replaced while it was being shredded"));
+        unlink(path.c_str());
+    }
 }
 
 TEST_F(SecureDeleteWithIo, ANameTakenDuringTheShredKeepsTheFileThatTookIt) {

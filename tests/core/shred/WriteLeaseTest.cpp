@@ -148,9 +148,9 @@ TEST(WriteLease, AFileOpenInAnotherProgramKeepsItsNameBytesAndLaterWrites) {
         shredder.SetIo(&io);
         std::string reason;
         if (c.batch) {
-            const std::vector<CString> reasons = shredder.DeleteFilesSecurely({{path, std::nullopt}});
-            ASSERT_EQ(reasons.size(), 1u);
-            reason = reasons[0];
+            const std::vector<CSecureDelete::Outcome> outcomes = shredder.DeleteFilesSecurely({{path, std::nullopt}});
+            ASSERT_EQ(outcomes.size(), 1u);
+            reason = outcomes[0].reason;
         } else {
             EXPECT_FALSE(shredder.DeleteFileSecurely(path));
             ASSERT_EQ(errors.Count(), 1u);
