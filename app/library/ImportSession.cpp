@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "app/library/ArchiveReader.h"
 #include "app/library/LibraryFileIo.h"
 #include "core/engine/EncryptedFileUtils.h"
-#include "core/engine/FileRekeyer.h"
-#include "core/settings/CipherSettings.h"
+#include "core/batch/BatchEngine.h"
 #include "core/util/TresoraResult.h"
 #include "platform/PathParts.h"
 #include "platform/Prompt.h"
@@ -109,29 +109,60 @@ void ImportSession::ReadProject(const CString& projectPath) {
     }
 }
 
+namespace {
+
+// One password's pass over the files it may open: the engine re-keys them one by one on this
+// thread, so that progress and waiting messages go on between two files.
+class RekeyPass : public Tresora::Batch::BatchObserver {
+public:
+    RekeyPass(ImportHost& host, size_t files) : m_host(host), m_files(files) {}
+    std::vector<std::optional<Tresora::Batch::ItemResult>> results;
+
+    void ItemDone(const Tresora::Batch::ItemResult& r) override {
+        if (results.size() <= r.index) results.resize(r.index + 1);
+        results[r.index] = r;
+        m_host.Progress(0, "Changing password...", ++m_done, m_files);
+        m_host.Pump();
+    }
+
+private:
+    ImportHost& m_host;
+    size_t m_files;
+    size_t m_done = 0;
+};
+
+}  // namespace
+
 void ImportSession::ChangePasswords(const std::vector<Tresora::Platform::Secret>& passwords) {
-    Tresora::Security::CipherSettings settings;
-    settings.LoadDefaults();
     for (const Tresora::Platform::Secret& old : passwords) {
+        if (m_unmatched.empty()) break;
         m_host.Progress(0, "Changing password...", 0, m_unmatched.size());
-        Tresora::Security::FileRekeyer rekeyer(old.Str(), m_masterPassword.Str(), m_masterHint, settings);
+        Tresora::Batch::BatchPlan plan;
+        plan.operation = Tresora::Batch::Operation::Rekey;
+        plan.files = m_unmatched;
+        plan.oldPassword = old.Clone();
+        plan.password = m_masterPassword.Clone();
+        plan.hint = m_masterHint;
+        plan.oneThread = true;
+        RekeyPass pass(m_host, m_unmatched.size());
+        Tresora::Batch::BatchEngine(plan, pass).Run();
         std::vector<CString> still;
-        size_t done = 0;
-        for (const CString& path : m_unmatched) {
-            CString placed = path;
-            const int rc = rekeyer.Rekey(placed);
-            if (rc == 0) {
-                m_filesToAdd.push_back(placed);
+        for (size_t k = 0; k < m_unmatched.size(); ++k) {
+            const CString& path = m_unmatched[k];
+            const auto& r = k < pass.results.size() ? pass.results[k] : std::nullopt;
+            if (r && Tresora::Batch::IsDone(r->outcome)) {
+                m_filesToAdd.push_back(r->output.empty() ? path : r->output);
                 m_failures.erase(std::remove_if(m_failures.begin(), m_failures.end(),
                                                 [&](const auto& f) { return f.first == path; }),
                                  m_failures.end());
-            } else {
-                // The file keeps its old ciphertext; the reason is the first one met.
-                SetFailure(path, Tresora::Utils::CTresoraResult::getStringResult(rc));
-                still.push_back(path);
+                continue;
             }
-            m_host.Progress(0, "Changing password...", ++done, m_unmatched.size());
-            m_host.Pump();
+            // The file keeps its old ciphertext; the reason is the first one met.
+            if (r && r->outcome != Tresora::Batch::Outcome::Cancelled)
+                SetFailure(path, r->reason.empty()
+                                     ? Tresora::Utils::CTresoraResult::getStringResult(r->code)
+                                     : r->reason);
+            still.push_back(path);
         }
         m_unmatched = std::move(still);
     }
