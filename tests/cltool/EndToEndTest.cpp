@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -459,6 +461,30 @@ TEST_F(Tool, ThePasswordLeavesTheProcessList) {
     // The argument right after the password's is no part of it.
     EXPECT_NE(cmdline.find("-folder" + root), std::string::npos) << "other arguments stay";
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+}
+
+TEST_F(Tool, NoCoreFileCanHoldThePassword) {
+    // Before it reads a password the tool forbids core dumps: its core file limit is 0, even
+    // where the limit it was started with allows them.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &saved), 0);
+    rlimit allowed = saved;
+    allowed.rlim_cur = saved.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &allowed), 0);
+    ToolTest::TerminalRun t(ToolTest::Launch{{"-e", "-folder" + root}, {}, {}});
+    setrlimit(RLIMIT_CORE, &saved);
+    ASSERT_TRUE(t.WaitFor("Password: ")) << t.Output();
+    std::ifstream limits("/proc/" + std::to_string(t.Pid()) + "/limits");
+    std::string line, core;
+    while (std::getline(limits, line))
+        if (line.rfind("Max core file size", 0) == 0) core = line;
+    std::istringstream fields(core.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0") << core;
+    EXPECT_EQ(hard, "0") << core;
+    t.Type("\x03");
+    t.Finish();
 }
 
 TEST_F(Tool, AsksForThePasswordOnATerminal) {

@@ -55,6 +55,7 @@ public:
     int Finish();
     // The signal that ended the run (after Finish); 0 when it exited.
     int Signal() const { return m_signal; }
+    pid_t Pid() const { return m_pid; }
     const std::string& Output() const { return m_output; }
 
 private:
