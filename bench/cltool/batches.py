@@ -11,8 +11,12 @@ durable work, interleaved round by round in one run, medians printed with ratios
    "cp" + "sync" + "shred -n 0 -z -u" of the original.
 3. That file decrypted in place: against "cp" + "sync" + "rm" of the copy's source.
 4. Shredding one 256 MiB file: "Tresora2CL -s" against "shred -n 0 -z -u".
+5. With --reader PROGRAM (the tests' build/tests/tresora_folder_reader): series 1's encryption
+   and shred again while a reader watches each of the 20 folders and opens every new name in
+   it, as a file manager showing the folder does; set against the same build without readers.
 
 Usage: bench/cltool/batches.py TOOL [TOOL...] [--rounds N] [--dir FOLDER] [--only NAME...]
+                               [--reader PROGRAM]
 Each TOOL may be given as label=path, e.g. before=/tmp/old/Tresora2CL after=build/bin/Tresora2CL.
 """
 import argparse
@@ -60,11 +64,33 @@ def make_tree(root):
     run(["sync"])
 
 
+class Readers:
+    """One folder reader per folder of the tree, each started and watching before the run."""
+
+    def __init__(self, program, root):
+        self.procs = []
+        for d in sorted(os.listdir(root)):
+            p = subprocess.Popen([program, os.path.join(root, d)], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, text=True)
+            if p.stdout.readline().strip() != "watching":
+                sys.exit("the folder reader did not start")
+            self.procs.append(p)
+
+    def stop(self):
+        opened = 0
+        for p in self.procs:
+            out, _ = p.communicate("")
+            opened += int(out.split()[-1]) if out.strip() else 0
+        return opened
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tools", nargs="+")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--dir", default=None, help="folder for the test files (a real disk)")
+    ap.add_argument("--reader", default=None,
+                    help="the folder reader program: adds the series with a reader in each folder")
     ap.add_argument("--only", nargs="*",
                     default=["tree", "tree-decrypt", "tree-shred", "encrypt", "decrypt", "shred"])
     args = ap.parse_args()
@@ -114,6 +140,23 @@ def main():
                     note(("tree-decrypt", "peer"), timed(lambda: (
                         run(["ccrypt", "-d", "-f", "-q", "-K", PASSWORD, "-r", root]), run(["sync"]))))
                 shutil.rmtree(root)
+            if args.reader:
+                for label, tool in tools:
+                    make_tree(root)
+                    readers = Readers(args.reader, root)
+                    note(("tree+reader", label), timed(lambda: run(
+                        [tool, "-p" + PASSWORD, "-e", "-folder" + root, "-log:false"], env)))
+                    readers.stop()
+                    assert not os.path.exists(os.path.join(root, "d00", "f0000.dat"))
+                    readers = Readers(args.reader, root)
+                    note(("tree-shred+reader", label), timed(lambda: run(
+                        [tool, "-s", "-folder" + root, "-log:false"], env)))
+                    readers.stop()
+                    shutil.rmtree(root)
+                    make_tree(root)
+                    note(("tree-shred+none", label), timed(lambda: run(
+                        [tool, "-s", "-folder" + root, "-log:false"], env)))
+                    shutil.rmtree(root)
             if "tree-shred" in args.only:
                 for label, tool in tools:
                     make_tree(root)
@@ -180,6 +223,19 @@ def main():
             for label, _ in tools:
                 m = statistics.median(times[(what, label)])
                 print(f"  Tresora2CL {label:<21} {m:8.3f} s  {m / peer:6.2f}x")
+        if args.reader:
+            for what, alone, title in (
+                    ("tree+reader", "tree", "2,000 files of 4 KiB encrypted, a reader in each folder"),
+                    ("tree-shred+reader", "tree-shred+none",
+                     "2,000 files of 4 KiB shredded, a reader in each folder")):
+                print(f"{title}, medians of {args.rounds}:")
+                for label, _ in tools:
+                    if (alone, label) not in times:
+                        continue
+                    base = statistics.median(times[(alone, label)])
+                    m = statistics.median(times[(what, label)])
+                    print(f"  Tresora2CL {label:<21} {base:8.3f} s alone, {m:8.3f} s with readers"
+                          f"  {m / base:6.2f}x")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -512,11 +512,13 @@ void CSecureDelete::AwaitLeases(const std::vector<Job*>& jobs, const StopCheck& 
     for (Job* job : jobs)
         if (job->Working() && job->waiting && !Regain(*job) && job->Working()) waiting.push_back(job);
     const auto deadline = std::chrono::steady_clock::now() + kLeaseWait;
-    auto pause = std::chrono::milliseconds(1);
+    // A program that only reads a file's first bytes (a file manager) closes it within well
+    // under a millisecond: the first looks come soon, later ones further apart.
+    auto pause = std::chrono::microseconds(50);
     while (!waiting.empty() && std::chrono::steady_clock::now() < deadline) {
         if (stop && stop()) return;
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
         std::erase_if(waiting, [&](Job* job) { return Regain(*job) || !job->Working(); });
     }
     for (Job* job : waiting) {
