@@ -48,7 +48,7 @@ bool HaveDisplay() {
 }
 
 int Usage(const CString& error) {
-    std::cerr << "TresoraExplorer: " << error << "\n" << kUsage;
+    std::cerr << "TresoraExplorer: " << error << "\n" << Tresora::ManualUsage(ExplorerManual());
     return 2;
 }
 
@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     if (!ParseArgs(std::vector<CString>(argv, argv + argc), args, error)) return Usage(error);
 
     switch (args.action) {
+    case ExplorerArgs::Action::Help:
+        std::cout << Tresora::ManualHelpText(ExplorerManual());
+        return std::cout ? 0 : 1;
     case ExplorerArgs::Action::Menu: {
         MenuModel model;
         std::optional<MenuItem> menu = model.Build(Selection(args));
