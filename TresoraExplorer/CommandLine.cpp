@@ -2,12 +2,70 @@
 
 namespace Tresora::Explorer {
 
+const ManualPage& ExplorerManual() {
+    static const ManualPage page = {
+        "TresoraExplorer",
+        "the file-manager menus of Tresora 2 Professional",
+        {"TresoraExplorer --menu [--null] [-- PATH...]",
+         "TresoraExplorer --command NAME [--null] [-- PATH...]",
+         "TresoraExplorer --install | --uninstall", "TresoraExplorer --help"},
+        {"TresoraExplorer is the helper behind the \"Tresora 2 Professional\" menu of the file "
+         "managers: Nautilus 43 and later (python3-nautilus), Nemo (nemo-python), Caja "
+         "(python3-caja), Dolphin (service menus) and Thunar (custom actions). It prints the "
+         "menu a selection gets, carries out the item picked, and adds or removes the menus "
+         "for the current user.",
+         "Nautilus, Nemo and Caja ask the helper at every menu; Dolphin and Thunar hold a fixed "
+         "copy, made at install time. Restart the file managers after --install or "
+         "--uninstall. A machine-wide menu is a package's job."},
+        {
+            {"--menu", "", "print the menu of the selection",
+             "One tab-separated line per item: its depth, its command name and its text. "
+             "Needs no display.",
+             ""},
+            {"--command", "NAME", "carry out one menu item on the selection",
+             "NAME is a command name as --menu prints it (such as encrypt, decrypt, shred). "
+             "Opens the operation window: the password and destination dialogs, the progress, "
+             "Cancel between files, the summary and the report. Needs a display.",
+             ""},
+            {"--null", "", "read the paths NUL-separated from standard input",
+             "Instead of the paths after \"--\".", ""},
+            {"--install", "", "add the menus to the user's file managers", "", ""},
+            {"--uninstall", "", "remove only the menus --install added", "", ""},
+            {"--help", "", "show this help", "Also -h.", ""},
+        },
+        {
+            {"The menu of two files:", "TresoraExplorer --menu -- report.pdf notes.txt"},
+            {"Encrypt a folder from a script:", "TresoraExplorer --command encrypt -- ~/Private"},
+        },
+        {},
+        {
+            {"0", "The menu was printed, the run ended, or the menus were installed or removed."},
+            {"1", "The run or the install failed, or --command found no display."},
+            {"2", "The arguments were refused."},
+        },
+        {
+            {"$XDG_DATA_HOME/nautilus-python/extensions/tresora-explorer.py",
+             "The menu provider of Nautilus; nemo-python and caja-python hold the same for Nemo "
+             "and Caja (default ~/.local/share)."},
+            {"$XDG_DATA_HOME/kio/servicemenus/TresoraExplorerMenu-*.desktop",
+             "Dolphin's service menus."},
+            {"$XDG_DATA_HOME/mime/packages/tresora-encrypted.xml",
+             "The MIME type application/x-tresora-encrypted for \"*.t2p\"."},
+            {"$XDG_CONFIG_HOME/Thunar/uca.xml",
+             "Thunar's actions, merged with the user's own; the file before each change is kept "
+             "beside it as uca.xml.bak (default ~/.config)."},
+        },
+        {"Tresora2CL(1)"},
+    };
+    return page;
+}
+
 bool ParseArgs(const std::vector<CString>& argv, ExplorerArgs& args, CString& error) {
     args = ExplorerArgs{};
     bool haveAction = false;
     auto setAction = [&](ExplorerArgs::Action a) {
         if (haveAction) {
-            error = "only one of --menu, --command, --install and --uninstall may be given";
+            error = "only one of --menu, --command, --install, --uninstall and --help may be given";
             return false;
         }
         haveAction = true;
@@ -27,6 +85,8 @@ bool ParseArgs(const std::vector<CString>& argv, ExplorerArgs& args, CString& er
             if (!setAction(ExplorerArgs::Action::Install)) return false;
         } else if (a == "--uninstall") {
             if (!setAction(ExplorerArgs::Action::Uninstall)) return false;
+        } else if (a == "--help" || a == "-h") {
+            if (!setAction(ExplorerArgs::Action::Help)) return false;
         } else if (a == "--null") {
             args.nulInput = true;
         } else if (a == "--command") {
@@ -60,7 +120,7 @@ bool ParseArgs(const std::vector<CString>& argv, ExplorerArgs& args, CString& er
     const bool takesPaths =
         args.action == ExplorerArgs::Action::Menu || args.action == ExplorerArgs::Action::Command;
     if (!takesPaths && (args.nulInput || !args.paths.empty())) {
-        error = "--install and --uninstall take no paths";
+        error = "--install, --uninstall and --help take no paths";
         return false;
     }
     if (args.nulInput && !args.paths.empty()) {

@@ -4,24 +4,25 @@
 #include <vector>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "core/util/ManualPage.h"
 #include "platform/CString.h"
 
 namespace Tresora::Explorer {
 
 struct ExplorerArgs {
-    enum class Action { Menu, Command, Install, Uninstall } action = Action::Menu;
+    enum class Action { Menu, Command, Install, Uninstall, Help } action = Action::Menu;
     int command = -1;          // offset of --command
     bool nulInput = false;     // paths come NUL-separated on standard input
     std::vector<CString> paths;  // as given, after "--"
 };
 
-inline constexpr const char* kUsage =
-    "usage: TresoraExplorer --menu [--null] [-- PATH...]\n"
-    "       TresoraExplorer --command NAME [--null] [-- PATH...]\n"
-    "       TresoraExplorer --install | --uninstall\n";
+// The helper's manual: "--help" prints it, its manual page is made from it, and a usage error
+// shows its synopsis (ManualUsage).
+const ManualPage& ExplorerManual();
 
 // False with a one-line reason on a usage error (unknown option, missing or unknown command
-// name, a popup's name, two actions, paths both after "--" and on standard input).
+// name, a popup's name, two actions, paths both after "--" and on standard input). "--help"
+// or "-h" alone asks for the help text.
 bool ParseArgs(const std::vector<CString>& argv, ExplorerArgs& args, CString& error);
 
 // The paths of NUL-separated input; empty pieces are dropped.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "cltool/CommandManual.h"
 #include "cltool/CommandRunner.h"
 #include "cltool/ConsolePassword.h"
 #include "cltool/StringParser.h"
@@ -21,49 +22,6 @@
 #include "platform/Secret.h"
 
 namespace {
-
-void PrintHelpScreen() {
-    const CString stars(73, '*');
-    const CString rule(73, '_');
-    printf("\n\n");
-    printf("%s\n", stars.c_str());
-    printf("*                    Tresora 2 Command Line ver 2.0                     *\n");
-    printf("*%s*\n", CString(71, ' ').c_str());
-    printf("%s\n", stars.c_str());
-    printf("\n\n");
-    auto row = [](const char* a, const char* b, const char* c, const char* d) {
-        printf("%-10s%-20s%-35s%-10s\n", a, b, c, d);
-    };
-    row("Command", "Argument", "Description", "Required");
-    printf("%s\n\n", rule.c_str());
-    row("-p", "Your password", "Password must be at least 6 chars", "required");
-    row("-e", "none", "encrypt files or folders", "required");
-    row("-d", "none", "decrypt files or folders", "required");
-    row("-s", "none", "shred files or folders", "required");
-    row("-file", "Path to file", "Process single file", "required");
-    row("-folder", "Path to folder", "Process folder contents", "required");
-    row("-hint", "Password hint", "A hint", "optional");
-    row("-o", "none", "Obfuscate filenames", "optional");
-    row("-r", "none", "Process read only files", "optional");
-    row("-log", "true or false", "log results to file", "optional");
-    printf("%s\n\n\n", rule.c_str());
-    printf("Examples:\n\n");
-    const char* examples[][2] = {
-        {"Encrypting the entire contents of a folder:",
-         "Tresora2CL -p\"password\" -e -hint\"a hint\"-folder\"/home/user/test\""},
-        {"Encrypting a single file:",
-         "Tresora2CL -p\"password\" -e -hint\"a hint\"-file\"/home/user/test/myFile.exe\""},
-        {"Decrypting the entire contents of a folder:",
-         "Tresora2CL -p\"password\" -d \"-folder\"/home/user/test\""},
-        {"Shredding the entire contents of a folder:", "Tresora2CL -s \"-folder\"/home/user/test\""},
-    };
-    for (const auto& e : examples) printf("%s\n%s\n\n", e[0], e[1]);
-    printf("Note: there are no spaces between command and argument.\n");
-    printf("i.e. Correct: -p\"password\" Incorrect -p  \"password\"\n");
-    fflush(stdout);
-}
-
-const char* const kVersionLine = "Tresora 2 Command Line ver 2.0";
 
 // Wipes the password arguments in the process's own argument area, so that they no longer
 // show in the process list (/proc/<pid>/cmdline reads that memory). A password written after
@@ -124,8 +82,8 @@ int main(int argc, char** argv) {
     }
     if (help || version) {
         for (CString& a : arguments) Tresora::Platform::SecureWipe(a);
-        if (help) PrintHelpScreen();
-        else printf("%s\n", kVersionLine);
+        if (help) fputs(Tresora::CommandLineHelpScreen().c_str(), stdout);
+        else printf("%s\n", Tresora::kCommandLineVersion);
         return CommandRunner::AllDone;
     }
 

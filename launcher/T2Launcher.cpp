@@ -12,6 +12,7 @@
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/OpenfileModel.h"
 #include "core/ui/GuiRuntime.h"
+#include "launcher/LauncherManual.h"
 #include "launcher/OpenfileDlg.h"
 #include "platform/CString.h"
 #include "platform/Secret.h"
@@ -35,6 +36,11 @@ Tresora::Platform::Secret ReadAll(int fd) {
 
 int main(int argc, char** argv) {
     Tresora::Platform::ForbidCoreDumps();
+    const CString first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(Tresora::ManualHelpText(Tresora::Launcher::LauncherManual()).c_str(), stdout);
+        return 0;
+    }
     if (argc < 2 || ::isatty(STDIN_FILENO)) return 0;
     CString path = argv[1];
     Tresora::Platform::Secret password = ReadAll(STDIN_FILENO);

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 
@@ -15,6 +14,7 @@
 #include "TresoraExplorer/ui/ExplorerCommand.h"
 #include "extractor/ExtractorStub.h"
 #include "platform/Secret.h"
+#include "platform/SuiteFolders.h"
 
 using namespace Tresora::Explorer;
 
@@ -48,7 +48,7 @@ bool HaveDisplay() {
 }
 
 int Usage(const CString& error) {
-    std::cerr << "TresoraExplorer: " << error << "\n" << kUsage;
+    std::cerr << "TresoraExplorer: " << error << "\n" << Tresora::ManualUsage(ExplorerManual());
     return 2;
 }
 
@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     if (!ParseArgs(std::vector<CString>(argv, argv + argc), args, error)) return Usage(error);
 
     switch (args.action) {
+    case ExplorerArgs::Action::Help:
+        std::cout << Tresora::ManualHelpText(ExplorerManual());
+        return std::cout ? 0 : 1;
     case ExplorerArgs::Action::Menu: {
         MenuModel model;
         std::optional<MenuItem> menu = model.Build(Selection(args));
@@ -83,13 +86,12 @@ int main(int argc, char** argv) {
     case ExplorerArgs::Action::Uninstall: {
         InstallReport report;
         if (args.action == ExplorerArgs::Action::Install) {
-            std::error_code ec;
-            auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-            if (ec) {
+            const CString self = Tresora::Platform::OwnProgramFile();
+            if (self.empty()) {
                 std::cerr << "TresoraExplorer: cannot find the helper's own path\n";
                 return 1;
             }
-            report = InstallMenus(self.string());
+            report = InstallMenus(self);
         } else {
             report = UninstallMenus();
         }

@@ -3,20 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-
-#include "platform/PathParts.h"
 #include "platform/Process.h"
+#include "platform/SuiteFolders.h"
 
 namespace Tresora::UI {
 
 CString ProcessLauncher::GetLauncherPath() {
-    char buf[PATH_MAX + 1];
-    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0) return CString();
-    CString self(buf, size_t(n));
-    if (self.find('/') == CString::npos) return CString();
-    CString launcher = Platform::FolderOf(self) + "/T2Launcher";
+    const Platform::SuiteFolders suite = Platform::OwnSuiteFolders();
+    if (suite.programs.empty()) return CString();
+    CString launcher = suite.programs + "/T2Launcher";
     struct stat st;
     if (::stat(launcher.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CString();
     return launcher;

@@ -15,7 +15,7 @@ public:
                        const CString& password) = 0;
 };
 
-// "T2Launcher" beside this program's own executable, argv [launcher, file] as they are; the
+// "T2Launcher" among the programs of this program's suite, argv [launcher, file] as they are; the
 // password goes through a pipe on its standard input, with no terminator, and is wiped.
 class ProcessLauncher : public Launcher {
 public:

@@ -84,7 +84,13 @@ bool DesktopIntegration::WriteIfDifferent(const CString& path, std::string_view 
     return true;
 }
 
-bool DesktopIntegration::Install(std::vector<CString>* written) {
+bool DesktopIntegration::WriteFiles(std::vector<CString>* written) {
+    bool mimeChanged = false, entryChanged = false;
+    return Write(written, mimeChanged, entryChanged);
+}
+
+bool DesktopIntegration::Write(std::vector<CString>* written, bool& mimeChanged,
+                               bool& entryChanged) {
     CString quoted;
     if (m_dataHome.empty() || !QuoteExecArgument(m_program, quoted)) return false;
     const CString mimeFolder = m_dataHome + "/mime";
@@ -111,7 +117,7 @@ bool DesktopIntegration::Install(std::vector<CString>* written) {
     const CString theme = m_dataHome + "/icons/hicolor/";
     for (const auto& icon : icons) {
         const CString name(icon.name);
-        for (const char* size : {"16", "24", "32", "48", "256"}) {
+        for (const char* size : {"16", "24", "32", "48", "64", "128", "256"}) {
             items.push_back({theme + size + "x" + size + "/" + icon.context + "/" + name + ".png",
                              std::string(FindShellResource(name + "-" + size + ".png")),
                              icon.mime, false});
@@ -119,7 +125,7 @@ bool DesktopIntegration::Install(std::vector<CString>* written) {
         items.push_back({theme + "scalable/" + icon.context + "/" + name + ".svg",
                          std::string(FindShellResource(name + ".svg")), icon.mime, false});
     }
-    bool ok = true, mimeChanged = false, entryChanged = false;
+    bool ok = true;
     for (const Item& item : items) {
         bool changed = false;
         if (!WriteIfDifferent(item.path, item.contents, changed)) {
@@ -131,6 +137,16 @@ bool DesktopIntegration::Install(std::vector<CString>* written) {
         mimeChanged |= item.mime;
         entryChanged |= item.entry;
     }
+    return ok;
+}
+
+bool DesktopIntegration::Install(std::vector<CString>* written) {
+    CString quoted;
+    if (m_dataHome.empty() || !QuoteExecArgument(m_program, quoted)) return false;
+    bool mimeChanged = false, entryChanged = false;
+    const bool ok = Write(written, mimeChanged, entryChanged);
+    const CString mimeFolder = m_dataHome + "/mime";
+    const CString appsFolder = m_dataHome + "/applications";
     CString output;
     if (mimeChanged) m_runner({"update-mime-database", mimeFolder}, output);
     if (entryChanged) m_runner({"update-desktop-database", appsFolder}, output);

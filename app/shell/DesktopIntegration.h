@@ -1,10 +1,11 @@
 #pragma once
-// The program's place on the user's desktop, written at each start into the user's data
-// folder ($XDG_DATA_HOME): a shared-mime-info package naming the encrypted files (*.t2p) and
-// the old project files (*.tvf), a desktop entry that opens such a file with this program,
-// and the icons. A file is written (atomically) only when its contents differ; the desktop's
-// caches are rebuilt only after a change; the program becomes a type's default application
-// only where the user has none.
+// The program's place on the desktop: a shared-mime-info package naming the encrypted files
+// (*.t2p) and the old project files (*.tvf), a desktop entry that opens such a file with this
+// program, and the icons. Run from a build folder, the program writes them at each start into
+// the user's data folder ($XDG_DATA_HOME); an install writes the same files into the prefix's
+// share/ folder, where the package manager's triggers take them up. A file is written
+// (atomically) only when its contents differ; the desktop's caches are rebuilt only after a
+// change; the program becomes a type's default application only where the user has none.
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     // changed); false when the entry could not be made (a program path that cannot be put
     // into an entry, or a folder that takes no file).
     bool Install(std::vector<CString>* written = nullptr);
+    // Only writes what differs, as an install into a prefix does: no cache and no default
+    // application is touched.
+    bool WriteFiles(std::vector<CString>* written = nullptr);
 
     // The program part of the entry's Exec key (Platform::DesktopExecProgram). False for a
     // path with a control character, which no entry can carry.
@@ -38,6 +42,7 @@ public:
 
 private:
     bool WriteIfDifferent(const CString& path, std::string_view contents, bool& changed);
+    bool Write(std::vector<CString>* written, bool& mimeChanged, bool& entryChanged);
 
     CString m_dataHome;
     CString m_program;

@@ -2,8 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <mutex>
+
+#include "platform/SuiteFolders.h"
 
 namespace Tresora::UI {
 
@@ -17,10 +18,9 @@ std::function<VirtualKeyboardFunction()>& Finder() {
 }
 
 VirtualKeyboardFunction LoadFromProgramFolder() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return nullptr;
-    const std::filesystem::path library = exe.parent_path() / kDialogLibraryName;
+    const Tresora::Platform::SuiteFolders suite = Tresora::Platform::OwnSuiteFolders();
+    if (suite.libraries.empty()) return nullptr;
+    const CString library = suite.libraries + "/" + kDialogLibraryName;
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NODELETE);
     if (!handle) return nullptr;
     void* symbol = dlsym(handle, kVirtualKeyboardExport);

@@ -1,21 +1,16 @@
 #include "core/shred/CleanerProcess.h"
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/PathParts.h"
 #include "platform/Process.h"
+#include "platform/SuiteFolders.h"
 
 namespace Tresora::ShredUtils::Detail {
 
-CString CleanerBesideProgram() {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return CString();
-    CString exe(buf, size_t(n));
-    if (exe.find('/') == CString::npos) return CString();
-    return Platform::FolderOf(exe) + "/T2Cleaner";
+CString SuiteCleaner() {
+    const Platform::SuiteFolders suite = Platform::OwnSuiteFolders();
+    return suite.helpers.empty() ? CString() : suite.helpers + "/T2Cleaner";
 }
 
 bool IsRunnableProgram(const CString& path) {

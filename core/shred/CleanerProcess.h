@@ -4,8 +4,9 @@
 
 namespace Tresora::ShredUtils::Detail {
 
-// "T2Cleaner" beside the running program's executable.
-CString CleanerBesideProgram();
+// "T2Cleaner" in the helpers' folder of the running program's suite (beside it in a build
+// folder); empty when the program's own file cannot be read.
+CString SuiteCleaner();
 
 // True when path names a regular file that may be executed.
 bool IsRunnableProgram(const CString& path);

@@ -14,7 +14,7 @@ CString GetModuleFolder() {
     CString module = info.dli_fname;
     // The main program's own entry may come without a folder.
     if (module.find('/') == CString::npos) {
-        CString beside = Tresora::ShredUtils::Detail::CleanerBesideProgram();
+        CString beside = Tresora::ShredUtils::Detail::SuiteCleaner();
         return beside.empty() ? CString() : beside.substr(0, beside.rfind('/') + 1);
     }
     return module.substr(0, module.rfind('/') + 1);
@@ -33,7 +33,7 @@ void ShredSession::SetCleanerPath() {
         CString folder = GetModuleFolder();
         cleanerPath = folder.empty() ? CString() : folder + "T2Cleaner";
     } else {
-        cleanerPath = Tresora::ShredUtils::Detail::CleanerBesideProgram();
+        cleanerPath = Tresora::ShredUtils::Detail::SuiteCleaner();
     }
 }
 

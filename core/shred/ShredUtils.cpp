@@ -82,7 +82,7 @@ bool ShredFiles(const std::vector<CString>& paths) {
 }
 
 bool ShredFilesInNewProcess(const std::vector<CString>& paths) {
-    CString cleaner = Detail::CleanerBesideProgram();
+    CString cleaner = Detail::SuiteCleaner();
     if (!Detail::IsRunnableProgram(cleaner)) return false;
     CString listFile;
     if (!ShredSessionList::WriteListFile("Tre", paths, listFile)) return false;

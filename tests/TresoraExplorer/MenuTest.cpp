@@ -243,6 +243,8 @@ TEST(Helper, UsageErrorsGoToStderrWithStatusTwo) {
         {"--install", "--", "/tmp/x"},
         {"--uninstall", "--null"},
         {"--menu", "--null", "--", "/tmp/x"},
+        {"--help", "--install"},
+        {"--help", "--", "/tmp/x"},
         {"--command", "encrypt"},  // parses; the helper finds no paths
     };
     for (size_t i = 0; i < bad.size(); ++i) {
@@ -262,6 +264,17 @@ TEST(Helper, UsageErrorsGoToStderrWithStatusTwo) {
         EXPECT_EQ(2, r.exitCode) << shown;
         EXPECT_EQ("", r.out) << shown;
         EXPECT_NE("", r.err) << shown;
+    }
+}
+
+TEST(Helper, HelpShowsTheManualsOptionsOnStandardOutput) {
+    for (const char* help : {"--help", "-h"}) {
+        auto r = ExplorerTest::Run({Helper(), help}, {}, {"DISPLAY", "WAYLAND_DISPLAY"});
+        EXPECT_EQ(0, r.exitCode) << help;
+        EXPECT_EQ("", r.err) << help;
+        EXPECT_EQ(0u, r.out.find("usage: TresoraExplorer --menu")) << r.out;
+        for (const char* option : {"--menu", "--command NAME", "--null", "--install", "--uninstall"})
+            EXPECT_NE(std::string::npos, r.out.find("\n  " + std::string(option) + " ")) << option;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/Process.h"
 #include "platform/Prompt.h"
+#include "platform/SuiteFolders.h"
 #include "core/net/HelpLauncher.h"
 #include "core/net/VendorAddresses.h"
 #include "core/settings/CRegValueBase.h"
@@ -500,11 +501,10 @@ void CMainFrame::ShowAbout() {
 void CMainFrame::ShowHelpTopic(int topic) { HelpLauncher().ShowHelpTopic(topic); }
 
 void CMainFrame::OpenLicence() {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return;
+    const Tresora::Platform::SuiteFolders suite = Tresora::Platform::OwnSuiteFolders();
+    if (suite.documents.empty()) return;
     Tresora::Platform::StartDetached(
-        {"xdg-open", (self.parent_path() / "END USER LICENSE AGREEMENT.rtf").string()});
+        {"xdg-open", suite.documents + "/END USER LICENSE AGREEMENT.rtf"});
 }
 
 void CMainFrame::CheckForUpdates() {

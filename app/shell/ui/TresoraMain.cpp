@@ -5,13 +5,13 @@
 #include <wx/statusbr.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "platform/NamedMutex.h"
 #include "platform/Prompt.h"
 #include "platform/Secret.h"
+#include "platform/SuiteFolders.h"
 #include "platform/XdgFolders.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
@@ -161,18 +161,18 @@ public:
     }
 
 private:
-    // The desktop entry, MIME package and icons, refreshed beside the start-up.
+    // The desktop entry, MIME package and icons, refreshed beside the start-up when the program
+    // runs from a build folder; an installed suite has them from its package or install.
     void StartDesktopIntegration() {
-        std::error_code ec;
-        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (ec) return;
+        const CString self = Tresora::Platform::OwnProgramFile();
+        if (self.empty() || Tresora::Platform::SuiteFoldersOf(self).installed) return;
         CString dataHome;
         try {
             dataHome = Tresora::Platform::XdgDataHome();
         } catch (...) {
             return;
         }
-        m_desktop = std::thread([dataHome, program = self.string()] {
+        m_desktop = std::thread([dataHome, program = self] {
             DesktopIntegration(dataHome, program).Install();
         });
     }

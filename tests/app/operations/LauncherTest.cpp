@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/operations/OpenfileModel.h"
+#include "platform/Process.h"
 #include "tests/app/operations/SessionTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -62,6 +63,14 @@ TEST(T2LauncherTest, TooLittleInputEndsAtOnceWithoutWindow) {
                           Case{{"/x/a.t2p"}, "", 0}, Case{{"a"}, "password", 0},
                           Case{{"/x/a.t2p"}, "password", 1}})
         EXPECT_EQ(RunLauncher(c.args, c.input, false), c.code) << c.input;
+}
+
+TEST(T2LauncherTest, HelpSaysHowItIsCalled) {
+    for (const char* help : {"--help", "-h"}) {
+        CString out;
+        EXPECT_EQ(Tresora::Platform::RunProcess({kLauncher, help}, out), 0) << help;
+        EXPECT_EQ(out.find("usage: T2Launcher FILE.t2p < password\n"), 0u) << out;
+    }
 }
 
 TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {

@@ -71,6 +71,25 @@ TEST(DesktopIntegration, TheUsersOwnDefaultStays) {
                      }));
 }
 
+TEST(DesktopIntegration, AnInstallOnlyWritesItsFilesAndASecondChangesNothing) {
+    TestSupport::TempDir share;
+    int runs = 0;
+    auto runner = [&runs](const std::vector<CString>&, CString&) { return ++runs, 0; };
+    std::vector<CString> written;
+    ASSERT_TRUE(DesktopIntegration(share.path(), "/opt/my prefix/bin/Tresora2Pro", runner)
+                    .WriteFiles(&written));
+    EXPECT_EQ(runs, 0);  // no cache and no default application: those are the system's
+    EXPECT_EQ(written.size(), 2u + 3u * 8u);  // entry, MIME package, three icons in 8 forms
+    EXPECT_NE(TestSupport::ReadFile(share / "applications/tresora2pro.desktop")
+                  .find("Exec=\"/opt/my prefix/bin/Tresora2Pro\" %f\n"),
+              std::string::npos);
+    std::vector<CString> again;
+    ASSERT_TRUE(DesktopIntegration(share.path(), "/opt/my prefix/bin/Tresora2Pro", runner)
+                    .WriteFiles(&again));
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(runs, 0);
+}
+
 TEST(DesktopIntegration, DesktopToolsAcceptTheEntryAndOpenEncryptedFiles) {
     for (const char* tool : {"desktop-file-validate", "gio", "update-mime-database", "xdg-mime"})
         if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps)";
@@ -112,7 +131,7 @@ TEST(DesktopIntegration, DesktopToolsAcceptTheEntryAndOpenEncryptedFiles) {
         // Each icon where the theme looks for it: a PNG of the folder's size, and the drawing.
         for (const char* icon : {"apps/tresora2pro", "mimetypes/application-x-tresora-encrypted",
                                  "mimetypes/application-x-tresora-document"}) {
-            for (unsigned size : {16u, 24u, 32u, 48u, 256u}) {
+            for (unsigned size : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
                 const std::string side = std::to_string(size);
                 const std::string png = TestSupport::ReadFile(dataHome + "/icons/hicolor/" +
                                                               side + "x" + side + "/" + icon + ".png");
