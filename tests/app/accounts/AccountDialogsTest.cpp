@@ -254,6 +254,10 @@ TEST_F(AccountDialogs, GateMakesTheFirstUserThenAsksTheLogon) {
     EXPECT_TRUE(RunAccountLogonGate());
     EXPECT_TRUE(store.AccountFileExists());
     EXPECT_EQ(settings.singleSignOn.read(), 0u);
+    // The first session is a logged-on one: what it keys (the secure notes) takes this
+    // password, not an empty one.
+    EXPECT_TRUE(store.IsLoggedOn());
+    EXPECT_EQ(store.GetPassword().View(), "first secret");
 
     const auto logon = [&](const char* password) {
         return [&, password](wxDialog* d) {
