@@ -28,6 +28,7 @@
 #include "app/shell/ui/LibraryViewHost.h"
 #include "app/shell/StartupWorker.h"
 #include "core/settings/CRegValueBase.h"
+#include "tests/app/shell/ActiveUser.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/portico/ui/DialogDriver.h"
 #include "tests/support/ui/GuiTest.h"
@@ -47,6 +48,7 @@ struct Window {
     // frame is deleted only when events next run: they run before the host goes.
     ~Window() { TestSupport::RunPendingEvents(); }
 
+    ShellTest::ActiveUser user;
     std::unique_ptr<LibraryViewHost> host;
     CMainFrame* frame = nullptr;
 };
@@ -58,6 +60,7 @@ void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
         w.host->LockSeams().logon = logon;
+        w.host->LockSeams().idle = &w.user;
         w.host->masterCredentials = [](Tresora::Platform::Secret& password, CString& hint) {
             password.Assign("master pw");
             hint = "the usual";
