@@ -16,6 +16,7 @@
 #include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/LogonDlg.h"
+#include "core/ui/SmallControls.h"
 #include "app/accounts/ui/NewUserDlg.h"
 #include "app/accounts/ui/OpenFilesDlg.h"
 #include "app/accounts/ui/PropertiesDlg.h"
@@ -86,6 +87,27 @@ TEST_F(AccountDialogs, LogonAcceptsTheRightPassword) {
     TestSupport::ClickButton(dlg.LoginButton());
     EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
     EXPECT_EQ(dlg.GetPassword().View(), "right password");
+}
+
+// "I forgot my password" is the shared link control: its click reaches the dialog as the
+// link's command, which runs the reset, and opens nothing else.
+TEST_F(AccountDialogs, TheForgottenPasswordLinkRunsTheReset) {
+    TestSupport::TempDir dir;
+    const std::string folder = dir / "Tresora2Professional";
+    ASSERT_EQ(A::WriteAccountFile(folder, "right password", ""), 0);
+    LogonDlg dlg(nullptr, folder);
+    int resets = 0;
+    dlg.SetResetAction([&](wxWindow* parent) {
+        EXPECT_EQ(parent, &dlg);
+        ++resets;
+    });
+    dlg.Show();
+    auto* link = dynamic_cast<CHyperlink*>(dlg.FindWindow(1045));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLabel(), "I forgot my password");
+    wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+    link->ProcessWindowEvent(click);
+    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return resets == 1; }));
 }
 
 TEST_F(AccountDialogs, FirstUserRefusesThenHandsOverToPasswordSettings) {

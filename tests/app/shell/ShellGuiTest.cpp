@@ -25,7 +25,6 @@
 #include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/SignalCloser.h"
-#include "app/shell/ui/SmallControls.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/app/shell/RecordingView.h"
 #include "tests/support/ui/GuiTest.h"
@@ -255,75 +254,6 @@ TEST(AboutBox, ShowsVersionAndBuild) {
     EXPECT_EQ(version->GetLabel(), "Version " TRESORA_FILE_VERSION);
     EXPECT_EQ(build->GetLabel(), "Build " TRESORA_FILE_VERSION);
     EXPECT_EQ(about.GetTitle(), "About Tresora 2 Professional");
-}
-
-class TestResizingDialog : public CResizingDialog {
-public:
-    TestResizingDialog() : CResizingDialog(nullptr, "Note", wxSize(400, 300)) {
-        text = new wxTextCtrl(this, 1002, "", wxPoint(10, 10), wxSize(200, 100));
-        ok = new wxButton(this, 1001, "OK", wxPoint(250, 200), wxSize(80, 30));
-        AddAnchor(1002, 15);
-        AddAnchor(1001, 3);
-        AddAnchor(1234, 15);  // no such control: skipped
-        RestoreSize();
-    }
-    wxTextCtrl* text;
-    wxButton* ok;
-};
-
-TEST(ResizingDialog, AnchorsSizeMemoryAndMinimum) {
-    Profile::WriteInt("1ef", "CX", 0);
-    Profile::WriteInt("1ef", "CY", 0);
-    {
-        // Opened and closed unchanged: nothing is stored.
-        auto* d = new TestResizingDialog;
-        EXPECT_EQ(d->GetMinSize(), d->GetSize());
-        d->Destroy();
-        TestSupport::RunPendingEvents();
-        EXPECT_EQ(Profile::GetInt("1ef", "CX", 0), 0u);
-    }
-    auto* d = new TestResizingDialog;
-    d->Show();
-    TestSupport::RunPendingEvents();
-    const wxRect text = d->text->GetRect(), ok = d->ok->GetRect();
-    const wxSize client = d->GetClientSize();
-    d->SetSize(d->GetSize() + wxSize(60, 40));
-    TestSupport::RunEventsUntil([&] { return d->GetClientSize() != client; });
-    const wxSize delta = d->GetClientSize() - client;
-    EXPECT_EQ(d->text->GetRect(), wxRect(text.x, text.y, text.width + delta.x, text.height + delta.y));
-    EXPECT_EQ(d->ok->GetRect(), wxRect(ok.x + delta.x, ok.y + delta.y, ok.width, ok.height));
-    EXPECT_TRUE(d->WasResized());
-    const wxSize stored = d->GetSize();
-    d->Destroy();
-    TestSupport::RunPendingEvents();
-    EXPECT_EQ(Profile::GetInt("1ef", "CX", 0), unsigned(stored.x));
-    EXPECT_EQ(Profile::GetInt("1ef", "CY", 0), unsigned(stored.y));
-
-    auto* next = new TestResizingDialog;
-    EXPECT_EQ(next->GetSize(), stored);
-    EXPECT_EQ(next->GetProfileSection(), "1ef");
-    next->Destroy();
-    TestSupport::RunPendingEvents();
-}
-
-TEST(Hyperlink, ClickPostsTheCommandToItsOwner) {
-    wxDialog owner(nullptr, wxID_ANY, "Logon");
-    auto* link = new CHyperlink(&owner, 1050, "I forgot my password");
-    link->SetOwner(&owner);
-    int got = 0;
-    owner.Bind(wxEVT_MENU, [&](wxCommandEvent& e) { got = e.GetId(); }, kHyperlinkCommandId);
-    wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
-    link->ProcessWindowEvent(click);
-    TestSupport::RunPendingEvents();
-    EXPECT_EQ(got, 768);
-}
-
-TEST(ColorStatic, KeepsItsColours) {
-    wxDialog owner(nullptr, wxID_ANY, "Note");
-    auto* s = new CColorStaticST(&owner, wxID_ANY, "Work");
-    s->SetBkColor(wxColour(0x4C, 0x60, 0x00));
-    EXPECT_EQ(s->GetBkColor(), wxColour(0x4C, 0x60, 0x00));
-    EXPECT_EQ(s->GetBackgroundColour(), wxColour(0x4C, 0x60, 0x00));
 }
 
 }  // namespace
