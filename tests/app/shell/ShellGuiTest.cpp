@@ -9,6 +9,8 @@
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
 #include <wx/gauge.h>
+#include <wx/iconbndl.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -24,6 +26,9 @@
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/MainRibbonView.h"
+#include "app/shell/DesktopIntegration.h"
+#include "core/ui/MenuPictures.h"
 #include "app/shell/ui/SignalCloser.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/app/shell/RecordingView.h"
@@ -116,6 +121,11 @@ TEST_F(FrameTest, PagesPanelsAndMinimumSize) {
     EXPECT_EQ(PanelsOf(frame->GetNotesPage()), 5u);
     EXPECT_EQ(ribbon->GetActivePage(), 0);
     EXPECT_EQ(frame->GetTitle(), "Tresora 2 Professional");
+    // The window manager gets the program's icon at each size it is drawn at.
+    const wxIconBundle& icons = frame->GetIcons();
+    ASSERT_EQ(icons.GetIconCount(), std::size(kIconSizes));
+    for (size_t i = 0; i < icons.GetIconCount(); ++i)
+        EXPECT_EQ(icons.GetIconByIndex(i).GetSize(), wxSize(kIconSizes[i], kIconSizes[i]));
     EXPECT_EQ(frame->GetMinSize(), wxSize(900, 400));
     frame->SetSize(300, 200);
     TestSupport::RunPendingEvents();
@@ -244,6 +254,29 @@ TEST_F(FrameTest, CheckForUpdatesLeavesTheWindowWorkingAndEndsWithIt) {
     TestSupport::RunPendingEvents();
     EXPECT_FALSE(alive);
     address = CString();
+}
+
+// The application menu and every drop-down menu of the ribbon show their pictures, which GTK 3
+// leaves out unless told.
+TEST(RibbonMenus, ShowTheirPictures) {
+    auto* host = new wxFrame(nullptr, wxID_ANY, "Ribbon");
+    auto* ribbon = new Tresora::UI::MainRibbonView(host, RibbonState{});
+    std::vector<std::unique_ptr<wxMenu>> menus;
+    menus.emplace_back(ribbon->MakeApplicationMenu());
+    for (const RibbonPage* page : {&ribbon->Model().library, &ribbon->Model().notes})
+        for (const RibbonPanel& panel : page->panels)
+            for (const RibbonElement& e : panel.elements)
+                if (!e.items.empty()) menus.emplace_back(ribbon->MakeMenu(e.items));
+    ASSERT_GE(menus.size(), 2u);
+    for (const auto& menu : menus) {
+        menu->SetupBitmaps(host);  // as a pop-up does, for the window's scale
+        for (const wxMenuItem* item : menu->GetMenuItems())
+            if (!item->IsSeparator())
+                EXPECT_TRUE(ShowsMenuPicture(*item)) << item->GetItemLabelText();
+    }
+    menus.clear();
+    host->Destroy();
+    TestSupport::RunPendingEvents();
 }
 
 TEST(AboutBox, ShowsVersionAndBuild) {
