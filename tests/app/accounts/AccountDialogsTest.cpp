@@ -17,6 +17,8 @@
 #include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/LogonDlg.h"
 #include "core/ui/SmallControls.h"
+#include "core/ui/UiResources.h"
+#include "app/accounts/ui/AccountUiResources.h"
 #include "app/accounts/ui/NewUserDlg.h"
 #include "app/accounts/ui/OpenFilesDlg.h"
 #include "app/accounts/ui/PropertiesDlg.h"
@@ -87,6 +89,20 @@ TEST_F(AccountDialogs, LogonAcceptsTheRightPassword) {
     TestSupport::ClickButton(dlg.LoginButton());
     EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
     EXPECT_EQ(dlg.GetPassword().View(), "right password");
+}
+
+// Where the display draws each pixel as two, the logon area's pictures (the key-file button's
+// among them) are their drawings rendered at twice the size, not the small ones made larger.
+TEST_F(AccountDialogs, PicturesAtTwiceTheSize) {
+    for (const std::string name : {"button-keyfile", "button-ok", "choice-on", "flag-en", "warning"}) {
+        const wxBitmap small = Tresora::UI::BitmapFromPng(FindAccountUiResource(name + ".png"));
+        const wxBitmap large = Tresora::UI::BitmapFromPng(FindAccountUiResource(name + "@2x.png"));
+        ASSERT_TRUE(small.IsOk() && large.IsOk()) << name;
+        EXPECT_EQ(large.GetSize(), small.GetSize() * 2) << name;
+        const wxBitmapBundle picture = AccountBitmap(name + ".png");
+        EXPECT_TRUE(TestSupport::SameImage(picture.GetBitmap(large.GetSize()), large)) << name;
+        EXPECT_TRUE(TestSupport::SameImage(picture.GetBitmap(small.GetSize()), small)) << name;
+    }
 }
 
 // "I forgot my password" is the shared link control: its click reaches the dialog as the
