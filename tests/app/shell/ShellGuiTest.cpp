@@ -1,6 +1,8 @@
 // The main frame and the small controls under the virtual display.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -32,6 +34,7 @@
 #include "app/shell/ui/SignalCloser.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/app/shell/RecordingView.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ui/GuiTest.h"
 
 using namespace Tresora::Shell;
@@ -254,6 +257,53 @@ TEST_F(FrameTest, CheckForUpdatesLeavesTheWindowWorkingAndEndsWithIt) {
     TestSupport::RunPendingEvents();
     EXPECT_FALSE(alive);
     address = CString();
+}
+
+// What the process writes to standard error while body runs.
+std::string StandardErrorOf(const std::function<void()>& body) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "stderr";
+    fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    body();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return TestSupport::ReadFile(path);
+}
+
+// With every progress field open, the fixed fields take more than a window of the smallest
+// width has: the count's field is squeezed to nothing, and a new count there asks the display
+// for no rectangle of negative size.
+TEST_F(FrameTest, TextOfASqueezedFieldAsksForNoNegativeRectangle) {
+    CMainFrame* frame = MakeFrame();
+    frame->SetSize(frame->GetMinSize());
+    TestSupport::RunPendingEvents();
+    wxStatusBar* bar = frame->m_wndStatusBar;
+    frame->StartBusy("Shredding...");
+    frame->ShowProgress(true, true, true);
+    Tresora::UI::RibbonProgressItem item(frame->m_pFileProgressBar, bar, CMainFrame::kFieldFileBar,
+                                         CMainFrame::kFieldFileLabel);
+    item.Show(1);
+    TestSupport::RunPendingEvents();
+    wxRect count;
+    ASSERT_TRUE(bar->GetFieldRect(CMainFrame::kFieldCount, count));
+    ASSERT_LE(count.width, 0);  // the case this test is about
+    const std::string said = StandardErrorOf([&] {
+        for (const char* text : {"Files (1)", "Files (2)"}) {
+            bar->SetStatusText(text, CMainFrame::kFieldCount);
+            item.SetLabelText(text);
+            TestSupport::RunPendingEvents();
+        }
+    });
+    EXPECT_EQ(said.find("Invalid rectangle"), std::string::npos) << said;
+    EXPECT_EQ(bar->GetStatusText(CMainFrame::kFieldCount), "Files (2)");
+    item.Show(0);
+    frame->StopBusy();
+    frame->Destroy();
 }
 
 // The application menu and every drop-down menu of the ribbon show their pictures, which GTK 3
