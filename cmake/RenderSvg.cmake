@@ -12,8 +12,9 @@
 #   apart.
 #
 # tresora_svg_pictures(<var> DIR <folder> PICTURES <name>:<svg>:<size> ...)
-#   renders <folder>/<svg>.svg to <name>.png at <size> (as tresora_svg_picture) for each entry
-#   and appends "<name>.png <path>" pairs to <var>, as tresora_embed_files takes them; one
+#   renders <folder>/<svg>.svg to <name>.png at <size> (as tresora_svg_picture) and to
+#   <name>@2x.png at twice that size, for a display that draws each pixel as two, for each
+#   entry and appends "<name>.png <path>" pairs to <var>, as tresora_embed_files takes them; one
 #   drawing shown at two sizes is two entries with the same <svg>.
 #
 # All add a custom command; list the PNG among the files of tresora_embed_files (or another
@@ -121,6 +122,15 @@ function(tresora_svg_pictures var)
     list(GET parts 2 size)
     tresora_svg_picture(png SOURCE ${P_DIR}/${source}.svg SIZE ${size} OUTPUT ${name}.png)
     list(APPEND files ${name}.png ${png})
+    if(size MATCHES "^([0-9]+)x([0-9]+)$")
+      math(EXPR w "${CMAKE_MATCH_1} * 2")
+      math(EXPR h "${CMAKE_MATCH_2} * 2")
+      set(double ${w}x${h})
+    else()
+      math(EXPR double "${size} * 2")
+    endif()
+    tresora_svg_picture(png SOURCE ${P_DIR}/${source}.svg SIZE ${double} OUTPUT ${name}@2x.png)
+    list(APPEND files ${name}@2x.png ${png})
   endforeach()
   set(${var} ${files} PARENT_SCOPE)
 endfunction()

@@ -59,9 +59,15 @@ bool AccountStore::CreateFirstUser(AccountDialogs& dialogs) {
     CString hint;
     if (!dialogs.RunFirstUser(password, hint)) return false;
     const int r = WriteAccountFile(password.Str(), hint);
-    if (r == 0) m_cache->Set(password.View(), hint);
-    else dialogs.ShowMessage(kUnableToCreate);
-    return r == 0;
+    if (r != 0) {
+        dialogs.ShowMessage(kUnableToCreate);
+        return false;
+    }
+    // Who has just made the account is logged on with its password: what the session keys
+    // with it (the secure notes, the import) takes it from here on.
+    m_cache->Set(password.View(), hint);
+    m_loggedOn = true;
+    return true;
 }
 
 bool AccountStore::AccountFileExists() const {

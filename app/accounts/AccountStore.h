@@ -44,7 +44,8 @@ public:
 
     // 3 logged on (password and hint cached), 4 cancelled (nothing cached).
     int Logon(AccountDialogs& dialogs);
-    // Runs the first-user dialog, writes the account file and only then caches the password.
+    // Runs the first-user dialog, writes the account file and only then caches the password:
+    // the new user is then logged on, as after Logon.
     bool CreateFirstUser(AccountDialogs& dialogs);
     bool AccountFileExists() const;
     // The new account file first; the old file and the cached password stay when it fails

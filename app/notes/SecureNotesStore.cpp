@@ -138,8 +138,23 @@ bool SecureNotesStore::OpenStore(const CString& password, CString& plain, bool& 
         if (fromTemp) RemoveWindowsTemp();
         fromTemp = false;
     }
+    if (!opened && found && !fromTemp && !password.empty())
+        opened = RekeyFromEmptyPassword(bytes, password, plain);
     m_loadedFromTemp = opened && fromTemp;
     return opened;
+}
+
+bool SecureNotesStore::RekeyFromEmptyPassword(const CString& bytes, const CString& password,
+                                              CString& plain) {
+    // Earlier versions saved the notes of the session that made the account under an empty
+    // password. Such a store is put under the account's password in one step, notes kept.
+    CString hint, name;
+    if (Security::DecryptBuffer(bytes, CString(), plain, hint, name) != 0) return false;
+    if (!WriteStoreFile(plain, password, storePath).empty()) {
+        Platform::SecureWipe(plain);
+        return false;
+    }
+    return true;
 }
 
 void SecureNotesStore::RemoveWindowsTemp() {
@@ -173,6 +188,7 @@ bool SecureNotesStore::Load() {
 
 CString SecureNotesStore::WriteStoreFile(const CString& document, const CString& password,
                                          const CString& path) {
+    if (password.empty()) return "there is no Master password to encrypt them with.";
     Security::CipherSettings settings;
     settings.LoadDefaults();
     CString encrypted;

@@ -15,7 +15,4 @@ inline constexpr int kShareMenuId = 397;
 inline constexpr int kBusyTimerId = 1003;
 inline constexpr int kStartupTimerId = 2005;
 
-// The click of a link control, posted to its owner as a command.
-inline constexpr int kHyperlinkCommandId = 768;
-
 }  // namespace Tresora::Shell

@@ -117,7 +117,8 @@ bool DesktopIntegration::Write(std::vector<CString>* written, bool& mimeChanged,
     const CString theme = m_dataHome + "/icons/hicolor/";
     for (const auto& icon : icons) {
         const CString name(icon.name);
-        for (const char* size : {"16", "24", "32", "48", "64", "128", "256"}) {
+        for (const int pixels : kIconSizes) {
+            const CString size = std::to_string(pixels);
             items.push_back({theme + size + "x" + size + "/" + icon.context + "/" + name + ".png",
                              std::string(FindShellResource(name + "-" + size + ".png")),
                              icon.mime, false});

@@ -13,6 +13,10 @@
 
 namespace Tresora::Shell {
 
+// The sizes at which the program's icon and its file types' icons are drawn, besides the
+// drawing itself ("tresora2pro-16.png" ... among the shell's resources).
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
 class DesktopIntegration {
 public:
     // Runs a helper program: its exit code (-1 when it could not run), with its standard

@@ -1,6 +1,7 @@
 #include "app/shell/Profile.h"
 
 #include "core/settings/CRegValueBase.h"
+#include "core/settings/ProfileKey.h"
 #include "app/shell/ShellConstants.h"
 
 namespace Tresora::Shell {
@@ -12,7 +13,7 @@ CString Path(const CString& section, const CString& entry) {
 }  // namespace
 
 CString Profile::Key(const CString& section) {
-    return ProfileKey + (section.empty() ? CString() : "\\" + section);
+    return ProfileSectionKey(section);
 }
 
 unsigned long Profile::GetInt(const CString& section, const CString& entry, unsigned long def) {

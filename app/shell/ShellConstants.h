@@ -33,8 +33,6 @@ CString UpdateCheckUrl();
 // A file of a folder: folder + "/" + name.
 CString JoinPath(const CString& folder, const CString& name);
 
-// The framework profile's key (window and pane state, look, recent files, dialog sizes).
-inline const CString ProfileKey = "Software\\Tresora2Software";
 // The user's settings key shared by every program of the suite.
 inline const CString SettingsKey = "Software\\Tresora2Pro";
 

@@ -1,7 +1,6 @@
 #include "app/accounts/ui/AccountUi.h"
 
 #include <gtk/gtk.h>
-#include <wx/anybutton.h>
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -21,16 +20,8 @@ CString FromWx(const wxString& text) {
     return CString(utf8.data(), utf8.length());
 }
 
-wxBitmap AccountBitmap(std::string_view name) {
-    return BitmapFromPng(FindAccountUiResource(name));
-}
-
-void PrepareButton(wxAnyButton* button, std::string_view image, bool borderless) {
-    wxBitmap b = AccountBitmap(image);
-    if (b.IsOk()) button->SetBitmap(b);
-    button->SetCursor(wxCursor(wxCURSOR_HAND));
-    button->SetBackgroundColour(*wxWHITE);
-    if (borderless) button->SetWindowStyleFlag(button->GetWindowStyleFlag() | wxBORDER_NONE);
+wxBitmapBundle AccountBitmap(std::string_view name) {
+    return PictureBundle(FindAccountUiResource, name);
 }
 
 TitleBand::TitleBand(wxWindow* parent, const CString& subtitle, bool drag)

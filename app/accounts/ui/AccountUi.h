@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the logon area's windows share, and the logon gate of the main program's start-up.
 #include <wx/dialog.h>
+#include <wx/bmpbndl.h>
 #include <wx/panel.h>
 
 #include <string_view>
@@ -10,17 +11,15 @@
 #include "core/ui/WxPrompt.h"
 
 class wxTextCtrl;
-class wxAnyButton;
 
 namespace Tresora::UI {
 
 wxString Wx(const CString& text);
 CString FromWx(const wxString& text);
 // A picture embedded in the logon area's windows (flags and choice marks) or in the dialog
-// library's set (buttons, strength images); an invalid bitmap when there is none.
-wxBitmap AccountBitmap(std::string_view name);
-// A flat image button on white.
-void PrepareButton(wxAnyButton* button, std::string_view image, bool borderless = false);
+// library's set (buttons, strength images), drawn at the display's scale; an empty bundle
+// when there is none.
+wxBitmapBundle AccountBitmap(std::string_view name);
 
 // The dialog's top band: the product's name on a blue band. With drag, pressing the left
 // button in it lets the window manager move the window.

@@ -2,7 +2,6 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/hyperlink.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -15,6 +14,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
+#include "core/ui/SmallControls.h"
 #include "core/ui/WxSecret.h"
 #include "portico/Portico.h"
 
@@ -67,7 +67,8 @@ LogonDlg::LogonDlg(wxWindow* parent, const CString& accountFolder, int64_t locko
     row->Add(keyFile, 0, wxLEFT, 8);
     top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 16);
 
-    auto* link = new wxHyperlinkCtrl(this, 1045, "I forgot my password", "");
+    auto* link = new CHyperlink(this, 1045, "I forgot my password");
+    link->SetOwner(this);
     wxFont small;
     if (CreateDpiScaledFont(small, 10)) link->SetFont(small);
     top->Add(link, 0, wxALL, 16);
@@ -81,9 +82,9 @@ LogonDlg::LogonDlg(wxWindow* parent, const CString& accountFolder, int64_t locko
     m_login->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLogin(); });
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
     keyFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnKeyFile(); });
-    link->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (m_reset) m_reset(this);
-    });
+    }, kHyperlinkCommandId);
     Bind(wxEVT_CHAR_HOOK, &LogonDlg::OnCharHook, this);
     Bind(wxEVT_TIMER, &LogonDlg::OnLockTimer, this);
     m_edit->GetTextCtrl()->SetFocus();

@@ -12,7 +12,6 @@
 
 class CDimEditCtrlLight;
 class wxButton;
-class wxHyperlinkCtrl;
 
 namespace Tresora::UI {
 

@@ -155,7 +155,7 @@ wxSizer* NewUserDlg::MakeStrengthBox() {
     std::vector<wxBitmap> images;
     for (const char* name : {"strength-common.png", "strength-short.png", "strength-weak.png",
                              "strength-fair.png", "strength-good.png", "strength-strong.png"})
-        images.push_back(AccountBitmap(name));
+        images.push_back(AccountBitmap(name).GetBitmap(wxDefaultSize));
     m_passwordEdit->SetFeedbackIndicator(picture, advice, level, images);
     return strength;
 }

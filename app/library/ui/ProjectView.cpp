@@ -29,7 +29,11 @@ public:
     Item node;
 };
 
-wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16)); }
+// The theme's picture, drawn at the size the display needs (twice 16 where it draws each
+// pixel as two).
+wxBitmapBundle Art(const wxArtID& id) {
+    return wxArtProvider::GetBitmapBundle(id, wxART_OTHER, wxSize(16, 16));
+}
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <wx/bmpbuttn.h>
 #include <wx/bmpcbox.h>
 #include <wx/button.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -15,7 +14,6 @@
 #include "app/notes/ui/WxText.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
-#include "core/ui/SizeMemory.h"
 #include "platform/Prompt.h"
 #include "platform/ScopeGuard.h"
 
@@ -36,24 +34,21 @@ const char* const kTooltips[SecureNoteDlg::kFormatButtons] = {
     "Pick a new font for your text (CTRL+F)",
 };
 
+const long kStyle = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX;
+
+// The size the dialog opens at the first time, and the smallest it can be made.
+wxSize FirstSize(wxWindow* parent) { return wxWindow::FromDIP(wxSize(760, 440), parent); }
+
 }  // namespace
 
 SecureNoteDlg::SecureNoteDlg(wxWindow* parent, SecureNotesStore& store)
-    : wxDialog(parent, wxID_ANY, "Secure Note", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
-      m_model(store) {
+    : CResizingDialog(parent, "Secure Note", FirstSize(parent), kStyle), m_model(store) {
     Build(false);
 }
 
 SecureNoteDlg::SecureNoteDlg(wxWindow* parent, SecureNotesStore& store, int32_t id)
-    : wxDialog(parent, wxID_ANY, "Secure Note", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
-      m_model(store, id) {
+    : CResizingDialog(parent, "Secure Note", FirstSize(parent), kStyle), m_model(store, id) {
     Build(true);
-}
-
-SecureNoteDlg::~SecureNoteDlg() {
-    if (GetSize() != m_openedSize) SaveWindowSize(*this, kSizeKey);
 }
 
 void SecureNoteDlg::Build(bool editing) {
@@ -62,10 +57,11 @@ void SecureNoteDlg::Build(bool editing) {
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Title:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_title = new CDimEditCtrlLight(this, wxID_ANY);
+    m_title = new CDimEditCtrlLight(this, IdTitle);
     row->Add(m_title, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 30);
-    row->Add(new wxStaticText(this, wxID_ANY, "Category:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_category = new wxBitmapComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+    row->Add(new wxStaticText(this, IdCategoryLabel, "Category:"), 0,
+             wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_category = new wxBitmapComboBox(this, IdCategory, wxEmptyString, wxDefaultPosition,
                                       wxSize(220, -1), 0, nullptr, wxCB_READONLY);
     for (int c = 0; c < SecureNote::kCategoryCount; ++c)
         m_category->Append(Wx(NoteDialogCategoryName(c)), CategoryImage(c, 19, 16));
@@ -86,9 +82,11 @@ void SecureNoteDlg::Build(bool editing) {
     }
     top->Add(buttons, 0, wxLEFT | wxRIGHT, 10);
 
-    m_strip = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 5));
+    m_strip = new CColorStaticST(this, IdColourStrip, wxEmptyString, wxDefaultPosition,
+                                 wxSize(-1, 5));
+    m_strip->SetMinSize(wxSize(-1, 5));
     top->Add(m_strip, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    m_editor = new RTFControl(this, wxID_ANY);
+    m_editor = new RTFControl(this, IdEditor);
     top->Add(m_editor, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
@@ -98,11 +96,17 @@ void SecureNoteDlg::Build(bool editing) {
     bottom->Add(m_save, 0, wxRIGHT, 6);
     bottom->Add(m_cancel, 0);
     top->Add(bottom, 0, wxEXPAND | wxALL, 10);
+    // The sizer places the controls at the first size; from then on the anchors move them.
     SetSizer(top);
-    SetSize(FromDIP(wxSize(760, 440)));
-    SetMinSize(FromDIP(wxSize(520, 300)));
-    RestoreWindowSize(*this, kSizeKey);
-    m_openedSize = GetSize();
+    Layout();
+    SetSizer(nullptr);
+    AddAnchor(IdEditor, kAnchorMoveRight | kAnchorMoveDown | kAnchorStretchRight | kAnchorStretchDown);
+    AddAnchor(wxID_CANCEL, kAnchorMoveRight | kAnchorMoveDown);
+    AddAnchor(wxID_OK, kAnchorMoveRight | kAnchorMoveDown);
+    AddAnchor(IdCategory, kAnchorMoveRight);
+    AddAnchor(IdCategoryLabel, kAnchorMoveRight);
+    AddAnchor(IdColourStrip, kAnchorMoveRight | kAnchorStretchRight);
+    RestoreSize();
     CentreOnParent();
 
     int category = SecureNote::kNoCategory;
@@ -138,8 +142,7 @@ void SecureNoteDlg::Build(bool editing) {
 void SecureNoteDlg::SetCategoryColour(int category) {
     uint32_t rgb = 0;
     if (!NoteCategoryColour(category, rgb)) return;
-    m_strip->SetBackgroundColour(wxColour((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255));
-    m_strip->Refresh();
+    m_strip->SetBkColor(wxColour((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255));
 }
 
 void SecureNoteDlg::SetButtonOn(int index, bool on) {

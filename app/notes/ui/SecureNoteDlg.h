@@ -2,8 +2,8 @@
 // The dialog in which a note is written or changed: title, category (with its colour strip)
 // and the details in the rich-text editor with its format buttons and Ctrl shortcuts. It
 // changes the store's notes in memory only, through a NoteEditModel; the notes list saves the
-// store.
-#include <wx/dialog.h>
+// store. It opens at the size the user last gave it, and never gets smaller than its first
+// size; the editor grows with it and the buttons keep to its corner.
 
 #include <array>
 #include <cstdint>
@@ -11,18 +11,18 @@
 #include "app/notes/NoteEditModel.h"
 #include "app/notes/SecureNotesStore.h"
 #include "app/notes/ui/NoteImages.h"
+#include "core/ui/SmallControls.h"
 
 class CDimEditCtrlLight;
 class wxBitmapButton;
 class wxBitmapComboBox;
 class wxButton;
-class wxPanel;
 
 namespace Tresora::UI {
 
 class RTFControl;
 
-class SecureNoteDlg : public wxDialog {
+class SecureNoteDlg : public CResizingDialog {
 public:
     // The commands of the format buttons and shortcuts, in the buttons' order.
     enum Command {
@@ -43,18 +43,20 @@ public:
     SecureNoteDlg(wxWindow* parent, SecureNotesStore& store);
     // The note with id; when the store has no such note the dialog ends as cancelled on Save.
     SecureNoteDlg(wxWindow* parent, SecureNotesStore& store, int32_t id);
-    // Keeps the size the user gave the dialog for its next opening.
-    ~SecureNoteDlg() override;
-
-    // Where the size is kept: the main program's profile section of the dialog (its resource
-    // number 495 in hexadecimal), the one its resizable dialogs keep their sizes in.
-    static constexpr const char* kSizeKey = "Software\\Tresora2Software\\1ef";
+    // The controls the dialog's anchors name.
+    enum ControlId {
+        IdCategory = 1087,
+        IdTitle = 1088,
+        IdCategoryLabel = 1090,
+        IdEditor = 1103,
+        IdColourStrip = 1113,
+    };
 
     CDimEditCtrlLight* GetTitleBox() const { return m_title; }
     wxBitmapComboBox* GetCategoryCombo() const { return m_category; }
     RTFControl* GetEditor() const { return m_editor; }
     wxBitmapButton* GetFormatButton(int index) const { return m_buttons[size_t(index)]; }
-    wxPanel* GetColourStrip() const { return m_strip; }
+    CColorStaticST* GetColourStrip() const { return m_strip; }
     wxButton* GetSaveButton() const { return m_save; }
     wxButton* GetCancelButton() const { return m_cancel; }
     // Whether a format button shows its "on" picture.
@@ -72,11 +74,10 @@ private:
     void SetButtonOn(int index, bool on);
 
     NoteEditModel m_model;
-    wxSize m_openedSize;
     CDimEditCtrlLight* m_title = nullptr;
     wxBitmapComboBox* m_category = nullptr;
     RTFControl* m_editor = nullptr;
-    wxPanel* m_strip = nullptr;
+    CColorStaticST* m_strip = nullptr;
     wxButton* m_save = nullptr;
     wxButton* m_cancel = nullptr;
     std::array<wxBitmapButton*, kFormatButtons> m_buttons{};

@@ -26,6 +26,7 @@
 #include "app/cloud/RibbonCloudFolder.h"
 #include "app/shell/ClosingSequence.h"
 #include "app/shell/CommandIds.h"
+#include "app/shell/DesktopIntegration.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/WindowPlacement.h"
@@ -34,6 +35,8 @@
 #include "app/shell/ui/MainStatusBarView.h"
 #include "app/shell/ui/Placeholders.h"
 #include "app/shell/ui/ShellUiResources.h"
+#include "app/shell/ShellResources.h"
+#include "core/ui/UiResources.h"
 
 using namespace Tresora::Shell;
 using Tresora::Platform::PromptAnswer;
@@ -131,6 +134,22 @@ private:
     CMainFrame& m_frame;
 };
 
+namespace {
+
+// The program's icon at each size it is drawn at, for the window manager to choose from.
+wxIconBundle ProgramIcons() {
+    wxIconBundle icons;
+    for (const int size : kIconSizes) {
+        wxIcon icon;
+        icon.CopyFromBitmap(Tresora::UI::BitmapFromPng(
+            FindShellResource("tresora2pro-" + std::to_string(size) + ".png")));
+        if (icon.IsOk()) icons.AddIcon(icon);
+    }
+    return icons;
+}
+
+}  // namespace
+
 CMainFrame::CMainFrame(const Options& options)
     : wxFrame(nullptr, wxID_ANY, Wx(ProductTitle), wxDefaultPosition, wxSize(1100, 700)),
       m_options(options),
@@ -138,6 +157,7 @@ CMainFrame::CMainFrame(const Options& options)
       m_startupTimer(this, kStartupTimerId) {
     m_look = int(Profile::ApplicationLook());
     SetMinSize(wxSize(kMinWidth, kMinHeight));
+    SetIcons(ProgramIcons());
 
     BuildRibbon();
     BuildStatusBar();

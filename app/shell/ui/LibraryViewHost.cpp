@@ -82,6 +82,7 @@ wxWindow* LibraryViewHost::CreateWindow(wxWindow* parent) {
     s.store = &m_files;
     m_controller.Attach(s);
     m_lock->Lock().RestartInactivityTimer();
+    SettleNotesStore();
     // The panel of the last session; once the frame around the view is complete.
     if (RegistrySettings::Instance().mainview.read() == 1)
         m_view->CallAfter([this] { ShowNotesPanel(true); });
@@ -94,6 +95,12 @@ void LibraryViewHost::ShowNotesPanel(bool show) {
 }
 
 CString LibraryViewHost::NotesLocation() { return RegistrySettings::Instance().GetNoteLocation(); }
+
+void LibraryViewHost::SettleNotesStore() {
+    if (NotesLocation() == "-") return;
+    SecureNotesStore store(m_notesAccount);
+    store.Open();
+}
 
 bool LibraryViewHost::AskNotesLocation() {
     SecureNotesLocationDlg dlg(wxTheApp->GetTopWindow(), m_notesAccount);

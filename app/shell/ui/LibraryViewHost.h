@@ -149,6 +149,10 @@ private:
         LibraryViewHost& m_host;
     };
 
+    // Reads the notes store once with the password of the logon, which puts a store that an
+    // earlier version saved under the empty password under this one; nothing of it is kept.
+    void SettleNotesStore();
+
     // PanelHost
     CString NotesLocation() override;
     bool AskNotesLocation() override;

@@ -11,9 +11,11 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/shell/CommandIds.h"
 #include "app/shell/ui/ShellUiResources.h"
+#include "core/ui/MenuPictures.h"
 
 using namespace Tresora::Shell;
 
@@ -172,18 +174,25 @@ wxMenu* MainRibbonView::MakeMenu(const std::vector<RibbonElement>& items) const 
         entry->SetBitmap(ElementBitmap(item, false));
         menu->Append(entry);
     }
+    ShowMenuPictures(*menu);
+    return menu;
+}
+
+wxMenu* MainRibbonView::MakeApplicationMenu() const {
+    auto* menu = new wxMenu;
+    static const wxBitmap strip = LoadShellBitmap("appmenu-16.png");
+    for (const RibbonElement& e : m_model.applicationMenu) {
+        auto* entry = new wxMenuItem(menu, e.id, Wx(e.text));
+        entry->SetBitmap(StripPicture(strip, e.smallImage, 16));
+        menu->Append(entry);
+    }
+    ShowMenuPictures(*menu);
     return menu;
 }
 
 void MainRibbonView::ShowApplicationMenu() {
-    wxMenu menu;
-    static const wxBitmap strip = LoadShellBitmap("appmenu-16.png");
-    for (const RibbonElement& e : m_model.applicationMenu) {
-        auto* entry = new wxMenuItem(&menu, e.id, Wx(e.text));
-        entry->SetBitmap(StripPicture(strip, e.smallImage, 16));
-        menu.Append(entry);
-    }
-    m_appButton->PopupMenu(&menu, 0, m_appButton->GetSize().y);
+    std::unique_ptr<wxMenu> menu(MakeApplicationMenu());
+    m_appButton->PopupMenu(menu.get(), 0, m_appButton->GetSize().y);
 }
 
 void MainRibbonView::ShowChangePasswordButton(bool show) {

@@ -31,7 +31,9 @@ public:
     wxRibbonPage* NotesPage() const { return m_notesPage; }
     const Tresora::Shell::RibbonModel& Model() const { return m_model; }
 
+    // The application menu, at the application button.
     void ShowApplicationMenu();
+    wxMenu* MakeApplicationMenu() const;
     // The element with id on a page or in the application menu, or null.
     const Tresora::Shell::RibbonElement* FindElement(int id) const;
     wxMenu* MakeMenu(const std::vector<Tresora::Shell::RibbonElement>& items) const;

@@ -56,18 +56,21 @@ void MainStatusBarView::ShowBusyState(const BusyState& busy) {
     widths[F::kFieldTotalLabel] = busy.IsLabelShown() ? FromDIP(240) : 0;
     widths[F::kFieldTotalBar] = busy.IsBarShown() ? FromDIP(210) : 0;
     widths[F::kFieldCancel] = busy.IsCancelShown() ? FromDIP(70) : 0;
-    // A field's text changes only while the field has a width: the status bar repaints the
-    // field's rectangle, which is negative for a field of width 0.
-    const bool labelShown = busy.IsLabelShown();
-    if (!labelShown) SetStatusText(wxString(), F::kFieldTotalLabel);
     SetStatusWidths(F::kFieldTotal, widths);
-    if (labelShown) SetStatusText(wxString::FromUTF8(busy.GetLabel()), F::kFieldTotalLabel);
+    SetStatusText(busy.IsLabelShown() ? wxString::FromUTF8(busy.GetLabel()) : wxString(),
+                  F::kFieldTotalLabel);
     m_totalBar->Show(busy.IsBarShown());
     m_cancel->Show(busy.IsCancelShown());
     if (busy.IsBarShown()) m_totalBar->SetRange(busy.GetRangeUpper());
     PlaceControls();
     Refresh();
     Update();
+}
+
+void MainStatusBarView::DoUpdateStatusText(int field) {
+    wxRect r;
+    if (GetFieldRect(field, r) && r.width > 0 && r.height > 0)
+        wxStatusBar::DoUpdateStatusText(field);
 }
 
 void MainStatusBarView::PlaceControls() {

@@ -32,6 +32,12 @@ public:
     // Opens and closes the fields as busy says, with its label and range, and redraws.
     void ShowBusyState(const Tresora::Shell::BusyState& busy);
 
+protected:
+    // A field whose text changed is repainted only while it has room: a field of width 0, or
+    // the count's field when the open fields take more than the bar has, has a rectangle of
+    // negative size, which the display refuses. Its text shows once it has room again.
+    void DoUpdateStatusText(int field) override;
+
 private:
     void PlaceControls();
 

@@ -16,6 +16,9 @@
 #include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"
 #include "app/accounts/ui/LogonDlg.h"
+#include "core/ui/SmallControls.h"
+#include "core/ui/UiResources.h"
+#include "app/accounts/ui/AccountUiResources.h"
 #include "app/accounts/ui/NewUserDlg.h"
 #include "app/accounts/ui/OpenFilesDlg.h"
 #include "app/accounts/ui/PropertiesDlg.h"
@@ -86,6 +89,41 @@ TEST_F(AccountDialogs, LogonAcceptsTheRightPassword) {
     TestSupport::ClickButton(dlg.LoginButton());
     EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
     EXPECT_EQ(dlg.GetPassword().View(), "right password");
+}
+
+// Where the display draws each pixel as two, the logon area's pictures (the key-file button's
+// among them) are their drawings rendered at twice the size, not the small ones made larger.
+TEST_F(AccountDialogs, PicturesAtTwiceTheSize) {
+    for (const std::string name : {"button-keyfile", "button-ok", "choice-on", "flag-en", "warning"}) {
+        const wxBitmap small = Tresora::UI::BitmapFromPng(FindAccountUiResource(name + ".png"));
+        const wxBitmap large = Tresora::UI::BitmapFromPng(FindAccountUiResource(name + "@2x.png"));
+        ASSERT_TRUE(small.IsOk() && large.IsOk()) << name;
+        EXPECT_EQ(large.GetSize(), small.GetSize() * 2) << name;
+        const wxBitmapBundle picture = AccountBitmap(name + ".png");
+        EXPECT_TRUE(TestSupport::SameImage(picture.GetBitmap(large.GetSize()), large)) << name;
+        EXPECT_TRUE(TestSupport::SameImage(picture.GetBitmap(small.GetSize()), small)) << name;
+    }
+}
+
+// "I forgot my password" is the shared link control: its click reaches the dialog as the
+// link's command, which runs the reset, and opens nothing else.
+TEST_F(AccountDialogs, TheForgottenPasswordLinkRunsTheReset) {
+    TestSupport::TempDir dir;
+    const std::string folder = dir / "Tresora2Professional";
+    ASSERT_EQ(A::WriteAccountFile(folder, "right password", ""), 0);
+    LogonDlg dlg(nullptr, folder);
+    int resets = 0;
+    dlg.SetResetAction([&](wxWindow* parent) {
+        EXPECT_EQ(parent, &dlg);
+        ++resets;
+    });
+    dlg.Show();
+    auto* link = dynamic_cast<CHyperlink*>(dlg.FindWindow(1045));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLabel(), "I forgot my password");
+    wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+    link->ProcessWindowEvent(click);
+    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return resets == 1; }));
 }
 
 TEST_F(AccountDialogs, FirstUserRefusesThenHandsOverToPasswordSettings) {
@@ -254,6 +292,10 @@ TEST_F(AccountDialogs, GateMakesTheFirstUserThenAsksTheLogon) {
     EXPECT_TRUE(RunAccountLogonGate());
     EXPECT_TRUE(store.AccountFileExists());
     EXPECT_EQ(settings.singleSignOn.read(), 0u);
+    // The first session is a logged-on one: what it keys (the secure notes) takes this
+    // password, not an empty one.
+    EXPECT_TRUE(store.IsLoggedOn());
+    EXPECT_EQ(store.GetPassword().View(), "first secret");
 
     const auto logon = [&](const char* password) {
         return [&, password](wxDialog* d) {

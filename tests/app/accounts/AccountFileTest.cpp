@@ -166,6 +166,7 @@ TEST_F(AccountFileTest, LifecycleOnTheRealEngine) {
     dialogs.newPassword = kOld;
     ASSERT_TRUE(store.CreateFirstUser(dialogs));
     EXPECT_TRUE(store.AccountFileExists());
+    EXPECT_TRUE(store.IsLoggedOn());
     EXPECT_EQ(store.GetPassword().View(), kOld);
     store.LogOff();
 

@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/CDimEditCtrlLight.h"
+#include "core/ui/SmallControls.h"
 #include "platform/Prompt.h"
 #include "tests/app/notes/NotesTestSupport.h"
 #include "tests/support/ui/GuiTest.h"
@@ -105,29 +106,60 @@ TEST_F(NotesGuiTest, NewAndEditCaptionsAndSaving) {
     EXPECT_TRUE(store.allNotes.empty());
 }
 
-// A size the user gave the note dialog is the size it opens at next time; an untouched dialog
-// keeps nothing, and a kept size never goes below the minimum.
-TEST_F(NotesGuiTest, TheDialogOpensAtTheSizeItWasLeftAt) {
+// The note dialog opens at its first size, which is also the smallest it can be made. Made
+// larger, its editor grows both ways, its strip widens, the category keeps to the right edge
+// and the buttons to the lower right corner; the next dialog opens at that size.
+TEST_F(NotesGuiTest, TheDialogsSizeAndTheControlsThatFollowIt) {
     wxSize first, chosen;
     {
         SecureNoteDlg dlg(nullptr, store);
         first = dlg.GetSize();
+        EXPECT_EQ(dlg.GetMinSize(), first);
     }
     {
         SecureNoteDlg dlg(nullptr, store);
+        EXPECT_EQ(dlg.GetSize(), first);  // an untouched dialog keeps nothing
+        dlg.Show();
+        TestSupport::RunPendingEvents();
+        dlg.SetSize(first - wxSize(200, 100));
         EXPECT_EQ(dlg.GetSize(), first);
+
+        // How each control follows a change of the client size: by x, y, width, height.
+        struct Follow {
+            wxWindow* control;
+            int x, y, width, height;  // 1: by the width change, 2: by the height change
+        };
+        const Follow follows[] = {
+            {dlg.GetEditor(), 0, 0, 1, 2},
+            {dlg.GetColourStrip(), 0, 0, 1, 0},
+            {dlg.GetCategoryCombo(), 1, 0, 0, 0},
+            {dlg.FindWindow(SecureNoteDlg::IdCategoryLabel), 1, 0, 0, 0},
+            {dlg.GetSaveButton(), 1, 2, 0, 0},
+            {dlg.GetCancelButton(), 1, 2, 0, 0},
+            {dlg.GetTitleBox(), 0, 0, 0, 0},
+        };
+        std::vector<wxRect> before;
+        for (const Follow& f : follows) before.push_back(f.control->GetRect());
+        const wxSize client = dlg.GetClientSize();
         chosen = first + wxSize(90, 60);
         dlg.SetSize(chosen);
-    }
-    {
-        SecureNoteDlg dlg(nullptr, store);
-        EXPECT_EQ(dlg.GetSize(), chosen);
-        dlg.SetSize(wxSize(10, 10));  // the minimum holds
-        EXPECT_GE(dlg.GetSize().x, dlg.GetMinSize().x);
+        ASSERT_TRUE(TestSupport::RunEventsUntil([&] { return dlg.GetClientSize() != client; }));
+        const wxSize change = dlg.GetClientSize() - client;
+        const auto by = [&change](int which) {
+            return which == 1 ? change.x : which == 2 ? change.y : 0;
+        };
+        for (size_t i = 0; i < std::size(follows); ++i) {
+            const Follow& f = follows[i];
+            const wxRect& b = before[i];
+            EXPECT_EQ(f.control->GetRect(), wxRect(b.x + by(f.x), b.y + by(f.y),
+                                                   b.width + by(f.width), b.height + by(f.height)))
+                << "control " << i;
+        }
+        chosen = dlg.GetSize();
     }
     SecureNoteDlg dlg(nullptr, store);
-    EXPECT_GE(dlg.GetSize().x, dlg.GetMinSize().x);
-    EXPECT_GE(dlg.GetSize().y, dlg.GetMinSize().y);
+    EXPECT_EQ(dlg.GetSize(), chosen);
+    EXPECT_EQ(dlg.GetMinSize(), first);
 }
 
 TEST_F(NotesGuiTest, CtrlBPicturesAndTab) {

@@ -327,6 +327,63 @@ TEST_F(StoreTest, AnInterruptedChangeIsSettledByTheLogonPassword) {
     }
 }
 
+// A store saved under the empty password (as the session that made the account once did) is
+// put under the account's password the next time the store is read, or when the password
+// changes first; its notes are kept. No store is ever written under an empty password.
+TEST_F(StoreTest, AStoreUnderTheEmptyPasswordTakesTheAccountsPassword) {
+    Tresora::Security::CipherSettings settings;
+    settings.LoadDefaults();
+    std::string emptyKeyed;
+    ASSERT_EQ(Tresora::Security::EncryptBuffer(
+                  Tresora::WriteNotesDocument({Note(1, "first session")}), "T2_SecureNotes.t2n",
+                  "", "the usual", settings, emptyKeyed),
+              0);
+    const auto opensWith = [&](const char* password) {
+        std::string plain, hint, name;
+        return Tresora::Security::DecryptBuffer(ReadFile(StorePath()), password, plain, hint,
+                                                name) == 0;
+    };
+    struct Way {
+        const char* what;
+        std::function<void(SecureNotesStore&)> run;
+        const char* password;  // the account's password afterwards
+    };
+    const Way ways[] = {
+        {"read", [](SecureNotesStore& s) { s.Open(); }, "master pw"},
+        {"change of password",
+         [](SecureNotesStore& s) {
+             EXPECT_TRUE(s.ChangePassword("master pw", "new pw"));
+             EXPECT_TRUE(s.FinishPasswordChange(true));
+         },
+         "new pw"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        WriteFile(StorePath(), emptyKeyed);
+        account.password = "";
+        {
+            SecureNotesStore store(account);
+            store.Open();
+            store.allNotes.push_back(Note(2, "keyless"));
+            EXPECT_FALSE(store.Save());
+        }
+        EXPECT_EQ(ReadFile(StorePath()), emptyKeyed);
+        account.password = "master pw";
+        {
+            SecureNotesStore store(account);
+            way.run(store);
+        }
+        EXPECT_FALSE(opensWith(""));
+        EXPECT_TRUE(opensWith(way.password));
+        account.password = way.password;
+        EXPECT_EQ(Opened(), "1\t4\tfirst session\n");
+        SaveNotes({Note(1, "first session"), Note(3, "later")});
+        EXPECT_EQ(Opened(), "1\t4\tfirst session\n3\t4\tlater\n");
+        account.password = "master pw";
+    }
+    EXPECT_EQ(prompt->Count(), 2u);  // the refused saves
+}
+
 TEST_F(StoreTest, ListOperations) {
     SecureNotesStore store(account);
     store.allNotes = {Note(1, "xAbCx"), Note(2, "other", 4, "abc in details"), Note(2, "twin"),

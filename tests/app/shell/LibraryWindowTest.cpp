@@ -19,7 +19,10 @@
 #include "app/shell/CommandIds.h"
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "core/engine/EncryptBuffer.h"
+#include "core/settings/CipherSettings.h"
 #include "core/settings/RegistrySettings.h"
+#include "app/notes/NotesDocument.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "platform/Prompt.h"
 #include "app/library/ui/BackupRestoreDlg.h"
@@ -28,6 +31,7 @@
 #include "app/shell/ui/LibraryViewHost.h"
 #include "app/shell/StartupWorker.h"
 #include "core/settings/CRegValueBase.h"
+#include "tests/app/shell/ActiveUser.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/portico/ui/DialogDriver.h"
 #include "tests/support/ui/GuiTest.h"
@@ -47,6 +51,7 @@ struct Window {
     // frame is deleted only when events next run: they run before the host goes.
     ~Window() { TestSupport::RunPendingEvents(); }
 
+    ShellTest::ActiveUser user;
     std::unique_ptr<LibraryViewHost> host;
     CMainFrame* frame = nullptr;
 };
@@ -58,6 +63,7 @@ void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
         w.host->LockSeams().logon = logon;
+        w.host->LockSeams().idle = &w.user;
         w.host->masterCredentials = [](Tresora::Platform::Secret& password, CString& hint) {
             password.Assign("master pw");
             hint = "the usual";
@@ -525,6 +531,42 @@ TEST(LibraryWindow, NotesPanelShowsAddsAndForgetsAtALock) {
     w.frame->Destroy();
     TestSupport::RunPendingEvents();
     RegistrySettings::Instance().mainview = 0ul;
+    RegistrySettings::Instance().noteloc = CString("-");
+}
+
+// A notes store that an earlier version saved under the empty password in the session that
+// made the account is under the master password once the window opens after the logon, before
+// the Notes page is shown, with its notes.
+TEST(LibraryWindow, AStoreUnderTheEmptyPasswordTakesTheMasterPasswordAtTheLogon) {
+    TestSupport::TempDir dir;
+    const CString account = dir / "Tresora2Professional";
+    WriteLibraryOfOne(dir, account);
+    RegistrySettings::Instance().noteloc = account + "/";
+    Tresora::Security::CipherSettings settings;
+    settings.LoadDefaults();
+    std::string emptyKeyed;
+    ASSERT_EQ(Tresora::Security::EncryptBuffer(
+                  Tresora::WriteNotesDocument({std::make_shared<Tresora::SecureNote>(
+                      7, "First session", 4, "", "")}),
+                  Tresora::NotesFileName, "", "the usual", settings, emptyKeyed),
+              0);
+    const CString store = account + "/" + Tresora::EncryptedNotesFileName;
+    TestSupport::WriteFile(store, emptyKeyed);
+    const auto opensWith = [&store](const char* password) {
+        std::string plain, hint, name;
+        return Tresora::Security::DecryptBuffer(TestSupport::ReadFile(store), password, plain,
+                                                hint, name) == 0;
+    };
+    {
+        Window w;
+        Open(w, account);
+        EXPECT_FALSE(w.host->IsNotesPanelShown());
+        EXPECT_FALSE(opensWith(""));
+        EXPECT_TRUE(opensWith("master pw"));
+        EXPECT_FALSE(w.host->Notes().loaded);  // nothing of it is kept
+        w.frame->Destroy();
+    }
+    EXPECT_EQ(StoredTitles(), (std::vector<CString>{"First session"}));
     RegistrySettings::Instance().noteloc = CString("-");
 }
 

@@ -35,6 +35,7 @@
 #include "core/ui/ReportSummaryDlg.h"
 #include "platform/Prompt.h"
 #include "portico/ui/CDimEditCtrl.h"
+#include "tests/app/shell/ActiveUser.h"
 #include "tests/portico/ui/DialogDriver.h"
 #include "tests/support/ui/GuiTest.h"
 #include "tests/support/ui/CapturedLog.h"
@@ -240,6 +241,7 @@ protected:
         o.makePane = [this](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
             auto* f = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
             host = std::make_unique<LibraryViewHost>(account, f->GetLibraryFrame());
+            host->LockSeams().idle = &user;
             auto* pane = host->CreatePane(parent);
             window = pane;
             return pane;
@@ -260,6 +262,7 @@ protected:
     CString account;
     std::vector<std::pair<CString, std::string>> plain;
     std::shared_ptr<Tresora::Platform::ScriptedPrompt> prompt;
+    ShellTest::ActiveUser user;
     std::unique_ptr<LibraryViewHost> host;
     CMainFrame* frame = nullptr;
     BarLog bar;

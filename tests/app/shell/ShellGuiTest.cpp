@@ -1,6 +1,8 @@
 // The main frame and the small controls under the virtual display.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -9,6 +11,8 @@
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
 #include <wx/gauge.h>
+#include <wx/iconbndl.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -24,10 +28,13 @@
 #include "app/shell/Profile.h"
 #include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/MainRibbonView.h"
+#include "app/shell/DesktopIntegration.h"
+#include "core/ui/MenuPictures.h"
 #include "app/shell/ui/SignalCloser.h"
-#include "app/shell/ui/SmallControls.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/app/shell/RecordingView.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ui/GuiTest.h"
 
 using namespace Tresora::Shell;
@@ -117,6 +124,11 @@ TEST_F(FrameTest, PagesPanelsAndMinimumSize) {
     EXPECT_EQ(PanelsOf(frame->GetNotesPage()), 5u);
     EXPECT_EQ(ribbon->GetActivePage(), 0);
     EXPECT_EQ(frame->GetTitle(), "Tresora 2 Professional");
+    // The window manager gets the program's icon at each size it is drawn at.
+    const wxIconBundle& icons = frame->GetIcons();
+    ASSERT_EQ(icons.GetIconCount(), std::size(kIconSizes));
+    for (size_t i = 0; i < icons.GetIconCount(); ++i)
+        EXPECT_EQ(icons.GetIconByIndex(i).GetSize(), wxSize(kIconSizes[i], kIconSizes[i]));
     EXPECT_EQ(frame->GetMinSize(), wxSize(900, 400));
     frame->SetSize(300, 200);
     TestSupport::RunPendingEvents();
@@ -247,6 +259,76 @@ TEST_F(FrameTest, CheckForUpdatesLeavesTheWindowWorkingAndEndsWithIt) {
     address = CString();
 }
 
+// What the process writes to standard error while body runs.
+std::string StandardErrorOf(const std::function<void()>& body) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "stderr";
+    fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    body();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return TestSupport::ReadFile(path);
+}
+
+// With every progress field open, the fixed fields take more than a window of the smallest
+// width has: the count's field is squeezed to nothing, and a new count there asks the display
+// for no rectangle of negative size.
+TEST_F(FrameTest, TextOfASqueezedFieldAsksForNoNegativeRectangle) {
+    CMainFrame* frame = MakeFrame();
+    frame->SetSize(frame->GetMinSize());
+    TestSupport::RunPendingEvents();
+    wxStatusBar* bar = frame->m_wndStatusBar;
+    frame->StartBusy("Shredding...");
+    frame->ShowProgress(true, true, true);
+    Tresora::UI::RibbonProgressItem item(frame->m_pFileProgressBar, bar, CMainFrame::kFieldFileBar,
+                                         CMainFrame::kFieldFileLabel);
+    item.Show(1);
+    TestSupport::RunPendingEvents();
+    wxRect count;
+    ASSERT_TRUE(bar->GetFieldRect(CMainFrame::kFieldCount, count));
+    ASSERT_LE(count.width, 0);  // the case this test is about
+    const std::string said = StandardErrorOf([&] {
+        for (const char* text : {"Files (1)", "Files (2)"}) {
+            bar->SetStatusText(text, CMainFrame::kFieldCount);
+            item.SetLabelText(text);
+            TestSupport::RunPendingEvents();
+        }
+    });
+    EXPECT_EQ(said.find("Invalid rectangle"), std::string::npos) << said;
+    EXPECT_EQ(bar->GetStatusText(CMainFrame::kFieldCount), "Files (2)");
+    item.Show(0);
+    frame->StopBusy();
+    frame->Destroy();
+}
+
+// The application menu and every drop-down menu of the ribbon show their pictures, which GTK 3
+// leaves out unless told.
+TEST(RibbonMenus, ShowTheirPictures) {
+    auto* host = new wxFrame(nullptr, wxID_ANY, "Ribbon");
+    auto* ribbon = new Tresora::UI::MainRibbonView(host, RibbonState{});
+    std::vector<std::unique_ptr<wxMenu>> menus;
+    menus.emplace_back(ribbon->MakeApplicationMenu());
+    for (const RibbonPage* page : {&ribbon->Model().library, &ribbon->Model().notes})
+        for (const RibbonPanel& panel : page->panels)
+            for (const RibbonElement& e : panel.elements)
+                if (!e.items.empty()) menus.emplace_back(ribbon->MakeMenu(e.items));
+    ASSERT_GE(menus.size(), 2u);
+    for (const auto& menu : menus) {
+        menu->SetupBitmaps(host);  // as a pop-up does, for the window's scale
+        for (const wxMenuItem* item : menu->GetMenuItems())
+            if (!item->IsSeparator())
+                EXPECT_TRUE(ShowsMenuPicture(*item)) << item->GetItemLabelText();
+    }
+    menus.clear();
+    host->Destroy();
+    TestSupport::RunPendingEvents();
+}
+
 TEST(AboutBox, ShowsVersionAndBuild) {
     Tresora::UI::CAboutDlg about(nullptr);
     auto* version = about.FindWindow(Tresora::UI::CAboutDlg::IDC_VERSION);
@@ -255,75 +337,6 @@ TEST(AboutBox, ShowsVersionAndBuild) {
     EXPECT_EQ(version->GetLabel(), "Version " TRESORA_FILE_VERSION);
     EXPECT_EQ(build->GetLabel(), "Build " TRESORA_FILE_VERSION);
     EXPECT_EQ(about.GetTitle(), "About Tresora 2 Professional");
-}
-
-class TestResizingDialog : public CResizingDialog {
-public:
-    TestResizingDialog() : CResizingDialog(nullptr, "Note", wxSize(400, 300)) {
-        text = new wxTextCtrl(this, 1002, "", wxPoint(10, 10), wxSize(200, 100));
-        ok = new wxButton(this, 1001, "OK", wxPoint(250, 200), wxSize(80, 30));
-        AddAnchor(1002, 15);
-        AddAnchor(1001, 3);
-        AddAnchor(1234, 15);  // no such control: skipped
-        RestoreSize();
-    }
-    wxTextCtrl* text;
-    wxButton* ok;
-};
-
-TEST(ResizingDialog, AnchorsSizeMemoryAndMinimum) {
-    Profile::WriteInt("1ef", "CX", 0);
-    Profile::WriteInt("1ef", "CY", 0);
-    {
-        // Opened and closed unchanged: nothing is stored.
-        auto* d = new TestResizingDialog;
-        EXPECT_EQ(d->GetMinSize(), d->GetSize());
-        d->Destroy();
-        TestSupport::RunPendingEvents();
-        EXPECT_EQ(Profile::GetInt("1ef", "CX", 0), 0u);
-    }
-    auto* d = new TestResizingDialog;
-    d->Show();
-    TestSupport::RunPendingEvents();
-    const wxRect text = d->text->GetRect(), ok = d->ok->GetRect();
-    const wxSize client = d->GetClientSize();
-    d->SetSize(d->GetSize() + wxSize(60, 40));
-    TestSupport::RunEventsUntil([&] { return d->GetClientSize() != client; });
-    const wxSize delta = d->GetClientSize() - client;
-    EXPECT_EQ(d->text->GetRect(), wxRect(text.x, text.y, text.width + delta.x, text.height + delta.y));
-    EXPECT_EQ(d->ok->GetRect(), wxRect(ok.x + delta.x, ok.y + delta.y, ok.width, ok.height));
-    EXPECT_TRUE(d->WasResized());
-    const wxSize stored = d->GetSize();
-    d->Destroy();
-    TestSupport::RunPendingEvents();
-    EXPECT_EQ(Profile::GetInt("1ef", "CX", 0), unsigned(stored.x));
-    EXPECT_EQ(Profile::GetInt("1ef", "CY", 0), unsigned(stored.y));
-
-    auto* next = new TestResizingDialog;
-    EXPECT_EQ(next->GetSize(), stored);
-    EXPECT_EQ(next->GetProfileSection(), "1ef");
-    next->Destroy();
-    TestSupport::RunPendingEvents();
-}
-
-TEST(Hyperlink, ClickPostsTheCommandToItsOwner) {
-    wxDialog owner(nullptr, wxID_ANY, "Logon");
-    auto* link = new CHyperlink(&owner, 1050, "I forgot my password");
-    link->SetOwner(&owner);
-    int got = 0;
-    owner.Bind(wxEVT_MENU, [&](wxCommandEvent& e) { got = e.GetId(); }, kHyperlinkCommandId);
-    wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
-    link->ProcessWindowEvent(click);
-    TestSupport::RunPendingEvents();
-    EXPECT_EQ(got, 768);
-}
-
-TEST(ColorStatic, KeepsItsColours) {
-    wxDialog owner(nullptr, wxID_ANY, "Note");
-    auto* s = new CColorStaticST(&owner, wxID_ANY, "Work");
-    s->SetBkColor(wxColour(0x4C, 0x60, 0x00));
-    EXPECT_EQ(s->GetBkColor(), wxColour(0x4C, 0x60, 0x00));
-    EXPECT_EQ(s->GetBackgroundColour(), wxColour(0x4C, 0x60, 0x00));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "tests/support/TempDir.h"
 #include "core/net/VendorAddresses.h"
 #include "platform/Prompt.h"
+#include "platform/ScopeGuard.h"
+#include "platform/SettingsStore.h"
 
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
@@ -122,6 +124,11 @@ TEST(HelpTopics, PageOfEveryTopic) {
 TEST_F(FakeDesktop, HelpTopicOpensItsPageInTheBrowser) {
     Fake("xdg-open", 0);
     CRegString site("Software\\Tresora2Pro\\HelpSiteUrl");
+    // The address goes with the test: the next one in this process has none.
+    const Tresora::Platform::ScopeGuard removed([&site] {
+        Tresora::Platform::SettingsStore::ForCurrentUser().Delete(
+            site.GetRoot(), site.GetKeyPath(), site.GetValueName());
+    });
     site = "https://help.example/docs";
     ASSERT_TRUE(site.LastWriteSucceeded());
     HelpLauncher().ShowHelpTopic(3);

@@ -25,6 +25,8 @@ void ClickButton(wxWindow* button);
 void PressEscape(wxWindow* window);
 // True when the window has a child with the id and it is shown.
 bool Shown(wxWindow* window, int id);
+// True when the two pictures have the same size and colours.
+bool SameImage(const wxBitmap& a, const wxBitmap& b);
 
 // Answers the folder picker while it lives: each call is recorded and gets `answer` (empty:
 // cancelled).

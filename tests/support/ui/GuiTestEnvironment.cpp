@@ -11,6 +11,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -176,6 +177,12 @@ void PressEscape(wxWindow* window) {
 bool Shown(wxWindow* window, int id) {
     wxWindow* w = window->FindWindow(id);
     return w && w->IsShown();
+}
+
+bool SameImage(const wxBitmap& a, const wxBitmap& b) {
+    wxImage x = a.ConvertToImage(), y = b.ConvertToImage();
+    return x.GetSize() == y.GetSize() &&
+           std::equal(x.GetData(), x.GetData() + x.GetWidth() * x.GetHeight() * 3, y.GetData());
 }
 
 ScopedFolderPicker::ScopedFolderPicker(CString answer) : m_answer(std::move(answer)) {

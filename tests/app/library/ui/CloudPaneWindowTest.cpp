@@ -22,11 +22,7 @@ using Item = FolderTreeModel::Item;
 constexpr char kDropboxKey[] = "6FF3993A-A006-4877-AA48-6822A5BB1175";
 constexpr int kDropBox = 0, kGoogleDrive = 1, kOneDrive = 2, kBusiness = 3;
 
-bool SameImage(const wxBitmap& a, const wxBitmap& b) {
-    wxImage x = a.ConvertToImage(), y = b.ConvertToImage();
-    return x.GetSize() == y.GetSize() &&
-           std::equal(x.GetData(), x.GetData() + x.GetWidth() * x.GetHeight() * 3, y.GetData());
-}
+using TestSupport::SameImage;
 
 class CloudWindow : public ViewFixture {
 protected:

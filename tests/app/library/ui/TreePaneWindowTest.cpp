@@ -1,7 +1,9 @@
 // The tree pane's window over a real tree file, the library view's controller behind it.
 #include <gtest/gtest.h>
 
+#include <wx/artprov.h>
 #include <wx/frame.h>
+#include <wx/toolbar.h>
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
 
@@ -235,6 +237,22 @@ namespace {
 
 // The folder images per DPI class: 145 drawn pictures of the class's size, every fixed place
 // (Home, a folder, Favourites, Documents, the cloud services and their folders) drawn.
+// Where the display draws each pixel as two, the toolbar's pictures are the theme's drawn at
+// twice the size, not the small ones made larger.
+TEST_F(PaneWindow, ToolbarPicturesAtTwiceTheSize) {
+    wxToolBar* bar = pane->ToolBar();
+    std::vector<wxBitmapBundle> pictures;
+    for (size_t i = 0; i < bar->GetToolsCount(); ++i)
+        if (!bar->GetToolByPos(int(i))->IsSeparator())
+            pictures.push_back(bar->GetToolByPos(int(i))->GetNormalBitmapBundle());
+    const wxArtID art[] = {wxART_NEW_DIR, wxART_EDIT, wxART_DELETE, wxART_HARDDISK};
+    ASSERT_EQ(pictures.size(), std::size(art));
+    for (size_t i = 0; i < std::size(art); ++i) {
+        const wxBitmap large = wxArtProvider::GetBitmap(art[i], wxART_OTHER, wxSize(32, 32));
+        EXPECT_TRUE(TestSupport::SameImage(pictures[i].GetBitmap(wxSize(32, 32)), large)) << art[i];
+    }
+}
+
 TEST(TreeImages, OneStripPerDpiClass) {
     struct Row {
         int dpiClass;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace Tresora::Shell {
+namespace Tresora::UI {
 
 enum AnchorFlags : uint32_t {
     kAnchorMoveRight = 1,    // moves right by the width change
@@ -58,4 +58,4 @@ private:
     bool m_resized = false;
 };
 
-}  // namespace Tresora::Shell
+}  // namespace Tresora::UI

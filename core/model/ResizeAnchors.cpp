@@ -1,6 +1,6 @@
-#include "app/shell/ResizeAnchors.h"
+#include "core/model/ResizeAnchors.h"
 
-namespace Tresora::Shell {
+namespace Tresora::UI {
 
 AnchorRect ApplyAnchors(AnchorRect rect, uint32_t flags, int dx, int dy) {
     if (flags & kAnchorStretchRight)
@@ -45,4 +45,4 @@ void AnchorLayout::Reset() {
     m_resized = false;
 }
 
-}  // namespace Tresora::Shell
+}  // namespace Tresora::UI

@@ -1,4 +1,4 @@
-#include "app/shell/ui/SmallControls.h"
+#include "core/ui/SmallControls.h"
 
 #include <wx/anybutton.h>
 #include <wx/settings.h>
@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/settings/ProfileKey.h"
 #include "core/ui/DialogHelpers.h"
 #include "core/ui/SizeMemory.h"
-#include "app/shell/CommandIds.h"
-#include "app/shell/Profile.h"
-#include "app/shell/ResizeAnchors.h"
 
-using namespace Tresora::Shell;
+using namespace Tresora::UI;
 
 void SetupImageButtonStyle(wxAnyButton* button, int flatStyle, std::string_view imageName,
                            const CString& tooltip) {
@@ -57,9 +55,9 @@ void CHyperlink::OnClick(wxHyperlinkEvent&) {
     m_owner->QueueEvent(command);
 }
 
-CResizingDialog::CResizingDialog(wxWindow* parent, const wxString& title, const wxSize& size)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX) {
+CResizingDialog::CResizingDialog(wxWindow* parent, const wxString& title, const wxSize& size,
+                                 long style)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size, style) {
     m_minimum = GetSize();
     SetMinSize(m_minimum);
     Bind(wxEVT_SIZE, &CResizingDialog::OnSize, this);
@@ -78,7 +76,7 @@ void CResizingDialog::AddAnchor(int controlId, uint32_t flags) { m_layout.Add(co
 void CResizingDialog::RestoreSize() {
     const wxSize client = GetClientSize();
     m_layout.Start(client.x, client.y);
-    if (m_rememberSize) RestoreWindowSize(*this, Profile::Key(GetProfileSection()));
+    if (m_rememberSize) RestoreWindowSize(*this, ProfileSectionKey(GetProfileSection()));
 }
 
 void CResizingDialog::OnSize(wxSizeEvent& event) {
@@ -102,7 +100,7 @@ void CResizingDialog::SaveSize() {
     if (m_saved) return;
     m_saved = true;
     if (m_rememberSize && m_layout.WasResized() && m_layout.LastWidth() != 0) {
-        SaveWindowSize(*this, Profile::Key(GetProfileSection()));
+        SaveWindowSize(*this, ProfileSectionKey(GetProfileSection()));
     }
     m_layout.Reset();
 }

@@ -9,10 +9,9 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "core/model/ResizeAnchors.h"
 #include "platform/CString.h"
-#include "app/shell/ResizeAnchors.h"
 
 class wxAnyButton;
 
@@ -42,7 +41,11 @@ private:
     wxColour m_background;
 };
 
-// A link whose click does not open anything: it posts the command 768 to its owner.
+// The command a click on a CHyperlink posts to its owner.
+inline constexpr int kHyperlinkCommandId = 768;
+
+// A link whose click does not open anything: it posts the command kHyperlinkCommandId to its
+// owner.
 class CHyperlink : public wxHyperlinkCtrl {
 public:
     CHyperlink(wxWindow* parent, wxWindowID id, const wxString& label,
@@ -61,7 +64,9 @@ class CResizingDialog : public wxDialog {
 public:
     static constexpr int kDialogId = 495;
 
-    CResizingDialog(wxWindow* parent, const wxString& title, const wxSize& size);
+    // size: the size the dialog opens at and cannot be made smaller than.
+    CResizingDialog(wxWindow* parent, const wxString& title, const wxSize& size,
+                    long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX);
     ~CResizingDialog() override;
 
     // Restores the remembered size; call once the controls and anchors are in place.
@@ -80,6 +85,6 @@ protected:
 private:
     bool m_rememberSize = true;
     wxSize m_minimum;
-    Tresora::Shell::AnchorLayout m_layout;
+    Tresora::UI::AnchorLayout m_layout;
     bool m_saved = false;
 };
