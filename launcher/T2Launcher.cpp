@@ -9,9 +9,9 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "app/operations/GioEditLauncher.h"
 #include "app/operations/OpenfileModel.h"
 #include "core/ui/GuiRuntime.h"
+#include "core/ui/SignalCloser.h"
 #include "launcher/OpenfileDlg.h"
 #include "platform/CString.h"
 #include "platform/Secret.h"
@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Tresora::UI::InstallGuiRuntime();
-    Tresora::Operations::GioEditLauncher::InstallEndSignals();
     {
+        // A logout lets the session save back what the editor saved, then ends the program.
+        Tresora::UI::SignalCloser closer;
         // The window owns the password from here and wipes it once the session is over.
         Tresora::Launcher::OpenfileDlg dialog(path, std::move(password));
         dialog.ShowModal();

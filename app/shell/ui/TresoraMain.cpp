@@ -16,17 +16,16 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/RibbonProgressItem.h"
+#include "core/ui/SignalCloser.h"
 #include "app/shell/ui/PrepareMainProgram.h"
 #include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"
-#include "app/operations/GioEditLauncher.h"
 #include "app/operations/ui/OpenEncryptedFileDlg.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/StartupController.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/LibraryViewHost.h"
-#include "app/shell/ui/SignalCloser.h"
 #include "portico/Portico.h"
 #include "extractor/ExtractorStub.h"
 
@@ -47,7 +46,7 @@ public:
     }
     // The password dialog, then an edit session; a logout saves back what the editor saved.
     bool OpenEncryptedFile(const CString& path) override {
-        Tresora::Operations::GioEditLauncher::InstallEndSignals();
+        Tresora::UI::SignalCloser closer;
         Tresora::UI::OpenEncryptedFileDlg dialog(path);
         dialog.ShowModal();
         return dialog.Opened();
@@ -134,16 +133,19 @@ public:
             view->RefreshList();
         }
         if (LibraryPane* pane = frame->GetLibraryPane()) pane->RefreshCloudFolders(true);
-        m_signals = std::make_unique<Tresora::UI::SignalCloser>();
+        m_signals = std::make_unique<Tresora::UI::SignalCloser>(true);
         return true;
     }
 
     int OnRun() override { return m_exitCode >= 0 ? m_exitCode : wxApp::OnRun(); }
 
     int OnExit() override {
-        m_signals.reset();
         m_library.reset();
-        return wxApp::OnExit();
+        if (m_desktop.joinable()) m_desktop.join();
+        const int code = wxApp::OnExit();
+        // Last: after a signal the program ends by it here, with everything saved.
+        m_signals.reset();
+        return code;
     }
 
     ~TresoraApp() override {

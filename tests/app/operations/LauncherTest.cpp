@@ -1,6 +1,9 @@
 // T2Launcher from the outside: what it does with too little input, and a whole session with
 // the password on standard input, which neither it nor the editor shows in /proc.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +26,9 @@ namespace {
 
 const std::string kLauncher = std::string(TRESORA_BINARY_DIR) + "/bin/T2Launcher";
 
-// Runs the launcher with args and stdin, without a display unless keepDisplay; its exit code.
-int RunLauncher(const std::vector<std::string>& args, const std::string& input, bool keepDisplay) {
+// Starts the launcher with args and stdin, without a display unless keepDisplay; its pid.
+pid_t StartLauncher(const std::vector<std::string>& args, const std::string& input,
+                    bool keepDisplay) {
     int in[2];
     if (::pipe(in) != 0) return -1;
     pid_t pid = ::fork();
@@ -48,9 +52,33 @@ int RunLauncher(const std::vector<std::string>& args, const std::string& input, 
     ::close(in[0]);
     (void)!::write(in[1], input.data(), input.size());
     ::close(in[1]);
+    return pid;
+}
+
+// Runs the launcher to its end; its exit code.
+int RunLauncher(const std::vector<std::string>& args, const std::string& input, bool keepDisplay) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(StartLauncher(args, input, keepDisplay), &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until a window named name shows on the display (xdotool); false if none comes.
+bool WindowShows(const std::string& name) {
+    const std::string command =
+        "timeout 60 xdotool search --sync --onlyvisible --name '^" + name + "$' >/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// Waits for pid to end, for at most a minute; its wait status, or -1 while it still runs.
+int EndOf(pid_t pid) {
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return -1;
+    pollfd ended{fd, POLLIN, 0};
+    const bool over = ::poll(&ended, 1, 60'000) == 1;
+    ::close(fd);
+    if (!over) return -1;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
 }  // namespace
@@ -90,6 +118,27 @@ TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {
     std::string seen = ReadFile(dump);
     EXPECT_FALSE(seen.empty());
     EXPECT_EQ(seen.find(password), std::string::npos);
+}
+
+// A SIGTERM while a message box is up (a wrong password) ends the launcher at once by that
+// signal: the box answers Cancel and the session, with nothing to save back, is over.
+TEST(T2LauncherTest, SigtermWithAMessageBoxUpEndsIt) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
+    TempDir docs;
+    WriteFile(docs / "memo.txt", "before");
+    auto enc = EngineTest::Encrypt(docs / "memo.txt", "Right-password-1");
+    fs::remove(docs / "memo.txt");
+    const pid_t launcher = StartLauncher({enc.path}, "Wrong-password-1", true);
+    ASSERT_GT(launcher, 0);
+    EXPECT_TRUE(WindowShows("Tresora 2 Professional"));
+    ::kill(launcher, SIGTERM);
+    const int status = EndOf(launcher);
+    if (status == -1) {
+        ::kill(launcher, SIGKILL);
+        ::waitpid(launcher, nullptr, 0);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(SessionTest::Content(enc.path, "Right-password-1"), "before");
 }
 
 // The launcher's window without a window: a session needs a path and a password of more than
