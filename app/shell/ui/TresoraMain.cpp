@@ -33,6 +33,9 @@ using namespace Tresora::Shell;
 
 namespace {
 
+// The command line as given: paths are bytes, and need not be UTF-8.
+std::vector<CString> g_args;
+
 // The seams of the start-up as this program fills them.
 class ProgramSeams : public StartupSeams {
 public:
@@ -66,10 +69,8 @@ public:
         InstallExtractorStub();
         StartDesktopIntegration();
 
-        std::vector<CString> args;
-        for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].utf8_str()));
         StartupController startup(m_seams);
-        const StartupOutcome outcome = startup.Run(args);
+        const StartupOutcome outcome = startup.Run(g_args);
         if (outcome != StartupOutcome::RunMainWindow) {
             // No main window: the run ends with its status (OnRun), 0 only for a file
             // opened and edited.
@@ -188,4 +189,14 @@ private:
 
 }  // namespace
 
-wxIMPLEMENT_APP(TresoraApp);
+wxIMPLEMENT_APP_NO_MAIN(TresoraApp);
+
+int main(int argc, char** argv) {
+    g_args.assign(argv + 1, argv + argc);
+    // wx would take each argument as text and drop, with a warning box, one that is not; it
+    // sees the program's name only: the start-up reads the command line itself.
+    char name[] = "Tresora2Pro";
+    char* wxArgv[] = {name, nullptr};
+    int wxArgc = 1;
+    return wxEntry(wxArgc, wxArgv);
+}

@@ -1,9 +1,7 @@
 // T2Launcher from the outside: what it does with too little input, and a whole session with
 // the password on standard input, which neither it nor the editor shows in /proc.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,71 +12,25 @@
 
 #include "app/operations/OpenfileModel.h"
 #include "tests/app/operations/SessionTestSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 using Tresora::Operations::OpenfileModel;
+using TestSupport::BuiltProgram;
+using TestSupport::EndOf;
 using TestSupport::ReadFile;
+using TestSupport::StartProgram;
+using TestSupport::WindowShows;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kLauncher = std::string(TRESORA_BINARY_DIR) + "/bin/T2Launcher";
-
-// Starts the launcher with args and stdin, without a display unless keepDisplay; its pid.
-pid_t StartLauncher(const std::vector<std::string>& args, const std::string& input,
-                    bool keepDisplay) {
-    int in[2];
-    if (::pipe(in) != 0) return -1;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::close(in[0]);
-        ::close(in[1]);
-        // GTK, fontconfig and D-Bus keep allocations until exit; a sanitizer build of the
-        // launcher would count them as its leaks.
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        if (!keepDisplay) {
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-        }
-        std::vector<char*> argv{const_cast<char*>(kLauncher.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(kLauncher.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    (void)!::write(in[1], input.data(), input.size());
-    ::close(in[1]);
-    return pid;
-}
-
-// Runs the launcher to its end; its exit code.
+// Runs the launcher to its end (killed if still running after a minute); its exit code.
 int RunLauncher(const std::vector<std::string>& args, const std::string& input, bool keepDisplay) {
-    int status = 0;
-    ::waitpid(StartLauncher(args, input, keepDisplay), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits until a window named name shows on the display (xdotool); false if none comes.
-bool WindowShows(const std::string& name) {
-    const std::string command =
-        "timeout 60 xdotool search --sync --onlyvisible --name '^" + name + "$' >/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-// Waits for pid to end, for at most a minute; its wait status, or -1 while it still runs.
-int EndOf(pid_t pid) {
-    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return -1;
-    pollfd ended{fd, POLLIN, 0};
-    const bool over = ::poll(&ended, 1, 60'000) == 1;
-    ::close(fd);
-    if (!over) return -1;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid ? status : -1;
+    const int status = EndOf(StartProgram(BuiltProgram("T2Launcher"), args, input, keepDisplay));
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -92,6 +44,8 @@ TEST(T2LauncherTest, TooLittleInputEndsAtOnceWithoutWindow) {
         EXPECT_EQ(RunLauncher(c.args, c.input, false), c.code) << c.input;
 }
 
+// The password is one line of standard input, its end (if any) not part of it; the path is
+// taken as the bytes it is, UTF-8 or not.
 TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
     std::string data = std::getenv("XDG_DATA_HOME");
@@ -109,15 +63,22 @@ TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {
                   " %f\nMimeType=text/plain;\n");
     WriteFile(config + "/mimeapps.list",
               "[Default Applications]\ntext/plain=launcher-helper-editor.desktop\n");
-    WriteFile(docs / "memo.txt", "before");
-    const std::string password = "Zq8-unique-password";
-    auto enc = EngineTest::Encrypt(docs / "memo.txt", password);
-    fs::remove(docs / "memo.txt");
-    EXPECT_EQ(RunLauncher({enc.path}, password, true), 0);
-    EXPECT_EQ(SessionTest::Content(enc.path, password), "launcher-edit");
-    std::string seen = ReadFile(dump);
-    EXPECT_FALSE(seen.empty());
-    EXPECT_EQ(seen.find(password), std::string::npos);
+    struct Case { std::string name, lineEnd; };
+    for (const Case& c : {Case{"memo.txt", ""}, Case{"memo.txt", "\n"}, Case{"memo.txt", "\r\n"},
+                          Case{"bad\xff memo.txt", ""}}) {
+        SCOPED_TRACE(c.name + c.lineEnd);
+        WriteFile(docs / c.name, "before");
+        const std::string password = "Zq8-unique-password";
+        auto enc = EngineTest::Encrypt(docs / c.name, password);
+        fs::remove(docs / c.name);
+        fs::remove(dump);
+        EXPECT_EQ(RunLauncher({enc.path}, password + c.lineEnd, true), 0);
+        EXPECT_EQ(SessionTest::Content(enc.path, password), "launcher-edit");
+        std::string seen = fs::exists(dump) ? ReadFile(dump) : std::string();
+        EXPECT_FALSE(seen.empty());
+        EXPECT_EQ(seen.find(password), std::string::npos);
+        fs::remove(enc.path);
+    }
 }
 
 // A SIGTERM while a message box is up (a wrong password) ends the launcher at once by that
@@ -128,15 +89,12 @@ TEST(T2LauncherTest, SigtermWithAMessageBoxUpEndsIt) {
     WriteFile(docs / "memo.txt", "before");
     auto enc = EngineTest::Encrypt(docs / "memo.txt", "Right-password-1");
     fs::remove(docs / "memo.txt");
-    const pid_t launcher = StartLauncher({enc.path}, "Wrong-password-1", true);
+    const pid_t launcher =
+        StartProgram(BuiltProgram("T2Launcher"), {enc.path}, "Wrong-password-1", true);
     ASSERT_GT(launcher, 0);
     EXPECT_TRUE(WindowShows("Tresora 2 Professional"));
     ::kill(launcher, SIGTERM);
     const int status = EndOf(launcher);
-    if (status == -1) {
-        ::kill(launcher, SIGKILL);
-        ::waitpid(launcher, nullptr, 0);
-    }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(SessionTest::Content(enc.path, "Right-password-1"), "before");
 }
