@@ -632,8 +632,9 @@ void UpdateThunar(MenuModel* model, const CString& helper, InstallReport& report
 
     struct stat st;
     const unsigned mode = stat(user.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    // The file as it was stays beside it until the next change.
-    if (haveUserFile && !WriteText(user + ".bak", text, mode, report)) return;
+    // The file as it was stays beside it until the next change, under a name of the suite's
+    // own: a "uca.xml.bak" the user keeps there is the user's.
+    if (haveUserFile && !WriteText(user + ".tresora-backup", text, mode, report)) return;
     if (WriteText(user, result, mode, report))
         report.lines.push_back((model ? "Wrote " : "Removed our actions from ") + user);
 }

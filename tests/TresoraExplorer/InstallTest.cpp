@@ -50,6 +50,8 @@ protected:
     std::string data() const { return dir / "data"; }
     std::string config() const { return dir / "config"; }
     std::string uca() const { return config() + "/Thunar/uca.xml"; }
+    // The file as it was before the last change.
+    std::string Backup() const { return uca() + ".tresora-backup"; }
 
     // Every file below data and config: its mode and bytes (a link: its target).
     std::map<std::string, std::string> Tree() const {
@@ -241,12 +243,15 @@ TEST_F(Installers, ThunarKeepsEveryByteOfTheUsersFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(uca(), c.file);
-        fs::remove(uca() + ".bak");
+        fs::remove(Backup());
+        // A backup the user keeps under the usual name stays the user's.
+        const std::string usersOwn = "the user's own backup\n";
+        WriteFile(uca() + ".bak", usersOwn);
 
         ASSERT_TRUE(InstallMenus(kOddHelper).ok);
         ExpectReadsBack(kOddHelper);
         const std::string installed = ReadFile(uca());
-        EXPECT_EQ(c.file, ReadFile(uca() + ".bak"));
+        EXPECT_EQ(c.file, ReadFile(Backup()));
         // One block of ours, inserted whole into the user's bytes.
         ASSERT_GT(installed.size(), c.users.size());
         const size_t added = installed.size() - c.users.size();
@@ -263,7 +268,8 @@ TEST_F(Installers, ThunarKeepsEveryByteOfTheUsersFile) {
 
         ASSERT_TRUE(UninstallMenus().ok);
         EXPECT_EQ(c.users, ReadFile(uca()));
-        EXPECT_EQ(installed, ReadFile(uca() + ".bak"));
+        EXPECT_EQ(installed, ReadFile(Backup()));
+        EXPECT_EQ(usersOwn, ReadFile(uca() + ".bak"));
     }
 }
 
@@ -291,7 +297,7 @@ TEST_F(Installers, ThunarRefusesFilesItCannotFollow) {
                 named = named || (l.find(uca()) != std::string::npos && l.find("unchanged") != std::string::npos);
             EXPECT_TRUE(named);
             EXPECT_EQ(text, ReadFile(uca()));
-            EXPECT_FALSE(fs::exists(uca() + ".bak"));
+            EXPECT_FALSE(fs::exists(Backup()));
         }
     }
     // A FIFO in its place is refused at once, not waited on.
@@ -314,7 +320,7 @@ TEST_F(Installers, ThunarStartsFromDebiansOwnFile) {
     const std::string installed = ReadFile(uca());
     ASSERT_TRUE(UninstallMenus().ok);
     EXPECT_EQ(system, ReadFile(uca()));
-    EXPECT_EQ(installed, ReadFile(uca() + ".bak"));
+    EXPECT_EQ(installed, ReadFile(Backup()));
 }
 
 // A helper in a folder whose name needs every kind of quoting, a '%' included: the service
