@@ -509,6 +509,11 @@ CString WithoutOurActions(const CString& text, const UcaLayout& layout,
     return kept;
 }
 
+// Thunar's count of selected files, "min-max" in decimal; one that does not read as such
+// ("1", "2-*") either limits nothing or shows the action never.
+constexpr const char* kThunarOneFile = "1-1";
+constexpr const char* kThunarSeveralFiles = "2-2147483647";
+
 struct ThunarAction {
     CString id;
     FlatItem item;
@@ -559,7 +564,8 @@ std::vector<ThunarAction> ThunarActions(MenuModel& model) {
             bool shared = false;
             for (const FlatItem& p : plain) shared = shared || (p.name == item.name && p.text == item.text);
             if (shared) continue;
-            actions.push_back({prefix + m.id + "-" + item.name, item, m.many ? "2-*" : "1",
+            actions.push_back({prefix + m.id + "-" + item.name, item,
+                               m.many ? kThunarSeveralFiles : kThunarOneFile,
                                encrypted ? kEncryptedPatterns : "*", !folders, folders});
         }
     }

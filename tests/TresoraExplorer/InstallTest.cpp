@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "TresoraExplorer/Installer.h"
 #include "tests/TresoraExplorer/ExplorerTestSupport.h"
@@ -271,6 +273,40 @@ TEST_F(Installers, ThunarKeepsEveryByteOfTheUsersFile) {
         EXPECT_EQ(installed, ReadFile(Backup()));
         EXPECT_EQ(usersOwn, ReadFile(uca() + ".bak"));
     }
+}
+
+// Thunar's own plugin, asked for the menu as Thunar asks it on a right click, offers each item
+// for the number of files it is meant for: one file gets the one-file items, two files the
+// items for several, and never the other way round.
+TEST_F(Installers, ThunarOffersEachItemForItsCount) {
+#ifndef TRESORA_THUNAR_MENU_PROBE
+    GTEST_SKIP() << "libthunarx-3-dev (Thunar's plugin interface) was not there at build time";
+#else
+    ASSERT_TRUE(InstallMenus(kOddHelper).ok);
+    struct Case {
+        const char* extension;
+        int count;
+        std::vector<std::string> shown, hidden;
+    };
+    const std::vector<Case> cases = {
+        {".txt", 1, {"Encrypt file", "Shred file"}, {"Encrypt files", "Shred files"}},
+        {".txt", 2, {"Encrypt files", "Shred files"}, {"Encrypt file", "Shred file"}},
+        {".t2p", 1, {"Decrypt file", "View password hint"}, {"Decrypt files"}},
+        {".t2p", 2, {"Decrypt files"}, {"Decrypt file", "View password hint", "View original filename"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension + std::to_string(c.count));
+        auto r = ExplorerTest::Run({TRESORA_THUNAR_MENU_PROBE, dir.path(), c.extension,
+                                    std::to_string(c.count)});
+        if (r.exitCode == 77) GTEST_SKIP() << "Thunar (its custom-actions plugin) is not installed";
+        ASSERT_EQ(0, r.exitCode) << r.err;
+        std::set<std::string> labels;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) labels.insert(line);
+        for (const std::string& label : c.shown) EXPECT_TRUE(labels.count(label)) << label;
+        for (const std::string& label : c.hidden) EXPECT_FALSE(labels.count(label)) << label;
+    }
+#endif
 }
 
 // A file the readers cannot follow is reported by name and never rewritten, by either step.
