@@ -509,6 +509,11 @@ CString WithoutOurActions(const CString& text, const UcaLayout& layout,
     return kept;
 }
 
+// Thunar's count of selected files, "min-max" in decimal; one that does not read as such
+// ("1", "2-*") either limits nothing or shows the action never.
+constexpr const char* kThunarOneFile = "1-1";
+constexpr const char* kThunarSeveralFiles = "2-2147483647";
+
 struct ThunarAction {
     CString id;
     FlatItem item;
@@ -559,7 +564,8 @@ std::vector<ThunarAction> ThunarActions(MenuModel& model) {
             bool shared = false;
             for (const FlatItem& p : plain) shared = shared || (p.name == item.name && p.text == item.text);
             if (shared) continue;
-            actions.push_back({prefix + m.id + "-" + item.name, item, m.many ? "2-*" : "1",
+            actions.push_back({prefix + m.id + "-" + item.name, item,
+                               m.many ? kThunarSeveralFiles : kThunarOneFile,
                                encrypted ? kEncryptedPatterns : "*", !folders, folders});
         }
     }
@@ -632,8 +638,9 @@ void UpdateThunar(MenuModel* model, const CString& helper, InstallReport& report
 
     struct stat st;
     const unsigned mode = stat(user.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    // The file as it was stays beside it until the next change.
-    if (haveUserFile && !WriteText(user + ".bak", text, mode, report)) return;
+    // The file as it was stays beside it until the next change, under a name of the suite's
+    // own: a "uca.xml.bak" the user keeps there is the user's.
+    if (haveUserFile && !WriteText(user + ".tresora-backup", text, mode, report)) return;
     if (WriteText(user, result, mode, report))
         report.lines.push_back((model ? "Wrote " : "Removed our actions from ") + user);
 }

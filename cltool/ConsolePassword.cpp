@@ -56,24 +56,6 @@ private:
     struct sigaction m_previous[4] {};
 };
 
-// One line of standard input into password, without its end; false when nothing was read.
-// Byte by byte, so that nothing of the line (nor of what follows it) stays in a stdio buffer.
-bool ReadLine(Tresora::Platform::Secret& password) {
-    bool any = false;
-    for (;;) {
-        char c;
-        ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        any = true;
-        if (c == '\n') break;
-        if (c == '\r') continue;
-        password.Append(c);
-        c = 0;
-    }
-    return any;
-}
-
 }  // namespace
 
 bool ReadPassword(const char* prompt, Tresora::Platform::Secret& password) {
@@ -84,13 +66,13 @@ bool ReadPassword(const char* prompt, Tresora::Platform::Secret& password) {
     EchoOff quiet;
     fputs(prompt, stderr);
     fflush(stderr);
-    return ReadLine(password);
+    return Tresora::Platform::ReadSecretLine(STDIN_FILENO, password);
 }
 
 bool ReadPasswordLine(Tresora::Platform::Secret& password) {
     password.Clear();
     if (isatty(STDIN_FILENO)) return false;
-    return ReadLine(password);
+    return Tresora::Platform::ReadSecretLine(STDIN_FILENO, password);
 }
 
 }  // namespace Tresora::Console

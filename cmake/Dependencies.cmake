@@ -51,6 +51,11 @@ if(TRESORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  if(TRESORA_BUILD_GUI)
+    # Optional: Thunar's plugin interface, through which a test asks Thunar's own
+    # custom-actions plugin for the menus the suite installs.
+    pkg_check_modules(THUNARX QUIET IMPORTED_TARGET GLOBAL thunarx-3)
+  endif()
 endif()
 
 if(TRESORA_BUILD_BENCH)

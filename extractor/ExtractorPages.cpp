@@ -60,10 +60,11 @@ const std::vector<int>& ExtractorPages::PageControls() {
     return all;
 }
 
-ExtractorPages::NextAction ExtractorPages::CheckNext(int page, int count,
+ExtractorPages::NextAction ExtractorPages::CheckNext(int page, int count, bool listDamaged,
                                                      const CString& destination) {
     switch (page) {
         case PageWelcome:
+            if (listDamaged) return NextAction::DamagedList;
             return count <= 0 ? NextAction::NoFiles : NextAction::Advance;
         case PageDestination:
             return IsFolder(destination) ? NextAction::Advance : NextAction::BadDestination;

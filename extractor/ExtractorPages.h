@@ -58,12 +58,15 @@ public:
     enum class NextAction {
         Advance,         // go to the next page
         NoFiles,         // stay: kNoFilesMessage
+        DamagedList,     // stay: kDamagedListMessage
         BadDestination,  // stay: kBadDestinationMessage, focus on the destination
         Run,             // the password page: run the extraction
         Finish,          // open the destination folder and end
     };
-    // What Next does on page; destination is the text of the destination edit.
-    static NextAction CheckNext(int page, int count, const CString& destination);
+    // What Next does on page; count is the number of files in the archive's list, listDamaged
+    // whether that list was found not to fit the file, destination the text of the
+    // destination edit.
+    static NextAction CheckNext(int page, int count, bool listDamaged, const CString& destination);
 
     // The destination as an absolute path without a trailing '/' (empty for an empty text).
     static CString AbsoluteFolder(const CString& destination);
@@ -80,6 +83,9 @@ inline constexpr const char* kProductTitle = Tresora::Platform::kProductTitle;
 inline constexpr char kNoFilesMessage[] =
     "Self-extracting archive does not contain any files.\n\nPlease contact the administrator "
     "of this self-extracting file for further info.";
+inline constexpr char kDamagedListMessage[] =
+    "The list of files is damaged: nothing can be extracted from this self-extracting file.\n\n"
+    "Please contact the administrator of this self-extracting file for a new copy.";
 inline constexpr char kBadDestinationMessage[] = "Please select a valid destination folder.";
 inline constexpr char kNoHintMessage[] = "This self-extracting file does not have a password hint";
 inline constexpr char kBrowseTitle[] = "Select Extraction Directory.";

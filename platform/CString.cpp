@@ -117,6 +117,23 @@ CString Windows1252ToUtf8(std::string_view s) {
     return out;
 }
 
+CString RepairUtf8(std::string_view s) {
+    CString out;
+    out.reserve(s.size());
+    char32_t cp;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = DecodeUtf8(s, i, cp);
+        if (n == 0) {
+            out += Windows1252ToUtf8(s.substr(i, 1));
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 bool Utf8ToWindows1252(std::string_view s, CString& out) {
     out.clear();
     char32_t cp;

@@ -20,6 +20,9 @@ CString TrimRight(std::string_view s, std::string_view chars);
 bool IsValidUtf8(std::string_view s);
 // Reads bytes as Windows-1252 and returns their UTF-8 form (files made on Windows).
 CString Windows1252ToUtf8(std::string_view s);
+// Valid UTF-8: each sequence that is valid UTF-8 as it stands, each other byte read as
+// Windows-1252 (a text that mixes both, or a stray byte in UTF-8). Valid UTF-8 is unchanged.
+CString RepairUtf8(std::string_view s);
 // The Windows-1252 form of a UTF-8 text; false when a character has no such form.
 bool Utf8ToWindows1252(std::string_view s, CString& out);
 bool HasNonAscii(std::string_view s);

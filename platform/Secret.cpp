@@ -2,6 +2,9 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <utility>
@@ -70,6 +73,22 @@ void ForbidCoreDumps() noexcept {
     const struct rlimit none = {0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+bool ReadSecretLine(int fd, Secret& out) {
+    bool any = false;
+    for (;;) {
+        char c;
+        ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        any = true;
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        out.Append(c);
+        c = 0;
+    }
+    return any;
 }
 
 }  // namespace Tresora::Platform

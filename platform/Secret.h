@@ -57,6 +57,11 @@ private:
     CString m_text;
 };
 
+// Reads one line from fd into out, without its end and without carriage returns (a line from
+// a Windows script); false when nothing was read. Byte by byte, so that nothing of the line,
+// nor of what follows it, stays in a buffer.
+bool ReadSecretLine(int fd, Secret& out);
+
 // The first thing a program that will hold a password or a key does: no core file is ever
 // written of it (its memory would give them away), and no other process of the user may read
 // its memory. Both the core limit (0, soft and hard) and the dumpable flag are set, since a

@@ -1,9 +1,14 @@
 #include "portico/DestinationModel.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "core/util/PlainFileName.h"
 #include "platform/CString.h"
+#include "platform/PathParts.h"
 
 namespace Tresora::UI {
 
@@ -58,11 +63,22 @@ bool IsExistingFolder(const CString& path) {
 }
 
 DestinationCheck CheckDestination(const CString& location, std::string_view fileName,
-                                  bool hasFileName) {
+                                  bool hasFileName, std::string_view extension) {
     if (!IsExistingFolder(location))
         return {false, kInvalidDestinationMessage, DestinationField::Location};
-    if (hasFileName && !IsValidDestinationName(fileName))
+    if (!hasFileName) return {};
+    if (!IsValidDestinationName(fileName))
         return {false, kInvalidFileNameMessage, DestinationField::FileName};
+    // The name as it will be written; only ASCII is allowed, so its bytes are its characters.
+    const size_t length = Tresora::Platform::FileNameOf(
+        FinishDestination(location, CString(fileName), true, extension)).size();
+    long limit = ::pathconf(location.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    if (length > size_t(limit))
+        return {false,
+                "The file name is too long: a name in this folder can have at most " +
+                    std::to_string(limit) + " characters, the extension included.",
+                DestinationField::FileName};
     return {};
 }
 

@@ -53,17 +53,19 @@ bool IsValidDestinationName(std::string_view name);
 // An absolute path of an existing folder.
 bool IsExistingFolder(const CString& path);
 
-// What OK (and a key file) check first: the folder, then the name when one is asked.
-// Failures: kInvalidDestinationMessage (focus on the location) or kInvalidFileNameMessage
-// (focus on the file name).
+// What OK (and a key file) check first: the folder, then the name when one is asked, and
+// that the name with the extension FinishDestination gives it fits the folder's limit on a
+// name (pathconf's _PC_NAME_MAX, 255 bytes on the usual file systems). Failures:
+// kInvalidDestinationMessage (focus on the location), kInvalidFileNameMessage or the name's
+// limit (focus on the file name).
 enum class DestinationField { None, Location, FileName };
 struct DestinationCheck {
     bool ok = true;
-    const char* message = nullptr;
+    CString message;
     DestinationField focus = DestinationField::None;
 };
 DestinationCheck CheckDestination(const CString& location, std::string_view fileName,
-                                  bool hasFileName);
+                                  bool hasFileName, std::string_view extension);
 
 // The finished destination: the folder with a '/' at its end and, when a name is asked, the
 // name and the extension (appended only when the name does not end in it, ignoring case).

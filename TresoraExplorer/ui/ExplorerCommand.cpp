@@ -16,6 +16,7 @@
 #include "core/net/VendorAddresses.h"
 #include "core/protect/CredentialCache.h"
 #include "core/ui/GuiRuntime.h"
+#include "core/ui/SignalCloser.h"
 #include "portico/Portico.h"
 
 namespace Tresora::Explorer {
@@ -70,6 +71,8 @@ int RunExplorerCommand(char* program, int offset, const std::vector<CString>& pa
     }
     wxImage::AddHandler(new wxPNGHandler);
     UI::InstallGuiRuntime();
+    // A logout lets a run in flight stop at a safe point and closes what shows.
+    std::optional<UI::SignalCloser> closer(std::in_place);
     if (const std::optional<ShellMode> mode = ModeForOffset(offset)) {
         ShellProcessor dialog(paths, *mode);
         if (*mode == ShellEncryptedCopyTo || *mode == ShellDecryptedCopyTo) {
@@ -87,6 +90,7 @@ int RunExplorerCommand(char* program, int offset, const std::vector<CString>& pa
     case CmdOptions: ::CipherOptions(true); break;
     default: break;
     }
+    closer.reset();
     wxTheApp->OnExit();
     wxEntryCleanup();
     return 0;

@@ -62,6 +62,19 @@ LibraryTreeItem::LibraryTreeItem(int image_, CString title_, int cloud_, CString
 
 // ---- structure -------------------------------------------------------------------------
 
+CString FolderTreeModel::CleanTitle(std::string_view title) {
+    CString one;
+    for (size_t i = 0; i < title.size(); ++i) {
+        if (title[i] != '\r' && title[i] != '\n') {
+            one += title[i];
+            continue;
+        }
+        one += ' ';
+        while (i + 1 < title.size() && (title[i + 1] == '\r' || title[i + 1] == '\n')) ++i;
+    }
+    return Tresora::Platform::RepairUtf8(one);
+}
+
 std::vector<std::unique_ptr<FolderTreeModel::Node>>& FolderTreeModel::SiblingsOf(Item item) {
     return item->parent ? item->parent->children : m_roots;
 }
@@ -76,7 +89,8 @@ FolderTreeModel::Item FolderTreeModel::InsertItem(const LibraryTreeItem& record,
     while (parent && Depth(parent) + 1 >= kMaxFolderDepth) parent = parent->parent;
     auto node = std::make_unique<Node>();
     node->record = record;
-    node->label = record.title;
+    node->record.title = CleanTitle(record.title);
+    node->label = node->record.title;
     node->parent = parent;
     Item item = node.get();
     (parent ? parent->children : m_roots).push_back(std::move(node));
@@ -333,8 +347,9 @@ FolderTreeModel::Item FolderTreeModel::LoadTree(const CString& path, TreeLoadRes
     tinyxml2::XMLDocument doc;
     const tinyxml2::XMLElement* items = nullptr;
     if (usable) {
-        // Files written on Windows hold titles in Windows-1252 under a UTF-8 declaration.
-        if (!Tresora::Platform::IsValidUtf8(data)) data = Tresora::Platform::Windows1252ToUtf8(data);
+        // Files written on Windows hold titles in Windows-1252 under a UTF-8 declaration; a
+        // file with a stray byte among UTF-8 titles keeps those titles as they are.
+        if (!Tresora::Platform::IsValidUtf8(data)) data = Tresora::Platform::RepairUtf8(data);
         usable = data.find('\0') == CString::npos;
     }
     if (usable) {

@@ -8,6 +8,7 @@
 // until their node is deleted (MoveItem keeps the node it moves).
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,9 @@ public:
     // Structure.
     // The levels of folders the tree file holds (its reader refuses deeper documents).
     static constexpr size_t kMaxFolderDepth = 96;
+    // A title as the tree keeps and stores it: one line (each run of line breaks one space)
+    // of valid UTF-8 (a stray byte read as Windows-1252), so that it reads back the same.
+    static CString CleanTitle(std::string_view title);
     // Appends a node with the record's title as label as the last child of parent (a root
     // when parent is none); below the deepest level it joins that level instead.
     Item InsertItem(const LibraryTreeItem& record, Item parent = nullptr);

@@ -175,6 +175,7 @@ void TreePaneController::RenameFolder() {
     CString name = item->record.title;
     int image = item->record.image;
     if (!m_host.AskFolder(true, name, image)) return;
+    name = FolderTreeModel::CleanTitle(name);
     FolderTreeModel::SetItemText(item, name);
     item->record.title = name;
     item->record.image = image;

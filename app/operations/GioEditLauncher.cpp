@@ -1,7 +1,6 @@
 #include "app/operations/GioEditLauncher.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <poll.h>
@@ -27,6 +26,7 @@
 #include "platform/Process.h"
 #include "platform/ProcessHolders.h"
 #include "platform/ProcessTable.h"
+#include "core/batch/SessionEnd.h"
 
 namespace Tresora::Operations {
 namespace {
@@ -57,10 +57,6 @@ int64_t NowMs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-volatile sig_atomic_t g_endRequested = 0;
-
-void OnEndSignal(int) { g_endRequested = 1; }
 
 void OnLaunched(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
 
@@ -117,7 +113,7 @@ void PollFor(const std::vector<int>& fds, int64_t ms) {
     for (int fd : fds) polls.push_back(pollfd{fd, POLLIN, 0});
     int rc;
     do rc = ::poll(polls.data(), polls.size(), ms < 0 ? -1 : int(ms));
-    while (rc < 0 && errno == EINTR && !g_endRequested);
+    while (rc < 0 && errno == EINTR && !Tresora::Batch::SessionEndRequested());
 }
 
 // Adds to tracked every process of the table whose parent is tracked, and (adopt) every child
@@ -206,20 +202,6 @@ std::vector<ProgramEntry> GioEditLauncher::ProgramsForType(const CString& conten
     });
     return out;
 }
-
-void GioEditLauncher::InstallEndSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = OnEndSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGHUP, &sa, nullptr);
-}
-
-void GioEditLauncher::RequestEnd() { g_endRequested = 1; }
-
-bool GioEditLauncher::EndRequested() { return g_endRequested != 0; }
-
-void GioEditLauncher::ClearEndRequest() { g_endRequested = 0; }
 
 CString GioEditLauncher::ContentTypeOf(const CString& path) {
     unsigned char buf[4096];
@@ -331,9 +313,11 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
     int64_t timeout = timings.poll;
     int64_t lastChange = start;
     bool wasHeld = false, wasAlive = rootPid > 0;
-    while (!g_endRequested) {
+    while (!Tresora::Batch::SessionEndRequested()) {
         std::vector<int> fds = pidfds.Live();
         if (watch.Descriptor() >= 0) fds.push_back(watch.Descriptor());
+        // A signal may reach another thread and leave the wait's poll asleep.
+        if (int end = Tresora::Batch::SessionEndDescriptor(); end >= 0) fds.push_back(end);
         if (wait)
             wait(fds, timeout);
         else

@@ -59,18 +59,11 @@ public:
     // Beside the document lie only names of backups ("*.tmp", "*.bak", "~*.*", "*~").
     static bool OnlyBackupsBeside(const CString& document);
 
-    // A logout or kill (SIGTERM, SIGHUP) ends the wait at once, so the session saves back
-    // what the editor saved before the program exits. Installed by the programs.
-    static void InstallEndSignals();
-    // What those signals do; also for tests.
-    static void RequestEnd();
-    static bool EndRequested();
-    static void ClearEndRequest();
-
     // Follows the processes from root (-1: none) until the detector says done. Each is held
     // by a pidfd, so a number used again by another process is never taken for it, and the
     // wait sleeps until a process ends or the work folder changes; it is bounded only while
-    // the detector's clocks run. Used by
+    // the detector's clocks run. The end of the program's session (SessionEnd: a logout, a
+    // kill) ends the wait at once, so the session saves back what the editor saved. Used by
     // LaunchAndWait after the launch; tests call it on processes of their own. What is still
     // running when the wait ends early (the user finished, a logout, only backups beside)
     // goes on being followed in the background, and reaped once it ends.

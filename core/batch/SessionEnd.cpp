@@ -3,8 +3,12 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 namespace Tresora::Batch {
@@ -14,6 +18,7 @@ namespace {
 std::atomic<bool> g_requested{false};
 std::atomic<size_t> g_runs{0};
 volatile sig_atomic_t g_signal = 0;
+int g_wake = -1;  // the eventfd behind SessionEndDescriptor
 
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 static_assert(std::atomic<size_t>::is_always_lock_free, "read from a signal handler");
@@ -39,7 +44,9 @@ void OnSignal(int sig) {
         return;
     }
     g_signal = sig;
-    g_requested.store(true);
+    const int saved = errno;
+    RequestSessionEnd();
+    errno = saved;
 }
 
 }  // namespace
@@ -47,6 +54,7 @@ void OnSignal(int sig) {
 void InstallSessionEnd() {
     static std::once_flag once;
     std::call_once(once, [] {
+        g_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
             struct sigaction now {};
             if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
@@ -60,7 +68,22 @@ void InstallSessionEnd() {
     });
 }
 
-void RequestSessionEnd() { g_requested.store(true); }
+void RequestSessionEnd() {
+    g_requested.store(true);
+    if (g_wake >= 0) {
+        const uint64_t one = 1;
+        (void)!::write(g_wake, &one, sizeof one);  // async-signal-safe
+    }
+}
+
+int SessionEndDescriptor() { return g_wake; }
+
+void ClearSessionEndRequest() {
+    g_requested.store(false);
+    g_signal = 0;
+    uint64_t count;
+    if (g_wake >= 0) (void)!::read(g_wake, &count, sizeof count);
+}
 
 bool SessionEndRequested() { return g_requested.load(std::memory_order_relaxed); }
 

@@ -8,6 +8,8 @@
 // at once as if it had not been caught. A signal ignored when the program started (nohup)
 // stays ignored. A program with a close of its own on these signals calls RequestSessionEnd
 // from its handler instead. The command line holds a RunInFlight around its run and printing.
+// A program with windows learns of the end through SessionEndDescriptor and closes them
+// itself (core/ui/SignalCloser).
 #include <cstddef>
 
 namespace Tresora::Batch {
@@ -18,6 +20,11 @@ void InstallSessionEnd();
 void RequestSessionEnd();
 // True once the end was asked for.
 bool SessionEndRequested();
+// A descriptor that becomes readable once the end is asked for, and stays so: a loop that
+// sleeps in poll wakes on it whichever thread the signal reached. -1 before InstallSessionEnd.
+int SessionEndDescriptor();
+// Forgets a request, so that a test leaves no state behind.
+void ClearSessionEndRequest();
 // The front ends' operations under way in this process (RunInFlight objects alive).
 size_t RunsInFlight();
 

@@ -58,7 +58,7 @@ CExtractorDlg::CExtractorDlg(wxWindow* parent, const CString& archivePath)
     CreateControls();
 
     // The directory of the archive; any failure leaves the count at 0.
-    m_reader.ReadDirectory(m_archivePath);
+    m_listDamaged = m_reader.ReadDirectory(m_archivePath) == SfxDirectoryDamaged;
     wxWindow::FindWindow(IdFileCount)->SetLabel(W(ExtractorPages::FileCountText(m_reader.GetEntryCount())));
     ShowPage();
     Fit();
@@ -300,9 +300,13 @@ void CExtractorDlg::OnNext() {
     if (m_run.IsRunning()) return;
     if (m_page == PageDestination)
         m_destination = m_destinationEdit->GetValue().utf8_string();
-    switch (ExtractorPages::CheckNext(m_page, m_reader.GetEntryCount(), m_destination)) {
+    switch (ExtractorPages::CheckNext(m_page, m_reader.GetEntryCount(), m_listDamaged,
+                                      m_destination)) {
         case ExtractorPages::NextAction::NoFiles:
             wxMessageBox(kNoFilesMessage, W(Caption()), wxOK | wxICON_ERROR, this);
+            return;
+        case ExtractorPages::NextAction::DamagedList:
+            wxMessageBox(kDamagedListMessage, W(Caption()), wxOK | wxICON_ERROR, this);
             return;
         case ExtractorPages::NextAction::BadDestination:
             wxMessageBox(kBadDestinationMessage, W(Caption()), wxOK | wxICON_ERROR, this);

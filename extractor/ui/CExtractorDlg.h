@@ -56,6 +56,7 @@ private:
     CString Caption() const;
 
     CSelfExtractor m_reader;
+    bool m_listDamaged = false;  // the archive's list of files does not fit the file
     CString m_archivePath;
     ExtractionRun m_run;
     int m_page = 0;

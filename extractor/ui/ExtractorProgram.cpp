@@ -11,6 +11,7 @@
 
 #include "core/sfx/SelfExtractor.h"
 #include "core/ui/GuiRuntime.h"
+#include "core/ui/SignalCloser.h"
 #include "extractor/ExtractorPages.h"
 #include "extractor/ui/CExtractorDlg.h"
 
@@ -40,6 +41,7 @@ int TresoraExtractorMain(int argc, char** argv) {
     wxImage::AddHandler(new wxPNGHandler);
     Tresora::UI::InstallGuiRuntime();
     {
+        Tresora::UI::SignalCloser closer;
         CExtractorDlg dialog(nullptr, "/proc/self/exe");
         dialog.ShowModal();
     }

@@ -179,9 +179,10 @@ PasswordWithDestinationDlg::Fields PasswordWithDestinationDlg::MakeFields() {
 bool PasswordWithDestinationDlg::TakeDestination() {
     const CString location = FieldText(m_location);
     const CString name = FieldText(m_fileName);
-    const DestinationCheck check = CheckDestination(location, name, m_layout.hasFileName);
+    const DestinationCheck check =
+        CheckDestination(location, name, m_layout.hasFileName, m_texts.extension);
     if (!check.ok) {
-        ReportCheck({false, check.message, CheckField::None},
+        ReportCheck({false, check.message.c_str(), CheckField::None},
                     check.focus == DestinationField::FileName ? m_fileName : m_location);
         return false;
     }

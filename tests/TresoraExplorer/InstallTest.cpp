@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "TresoraExplorer/Installer.h"
 #include "tests/TresoraExplorer/ExplorerTestSupport.h"
@@ -50,6 +52,8 @@ protected:
     std::string data() const { return dir / "data"; }
     std::string config() const { return dir / "config"; }
     std::string uca() const { return config() + "/Thunar/uca.xml"; }
+    // The file as it was before the last change.
+    std::string Backup() const { return uca() + ".tresora-backup"; }
 
     // Every file below data and config: its mode and bytes (a link: its target).
     std::map<std::string, std::string> Tree() const {
@@ -241,12 +245,15 @@ TEST_F(Installers, ThunarKeepsEveryByteOfTheUsersFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(uca(), c.file);
-        fs::remove(uca() + ".bak");
+        fs::remove(Backup());
+        // A backup the user keeps under the usual name stays the user's.
+        const std::string usersOwn = "the user's own backup\n";
+        WriteFile(uca() + ".bak", usersOwn);
 
         ASSERT_TRUE(InstallMenus(kOddHelper).ok);
         ExpectReadsBack(kOddHelper);
         const std::string installed = ReadFile(uca());
-        EXPECT_EQ(c.file, ReadFile(uca() + ".bak"));
+        EXPECT_EQ(c.file, ReadFile(Backup()));
         // One block of ours, inserted whole into the user's bytes.
         ASSERT_GT(installed.size(), c.users.size());
         const size_t added = installed.size() - c.users.size();
@@ -263,8 +270,43 @@ TEST_F(Installers, ThunarKeepsEveryByteOfTheUsersFile) {
 
         ASSERT_TRUE(UninstallMenus().ok);
         EXPECT_EQ(c.users, ReadFile(uca()));
-        EXPECT_EQ(installed, ReadFile(uca() + ".bak"));
+        EXPECT_EQ(installed, ReadFile(Backup()));
+        EXPECT_EQ(usersOwn, ReadFile(uca() + ".bak"));
     }
+}
+
+// Thunar's own plugin, asked for the menu as Thunar asks it on a right click, offers each item
+// for the number of files it is meant for: one file gets the one-file items, two files the
+// items for several, and never the other way round.
+TEST_F(Installers, ThunarOffersEachItemForItsCount) {
+#ifndef TRESORA_THUNAR_MENU_PROBE
+    GTEST_SKIP() << "libthunarx-3-dev (Thunar's plugin interface) was not there at build time";
+#else
+    ASSERT_TRUE(InstallMenus(kOddHelper).ok);
+    struct Case {
+        const char* extension;
+        int count;
+        std::vector<std::string> shown, hidden;
+    };
+    const std::vector<Case> cases = {
+        {".txt", 1, {"Encrypt file", "Shred file"}, {"Encrypt files", "Shred files"}},
+        {".txt", 2, {"Encrypt files", "Shred files"}, {"Encrypt file", "Shred file"}},
+        {".t2p", 1, {"Decrypt file", "View password hint"}, {"Decrypt files"}},
+        {".t2p", 2, {"Decrypt files"}, {"Decrypt file", "View password hint", "View original filename"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension + std::to_string(c.count));
+        auto r = ExplorerTest::Run({TRESORA_THUNAR_MENU_PROBE, dir.path(), c.extension,
+                                    std::to_string(c.count)});
+        if (r.exitCode == 77) GTEST_SKIP() << "Thunar (its custom-actions plugin) is not installed";
+        ASSERT_EQ(0, r.exitCode) << r.err;
+        std::set<std::string> labels;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) labels.insert(line);
+        for (const std::string& label : c.shown) EXPECT_TRUE(labels.count(label)) << label;
+        for (const std::string& label : c.hidden) EXPECT_FALSE(labels.count(label)) << label;
+    }
+#endif
 }
 
 // A file the readers cannot follow is reported by name and never rewritten, by either step.
@@ -291,7 +333,7 @@ TEST_F(Installers, ThunarRefusesFilesItCannotFollow) {
                 named = named || (l.find(uca()) != std::string::npos && l.find("unchanged") != std::string::npos);
             EXPECT_TRUE(named);
             EXPECT_EQ(text, ReadFile(uca()));
-            EXPECT_FALSE(fs::exists(uca() + ".bak"));
+            EXPECT_FALSE(fs::exists(Backup()));
         }
     }
     // A FIFO in its place is refused at once, not waited on.
@@ -314,7 +356,7 @@ TEST_F(Installers, ThunarStartsFromDebiansOwnFile) {
     const std::string installed = ReadFile(uca());
     ASSERT_TRUE(UninstallMenus().ok);
     EXPECT_EQ(system, ReadFile(uca()));
-    EXPECT_EQ(installed, ReadFile(uca() + ".bak"));
+    EXPECT_EQ(installed, ReadFile(Backup()));
 }
 
 // A helper in a folder whose name needs every kind of quoting, a '%' included: the service

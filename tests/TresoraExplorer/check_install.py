@@ -10,6 +10,7 @@ fault and exits 1 when there is any.
 import fnmatch
 import glob
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -53,11 +54,20 @@ def thunar_command(command):
     return [a.replace('\0F', '%F') for a in shlex.split(out)]
 
 
+def count_of(text):
+    """A number as Thunar 4.18 reads one end of a range: digits, else 0; past a gint, -1."""
+    digits = re.match(r'\d*', text.strip()).group()
+    value = int(digits) if digits else 0
+    return -1 if value > 2**31 - 1 else value
+
+
 def thunar_shows(action, names):
-    """Thunar's match: range, file classes by MIME type, and one pattern per name."""
-    low, _, high = (action.findtext('range') or '*').partition('-')
+    """Thunar's match: range, file classes by MIME type, and one pattern per name. The range
+    is "min-max"; without a '-' it limits nothing, and an end that is not a number is 0, so
+    "2-*" never shows (as measured with Thunar 4.18's own plugin)."""
+    low, dash, high = (action.findtext('range') or '').partition('-')
     n = len(names)
-    if low != '*' and (n < int(low) or (high != '*' and n > int(high or low))):
+    if dash and not count_of(low) <= n <= count_of(high):
         return False
     patterns = [p.strip() for p in (action.findtext('patterns') or '*').split(';') if p.strip()]
     for name in names:
@@ -83,7 +93,7 @@ for action in ours:
     if len(argv) != 5 or argv[0] != helper or argv[1] != '--command' or \
             argv[3:] != ['--', '%F'] or not uid.endswith('-' + argv[2]):
         faults.append('uca.xml %s: command splits into %r' % (uid, argv))
-    if action.findtext('range') not in ('1', '2-*', '*'):
+    if action.findtext('range') not in ('1-1', '2-2147483647', '*'):
         faults.append('uca.xml %s: range %r' % (uid, action.findtext('range')))
 if not ours:
     faults.append('uca.xml holds none of our actions')

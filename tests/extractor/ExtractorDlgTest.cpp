@@ -185,19 +185,23 @@ TEST_F(ExtractorDlgTest, CancelDuringARun) {
 }
 
 TEST_F(ExtractorDlgTest, AnArchiveWithoutFilesGoesNoFurther) {
-    // A file without an archive, and an archive of no entries and no hint.
+    // A file without an archive, an archive of no entries and no hint, and one whose list of
+    // files (five, in four bytes) does not fit the file.
     struct Case {
         std::string bytes;
         const char* hintMessage;
+        const char* nextMessage = kNoFilesMessage;
     } cases[] = {
         {"not a self-extracting file", "No hint available"},
         {"STUB" + std::string(4 + 256, '\0') + "!TRESORA2!", kNoHintMessage},
+        {"STUB" + std::string("\5\0\0\0", 4) + std::string(256, '\0') + "!TRESORA2!",
+         kNoHintMessage, kDamagedListMessage},
     };
     for (const Case& c : cases) {
         WriteFile(dir / "empty.run", c.bytes);
         Open(dir / "empty.run");
         EXPECT_EQ(W(IdFileCount)->GetLabel(), "Number of encrypted files to extract: 0");
-        EXPECT_EQ(Message(IdNext), kNoFilesMessage);
+        EXPECT_EQ(Message(IdNext), c.nextMessage);
         EXPECT_EQ(dlg->GetPage(), PageWelcome);
         EXPECT_EQ(Message(IdHint), c.hintMessage);
         ClickButton(W(IdCancel));

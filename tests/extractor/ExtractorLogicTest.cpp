@@ -72,8 +72,10 @@ TEST(ExtractorPagesTest, NextChecks) {
         int page, count;
         std::string destination;
         A want;
+        bool damaged = false;
     } cases[] = {
         {PageWelcome, 0, "", A::NoFiles},          {PageWelcome, -1, "", A::NoFiles},
+        {PageWelcome, 0, "", A::DamagedList, true},
         {PageWelcome, 3, "", A::Advance},          {PageDestination, 3, dir.path(), A::Advance},
         {PageDestination, 3, dir / "link", A::Advance},
         {PageDestination, 3, dir / "file", A::BadDestination},
@@ -83,7 +85,7 @@ TEST(ExtractorPagesTest, NextChecks) {
         {PageResults, 3, "", A::Finish},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExtractorPages::CheckNext(c.page, c.count, c.destination), c.want)
+        EXPECT_EQ(ExtractorPages::CheckNext(c.page, c.count, c.damaged, c.destination), c.want)
             << c.page << " " << c.destination;
 
     EXPECT_EQ(ExtractorPages::AbsoluteFolder("rel/x/"), fs::current_path().string() + "/rel/x");

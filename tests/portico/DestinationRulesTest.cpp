@@ -1,5 +1,10 @@
 // The destination dialogs' rules: finished paths, names, folders, layout and pre-fill.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "portico/DestinationModel.h"
 #include "tests/support/TempDir.h"
@@ -48,17 +53,38 @@ TEST(DestinationRules, NamesAndFolders) {
         EXPECT_EQ(IsValidDestinationName(p.name), p.valid) << p.name.substr(p.name.size() - 8);
     TestSupport::TempDir dir;
     TestSupport::WriteFile(dir / "file", "x");
-    EXPECT_TRUE(CheckDestination(dir.path(), "report", true).ok);
+    EXPECT_TRUE(CheckDestination(dir.path(), "report", true, ".zip").ok);
     for (const std::string& location : {dir / "file", dir / "missing", std::string("out"), std::string()}) {
-        const DestinationCheck r = CheckDestination(location, "report", true);
+        const DestinationCheck r = CheckDestination(location, "report", true, ".zip");
         EXPECT_FALSE(r.ok) << location;
-        EXPECT_STREQ(r.message, "Invaild destination folder");
+        EXPECT_EQ(r.message, "Invaild destination folder");
         EXPECT_EQ(r.focus, DestinationField::Location);
     }
-    const DestinationCheck name = CheckDestination(dir.path(), "a+b", true);
-    EXPECT_STREQ(name.message, "Invalid filename");
+    const DestinationCheck name = CheckDestination(dir.path(), "a+b", true, ".zip");
+    EXPECT_EQ(name.message, "Invalid filename");
     EXPECT_EQ(name.focus, DestinationField::FileName);
-    EXPECT_TRUE(CheckDestination(dir.path(), "", false).ok);  // send-to asks no name
+    EXPECT_TRUE(CheckDestination(dir.path(), "", false, "").ok);  // send-to asks no name
+
+    // A name fits the folder's limit (pathconf's, 255 bytes here) with the extension it gets,
+    // and a longer one is refused in the dialog, not later by the file system.
+    const long limit = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 4);
+    struct Length { std::string name; std::string_view extension; bool ok; };
+    for (const Length& l : {Length{std::string(size_t(limit) - 4, 'a'), ".zip", true},
+                            Length{std::string(size_t(limit) - 3, 'a'), ".zip", false},
+                            Length{std::string(size_t(limit) - 4, 'a') + ".zip", ".zip", true},
+                            Length{std::string(60000, 'a'), ".run", false}}) {
+        const DestinationCheck r = CheckDestination(dir.path(), l.name, true, l.extension);
+        EXPECT_EQ(r.ok, l.ok) << l.name.size();
+        if (r.ok) continue;
+        EXPECT_EQ(r.message, "The file name is too long: a name in this folder can have at most " +
+                                 std::to_string(limit) + " characters, the extension included.");
+        EXPECT_EQ(r.focus, DestinationField::FileName);
+        // What the check refuses, the file system would have refused too.
+        const std::string path = FinishDestination(dir.path(), l.name, true, l.extension);
+        EXPECT_EQ(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600), -1);
+        EXPECT_EQ(errno, ENAMETOOLONG);
+    }
 }
 
 TEST(DestinationRules, LayoutByAskPasswordAndMode) {

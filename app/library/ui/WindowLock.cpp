@@ -4,8 +4,6 @@
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 
 #include "core/settings/RegistrySettings.h"
@@ -23,23 +21,6 @@ bool IsUserInput(wxEventType type) {
            type == wxEVT_MOUSEWHEEL || type == wxEVT_AUX1_DOWN || type == wxEVT_AUX2_DOWN;
 }
 
-// A native message box runs its own GTK loop: it answers Cancel and goes out of sight; wx
-// destroys it when its ShowModal returns.
-bool CancelNativeDialog(wxDialog* dialog) {
-    GtkWidget* widget = dialog->GetHandle();
-    if (!widget || !GTK_IS_DIALOG(widget) || !gtk_widget_get_visible(widget)) return false;
-    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
-    gtk_widget_hide(widget);
-    return true;
-}
-
-bool IsShowing(wxDialog* dialog) {
-    if (!dialog) return false;
-    if (dialog->IsModal()) return true;
-    GtkWidget* widget = dialog->GetHandle();
-    return widget && GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget);
-}
-
 }  // namespace
 
 OwnInputIdleSource::OwnInputIdleSource() { wxEvtHandler::AddFilter(this); }
@@ -49,16 +30,6 @@ OwnInputIdleSource::~OwnInputIdleSource() { wxEvtHandler::RemoveFilter(this); }
 int OwnInputIdleSource::FilterEvent(wxEvent& event) {
     if (IsUserInput(event.GetEventType())) Touch();
     return Event_Skip;
-}
-
-int WindowLock::DialogTracker::Enter(wxDialog* dialog) {
-    open.emplace_back(dialog);
-    return wxID_NONE;
-}
-
-void WindowLock::DialogTracker::Exit(wxDialog* dialog) {
-    std::erase_if(open, [dialog](const wxWeakRef<wxDialog>& d) { return !d || d.get() == dialog; });
-    m_lock.DialogReturned(dialog);
 }
 
 WindowLock::WindowLock(wxWindow* mainWindow, Seams seams)
@@ -77,14 +48,14 @@ WindowLock::WindowLock(wxWindow* mainWindow, Seams seams)
             m_idle = m_ownInput.get();
         }
     }
-    m_tracker.Register();
+    m_dialogs.returned = [this](wxDialog* dialog) { DialogReturned(dialog); };
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_lock.CheckInactivity(); },
          InactivityLock::kTimerId);
 }
 
 WindowLock::~WindowLock() {
     m_timer.Stop();
-    m_tracker.Unregister();
+    m_dialogs.returned = nullptr;
 }
 
 bool WindowLock::TimeoutOn() {
@@ -107,14 +78,8 @@ void WindowLock::ForgetSecrets() {
 
 void WindowLock::CancelDialogs() {
     // The innermost first: each one's loop ends once the code running inside it returns.
-    std::erase_if(m_tracker.open, [](const wxWeakRef<wxDialog>& d) { return !d; });
-    for (auto it = m_tracker.open.rbegin(); it != m_tracker.open.rend(); ++it) {
-        wxDialog* dialog = it->get();
-        if (!IsShowing(dialog)) continue;
-        if (dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-        else
-            CancelNativeDialog(dialog);
+    for (wxDialog* dialog : m_dialogs.Showing()) {
+        if (!ModalDialogs::CancelNative(dialog)) dialog->EndModal(wxID_CANCEL);
         m_waiting.emplace_back(dialog);
     }
 }

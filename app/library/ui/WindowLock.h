@@ -7,7 +7,6 @@
 // the cancelled dialogs have returned to the code that opened them.
 #include <wx/event.h>
 #include <wx/eventfilter.h>
-#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/library/InactivityLock.h"
+#include "core/ui/ModalDialogs.h"
 
 class wxDialog;
 class wxWindow;
@@ -67,20 +67,6 @@ public:
     bool UsesOwnInput() const { return m_ownInput != nullptr; }
 
 private:
-    // Keeps the modal dialogs that are open, so the lock can cancel them and wait for them.
-    class DialogTracker : public wxModalDialogHook {
-    public:
-        explicit DialogTracker(WindowLock& lock) : m_lock(lock) {}
-        std::vector<wxWeakRef<wxDialog>> open;
-
-    protected:
-        int Enter(wxDialog* dialog) override;
-        void Exit(wxDialog* dialog) override;
-
-    private:
-        WindowLock& m_lock;
-    };
-
     // IdleSource: the chosen source's answer.
     uint64_t IdleMilliseconds() override { return m_idle->IdleMilliseconds(); }
 
@@ -108,7 +94,7 @@ private:
     std::unique_ptr<XIdleSource> m_xIdle;
     std::unique_ptr<OwnInputIdleSource> m_ownInput;
     IdleSource* m_idle = nullptr;
-    DialogTracker m_tracker{*this};
+    ModalDialogs m_dialogs;  // kept, so the lock can cancel them and wait for them
     std::vector<wxWeakRef<wxDialog>> m_waiting;  // cancelled, not yet returned
     std::vector<wxWeakRef<wxWindow>> m_hidden;
     bool m_closePending = false;

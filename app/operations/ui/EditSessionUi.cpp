@@ -21,6 +21,7 @@
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/ui/CCrashDialog.h"
 #include "app/operations/ui/OpenWithDlg.h"
+#include "core/batch/SessionEnd.h"
 #include "core/ui/CProgressThread.h"
 #include "core/ui/CTextProgressCtrl.h"
 #include "core/ui/GuiProgressProxy.h"
@@ -150,7 +151,7 @@ void WaitForEvents(SessionWindow& window, const std::vector<int>& fds, int64_t m
         g_source_set_callback(sources.back().get(), WakeOnTime, &woke, nullptr);
     }
     for (const SourcePtr& source : sources) g_source_attach(source.get(), nullptr);
-    while (!woke && !window.FinishClicked() && !GioEditLauncher::EndRequested())
+    while (!woke && !window.FinishClicked() && !Tresora::Batch::SessionEndRequested())
         g_main_context_iteration(nullptr, TRUE);
 }
 
@@ -165,6 +166,9 @@ bool ConfirmFinishWhileHeld(wxWindow* owner, const CString& name) {
 
 bool RunEditSession(SessionWindow& window, const CString& path, Platform::Secret password,
                     const SessionProgram& program) {
+    // An operation in flight: a logout or kill lets it save back what the editor saved, and
+    // ends the program once it is over (SessionEnd).
+    Tresora::Batch::RunInFlight running;
     // The copies and ciphers run on a worker; their progress reaches the window's bar on the
     // GUI thread only.
     Tresora::UI::GuiProgressProxy progress(window.FileProgress());

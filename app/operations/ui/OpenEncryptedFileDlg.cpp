@@ -119,15 +119,9 @@ OpenEncryptedFileDlg::OpenEncryptedFileDlg(const CString& path, wxWindow* parent
     ApplyShowPassword();
     SetupToolTips();
     CentreOnScreen();
-    // The end signals only ask a running session to save back; with none running they end
-    // the dialog, and so the program.
-    m_endWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (Tresora::Operations::GioEditLauncher::EndRequested()) OnCancel();
-    });
-    m_endWatch.Start(200);
 }
 
-OpenEncryptedFileDlg::~OpenEncryptedFileDlg() { m_endWatch.Stop(); }
+OpenEncryptedFileDlg::~OpenEncryptedFileDlg() = default;
 
 void OpenEncryptedFileDlg::ApplyShowPassword() {
     wxTextCtrl* text = m_password->GetTextCtrl();

@@ -79,7 +79,6 @@ private:
     wxButton* m_open = nullptr;
     wxButton* m_cancel = nullptr;
     bool m_grown = false;
-    wxTimer m_endWatch;  // a logout or kill closes the dialog while no session runs
 };
 
 }  // namespace Tresora::UI

@@ -16,23 +16,25 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/HelpLauncher.h"
 #include "core/ui/RibbonProgressItem.h"
+#include "core/ui/SignalCloser.h"
 #include "app/shell/ui/PrepareMainProgram.h"
 #include "app/accounts/AccountStore.h"
 #include "app/accounts/ui/AccountUi.h"
-#include "app/operations/GioEditLauncher.h"
 #include "app/operations/ui/OpenEncryptedFileDlg.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/StartupController.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/LibraryViewHost.h"
-#include "app/shell/ui/SignalCloser.h"
 #include "portico/Portico.h"
 #include "extractor/ExtractorStub.h"
 
 using namespace Tresora::Shell;
 
 namespace {
+
+// The command line as given: paths are bytes, and need not be UTF-8.
+std::vector<CString> g_args;
 
 // The seams of the start-up as this program fills them.
 class ProgramSeams : public StartupSeams {
@@ -47,7 +49,7 @@ public:
     }
     // The password dialog, then an edit session; a logout saves back what the editor saved.
     bool OpenEncryptedFile(const CString& path) override {
-        Tresora::Operations::GioEditLauncher::InstallEndSignals();
+        Tresora::UI::SignalCloser closer;
         Tresora::UI::OpenEncryptedFileDlg dialog(path);
         dialog.ShowModal();
         return dialog.Opened();
@@ -67,10 +69,8 @@ public:
         InstallExtractorStub();
         StartDesktopIntegration();
 
-        std::vector<CString> args;
-        for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].utf8_str()));
         StartupController startup(m_seams);
-        const StartupOutcome outcome = startup.Run(args);
+        const StartupOutcome outcome = startup.Run(g_args);
         if (outcome != StartupOutcome::RunMainWindow) {
             // No main window: the run ends with its status (OnRun), 0 only for a file
             // opened and edited.
@@ -134,16 +134,19 @@ public:
             view->RefreshList();
         }
         if (LibraryPane* pane = frame->GetLibraryPane()) pane->RefreshCloudFolders(true);
-        m_signals = std::make_unique<Tresora::UI::SignalCloser>();
+        m_signals = std::make_unique<Tresora::UI::SignalCloser>(true);
         return true;
     }
 
     int OnRun() override { return m_exitCode >= 0 ? m_exitCode : wxApp::OnRun(); }
 
     int OnExit() override {
-        m_signals.reset();
         m_library.reset();
-        return wxApp::OnExit();
+        if (m_desktop.joinable()) m_desktop.join();
+        const int code = wxApp::OnExit();
+        // Last: after a signal the program ends by it here, with everything saved.
+        m_signals.reset();
+        return code;
     }
 
     ~TresoraApp() override {
@@ -186,4 +189,14 @@ private:
 
 }  // namespace
 
-wxIMPLEMENT_APP(TresoraApp);
+wxIMPLEMENT_APP_NO_MAIN(TresoraApp);
+
+int main(int argc, char** argv) {
+    g_args.assign(argv + 1, argv + argc);
+    // wx would take each argument as text and drop, with a warning box, one that is not; it
+    // sees the program's name only: the start-up reads the command line itself.
+    char name[] = "Tresora2Pro";
+    char* wxArgv[] = {name, nullptr};
+    int wxArgc = 1;
+    return wxEntry(wxArgc, wxArgv);
+}

@@ -110,6 +110,56 @@ TEST(FolderTree, AwkwardTitlesMatchTheGoldenFilePythonAndXmllint) {
     EXPECT_EQ(back.ToXml(), model.ToXml());
 }
 
+// A title with line breaks, a stray byte that is no UTF-8 and a bare '&' is kept as one line
+// of valid UTF-8; saving and loading again and again never encodes a title twice, and a file
+// an earlier version wrote with such a byte among UTF-8 titles loads those titles as they are.
+TEST(FolderTree, TitlesAreStoredAsValidUtf8AndReadBackTheSame) {
+    TempDir dir;
+    const CString path = dir / kTreeFileName;
+    struct Case { std::string given, kept; };
+    const std::vector<Case> cases = {
+        {"a\r\n\xff&b", "a \xc3\xbf&b"},           // the stray byte read as Windows-1252
+        {"M\xc3\xbcller", "M\xc3\xbcller"},
+        {"one\ntwo\r\rthree", "one two three"},
+        {"\x80 euro", "\xe2\x82\xac euro"},
+    };
+    FolderTreeModel model;
+    model.BuildDefaultTree();
+    Item docs = model.FindItemByKey(DocumentsFolderKey);
+    for (size_t i = 0; i < cases.size(); ++i)
+        model.InsertItem(LibraryTreeItem(5, 0, "K" + std::to_string(i), 0, cases[i].given, 0, ""),
+                         docs);
+    ASSERT_EQ(model.SaveTree(path), 0);
+    const std::string first = ReadFile(path);
+    EXPECT_TRUE(Tresora::Platform::IsValidUtf8(first));
+    std::string out;
+    EXPECT_EQ(Tresora::Platform::RunProcess({"xmllint", "--noout", path}, out), 0);
+    for (int round = 0; round < 3; ++round) {
+        FolderTreeModel back;
+        TreeLoadResult r;
+        back.LoadTree(path, &r);
+        ASSERT_EQ(r.status, TreeLoadResult::Status::Loaded);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            Item item = back.FindItemByKey("K" + std::to_string(i));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(FolderTreeModel::Record(item).title, cases[i].kept) << i;
+        }
+        ASSERT_EQ(back.SaveTree(path), 0);
+        EXPECT_EQ(ReadFile(path), first) << round;
+    }
+
+    // Written by an earlier version: UTF-8 titles and one raw byte in another.
+    std::string old = first;
+    const std::string muller = "M\xc3\xbcller", ydots = "a \xc3\xbf&amp;b";
+    ASSERT_NE(old.find(ydots), std::string::npos);
+    old.replace(old.find(ydots), ydots.size(), "a \xff&amp;b");
+    WriteFile(path, old);
+    FolderTreeModel back;
+    back.LoadTree(path);
+    EXPECT_EQ(FolderTreeModel::Record(back.FindItemByKey("K0")).title, "a \xc3\xbf&b");
+    EXPECT_EQ(FolderTreeModel::Record(back.FindItemByKey("K1")).title, muller);
+}
+
 TEST(FolderTree, HandEditedFilesLoadByTheAttributeRules) {
     TempDir dir;
     const CString path = dir / kTreeFileName;

@@ -19,6 +19,7 @@
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/OpenWithList.h"
 #include "platform/ProcessTable.h"
+#include "core/batch/SessionEnd.h"
 #include "tests/app/operations/SessionTestSupport.h"
 #include "tests/core/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -181,7 +182,10 @@ TEST(EditorSessionTest, LogoutSavesWhatTheEditorSaved) {
     WriteFile(docs / "notes.txt", "original");
     auto enc = EngineTest::Encrypt(docs / "notes.txt", "pw");
     fs::remove(docs / "notes.txt");
-    GioEditLauncher::InstallEndSignals();
+    // The session is the program's operation in flight: the signal asks it to end and does not
+    // end the program yet.
+    Tresora::Batch::InstallSessionEnd();
+    Tresora::Batch::RunInFlight running;
     GioEditLauncher launcher;
     launcher.timings = Short();
     std::string plain;
@@ -195,8 +199,8 @@ TEST(EditorSessionTest, LogoutSavesWhatTheEditorSaved) {
     EditSession session(nullptr, false);
     session.runtimeFolder = runtime.path();
     EXPECT_TRUE(session.Run(enc.path, true, true, Tresora::Platform::Secret("pw"), launcher));
-    EXPECT_TRUE(GioEditLauncher::EndRequested());
-    GioEditLauncher::ClearEndRequest();
+    EXPECT_TRUE(Tresora::Batch::SessionEndRequested());
+    Tresora::Batch::ClearSessionEndRequest();
     EXPECT_EQ(Content(enc.path), "term-edit");
 }
 
@@ -297,10 +301,10 @@ TEST(EditorFollowTest, ProcessesRunningWhenTheWaitEndsAreReapedLater) {
         if (!c.finish)
             launcher.wait = [&](const std::vector<int>&, int64_t ms) {
                 ::usleep(useconds_t(ms < 0 ? 100000 : ms * 1000));
-                if (++polls == 2) GioEditLauncher::RequestEnd();
+                if (++polls == 2) Tresora::Batch::RequestSessionEnd();
             };
         launcher.Follow(editor, docs / "notes.txt");
-        GioEditLauncher::ClearEndRequest();
+        Tresora::Batch::ClearSessionEndRequest();
         EXPECT_EQ(::waitpid(editor, nullptr, WNOHANG), 0) << c.what << ": still running";
         ::close(gate[1]);
         // Bounded: both end at once; the background follower reaps them.

@@ -1,6 +1,7 @@
 // T2Launcher from the outside: what it does with too little input, and a whole session with
 // the password on standard input, which neither it nor the editor shows in /proc.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,46 +13,25 @@
 #include "app/operations/OpenfileModel.h"
 #include "platform/Process.h"
 #include "tests/app/operations/SessionTestSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 using Tresora::Operations::OpenfileModel;
+using TestSupport::BuiltProgram;
+using TestSupport::EndOf;
 using TestSupport::ReadFile;
+using TestSupport::StartProgram;
+using TestSupport::WindowShows;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kLauncher = std::string(TRESORA_BINARY_DIR) + "/bin/T2Launcher";
-
-// Runs the launcher with args and stdin, without a display unless keepDisplay; its exit code.
+// Runs the launcher to its end (killed if still running after a minute); its exit code.
 int RunLauncher(const std::vector<std::string>& args, const std::string& input, bool keepDisplay) {
-    int in[2];
-    if (::pipe(in) != 0) return -1;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::close(in[0]);
-        ::close(in[1]);
-        // GTK, fontconfig and D-Bus keep allocations until exit; a sanitizer build of the
-        // launcher would count them as its leaks.
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        if (!keepDisplay) {
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-        }
-        std::vector<char*> argv{const_cast<char*>(kLauncher.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(kLauncher.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    (void)!::write(in[1], input.data(), input.size());
-    ::close(in[1]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = EndOf(StartProgram(BuiltProgram("T2Launcher"), args, input, keepDisplay));
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -68,11 +48,13 @@ TEST(T2LauncherTest, TooLittleInputEndsAtOnceWithoutWindow) {
 TEST(T2LauncherTest, HelpSaysHowItIsCalled) {
     for (const char* help : {"--help", "-h"}) {
         CString out;
-        EXPECT_EQ(Tresora::Platform::RunProcess({kLauncher, help}, out), 0) << help;
+        EXPECT_EQ(Tresora::Platform::RunProcess({BuiltProgram("T2Launcher"), help}, out), 0) << help;
         EXPECT_EQ(out.find("usage: T2Launcher FILE.t2p < password\n"), 0u) << out;
     }
 }
 
+// The password is one line of standard input, its end (if any) not part of it; the path is
+// taken as the bytes it is, UTF-8 or not.
 TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
     std::string data = std::getenv("XDG_DATA_HOME");
@@ -90,15 +72,40 @@ TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {
                   " %f\nMimeType=text/plain;\n");
     WriteFile(config + "/mimeapps.list",
               "[Default Applications]\ntext/plain=launcher-helper-editor.desktop\n");
+    struct Case { std::string name, lineEnd; };
+    for (const Case& c : {Case{"memo.txt", ""}, Case{"memo.txt", "\n"}, Case{"memo.txt", "\r\n"},
+                          Case{"bad\xff memo.txt", ""}}) {
+        SCOPED_TRACE(c.name + c.lineEnd);
+        WriteFile(docs / c.name, "before");
+        const std::string password = "Zq8-unique-password";
+        auto enc = EngineTest::Encrypt(docs / c.name, password);
+        fs::remove(docs / c.name);
+        fs::remove(dump);
+        EXPECT_EQ(RunLauncher({enc.path}, password + c.lineEnd, true), 0);
+        EXPECT_EQ(SessionTest::Content(enc.path, password), "launcher-edit");
+        std::string seen = fs::exists(dump) ? ReadFile(dump) : std::string();
+        EXPECT_FALSE(seen.empty());
+        EXPECT_EQ(seen.find(password), std::string::npos);
+        fs::remove(enc.path);
+    }
+}
+
+// A SIGTERM while a message box is up (a wrong password) ends the launcher at once by that
+// signal: the box answers Cancel and the session, with nothing to save back, is over.
+TEST(T2LauncherTest, SigtermWithAMessageBoxUpEndsIt) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
+    TempDir docs;
     WriteFile(docs / "memo.txt", "before");
-    const std::string password = "Zq8-unique-password";
-    auto enc = EngineTest::Encrypt(docs / "memo.txt", password);
+    auto enc = EngineTest::Encrypt(docs / "memo.txt", "Right-password-1");
     fs::remove(docs / "memo.txt");
-    EXPECT_EQ(RunLauncher({enc.path}, password, true), 0);
-    EXPECT_EQ(SessionTest::Content(enc.path, password), "launcher-edit");
-    std::string seen = ReadFile(dump);
-    EXPECT_FALSE(seen.empty());
-    EXPECT_EQ(seen.find(password), std::string::npos);
+    const pid_t launcher =
+        StartProgram(BuiltProgram("T2Launcher"), {enc.path}, "Wrong-password-1", true);
+    ASSERT_GT(launcher, 0);
+    EXPECT_TRUE(WindowShows("Tresora 2 Professional"));
+    ::kill(launcher, SIGTERM);
+    const int status = EndOf(launcher);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(SessionTest::Content(enc.path, "Right-password-1"), "before");
 }
 
 // The launcher's window without a window: a session needs a path and a password of more than

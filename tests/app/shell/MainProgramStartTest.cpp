@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "core/ui/WxPrompt.h"
 #include "tests/support/ui/CapturedLog.h"
 #include "tests/support/RestoredHooks.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -79,6 +81,21 @@ TEST_F(MainProgramStart, InstallsThePumpTheShredErrorSinkThePromptAndTheSessionE
     EXPECT_TRUE(WIFSIGNALED(over) && WTERMSIG(over) == SIGTERM) << over;
     const int idle = inChild(false, false);
     EXPECT_TRUE(WIFSIGNALED(idle) && WTERMSIG(idle) == SIGTERM) << idle;
+}
+
+// A path is bytes: one that is not UTF-8, as a file manager passes it, is the file the program
+// works on (its first question, the getting-started box, shows before the file's own), not an
+// argument dropped with a warning before the logon of a normal start.
+TEST(MainProgramFromOutside, TakesAPathThatIsNotUtf8) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
+    TestSupport::TempDir docs;
+    const pid_t program = TestSupport::StartProgram(TestSupport::BuiltProgram("Tresora2Pro"),
+                                                    {docs / "bad\xff.txt.t2p"}, "", true);
+    ASSERT_GT(program, 0);
+    EXPECT_TRUE(TestSupport::WindowShows("Tresora 2 Professional"));
+    ::kill(program, SIGTERM);
+    const int status = TestSupport::EndOf(program);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 }  // namespace

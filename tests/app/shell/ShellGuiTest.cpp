@@ -6,6 +6,8 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/page.h>
@@ -21,6 +23,7 @@
 #include <fstream>
 
 #include "platform/XdgFolders.h"
+#include "core/ui/SignalCloser.h"
 #include "core/settings/CRegValueBase.h"
 #include "core/ui/RibbonProgressItem.h"
 #include "app/shell/CommandIds.h"
@@ -31,7 +34,6 @@
 #include "app/shell/ui/MainRibbonView.h"
 #include "app/shell/DesktopIntegration.h"
 #include "core/ui/MenuPictures.h"
-#include "app/shell/ui/SignalCloser.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/app/shell/RecordingView.h"
 #include "tests/support/TempDir.h"
@@ -232,13 +234,49 @@ TEST_F(FrameTest, ALibraryThatFailedToLoadIsNotSavedOver) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"tree"}));
 }
 
+// SIGTERM closes the window the way the user would, whatever shows over it: the dialogs answer
+// Cancel, the innermost first, and the window closes and saves once they have returned to the
+// code that opened them (never under a dialog of its own that is still in its ShowModal).
 TEST_F(FrameTest, SigtermClosesTheWindowNormally) {
-    CMainFrame* frame = MakeFrame();
-    wxWeakRef<wxFrame> alive(frame);
-    Tresora::UI::SignalCloser closer;
-    raise(SIGTERM);
-    EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return !alive; }));
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"tree", "library", "backup"}));
+    enum class Open { Nothing, Dialog, BoxOverDialog };
+    for (Open open : {Open::Nothing, Open::Dialog, Open::BoxOverDialog}) {
+        SCOPED_TRACE(int(open));
+        TestSupport::ScopedRealDialogs real;
+        log.lines.clear();
+        Profile::WriteString("Workspace", "Panes", "");
+        CMainFrame* frame = MakeFrame();
+        wxWeakRef<wxFrame> alive(frame);
+        std::vector<int> returned;
+        {
+            // As the main program: the signal waits for the window's close.
+            Tresora::UI::SignalCloser closer(true);
+            auto signal = [] { ::raise(SIGTERM); };
+            if (open == Open::Nothing) signal();
+            else
+                frame->CallAfter([&] {
+                    wxDialog dialog(frame, wxID_ANY, "note", wxDefaultPosition, wxSize(300, 200));
+                    if (open == Open::Dialog) {
+                        wxTheApp->CallAfter(signal);
+                    } else {
+                        wxTheApp->CallAfter([&] {
+                            wxMessageDialog box(&dialog, "Save the note?", "box", wxYES_NO);
+                            wxTheApp->CallAfter(signal);
+                            returned.push_back(box.ShowModal());
+                        });
+                    }
+                    returned.push_back(dialog.ShowModal());
+                });
+            EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return !alive; }));
+            EXPECT_TRUE(Tresora::Batch::SessionEndRequested());
+            Tresora::Batch::ClearSessionEndRequest();
+        }
+        EXPECT_EQ(returned, std::vector<int>(size_t(open), wxID_CANCEL));
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"tree", "library", "backup"}));
+        delete view;
+        delete pane;
+        view = nullptr;
+        pane = nullptr;
+    }
 }
 
 TEST_F(FrameTest, CheckForUpdatesLeavesTheWindowWorkingAndEndsWithIt) {

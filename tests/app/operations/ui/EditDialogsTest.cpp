@@ -19,6 +19,7 @@
 #include "app/operations/ui/OpenWithDlg.h"
 #include "core/progress/ProgressItem.h"
 #include "core/ui/CDimEditCtrlLight.h"
+#include "core/ui/SignalCloser.h"
 #include "platform/Prompt.h"
 #include "tests/core/engine/EngineTestSupport.h"
 #include "tests/app/operations/ui/WrongPasswordFixture.h"
@@ -115,15 +116,16 @@ TEST(OpenEncryptedFileDlgTest, NothingClosesItWhileTheSessionRuns) {
 
     // A logout (SIGTERM, SIGHUP) lets a running session save back, then closes the dialog.
     Dialog third;
+    Tresora::UI::SignalCloser closer;
     third.dlg->runSession = [&](wxWindow*, const CString&, Tresora::Platform::Secret, Tresora::UI::ProgressItem*) {
-        Tresora::Operations::GioEditLauncher::RequestEnd();
+        Tresora::Batch::RequestSessionEnd();
         TestSupport::RunEventsUntil([] { return false; }, std::chrono::milliseconds(450));
         EXPECT_FALSE(third.Ended());
         return false;
     };
     TestSupport::ClickButton(third.dlg->OpenButton());
     EXPECT_TRUE(TestSupport::RunEventsUntil([&] { return third.Ended(); }));
-    Tresora::Operations::GioEditLauncher::ClearEndRequest();
+    Tresora::Batch::ClearSessionEndRequest();
 }
 
 // The file bar gets room from 5242001 bytes on, only while the session runs.

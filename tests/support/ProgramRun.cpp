@@ -1,0 +1,65 @@
+#include "tests/support/ProgramRun.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+std::string BuiltProgram(const std::string& name) {
+    return std::string(TRESORA_BINARY_DIR) + "/bin/" + name;
+}
+
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& input, bool keepDisplay) {
+    int in[2];
+    if (::pipe(in) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[0]);
+        ::close(in[1]);
+        // GTK, fontconfig and D-Bus keep allocations until exit; a sanitizer build of the
+        // program would count them as its leaks.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (!keepDisplay) {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+        }
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    (void)!::write(in[1], input.data(), input.size());
+    ::close(in[1]);
+    return pid;
+}
+
+int EndOf(pid_t pid) {
+    if (pid <= 0) return -1;
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    bool over = true;
+    if (fd >= 0) {
+        pollfd ended{fd, POLLIN, 0};
+        over = ::poll(&ended, 1, 60'000) == 1;
+        ::close(fd);
+    }
+    if (!over) ::kill(pid, SIGKILL);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return over ? status : -1;
+}
+
+bool WindowShows(const std::string& name) {
+    const std::string command =
+        "timeout 60 xdotool search --sync --onlyvisible --name '^" + name + "$' >/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace TestSupport
