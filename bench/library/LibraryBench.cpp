@@ -1,4 +1,4 @@
-// Loading a library of 100,000 entries over real files against a bare lstat of the same paths,
+// Loading a library of N entries (the first argument, 100,000 when not given) over real files against a bare lstat of the same paths,
 // and saving it against write + fsync + rename of the same bytes, alternating in one run.
 // Files go below $TRESORA_BENCH_DIR, else the current folder. Prints medians and ratios.
 #include <fcntl.h>
@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/library/LibraryStore.h"
+#include "bench/library/EntryCount.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEntries = 100000;
 constexpr int kRuns = 9;
 
 double Median(std::vector<double> v) {
@@ -48,7 +48,8 @@ bool Alternate(const std::function<bool()>& a, const std::function<bool()>& b, d
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const size_t kEntries = LibraryBenchArgs::EntryCount(argc, argv);
     const char* env = std::getenv("TRESORA_BENCH_DIR");
     const std::string root =
         std::filesystem::absolute(std::string(env && *env ? env : ".") + "/library-bench").string();
@@ -56,7 +57,7 @@ int main() {
     std::vector<CString> paths;
     paths.reserve(kEntries);
     CSADirRead model;
-    for (int i = 0; i < kEntries; ++i) {
+    for (size_t i = 0; i < kEntries; ++i) {
         const std::string folder = root + "/d" + std::to_string(i / 1000);
         if (i % 1000 == 0) std::filesystem::create_directories(folder);
         const std::string path = folder + "/document number " + std::to_string(i) + ".t2p";
@@ -87,13 +88,13 @@ int main() {
             CSADirRead loaded;
             const LibraryLoadResult r = store.Load(libPath, loaded);
             return r.status == LibraryLoadResult::Status::Loaded &&
-                   loaded.Files().size() == size_t(kEntries);
+                   loaded.Files().size() == kEntries;
         },
         [&] {
             struct stat st {};
             size_t found = 0;
             for (const auto& p : paths) found += ::lstat(p.c_str(), &st) == 0;
-            return found == size_t(kEntries);
+            return found == kEntries;
         },
         load, stat);
     const std::string tmp = root + "/raw.tmp", fin = root + "/raw.t2L";
@@ -108,7 +109,7 @@ int main() {
                                   save, raw);
     std::filesystem::remove_all(root);
     if (!loadOk || !saveOk) return 1;
-    std::printf("library file: %d entries, %zu bytes\n", kEntries, bytes.size());
+    std::printf("library file: %zu entries, %zu bytes\n", kEntries, bytes.size());
     std::printf("load   %8.1f ms   bare lstat           %8.1f ms   ratio %.2fx (goal <= 1.5x)\n",
                 load, stat, load / stat);
     std::printf("save   %8.1f ms   write+fsync+rename   %8.1f ms   ratio %.2fx (goal <= 1.5x)\n",

@@ -1,7 +1,8 @@
-// Under a display: showing Home with 100,000 entries against Home with 100, each timed from
-// the folder switch until the list has painted. Goal: at most 2x.
+// Under a display: showing Home with N entries (the first argument, 100,000 when not given)
+// against Home with 100, each timed from the folder switch until the list has painted. Goal:
+// at most 2x.
 //
-//   xvfb-run -a ./bench/library/bench_library_view_gui
+//   xvfb-run -a ./bench/library/bench_library_view_gui [N]
 #include <wx/app.h>
 #include <wx/frame.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "app/library/ui/CTresoraView.h"
+#include "bench/library/EntryCount.h"
 #include "bench/library/ViewSeams.h"
 
 using namespace ViewBench;
@@ -41,6 +43,7 @@ double ShowHome(size_t entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const size_t n = LibraryBenchArgs::EntryCount(argc, argv);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
     ShowHome(100);  // warm up the toolkit
@@ -48,13 +51,13 @@ int main(int argc, char** argv) {
     std::vector<double> smalls, larges;
     for (int i = 0; i < 7; ++i) {
         smalls.push_back(ShowHome(100));
-        larges.push_back(ShowHome(100000));
+        larges.push_back(ShowHome(n));
     }
     std::sort(smalls.begin(), smalls.end());
     std::sort(larges.begin(), larges.end());
     const double small = smalls[smalls.size() / 2], large = larges[larges.size() / 2];
     printf("Home with 100 entries:     %7.2f ms\n", small);
-    printf("Home with 100,000 entries: %7.2f ms  %5.2fx  %s\n", large, large / small,
+    printf("Home with %zu entries: %7.2f ms  %5.2fx  %s\n", n, large, large / small,
            large <= 2 * small ? "ok" : "OVER 2x");
     wxTheApp->OnExit();
     wxEntryCleanup();
