@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -97,59 +98,55 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model) {
 
 namespace {
 
-// A record as read, with what lstat said of its path.
-struct ReadRecordState {
-    LibraryRecord record;
-    bool notUtf8 = false;
-    int error = ENOENT;  // of lstat; 0 when the file is there
-    struct stat st {};
-};
-
 bool UsablePath(const CString& path) {
     return !path.empty() && path[0] == '/' && path.find('\0') == CString::npos;
 }
 
-// Looks at the paths of records [begin, end): an 8-bit path that is not UTF-8 is either a
-// Linux file name in other bytes or a path written on Windows, so the bytes as they stand
-// when such a file exists, else their Windows-1252 reading.
-void StatRecords(std::vector<ReadRecordState>& records, size_t begin, size_t end,
-                 const LibraryEnv& env) {
-    for (size_t i = begin; i < end; ++i) {
-        ReadRecordState& r = records[i];
-        if (UsablePath(r.record.path)) r.error = env.Lstat(r.record.path, r.st);
-        if (r.error != 0 && r.notUtf8) {
-            r.record.path = Tresora::Platform::Windows1252ToUtf8(r.record.path);
-            if (UsablePath(r.record.path)) r.error = env.Lstat(r.record.path, r.st);
+// Walks the entries of a load in the order of Files() together with where each sits in its
+// folder's list: the load filed them folder by folder in that same order.
+template <typename Visit>
+void WalkLoaded(CSADirRead& model, Visit&& visit) {
+    std::map<const CSADirRead::FileList*, size_t> next;
+    const CString* folderKey = nullptr;
+    CSADirRead::FileList* folder = nullptr;
+    size_t* position = nullptr;
+    CSADirRead::FileList& files = model.Files();
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!folder || files[i].folderKey != *folderKey) {
+            folderKey = &files[i].folderKey;
+            folder = &model.Library()[*folderKey];
+            position = &next[folder];
         }
+        visit(i, *folder, (*position)++);
     }
 }
 
-// Large libraries are looked at by a few threads at once: on a cold cache or a network
-// folder each lstat waits for the disk.
-void StatAll(std::vector<ReadRecordState>& records, const LibraryEnv& env) {
-    constexpr size_t kPerThread = 4096;
-    const size_t n = records.size();
-    const size_t threads =
-        std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / kPerThread});
-    if (threads < 2) {
-        StatRecords(records, 0, n, env);
-        return;
+// Erases the entries at the given positions (ascending) of list.
+void EraseAt(CSADirRead::FileList& list, const std::vector<size_t>& positions) {
+    if (positions.empty()) return;
+    size_t out = positions.front();
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const size_t end = k + 1 < positions.size() ? positions[k + 1] : list.size();
+        for (size_t in = positions[k] + 1; in < end; ++in) list[out++] = std::move(list[in]);
     }
-    std::vector<std::thread> workers;
-    const size_t per = (n + threads - 1) / threads;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back([&records, &env, t, per, n] {
-            StatRecords(records, std::min(n, t * per), std::min(n, (t + 1) * per), env);
-        });
-    StatRecords(records, 0, std::min(n, per), env);
-    for (auto& w : workers) w.join();
+    list.erase(list.begin() + std::ptrdiff_t(out), list.end());
 }
 
 }  // namespace
 
 LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
                                      const LibraryEnv& env, const Progress& progress) {
+    LibraryLoadResult result = BeginLoad(path, model, progress);
+    CheckFiles(model, env);
+    EndLoad(model, env, result);
+    return result;
+}
+
+LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model,
+                                          const Progress& progress) {
     LibraryLoadResult result;
+    m_pending.clear();
+    m_readAgain.clear();
     model.ClearLibrary();
     model.Favourites().clear();
     model.LibraryWithFilter().clear();
@@ -170,23 +167,44 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
         return result;
     }
 
-    // Every whole record first.
+    // Every whole record goes into the model as it is read, folder by folder as the records
+    // come; the check of the files follows.
     ArchiveReader in(data.data(), err == EFBIG ? 0 : data.size());
     int32_t count = 0;
     bool whole = err == 0 && in.ReadI32(count) && count >= 0;
     const size_t expected = whole ? static_cast<size_t>(count) : 0;
-    std::vector<ReadRecordState> records;
     // A record takes at least 6 bytes: a wrong Count cannot reserve more than the file holds.
-    records.reserve(std::min<size_t>(expected, data.size() / 6));
+    const size_t reserve = std::min<size_t>(expected, data.size() / 6);
+    model.Files().reserve(reserve);
+    m_pending.reserve(reserve);
+    if (progress) progress(0, expected);
+    CString folderKey;
+    CSADirRead::FileList* folder = nullptr;
     auto readOne = [&]() {
-        ReadRecordState r;
-        if (!ReadRecord(in, r.record, r.notUtf8)) return false;
-        records.push_back(std::move(r));
+        LibraryRecord r;
+        FileState state;
+        if (!ReadRecord(in, r, state.notUtf8)) return false;
+        if (!folder || r.folderKey != folderKey) {
+            folderKey = r.folderKey;
+            folder = &model.Library()[folderKey];
+        }
+        CSADirRead::CSAFileEntry e;
+        e.path = std::move(r.path);
+        e.name = std::move(r.name);
+        e.folderKey = std::move(r.folderKey);
+        e.favourite = r.favourite;
+        e.encrypted = r.encrypted;
+        e.typeName = std::move(r.typeName);
+        folder->push_back(e);
+        model.addFile(std::move(e));
+        m_pending.push_back(state);
+        const size_t n = m_pending.size();
+        if (progress && n % 40 == 0 && n < expected) progress(n, expected);
         return true;
     };
     bool cut = in.Position() < 4;
     if (whole) {
-        while (records.size() < expected) {
+        while (m_pending.size() < expected) {
             if (!readOne()) {
                 whole = false;
                 cut = true;
@@ -201,33 +219,7 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
         while (!in.AtEnd() && readOne()) {
         }
     CString().swap(data);
-    result.records = records.size();
-
-    StatAll(records, env);
-
-    // Then the model, folder by folder as the records come.
-    if (progress) progress(0, records.size());
-    model.Files().reserve(records.size());
-    CString folderKey;
-    CSADirRead::FileList* folder = nullptr;
-    for (size_t i = 0; i < records.size(); ++i) {
-        ReadRecordState& r = records[i];
-        if (r.error != 0) {
-            if (UsablePath(r.record.path) && IsInCloudFolder(r.record.path, env.cloudFolders))
-                ++result.droppedInCloud;
-            else
-                result.missing.push_back(std::move(r.record.path));
-        } else {
-            if (!folder || r.record.folderKey != folderKey) {
-                folderKey = r.record.folderKey;
-                folder = &model.Library()[folderKey];
-            }
-            AddFound(model, *folder, std::move(r.record), r.st);
-            ++result.added;
-        }
-        if (progress && (i + 1) % 40 == 0 && i + 1 < records.size()) progress(i + 1, records.size());
-    }
-    model.UpdateFavourites();
+    result.records = m_pending.size();
 
     if (whole) {
         result.status = LibraryLoadResult::Status::Loaded;
@@ -238,6 +230,92 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
     result.error = SetAsideDamagedFile(path, result.damagedPath);
     m_saveAllowed = result.error == 0;
     return result;
+}
+
+void LibraryStore::CheckFiles(const CSADirRead& model, const LibraryEnv& env) {
+    const CSADirRead::FileList& files = model.Files();
+    const size_t n = std::min(files.size(), m_pending.size());
+    // An 8-bit path that is not UTF-8 is either a Linux file name in other bytes or a path
+    // written on Windows: the bytes as they stand when such a file exists, else their
+    // Windows-1252 reading.
+    auto look = [&](size_t begin, size_t end, std::vector<std::pair<size_t, CString>>& readAgain) {
+        struct stat st {};
+        for (size_t i = begin; i < end; ++i) {
+            FileState& f = m_pending[i];
+            const CString* path = &files[i].path;
+            if (UsablePath(*path)) f.error = env.Lstat(*path, st);
+            if (f.error != 0 && f.notUtf8) {
+                readAgain.emplace_back(i, Tresora::Platform::Windows1252ToUtf8(*path));
+                path = &readAgain.back().second;
+                if (UsablePath(*path)) f.error = env.Lstat(*path, st);
+            }
+            if (f.error != 0) continue;
+            f.size = static_cast<uint64_t>(st.st_size);
+            f.isDirectory = S_ISDIR(st.st_mode);
+            f.attributes = FolderScanner::AttributesOf(Tresora::Platform::FileNameOf(*path), st);
+        }
+    };
+    // Each lstat waits for the disk on a cold cache or a network folder, and the system's
+    // look-ups run side by side: as many threads as the machine has, each with a fair share.
+    constexpr size_t kPerThread = 4096;
+    const size_t threads =
+        std::min<size_t>({16, std::max(1u, std::thread::hardware_concurrency()), n / kPerThread});
+    std::vector<std::vector<std::pair<size_t, CString>>> readAgain(std::max<size_t>(threads, 1));
+    if (threads < 2) {
+        look(0, n, readAgain[0]);
+    } else {
+        std::vector<std::thread> workers;
+        const size_t per = (n + threads - 1) / threads;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                look(std::min(n, t * per), std::min(n, (t + 1) * per), readAgain[t]);
+            });
+        look(0, std::min(n, per), readAgain[0]);
+        for (auto& w : workers) w.join();
+    }
+    for (auto& part : readAgain)
+        for (auto& p : part) m_readAgain.push_back(std::move(p));
+}
+
+void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoadResult& result) {
+    size_t again = 0;
+    std::map<CSADirRead::FileList*, std::vector<size_t>> gone;
+    std::vector<size_t> goneFiles;
+    WalkLoaded(model, [&](size_t i, CSADirRead::FileList& folder, size_t position) {
+        if (i >= m_pending.size()) return;
+        const FileState& f = m_pending[i];
+        CSADirRead::CSAFileEntry& e = model.Files()[i];
+        CSADirRead::CSAFileEntry& filed = folder[position];
+        if (again < m_readAgain.size() && m_readAgain[again].first == i) {
+            e.path = std::move(m_readAgain[again++].second);
+            filed.path = e.path;
+        }
+        if (f.error != 0) {
+            if (UsablePath(e.path) && IsInCloudFolder(e.path, env.cloudFolders))
+                ++result.droppedInCloud;
+            else
+                result.missing.push_back(e.path);
+            gone[&folder].push_back(position);
+            goneFiles.push_back(i);
+            return;
+        }
+        for (CSADirRead::CSAFileEntry* copy : {&e, &filed}) {
+            copy->size = f.size;
+            copy->isDirectory = f.isDirectory;
+            copy->attributes = f.attributes;
+        }
+    });
+    for (auto& [folder, positions] : gone) EraseAt(*folder, positions);
+    EraseAt(model.Files(), goneFiles);
+    // A folder whose every entry went is left out, as if its records had never been read.
+    for (auto it = model.Library().begin(); it != model.Library().end();)
+        it = it->second.empty() ? model.Library().erase(it) : std::next(it);
+    model.updateSize(model.getProjectSize());
+    result.added = model.Files().size();
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    m_readAgain.clear();
+    model.UpdateFavourites();
 }
 
 namespace {

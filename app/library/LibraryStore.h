@@ -15,9 +15,12 @@
 // the library on disk is not replaced by an empty one.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/library/CSADirRead.h"
@@ -75,9 +78,22 @@ public:
 
     LibraryStore() = default;
 
-    // Clears the model, then reads the file at path into it (AddLibraryEntry per record).
+    // Clears the model, then reads the file at path into it (AddLibraryEntry per record):
+    // BeginLoad, CheckFiles and EndLoad in one.
     LibraryLoadResult Load(const CString& path, CSADirRead& model, const LibraryEnv& env,
                            const Progress& progress = {});
+
+    // A load in three steps, so that a large library's rows can show before its files are
+    // looked at. BeginLoad clears the model and fills it with an entry for every record,
+    // without a look at the disk (sizes 0); its result has the status, the damage and the
+    // record count. CheckFiles looks at every entry's file, on as many threads as pay; it may
+    // run on any thread and only reads the model. EndLoad drops the entries whose files are
+    // gone (counted or listed in result), fills in the others' sizes and attributes and
+    // makes the favourites. Between BeginLoad and EndLoad the model must not change.
+    LibraryLoadResult BeginLoad(const CString& path, CSADirRead& model,
+                                const Progress& progress = {});
+    void CheckFiles(const CSADirRead& model, const LibraryEnv& env);
+    void EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoadResult& result);
     // Loads with the real file system and no cloud folders.
     LibraryLoadResult Load(const CString& path, CSADirRead& model);
 
@@ -104,6 +120,18 @@ public:
     static CString DamagedMessage(const LibraryLoadResult& result);
 
 private:
+    // What the check found of one entry of a load, in the order of the model's Files().
+    struct FileState {
+        uint64_t size = 0;
+        uint32_t attributes = 0;
+        int error = ENOENT;  // of lstat; 0 when the file is there
+        bool isDirectory = false;
+        bool notUtf8 = false;  // the path came as 8-bit bytes that are not UTF-8
+    };
+
     bool m_saveAllowed = true;
     bool m_unreadableReported = false;
+    std::vector<FileState> m_pending;
+    // The paths the check read in Windows-1252 (by index in m_pending).
+    std::vector<std::pair<size_t, CString>> m_readAgain;
 };

@@ -1,8 +1,12 @@
-// Loading a library of N entries (the first argument, 100,000 when not given) over real files against a bare lstat of the same paths,
-// and saving it against write + fsync + rename of the same bytes, alternating in one run.
+// Loading a library of N entries (the first argument, 100,000 when not given) over real files
+// against a bare lstat of the same paths, and saving it against write + fsync + rename of the
+// same bytes, alternating in one run. Then, in a fresh process each time (three runs), a load
+// in its steps: the time until every entry is in the model (what the view lists), the time
+// until the check of the files is done, the memory the loaded model holds and the load's peak.
 // Files go below $TRESORA_BENCH_DIR, else the current folder. Prints medians and ratios.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,9 +51,61 @@ bool Alternate(const std::function<bool()>& a, const std::function<bool()>& b, d
     return true;
 }
 
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// The child's side: one load of the library file in its steps, its figures on one line.
+int MeasureLoad(const CString& libPath) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here
+    const long base = StatusKiB("VmRSS");
+    LibraryStore store;
+    CSADirRead model;
+    LibraryEnv env;
+    const auto t0 = Clock::now();
+    LibraryLoadResult result = store.BeginLoad(libPath, model);
+    const auto t1 = Clock::now();
+    store.CheckFiles(model, env);
+    store.EndLoad(model, env, result);
+    const auto t2 = Clock::now();
+    const long held = StatusKiB("VmRSS") - base, peak = StatusKiB("VmHWM") - base;
+    std::printf("%.1f %.1f %.1f %.1f %zu\n",
+                std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                std::chrono::duration<double, std::milli>(t2 - t0).count(), held / 1024.0,
+                peak / 1024.0, model.Files().size());
+    return result.status == LibraryLoadResult::Status::Loaded ? 0 : 1;
+}
+
+// Runs MeasureLoad in a fresh process: rows ms, checked ms, held MiB, peak MiB, entries.
+bool MeasureLoadInChild(const CString& libPath, double figures[4], size_t& entries) {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execl("/proc/self/exe", "bench_library", "--measure-load", libPath.c_str(), nullptr);
+        _exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text.c_str(), "%lf %lf %lf %lf %zu", &figures[0], &figures[1], &figures[2],
+                       &figures[3], &entries) == 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--measure-load") return MeasureLoad(argv[2]);
     const size_t kEntries = LibraryBenchArgs::EntryCount(argc, argv);
     const char* env = std::getenv("TRESORA_BENCH_DIR");
     const std::string root =
@@ -97,6 +154,17 @@ int main(int argc, char** argv) {
             return found == kEntries;
         },
         load, stat);
+    // The steps of a load, each in a fresh process.
+    std::vector<double> rowsMs, checkedMs, heldMiB, peakMiB;
+    for (int run = 0; run < 3; ++run) {
+        double figures[4];
+        size_t entries = 0;
+        if (!MeasureLoadInChild(libPath, figures, entries) || entries != kEntries) return 1;
+        rowsMs.push_back(figures[0]);
+        checkedMs.push_back(figures[1]);
+        heldMiB.push_back(figures[2]);
+        peakMiB.push_back(figures[3]);
+    }
     const std::string tmp = root + "/raw.tmp", fin = root + "/raw.t2L";
     const bool saveOk = Alternate([&] { return store.Save(libPath, model) == 0; },
                                   [&] {
@@ -112,6 +180,9 @@ int main(int argc, char** argv) {
     std::printf("library file: %zu entries, %zu bytes\n", kEntries, bytes.size());
     std::printf("load   %8.1f ms   bare lstat           %8.1f ms   ratio %.2fx (goal <= 1.5x)\n",
                 load, stat, load / stat);
+    std::printf("load in steps (fresh process, medians of 3): entries in the model %.1f ms, "
+                "files checked %.1f ms, held %.1f MiB, peak %.1f MiB\n",
+                Median(rowsMs), Median(checkedMs), Median(heldMiB), Median(peakMiB));
     std::printf("save   %8.1f ms   write+fsync+rename   %8.1f ms   ratio %.2fx (goal <= 1.5x)\n",
                 save, raw, save / raw);
     return 0;

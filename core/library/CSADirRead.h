@@ -53,6 +53,7 @@ public:
 
     // Every entry of the library once, whatever its folder.
     FileList& Files() { return m_files; }
+    const FileList& Files() const { return m_files; }
     LibraryMap& Library() { return m_library; }
     FileList& Favourites() { return m_favourites; }
     FileList& LibraryWithFilter() { return m_libraryWithFilter; }
