@@ -186,7 +186,7 @@ void LibraryListPresenter::SortList(bool ascending, int column) {
         else
             std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
     } else {
-        auto key = [&](size_t i) -> const CString& {
+        auto key = [&](size_t i) -> std::string_view {
             const auto& e = shown[i];
             return column == 1 ? e.path : column == 3 ? e.typeName : e.name;
         };

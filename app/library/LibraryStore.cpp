@@ -7,6 +7,8 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -39,7 +41,7 @@ bool ReadRecord(ArchiveReader& in, LibraryRecord& r, bool& notUtf8) {
     return false;
 }
 
-bool IsInCloudFolder(const CString& path, const std::vector<CString>& folders) {
+bool IsInCloudFolder(std::string_view path, const std::vector<CString>& folders) {
     for (const CString& f : folders) {
         CString folder = FolderScanner::TrimTrailingSeparators(f);
         if (folder.empty() || folder == "/") continue;
@@ -52,8 +54,8 @@ bool IsInCloudFolder(const CString& path, const std::vector<CString>& folders) {
 
 }  // namespace
 
-int LibraryEnv::Lstat(const CString& path, struct stat& st) const {
-    return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+int LibraryEnv::Lstat(const char* path, struct stat& st) const {
+    return ::lstat(path, &st) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -85,7 +87,7 @@ LibraryStore::AddResult LibraryStore::AddLibraryEntry(CSADirRead& model,
     const CString& path = record.path;
     struct stat st {};
     const bool usable = !path.empty() && path[0] == '/' && path.find('\0') == CString::npos;
-    if (!usable || env.Lstat(path, st) != 0)
+    if (!usable || env.Lstat(path.c_str(), st) != 0)
         return usable && IsInCloudFolder(path, env.cloudFolders) ? AddResult::InCloudFolder
                                                                   : AddResult::Missing;
     AddFound(model, model.Library()[record.folderKey], LibraryRecord(record), st);
@@ -98,38 +100,8 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model) {
 
 namespace {
 
-bool UsablePath(const CString& path) {
-    return !path.empty() && path[0] == '/' && path.find('\0') == CString::npos;
-}
-
-// Walks the entries of a load in the order of Files() together with where each sits in its
-// folder's list: the load filed them folder by folder in that same order.
-template <typename Visit>
-void WalkLoaded(CSADirRead& model, Visit&& visit) {
-    std::map<const CSADirRead::FileList*, size_t> next;
-    const CString* folderKey = nullptr;
-    CSADirRead::FileList* folder = nullptr;
-    size_t* position = nullptr;
-    CSADirRead::FileList& files = model.Files();
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!folder || files[i].folderKey != *folderKey) {
-            folderKey = &files[i].folderKey;
-            folder = &model.Library()[*folderKey];
-            position = &next[folder];
-        }
-        visit(i, *folder, (*position)++);
-    }
-}
-
-// Erases the entries at the given positions (ascending) of list.
-void EraseAt(CSADirRead::FileList& list, const std::vector<size_t>& positions) {
-    if (positions.empty()) return;
-    size_t out = positions.front();
-    for (size_t k = 0; k < positions.size(); ++k) {
-        const size_t end = k + 1 < positions.size() ? positions[k + 1] : list.size();
-        for (size_t in = positions[k] + 1; in < end; ++in) list[out++] = std::move(list[in]);
-    }
-    list.erase(list.begin() + std::ptrdiff_t(out), list.end());
+bool UsablePath(std::string_view path) {
+    return !path.empty() && path[0] == '/' && path.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -137,7 +109,7 @@ void EraseAt(CSADirRead::FileList& list, const std::vector<size_t>& positions) {
 LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
                                      const LibraryEnv& env, const Progress& progress) {
     LibraryLoadResult result = BeginLoad(path, model, progress);
-    CheckFiles(model, env);
+    CheckFiles(env);
     EndLoad(model, env, result);
     return result;
 }
@@ -178,23 +150,30 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
     model.Files().reserve(reserve);
     m_pending.reserve(reserve);
     if (progress) progress(0, expected);
-    CString folderKey;
+    // One folder key and one type name of each text for all the entries: records come folder
+    // by folder, and a library has few type names.
+    SharedText folderKey;
     CSADirRead::FileList* folder = nullptr;
+    std::map<CString, SharedText, std::less<>> typeNames;
+    LibraryRecord r;  // reused: its strings keep their room from record to record
     auto readOne = [&]() {
-        LibraryRecord r;
         FileState state;
         if (!ReadRecord(in, r, state.notUtf8)) return false;
-        if (!folder || r.folderKey != folderKey) {
+        if (!folder || folderKey != r.folderKey) {
             folderKey = r.folderKey;
-            folder = &model.Library()[folderKey];
+            folder = &model.Library()[r.folderKey];
         }
+        auto type = typeNames.find(r.typeName);
+        if (type == typeNames.end()) type = typeNames.emplace(r.typeName, SharedText(r.typeName)).first;
         CSADirRead::CSAFileEntry e;
-        e.path = std::move(r.path);
-        e.name = std::move(r.name);
-        e.folderKey = std::move(r.folderKey);
+        e.path = r.path;
+        e.name = r.name;
+        e.folderKey = folderKey;
+        e.typeName = type->second;
         e.favourite = r.favourite;
         e.encrypted = r.encrypted;
-        e.typeName = std::move(r.typeName);
+        state.path = e.path;
+        state.position = uint32_t(folder->size());
         folder->push_back(e);
         model.addFile(std::move(e));
         m_pending.push_back(state);
@@ -232,27 +211,27 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
     return result;
 }
 
-void LibraryStore::CheckFiles(const CSADirRead& model, const LibraryEnv& env) {
-    const CSADirRead::FileList& files = model.Files();
-    const size_t n = std::min(files.size(), m_pending.size());
+void LibraryStore::CheckFiles(const LibraryEnv& env) {
+    const size_t n = m_pending.size();
+    using ReadAgain = std::vector<std::pair<size_t, SharedText>>;
     // An 8-bit path that is not UTF-8 is either a Linux file name in other bytes or a path
     // written on Windows: the bytes as they stand when such a file exists, else their
     // Windows-1252 reading.
-    auto look = [&](size_t begin, size_t end, std::vector<std::pair<size_t, CString>>& readAgain) {
+    auto look = [&](size_t begin, size_t end, ReadAgain& readAgain) {
         struct stat st {};
         for (size_t i = begin; i < end; ++i) {
             FileState& f = m_pending[i];
-            const CString* path = &files[i].path;
-            if (UsablePath(*path)) f.error = env.Lstat(*path, st);
-            if (f.error != 0 && f.notUtf8) {
-                readAgain.emplace_back(i, Tresora::Platform::Windows1252ToUtf8(*path));
+            const SharedText* path = &f.path;
+            f.found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
+            if (!f.found && f.notUtf8) {
+                readAgain.emplace_back(i, SharedText(Tresora::Platform::Windows1252ToUtf8(*path)));
                 path = &readAgain.back().second;
-                if (UsablePath(*path)) f.error = env.Lstat(*path, st);
+                f.found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
             }
-            if (f.error != 0) continue;
+            if (!f.found) continue;
             f.size = static_cast<uint64_t>(st.st_size);
             f.isDirectory = S_ISDIR(st.st_mode);
-            f.attributes = FolderScanner::AttributesOf(Tresora::Platform::FileNameOf(*path), st);
+            f.attributes = uint8_t(FolderScanner::AttributesOf(Tresora::Platform::FileNameOf(*path), st));
         }
     };
     // Each lstat waits for the disk on a cold cache or a network folder, and the system's
@@ -260,7 +239,7 @@ void LibraryStore::CheckFiles(const CSADirRead& model, const LibraryEnv& env) {
     constexpr size_t kPerThread = 4096;
     const size_t threads =
         std::min<size_t>({16, std::max(1u, std::thread::hardware_concurrency()), n / kPerThread});
-    std::vector<std::vector<std::pair<size_t, CString>>> readAgain(std::max<size_t>(threads, 1));
+    std::vector<ReadAgain> readAgain(std::max<size_t>(threads, 1));
     if (threads < 2) {
         look(0, n, readAgain[0]);
     } else {
@@ -278,42 +257,78 @@ void LibraryStore::CheckFiles(const CSADirRead& model, const LibraryEnv& env) {
 }
 
 void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoadResult& result) {
-    size_t again = 0;
-    std::map<CSADirRead::FileList*, std::vector<size_t>> gone;
-    std::vector<size_t> goneFiles;
-    WalkLoaded(model, [&](size_t i, CSADirRead::FileList& folder, size_t position) {
-        if (i >= m_pending.size()) return;
+    using Entry = CSADirRead::CSAFileEntry;
+    using FileList = CSADirRead::FileList;
+    // A record's entries share its path: that is how they are known.
+    std::map<size_t, SharedText> renamed(m_readAgain.begin(), m_readAgain.end());
+    auto apply = [&](Entry& e, size_t i) {
         const FileState& f = m_pending[i];
-        CSADirRead::CSAFileEntry& e = model.Files()[i];
-        CSADirRead::CSAFileEntry& filed = folder[position];
-        if (again < m_readAgain.size() && m_readAgain[again].first == i) {
-            e.path = std::move(m_readAgain[again++].second);
-            filed.path = e.path;
+        if (!f.found) return;
+        if (auto it = renamed.find(i); it != renamed.end()) e.path = it->second;
+        e.size = f.size;
+        e.isDirectory = f.isDirectory;
+        e.attributes = f.attributes;
+    };
+    // As BeginLoad left them: the records' entries in Files() in file order and each at its
+    // place in its folder. Appended entries do not disturb that; anything else sends the rest
+    // of the walk the long way.
+    FileList& files = model.Files();
+    bool inPlace = true;
+    const SharedText* key = nullptr;
+    FileList* folder = nullptr;
+    for (size_t i = 0; i < m_pending.size() && inPlace; ++i) {
+        const FileState& f = m_pending[i];
+        inPlace = i < files.size() && files[i].path.SharesWith(f.path);
+        if (!inPlace) break;
+        if (!key || !files[i].folderKey.SharesWith(*key)) {
+            key = &files[i].folderKey;
+            auto it = model.Library().find(*key);
+            folder = it == model.Library().end() ? nullptr : &it->second;
         }
-        if (f.error != 0) {
-            if (UsablePath(e.path) && IsInCloudFolder(e.path, env.cloudFolders))
-                ++result.droppedInCloud;
-            else
-                result.missing.push_back(e.path);
-            gone[&folder].push_back(position);
-            goneFiles.push_back(i);
-            return;
+        inPlace = folder && f.position < folder->size() &&
+                  (*folder)[f.position].path.SharesWith(f.path);
+        if (!inPlace) break;
+        apply((*folder)[f.position], i);
+        apply(files[i], i);  // last: it may take a new path
+    }
+    if (!inPlace) {
+        std::unordered_map<const char*, size_t> byText;
+        for (size_t i = 0; i < m_pending.size(); ++i)
+            if (!m_pending[i].path.empty()) byText.emplace(m_pending[i].path.c_str(), i);
+        auto applyAll = [&](FileList& list) {
+            for (Entry& e : list)
+                if (auto it = byText.find(e.path.c_str()); it != byText.end()) apply(e, it->second);
+        };
+        for (auto& [k, entries] : model.Library()) applyAll(entries);
+        applyAll(files);
+    }
+
+    // The missing, in file order; then every entry of theirs leaves every list.
+    std::unordered_set<const char*> gone;
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        const FileState& f = m_pending[i];
+        if (f.found) continue;
+        auto it = renamed.find(i);
+        const SharedText& path = it != renamed.end() ? it->second : f.path;
+        if (UsablePath(path) && IsInCloudFolder(path, env.cloudFolders))
+            ++result.droppedInCloud;
+        else
+            result.missing.push_back(path);
+        gone.insert(f.path.c_str());
+    }
+    if (!gone.empty()) {
+        auto isGone = [&](const Entry& e) { return gone.count(e.path.c_str()) != 0; };
+        for (auto it = model.Library().begin(); it != model.Library().end();) {
+            // A folder that loses every entry is left out, as if its records had never been read.
+            const size_t removed = std::erase_if(it->second, isGone);
+            it = removed && it->second.empty() ? model.Library().erase(it) : std::next(it);
         }
-        for (CSADirRead::CSAFileEntry* copy : {&e, &filed}) {
-            copy->size = f.size;
-            copy->isDirectory = f.isDirectory;
-            copy->attributes = f.attributes;
-        }
-    });
-    for (auto& [folder, positions] : gone) EraseAt(*folder, positions);
-    EraseAt(model.Files(), goneFiles);
-    // A folder whose every entry went is left out, as if its records had never been read.
-    for (auto it = model.Library().begin(); it != model.Library().end();)
-        it = it->second.empty() ? model.Library().erase(it) : std::next(it);
+        std::erase_if(files, isGone);
+        std::erase_if(model.LibraryWithFilter(), isGone);
+    }
     model.updateSize(model.getProjectSize());
-    result.added = model.Files().size();
-    m_pending.clear();
-    m_pending.shrink_to_fit();
+    result.added = result.records - result.missing.size() - result.droppedInCloud;
+    std::vector<FileState>().swap(m_pending);
     m_readAgain.clear();
     model.UpdateFavourites();
 }

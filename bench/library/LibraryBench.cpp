@@ -69,7 +69,7 @@ int MeasureLoad(const CString& libPath) {
     const auto t0 = Clock::now();
     LibraryLoadResult result = store.BeginLoad(libPath, model);
     const auto t1 = Clock::now();
-    store.CheckFiles(model, env);
+    store.CheckFiles(env);
     store.EndLoad(model, env, result);
     const auto t2 = Clock::now();
     const long held = StatusKiB("VmRSS") - base, peak = StatusKiB("VmHWM") - base;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/library/SharedText.h"
 #include "platform/CString.h"
 
 class CSADirRead {
@@ -23,7 +24,9 @@ public:
         AttrDirectory = 0x10,  // a folder
     };
 
-    // One library entry; a value type.
+    // One library entry; a value type. Its texts are shared by its copies (the same entry in
+    // Files() and in its folder, the favourites and a search result): a copy costs no
+    // characters, and a load files one folder key and one type name for all its entries.
     class CSAFileEntry {
     public:
         CSAFileEntry() = default;
@@ -33,16 +36,15 @@ public:
         // Orders entries by path descending: true when this path compares greater.
         bool operator<(const CSAFileEntry& other) const { return path > other.path; }
 
-        CString path;
-        CString name;
-        bool isDirectory = false;
-        uint32_t attributes = 0;
+        SharedText path;
+        SharedText name;
+        SharedText folderKey;
+        SharedText typeName;
         uint64_t size = 0;
-        uint32_t reserved = 0;
-        CString folderKey;
+        uint32_t attributes = 0;
+        bool isDirectory = false;
         bool favourite = false;
         bool encrypted = false;
-        CString typeName;
     };
 
     using FileList = std::vector<CSAFileEntry>;

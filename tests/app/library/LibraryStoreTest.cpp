@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/library/FolderTreeModel.h"
 #include "app/library/LibraryStore.h"
@@ -187,7 +188,7 @@ TEST_F(LibraryLoad, MissingCloudAndBadPathsTable) {
 
 // Counts the looks at the disk, from every thread of a check.
 struct CountingEnv : LibraryEnv {
-    int Lstat(const CString& p, struct stat& st) const override {
+    int Lstat(const char* p, struct stat& st) const override {
         ++looks;
         return LibraryEnv::Lstat(p, st);
     }
@@ -196,9 +197,14 @@ struct CountingEnv : LibraryEnv {
 
 TEST_F(LibraryLoad, EveryRecordIsListedBeforeAnyFileIsLookedAtAndTheCheckDropsTheMissing) {
     // Enough records for the check to run on several threads; runs of folders interleaved,
-    // every third file gone and one folder left with none.
-    for (size_t n : {size_t(5), size_t(20000)}) {
-        SCOPED_TRACE(n);
+    // every third file gone and one folder left with none. The model may change while the
+    // check runs on its own thread: an entry removed, one added.
+    const struct {
+        size_t n;
+        bool changed;
+    } cases[] = {{5, false}, {20000, false}, {20000, true}};
+    for (const auto& [n, changed] : cases) {
+        SCOPED_TRACE(testing::Message() << n << (changed ? " changed" : ""));
         CSADirRead saved;
         for (size_t i = 0; i < n; ++i) {
             const CString p = dir / ("f" + std::to_string(i));
@@ -212,7 +218,7 @@ TEST_F(LibraryLoad, EveryRecordIsListedBeforeAnyFileIsLookedAtAndTheCheckDropsTh
         for (const auto& [key, entries] : saved.Library()) {
             for (const auto& e : entries) {
                 all.push_back(e.path);
-                if (fs::exists(e.path)) kept[key].push_back(e.path);
+                if (fs::exists(e.path.view())) kept[key].push_back(e.path);
                 else missing.push_back(e.path);
             }
         }
@@ -229,7 +235,18 @@ TEST_F(LibraryLoad, EveryRecordIsListedBeforeAnyFileIsLookedAtAndTheCheckDropsTh
         EXPECT_EQ(listed, all);
         EXPECT_EQ(loaded.Library().count("only gone"), 1u);
 
-        store.CheckFiles(loaded, env);
+        std::thread check([&] { store.CheckFiles(env); });
+        if (changed) {
+            ASSERT_TRUE(loaded.removeLibraryFile(kept["K1"].front(), "K1"));
+            kept["K1"].erase(kept["K1"].begin());
+            const CString added = dir / "added";
+            WriteFile(added, "abc");
+            Entry e = MakeEntry(added, "K0");
+            e.size = 3;
+            loaded.addFileToLibrary(e, "K0");
+            kept["K0"].push_back(added);
+        }
+        check.join();
         store.EndLoad(loaded, env, r);
         EXPECT_EQ(env.looks, n);
         EXPECT_EQ(r.missing, missing);
