@@ -6,7 +6,6 @@
 // Files go below $TRESORA_BENCH_DIR, else the current folder. Prints medians and ratios.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "app/library/LibraryStore.h"
 #include "bench/library/EntryCount.h"
+#include "bench/library/LibraryOnDisk.h"
 
 namespace {
 
@@ -51,18 +51,10 @@ bool Alternate(const std::function<bool()>& a, const std::function<bool()>& b, d
     return true;
 }
 
-// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    return -1;
-}
-
 // The child's side: one load of the library file in its steps, its figures on one line.
 int MeasureLoad(const CString& libPath) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here
-    const long base = StatusKiB("VmRSS");
+    LibraryBenchDisk::ResetPeak();
+    const long base = LibraryBenchDisk::StatusKiB("VmRSS");
     LibraryStore store;
     CSADirRead model;
     LibraryEnv env;
@@ -72,7 +64,8 @@ int MeasureLoad(const CString& libPath) {
     store.CheckFiles(env);
     store.EndLoad(model, env, result);
     const auto t2 = Clock::now();
-    const long held = StatusKiB("VmRSS") - base, peak = StatusKiB("VmHWM") - base;
+    const long held = LibraryBenchDisk::StatusKiB("VmRSS") - base,
+               peak = LibraryBenchDisk::StatusKiB("VmHWM") - base;
     std::printf("%.1f %.1f %.1f %.1f %zu\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count(),
                 std::chrono::duration<double, std::milli>(t2 - t0).count(), held / 1024.0,
@@ -82,22 +75,8 @@ int MeasureLoad(const CString& libPath) {
 
 // Runs MeasureLoad in a fresh process: rows ms, checked ms, held MiB, peak MiB, entries.
 bool MeasureLoadInChild(const CString& libPath, double figures[4], size_t& entries) {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::execl("/proc/self/exe", "bench_library", "--measure-load", libPath.c_str(), nullptr);
-        _exit(127);
-    }
-    ::close(out[1]);
     std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+    return LibraryBenchDisk::RunMeasuringChild(libPath, text) &&
            std::sscanf(text.c_str(), "%lf %lf %lf %lf %zu", &figures[0], &figures[1], &figures[2],
                        &figures[3], &entries) == 5;
 }
@@ -110,30 +89,9 @@ int main(int argc, char** argv) {
     const char* env = std::getenv("TRESORA_BENCH_DIR");
     const std::string root =
         std::filesystem::absolute(std::string(env && *env ? env : ".") + "/library-bench").string();
-    std::filesystem::remove_all(root);
     std::vector<CString> paths;
-    paths.reserve(kEntries);
     CSADirRead model;
-    for (size_t i = 0; i < kEntries; ++i) {
-        const std::string folder = root + "/d" + std::to_string(i / 1000);
-        if (i % 1000 == 0) std::filesystem::create_directories(folder);
-        const std::string path = folder + "/document number " + std::to_string(i) + ".t2p";
-        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            std::perror(path.c_str());
-            return 1;
-        }
-        ::close(fd);
-        paths.push_back(path);
-        CSADirRead::CSAFileEntry e;
-        e.path = path;
-        e.name = path.substr(path.rfind('/') + 1);
-        e.encrypted = true;
-        e.typeName = "Tresora encrypted file";
-        const CString key = "K" + std::to_string(i % 10);
-        e.folderKey = key;
-        model.addFileToLibrary(e, key);
-    }
+    if (!LibraryBenchDisk::MakeFiles(root, kEntries, model, &paths)) return 1;
     const CString libPath = root + "/" + kLibraryFileName;
     LibraryStore store;
     if (store.Save(libPath, model) != 0) return 1;
