@@ -150,11 +150,9 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
     model.Files().reserve(reserve);
     m_pending.reserve(reserve);
     if (progress) progress(0, expected);
-    // One folder key and one type name of each text for all the entries: records come folder
-    // by folder, and a library has few type names.
+    // One folder key of each text for all the entries: records come folder by folder.
     SharedText folderKey;
     CSADirRead::FileList* folder = nullptr;
-    std::map<CString, SharedText, std::less<>> typeNames;
     LibraryRecord r;  // reused: its strings keep their room from record to record
     auto readOne = [&]() {
         FileState state;
@@ -163,13 +161,11 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
             folderKey = r.folderKey;
             folder = &model.Library()[r.folderKey];
         }
-        auto type = typeNames.find(r.typeName);
-        if (type == typeNames.end()) type = typeNames.emplace(r.typeName, SharedText(r.typeName)).first;
         CSADirRead::CSAFileEntry e;
         e.path = r.path;
         e.name = r.name;
         e.folderKey = folderKey;
-        e.typeName = type->second;
+        e.typeName = model.SharedTypeName(r.typeName);
         e.favourite = r.favourite;
         e.encrypted = r.encrypted;
         state.path = e.path;

@@ -8,6 +8,8 @@
 // a folder key that is not in the library never creates it.
 #include <cstdint>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,7 +72,11 @@ public:
     // Empties the library and every list derived from it.
     bool ClearLibrary();
 
+    // Adds the entry to Files(); its type name becomes the one text of that name the library
+    // holds.
     bool addFile(CSAFileEntry entry);
+    // The library's one text of a type name.
+    SharedText SharedTypeName(std::string_view name);
     bool addFileToLibrary(CSAFileEntry entry, CString folderKey);
 
     bool removeFile(CString path);
@@ -98,4 +104,5 @@ private:
     FileList m_favourites;
     FileList m_libraryWithFilter;
     uint64_t m_projectSize = 0;
+    std::unordered_map<std::string_view, SharedText> m_typeNames;  // keys view the values
 };
