@@ -14,9 +14,9 @@ LibraryDocument::LibraryDocument(LibraryController& view, CString libraryPath)
     : m_view(view), m_libraryPath(std::move(libraryPath)) {}
 
 LibraryDocument::~LibraryDocument() {
+    // The view goes with it: its busy state and the results of a check no longer matter.
     m_alive.reset();
     if (m_check.joinable()) m_check.join();
-    m_checking.reset();
     JoinShredResume();
 }
 
@@ -49,7 +49,7 @@ void LibraryDocument::ClearLibrary() {
 
 void LibraryDocument::ReadLibrary(const CString& path) {
     FinishLoad();  // a load whose files are still being looked at ends first
-    auto busy = std::make_unique<BusyScope>(m_view);
+    BusyScope busy(m_view);
     m_view.m_s.frame->ShowProgress(true, false, false);
     ClearLibrary();
     m_view.m_s.frame->SetProgressPos(0);
@@ -71,7 +71,8 @@ void LibraryDocument::ReadLibrary(const CString& path) {
     m_view.m_modified = false;
 
     m_loadPath = path;
-    m_checking = std::move(busy);
+    m_checking = true;
+    m_view.EnterBusy();  // until the end of the load
     LibraryFrame* frame = m_view.m_s.frame;
     LibraryPersistence* store = m_view.m_s.store;
     if (!frame->PostsTasks()) {
@@ -116,7 +117,8 @@ void LibraryDocument::EndLoad() {
         m_libraryLoaded = true;
     }
     m_view.m_s.frame->ShowProgress(false, false, false);
-    m_checking.reset();
+    m_checking = false;
+    m_view.LeaveBusy();
 }
 
 bool LibraryDocument::SaveLibrary(const CString& path) {

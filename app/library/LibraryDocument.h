@@ -13,7 +13,6 @@
 
 namespace Tresora::UI {
 
-class BusyScope;
 class LibraryController;
 
 class LibraryDocument {
@@ -34,8 +33,6 @@ public:
     // the rows of the missing go (with their summary and a save) when that is done;
     // otherwise all of it happens before the call returns.
     void ReadLibrary(const CString& path);
-    // True while the files of the last load are being looked at.
-    bool CheckingFiles() const { return m_checking != nullptr; }
     // Ends a load whose files are being looked at: waits for the check, then drops the rows
     // of the missing. Nothing when there is none.
     void FinishLoad();
@@ -56,7 +53,7 @@ private:
     bool m_loadRan = false;
     std::thread m_shredResume;
     std::thread m_check;                  // looks at the files of the last load
-    std::unique_ptr<BusyScope> m_checking;  // the view busy until the check is done
+    bool m_checking = false;              // the view busy until the check is done
     CString m_loadPath;
     uint64_t m_loadNumber = 0;            // which load a finished check belongs to
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // what a late task asks
