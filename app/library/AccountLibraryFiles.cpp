@@ -13,8 +13,32 @@ CString AccountLibraryFiles::TreePath() const { return m_account + "/" + kTreeFi
 
 LibraryPersistence::LoadResult AccountLibraryFiles::Load(const CString& path,
                                                          CSADirRead& model) {
+    BeginLoad(path, model);
+    CheckFiles();
+    return EndLoad(model);
+}
+
+LibraryPersistence::LoadStatus AccountLibraryFiles::BeginLoad(const CString& path,
+                                                              CSADirRead& model) {
     m_env.cloudFolders = m_findCloudFolders ? m_findCloudFolders() : std::vector<CString>();
-    LibraryLoadResult loaded = m_store.Load(path, model, m_env);
+    m_loading = path;
+    m_begun = m_store.BeginLoad(path, model);
+    switch (m_begun.status) {
+        case LibraryLoadResult::Status::Absent: return LoadStatus::Absent;
+        case LibraryLoadResult::Status::Loaded: return LoadStatus::Loaded;
+        case LibraryLoadResult::Status::Damaged: return LoadStatus::Damaged;
+        case LibraryLoadResult::Status::Unreadable: break;
+    }
+    return LoadStatus::Unreadable;
+}
+
+void AccountLibraryFiles::CheckFiles() { m_store.CheckFiles(m_env); }
+
+LibraryPersistence::LoadResult AccountLibraryFiles::EndLoad(CSADirRead& model) {
+    LibraryLoadResult loaded = std::move(m_begun);
+    m_begun = LibraryLoadResult();
+    m_store.EndLoad(model, m_env, loaded);
+    const CString& path = m_loading;
     LoadResult result;
     switch (loaded.status) {
         case LibraryLoadResult::Status::Absent: result.status = LoadStatus::Absent; break;

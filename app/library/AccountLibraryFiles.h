@@ -31,6 +31,9 @@ public:
 
     // LibraryPersistence
     LoadResult Load(const CString& path, CSADirRead& model) override;
+    LoadStatus BeginLoad(const CString& path, CSADirRead& model) override;
+    void CheckFiles() override;
+    LoadResult EndLoad(CSADirRead& model) override;
     bool Save(const CString& path, CSADirRead& model) override;
     // Skipped while the library file could not be read (nothing of this session is kept).
     void AutoBackup() override;
@@ -47,6 +50,8 @@ private:
     CloudFolderFinder m_findCloudFolders;
     LibraryStore m_store;
     LibraryEnv m_env;
+    CString m_loading;               // the file of the load in steps
+    LibraryLoadResult m_begun;       // what its first step found
 };
 
 }  // namespace Tresora::UI

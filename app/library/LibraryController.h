@@ -156,6 +156,8 @@ public:
     // Library file.
     void ReloadLibrary() { m_document.ReloadLibrary(); }
     void ReadLibrary(const CString& path) { m_document.ReadLibrary(path); }
+    // Waits for the check of the last load's files and drops the rows of the missing.
+    void FinishLoad() { m_document.FinishLoad(); }
     bool SaveLibrary(const CString& path) { return m_document.SaveLibrary(path); }
     void SaveLibraryFile() { SaveLibrary(LibraryPath()); }
     void ClearLibrary() { m_document.ClearLibrary(); }

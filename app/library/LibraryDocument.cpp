@@ -10,6 +10,16 @@ using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 using Tresora::Platform::ShowPrompt;
 
+LibraryDocument::LibraryDocument(LibraryController& view, CString libraryPath)
+    : m_view(view), m_libraryPath(std::move(libraryPath)) {}
+
+LibraryDocument::~LibraryDocument() {
+    // The view goes with it: its busy state and the results of a check no longer matter.
+    m_alive.reset();
+    if (m_check.joinable()) m_check.join();
+    JoinShredResume();
+}
+
 void LibraryDocument::JoinShredResume() {
     if (m_shredResume.joinable()) m_shredResume.join();
 }
@@ -28,6 +38,7 @@ void LibraryDocument::ReloadLibrary() {
 }
 
 void LibraryDocument::ClearLibrary() {
+    FinishLoad();
     m_view.m_librarySize = 0;
     m_view.m_s.list->SetRowCount(0);
     m_view.m_model.ClearFiles();
@@ -37,14 +48,15 @@ void LibraryDocument::ClearLibrary() {
 }
 
 void LibraryDocument::ReadLibrary(const CString& path) {
+    FinishLoad();  // a load whose files are still being looked at ends first
     BusyScope busy(m_view);
     m_view.m_s.frame->ShowProgress(true, false, false);
     ClearLibrary();
     m_view.m_s.frame->SetProgressPos(0);
     m_view.m_s.list->FreezeRows(true);
     m_view.m_s.frame->SetStatusLabel("Loading Project...");
-    LibraryPersistence::LoadResult result = m_view.m_s.store->Load(path, m_view.m_model);
-    m_saveBlocked = result.status == LibraryPersistence::LoadStatus::Unreadable;
+    const LibraryPersistence::LoadStatus status = m_view.m_s.store->BeginLoad(path, m_view.m_model);
+    m_saveBlocked = status == LibraryPersistence::LoadStatus::Unreadable;
     m_loadRan = true;
 
     m_view.m_model.UpdateFavourites();
@@ -57,6 +69,35 @@ void LibraryDocument::ReadLibrary(const CString& path) {
     m_view.m_s.list->FreezeRows(false);
     m_view.RefreshList();
     m_view.m_modified = false;
+
+    m_loadPath = path;
+    m_checking = true;
+    m_view.EnterBusy();  // until the end of the load
+    LibraryFrame* frame = m_view.m_s.frame;
+    LibraryPersistence* store = m_view.m_s.store;
+    if (!frame->PostsTasks()) {
+        store->CheckFiles();
+        EndLoad();
+        return;
+    }
+    // The rows are there; the files are looked at beside the window.
+    const uint64_t number = ++m_loadNumber;
+    m_check = std::thread([this, frame, store, number, alive = std::weak_ptr<int>(m_alive)] {
+        store->CheckFiles();
+        frame->PostTask([this, number, alive] {
+            if (alive.lock() && number == m_loadNumber) FinishLoad();
+        });
+    });
+}
+
+void LibraryDocument::FinishLoad() {
+    if (m_check.joinable()) m_check.join();
+    if (m_checking) EndLoad();
+}
+
+void LibraryDocument::EndLoad() {
+    LibraryPersistence::LoadResult result = m_view.m_s.store->EndLoad(m_view.m_model);
+    m_view.RefreshCounts();
 
     if (!result.message.empty())
         ShowPrompt(result.message, kMessageTitle, PromptIcon::Error, PromptButtons::Ok);
@@ -71,11 +112,13 @@ void LibraryDocument::ReadLibrary(const CString& path) {
                                        " files are missing from your computer and have not "
                                        "been added to your library.",
                                    result.extraText, rows);
-            SaveLibrary(path);
+            SaveLibrary(m_loadPath);
         }
         m_libraryLoaded = true;
     }
     m_view.m_s.frame->ShowProgress(false, false, false);
+    m_checking = false;
+    m_view.LeaveBusy();
 }
 
 bool LibraryDocument::SaveLibrary(const CString& path) {
@@ -90,6 +133,7 @@ bool LibraryDocument::SaveLibrary(const CString& path) {
 }
 
 void LibraryDocument::SaveOnExit() {
+    FinishLoad();
     JoinShredResume();
     if (!LibraryWritable()) return;
     SaveLibrary(m_libraryPath);

@@ -189,8 +189,9 @@ void LibraryEditCommands::AddFolderContents(const CString& root, CString key) {
                         std::back_inserter(fresh));
     // Equal paths found twice (never from one scan) would be added once.
     size_t added = 0;
+    const SharedText sharedKey(key);  // one text for every entry added
     for (auto& e : fresh) {
-        e.folderKey = key;
+        e.folderKey = sharedKey;
         m_view.m_model.addFileToLibrary(std::move(e), key);
         m_view.m_modified = true;
         ++added;

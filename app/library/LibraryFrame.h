@@ -2,6 +2,8 @@
 // What the library view needs of the window around it: the status bar (counts, label,
 // progress and the Cancel pane), the busy display, the ribbon and tree pane as one switch, and
 // the folder tree's answers. The main frame implements it; tests record the calls.
+#include <functional>
+
 #include "platform/CString.h"
 
 namespace Tresora::UI {
@@ -49,6 +51,12 @@ public:
     virtual int ActivateRibbonCategory(const CString& name) { (void)name; return -1; }
     // Shows or hides the library tree pane.
     virtual void ShowLibraryPane(bool show) { (void)show; }
+
+    // True when PostTask runs its tasks later on the window's thread; without that the view
+    // does at once what it would hand over.
+    virtual bool PostsTasks() const { return false; }
+    // Called from any thread: runs task on the window's thread once it is free.
+    virtual void PostTask(std::function<void()> task) { (void)task; }
 };
 
 }  // namespace Tresora::UI

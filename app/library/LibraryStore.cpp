@@ -6,6 +6,9 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -38,7 +41,7 @@ bool ReadRecord(ArchiveReader& in, LibraryRecord& r, bool& notUtf8) {
     return false;
 }
 
-bool IsInCloudFolder(const CString& path, const std::vector<CString>& folders) {
+bool IsInCloudFolder(std::string_view path, const std::vector<CString>& folders) {
     for (const CString& f : folders) {
         CString folder = FolderScanner::TrimTrailingSeparators(f);
         if (folder.empty() || folder == "/") continue;
@@ -51,8 +54,8 @@ bool IsInCloudFolder(const CString& path, const std::vector<CString>& folders) {
 
 }  // namespace
 
-int LibraryEnv::Lstat(const CString& path, struct stat& st) const {
-    return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+int LibraryEnv::Lstat(const char* path, struct stat& st) const {
+    return ::lstat(path, &st) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -84,7 +87,7 @@ LibraryStore::AddResult LibraryStore::AddLibraryEntry(CSADirRead& model,
     const CString& path = record.path;
     struct stat st {};
     const bool usable = !path.empty() && path[0] == '/' && path.find('\0') == CString::npos;
-    if (!usable || env.Lstat(path, st) != 0)
+    if (!usable || env.Lstat(path.c_str(), st) != 0)
         return usable && IsInCloudFolder(path, env.cloudFolders) ? AddResult::InCloudFolder
                                                                   : AddResult::Missing;
     AddFound(model, model.Library()[record.folderKey], LibraryRecord(record), st);
@@ -97,59 +100,25 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model) {
 
 namespace {
 
-// A record as read, with what lstat said of its path.
-struct ReadRecordState {
-    LibraryRecord record;
-    bool notUtf8 = false;
-    int error = ENOENT;  // of lstat; 0 when the file is there
-    struct stat st {};
-};
-
-bool UsablePath(const CString& path) {
-    return !path.empty() && path[0] == '/' && path.find('\0') == CString::npos;
-}
-
-// Looks at the paths of records [begin, end): an 8-bit path that is not UTF-8 is either a
-// Linux file name in other bytes or a path written on Windows, so the bytes as they stand
-// when such a file exists, else their Windows-1252 reading.
-void StatRecords(std::vector<ReadRecordState>& records, size_t begin, size_t end,
-                 const LibraryEnv& env) {
-    for (size_t i = begin; i < end; ++i) {
-        ReadRecordState& r = records[i];
-        if (UsablePath(r.record.path)) r.error = env.Lstat(r.record.path, r.st);
-        if (r.error != 0 && r.notUtf8) {
-            r.record.path = Tresora::Platform::Windows1252ToUtf8(r.record.path);
-            if (UsablePath(r.record.path)) r.error = env.Lstat(r.record.path, r.st);
-        }
-    }
-}
-
-// Large libraries are looked at by a few threads at once: on a cold cache or a network
-// folder each lstat waits for the disk.
-void StatAll(std::vector<ReadRecordState>& records, const LibraryEnv& env) {
-    constexpr size_t kPerThread = 4096;
-    const size_t n = records.size();
-    const size_t threads =
-        std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / kPerThread});
-    if (threads < 2) {
-        StatRecords(records, 0, n, env);
-        return;
-    }
-    std::vector<std::thread> workers;
-    const size_t per = (n + threads - 1) / threads;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back([&records, &env, t, per, n] {
-            StatRecords(records, std::min(n, t * per), std::min(n, (t + 1) * per), env);
-        });
-    StatRecords(records, 0, std::min(n, per), env);
-    for (auto& w : workers) w.join();
+bool UsablePath(std::string_view path) {
+    return !path.empty() && path[0] == '/' && path.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
 
 LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
                                      const LibraryEnv& env, const Progress& progress) {
+    LibraryLoadResult result = BeginLoad(path, model, progress);
+    CheckFiles(env);
+    EndLoad(model, env, result);
+    return result;
+}
+
+LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model,
+                                          const Progress& progress) {
     LibraryLoadResult result;
+    m_pending.clear();
+    m_readAgain.clear();
     model.ClearLibrary();
     model.Favourites().clear();
     model.LibraryWithFilter().clear();
@@ -170,23 +139,47 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
         return result;
     }
 
-    // Every whole record first.
+    // Every whole record goes into the model as it is read, folder by folder as the records
+    // come; the check of the files follows.
     ArchiveReader in(data.data(), err == EFBIG ? 0 : data.size());
     int32_t count = 0;
     bool whole = err == 0 && in.ReadI32(count) && count >= 0;
     const size_t expected = whole ? static_cast<size_t>(count) : 0;
-    std::vector<ReadRecordState> records;
     // A record takes at least 6 bytes: a wrong Count cannot reserve more than the file holds.
-    records.reserve(std::min<size_t>(expected, data.size() / 6));
+    const size_t reserve = std::min<size_t>(expected, data.size() / 6);
+    model.Files().reserve(reserve);
+    m_pending.reserve(reserve);
+    if (progress) progress(0, expected);
+    // One folder key of each text for all the entries: records come folder by folder.
+    SharedText folderKey;
+    CSADirRead::FileList* folder = nullptr;
+    LibraryRecord r;  // reused: its strings keep their room from record to record
     auto readOne = [&]() {
-        ReadRecordState r;
-        if (!ReadRecord(in, r.record, r.notUtf8)) return false;
-        records.push_back(std::move(r));
+        FileState state;
+        if (!ReadRecord(in, r, state.notUtf8)) return false;
+        if (!folder || folderKey != r.folderKey) {
+            folderKey = r.folderKey;
+            folder = &model.Library()[r.folderKey];
+        }
+        CSADirRead::CSAFileEntry e;
+        e.path = r.path;
+        e.name = r.name;
+        e.folderKey = folderKey;
+        e.typeName = model.SharedTypeName(r.typeName);
+        e.favourite = r.favourite;
+        e.encrypted = r.encrypted;
+        state.path = e.path;
+        state.position = uint32_t(folder->size());
+        folder->push_back(e);
+        model.addFile(std::move(e));
+        m_pending.push_back(state);
+        const size_t n = m_pending.size();
+        if (progress && n % 40 == 0 && n < expected) progress(n, expected);
         return true;
     };
     bool cut = in.Position() < 4;
     if (whole) {
-        while (records.size() < expected) {
+        while (m_pending.size() < expected) {
             if (!readOne()) {
                 whole = false;
                 cut = true;
@@ -201,33 +194,7 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
         while (!in.AtEnd() && readOne()) {
         }
     CString().swap(data);
-    result.records = records.size();
-
-    StatAll(records, env);
-
-    // Then the model, folder by folder as the records come.
-    if (progress) progress(0, records.size());
-    model.Files().reserve(records.size());
-    CString folderKey;
-    CSADirRead::FileList* folder = nullptr;
-    for (size_t i = 0; i < records.size(); ++i) {
-        ReadRecordState& r = records[i];
-        if (r.error != 0) {
-            if (UsablePath(r.record.path) && IsInCloudFolder(r.record.path, env.cloudFolders))
-                ++result.droppedInCloud;
-            else
-                result.missing.push_back(std::move(r.record.path));
-        } else {
-            if (!folder || r.record.folderKey != folderKey) {
-                folderKey = r.record.folderKey;
-                folder = &model.Library()[folderKey];
-            }
-            AddFound(model, *folder, std::move(r.record), r.st);
-            ++result.added;
-        }
-        if (progress && (i + 1) % 40 == 0 && i + 1 < records.size()) progress(i + 1, records.size());
-    }
-    model.UpdateFavourites();
+    result.records = m_pending.size();
 
     if (whole) {
         result.status = LibraryLoadResult::Status::Loaded;
@@ -238,6 +205,128 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
     result.error = SetAsideDamagedFile(path, result.damagedPath);
     m_saveAllowed = result.error == 0;
     return result;
+}
+
+void LibraryStore::CheckFiles(const LibraryEnv& env) {
+    const size_t n = m_pending.size();
+    using ReadAgain = std::vector<std::pair<size_t, SharedText>>;
+    // An 8-bit path that is not UTF-8 is either a Linux file name in other bytes or a path
+    // written on Windows: the bytes as they stand when such a file exists, else their
+    // Windows-1252 reading.
+    auto look = [&](size_t begin, size_t end, ReadAgain& readAgain) {
+        struct stat st {};
+        for (size_t i = begin; i < end; ++i) {
+            FileState& f = m_pending[i];
+            const SharedText* path = &f.path;
+            f.found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
+            if (!f.found && f.notUtf8) {
+                readAgain.emplace_back(i, SharedText(Tresora::Platform::Windows1252ToUtf8(*path)));
+                path = &readAgain.back().second;
+                f.found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
+            }
+            if (!f.found) continue;
+            f.size = static_cast<uint64_t>(st.st_size);
+            f.isDirectory = S_ISDIR(st.st_mode);
+            f.attributes = uint8_t(FolderScanner::AttributesOf(Tresora::Platform::FileNameOf(*path), st));
+        }
+    };
+    // Each lstat waits for the disk on a cold cache or a network folder, and the system's
+    // look-ups run side by side: as many threads as the machine has, each with a fair share.
+    constexpr size_t kPerThread = 4096;
+    const size_t threads =
+        std::min<size_t>({16, std::max(1u, std::thread::hardware_concurrency()), n / kPerThread});
+    std::vector<ReadAgain> readAgain(std::max<size_t>(threads, 1));
+    if (threads < 2) {
+        look(0, n, readAgain[0]);
+    } else {
+        std::vector<std::thread> workers;
+        const size_t per = (n + threads - 1) / threads;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                look(std::min(n, t * per), std::min(n, (t + 1) * per), readAgain[t]);
+            });
+        look(0, std::min(n, per), readAgain[0]);
+        for (auto& w : workers) w.join();
+    }
+    for (auto& part : readAgain)
+        for (auto& p : part) m_readAgain.push_back(std::move(p));
+}
+
+void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoadResult& result) {
+    using Entry = CSADirRead::CSAFileEntry;
+    using FileList = CSADirRead::FileList;
+    // A record's entries share its path: that is how they are known.
+    std::map<size_t, SharedText> renamed(m_readAgain.begin(), m_readAgain.end());
+    auto apply = [&](Entry& e, size_t i) {
+        const FileState& f = m_pending[i];
+        if (!f.found) return;
+        if (auto it = renamed.find(i); it != renamed.end()) e.path = it->second;
+        e.size = f.size;
+        e.isDirectory = f.isDirectory;
+        e.attributes = f.attributes;
+    };
+    // As BeginLoad left them: the records' entries in Files() in file order and each at its
+    // place in its folder. Appended entries do not disturb that; anything else sends the rest
+    // of the walk the long way.
+    FileList& files = model.Files();
+    bool inPlace = true;
+    const SharedText* key = nullptr;
+    FileList* folder = nullptr;
+    for (size_t i = 0; i < m_pending.size() && inPlace; ++i) {
+        const FileState& f = m_pending[i];
+        inPlace = i < files.size() && files[i].path.SharesWith(f.path);
+        if (!inPlace) break;
+        if (!key || !files[i].folderKey.SharesWith(*key)) {
+            key = &files[i].folderKey;
+            auto it = model.Library().find(*key);
+            folder = it == model.Library().end() ? nullptr : &it->second;
+        }
+        inPlace = folder && f.position < folder->size() &&
+                  (*folder)[f.position].path.SharesWith(f.path);
+        if (!inPlace) break;
+        apply((*folder)[f.position], i);
+        apply(files[i], i);  // last: it may take a new path
+    }
+    if (!inPlace) {
+        std::unordered_map<const char*, size_t> byText;
+        for (size_t i = 0; i < m_pending.size(); ++i)
+            if (!m_pending[i].path.empty()) byText.emplace(m_pending[i].path.c_str(), i);
+        auto applyAll = [&](FileList& list) {
+            for (Entry& e : list)
+                if (auto it = byText.find(e.path.c_str()); it != byText.end()) apply(e, it->second);
+        };
+        for (auto& [k, entries] : model.Library()) applyAll(entries);
+        applyAll(files);
+    }
+
+    // The missing, in file order; then every entry of theirs leaves every list.
+    std::unordered_set<const char*> gone;
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        const FileState& f = m_pending[i];
+        if (f.found) continue;
+        auto it = renamed.find(i);
+        const SharedText& path = it != renamed.end() ? it->second : f.path;
+        if (UsablePath(path) && IsInCloudFolder(path, env.cloudFolders))
+            ++result.droppedInCloud;
+        else
+            result.missing.push_back(path);
+        gone.insert(f.path.c_str());
+    }
+    if (!gone.empty()) {
+        auto isGone = [&](const Entry& e) { return gone.count(e.path.c_str()) != 0; };
+        for (auto it = model.Library().begin(); it != model.Library().end();) {
+            // A folder that loses every entry is left out, as if its records had never been read.
+            const size_t removed = std::erase_if(it->second, isGone);
+            it = removed && it->second.empty() ? model.Library().erase(it) : std::next(it);
+        }
+        std::erase_if(files, isGone);
+        std::erase_if(model.LibraryWithFilter(), isGone);
+    }
+    model.updateSize(model.getProjectSize());
+    result.added = result.records - result.missing.size() - result.droppedInCloud;
+    std::vector<FileState>().swap(m_pending);
+    m_readAgain.clear();
+    model.UpdateFavourites();
 }
 
 namespace {

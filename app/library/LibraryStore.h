@@ -15,9 +15,12 @@
 // the library on disk is not replaced by an empty one.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/library/CSADirRead.h"
@@ -42,9 +45,9 @@ struct LibraryRecord {
 class LibraryEnv {
 public:
     virtual ~LibraryEnv() = default;
-    // 0 and st filled, or errno. A load of a large library calls it from a few threads at
+    // 0 and st filled, or errno. A load of a large library calls it from several threads at
     // once.
-    virtual int Lstat(const CString& path, struct stat& st) const;
+    virtual int Lstat(const char* path, struct stat& st) const;
 
     std::vector<CString> cloudFolders;
 };
@@ -75,9 +78,24 @@ public:
 
     LibraryStore() = default;
 
-    // Clears the model, then reads the file at path into it (AddLibraryEntry per record).
+    // Clears the model, then reads the file at path into it (AddLibraryEntry per record):
+    // BeginLoad, CheckFiles and EndLoad in one.
     LibraryLoadResult Load(const CString& path, CSADirRead& model, const LibraryEnv& env,
                            const Progress& progress = {});
+
+    // A load in three steps, so that a large library's rows can show before its files are
+    // looked at. BeginLoad clears the model and fills it with an entry for every record,
+    // without a look at the disk (sizes 0); its result has the status, the damage and the
+    // record count. CheckFiles looks at every record's file, on as many threads as pay; it
+    // may run on any thread and reads only what BeginLoad kept of the records, so the model
+    // may be read and changed meanwhile on the thread that owns it. EndLoad (on that thread)
+    // drops every entry of a record whose file is gone (counted or listed in result), fills
+    // in the others' sizes and attributes wherever their entries are now, and makes the
+    // favourites.
+    LibraryLoadResult BeginLoad(const CString& path, CSADirRead& model,
+                                const Progress& progress = {});
+    void CheckFiles(const LibraryEnv& env);
+    void EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoadResult& result);
     // Loads with the real file system and no cloud folders.
     LibraryLoadResult Load(const CString& path, CSADirRead& model);
 
@@ -104,6 +122,21 @@ public:
     static CString DamagedMessage(const LibraryLoadResult& result);
 
 private:
+    // One record of a load and what the check found of its file, in file order. The path is
+    // the one its entries share, so that they are known wherever they have gone since.
+    struct FileState {
+        SharedText path;
+        uint64_t size = 0;
+        uint32_t position = 0;  // in its folder's list, as BeginLoad filed it
+        uint8_t attributes = 0;
+        bool found = false;
+        bool isDirectory = false;
+        bool notUtf8 = false;  // the path came as 8-bit bytes that are not UTF-8
+    };
+
     bool m_saveAllowed = true;
     bool m_unreadableReported = false;
+    std::vector<FileState> m_pending;
+    // The paths the check read in Windows-1252 (by index in m_pending, ascending).
+    std::vector<std::pair<size_t, SharedText>> m_readAgain;
 };

@@ -1,7 +1,7 @@
-// The library view's commands over 100,000 entries, each against one std::sort of the 100,000
-// paths in the same run. Goal: each at most 10x.
+// The library view's commands over N entries (the first argument, 100,000 when not given),
+// each against one std::sort of the N paths in the same run. Goal: each at most 10x.
 //
-//   ./bench/library/bench_library_view        (files of the folder add go to $TMPDIR)
+//   ./bench/library/bench_library_view [N]     (files of the folder add go to $TMPDIR)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "bench/library/EntryCount.h"
 #include "bench/library/ViewSeams.h"
 
 using namespace ViewBench;
@@ -68,8 +69,8 @@ struct Bench {
 
 }  // namespace
 
-int main() {
-    const size_t n = 100000;
+int main(int argc, char** argv) {
+    const size_t n = LibraryBenchArgs::EntryCount(argc, argv);
     Bench base(n);
     std::vector<CString> paths;
     for (const auto& e : base.view.Model().Files()) paths.push_back(e.path);
@@ -95,7 +96,7 @@ int main() {
                b.list.SelectFirst(n);
                return Millis([&] { b.view.RemoveSelectedFiles(); });
            }));
-    report("drag 50,000 rows to a folder", Median3([&] {
+    report(("drag " + std::to_string(n / 2) + " rows to a folder").c_str(), Median3([&] {
                Bench b(n);
                b.list.SelectFirst(n / 2);
                return Millis([&] {

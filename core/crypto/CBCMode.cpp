@@ -36,15 +36,16 @@ bool CBCMode::RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, C
         StartChunkIo(io, source, destination);
         if (io) return RunChunksOverlapped(*io, cipher, length, padCount, encrypt);
     }
-    unsigned char* in = m_inChunk.get();
-    unsigned char* out = m_outChunk.get();
+    const size_t bytes = CallBytes(length, padCount, blockSize);
+    unsigned char* in = Reserve(m_inChunk, bytes);
+    unsigned char* out = Reserve(m_outChunk, bytes);
     for (uint64_t offset = 0;; offset += chunk) {
         if (offset > 0) ThrowIfStopped();
         // Never more than the length: when decrypting, the trailer follows the body.
         size_t wanted = size_t(std::min(chunk, length - offset));
         size_t n = ReadChunk(source, wanted);
         if (n < wanted) return false;  // the source ended before the length
-        if (!CipherChunk(cipher, in, m_inUsed, out, m_outUsed, n,
+        if (!CipherChunk(cipher, in, m_inChunk.used, out, m_outChunk.used, n,
                          encrypt && offset + chunk > length, padCount, encrypt))
             return false;
         destination.Write(out, n);
@@ -58,9 +59,11 @@ bool CBCMode::RunChunksOverlapped(ChunkIo& io, IBlockCipher& cipher, uint64_t le
     // Three buffers take turns: chunk k is read into one, ciphered in place and written from
     // it, while chunk k - 1 is written from the one before and chunk k + 1 read into the next
     // (once the write of chunk k - 2 from it is done).
-    unsigned char* const buffers[3] = {m_inChunk.get(), m_outChunk.get(), m_thirdChunk.get()};
-    size_t* const used[3] = {&m_inUsed, &m_outUsed, &m_thirdUsed};
     const uint64_t chunk = uint64_t(m_chunkSize);
+    unsigned char* const buffers[3] = {Reserve(m_inChunk, size_t(chunk)),
+                                       Reserve(m_outChunk, size_t(chunk)),
+                                       Reserve(m_thirdChunk, size_t(chunk))};
+    size_t* const used[3] = {&m_inChunk.used, &m_outChunk.used, &m_thirdChunk.used};
     auto queueRead = [&](uint64_t k, uint64_t offset) {
         const size_t count = size_t(std::min(chunk, length - offset));
         *used[k % 3] = std::max(*used[k % 3], count);

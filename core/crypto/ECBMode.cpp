@@ -16,8 +16,9 @@ bool ECBMode::DecryptFile(IBlockCipher& cipher, uint64_t length, int32_t /*padCo
     Reset();
     FileCallScope scope(*this, false);
     const size_t blockSize = size_t(cipher.GetBlockSize());
-    unsigned char* in = m_inChunk.get();
-    unsigned char* out = m_outChunk.get();
+    const size_t bytes = CallBytes(length, 0, blockSize);
+    unsigned char* in = Reserve(m_inChunk, bytes);
+    unsigned char* out = Reserve(m_outChunk, bytes);
     uint64_t offset = 0;
     while (offset < length) {
         if (offset > 0) ThrowIfStopped();
@@ -26,8 +27,8 @@ bool ECBMode::DecryptFile(IBlockCipher& cipher, uint64_t length, int32_t /*padCo
         if (n == 0) break;
         size_t whole = RoundUpToBlock(n, blockSize);
         std::memset(in + n, 0, whole - n);
-        m_inUsed = std::max(m_inUsed, whole);
-        m_outUsed = std::max(m_outUsed, whole);
+        m_inChunk.used = std::max(m_inChunk.used, whole);
+        m_outChunk.used = std::max(m_outChunk.used, whole);
         cipher.Decrypt(in, out, uint32_t(whole));
         destination.Write(out, n);
         offset += n;

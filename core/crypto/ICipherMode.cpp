@@ -1,6 +1,7 @@
 #include "core/crypto/ICipherMode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,24 +18,9 @@
 
 namespace Tresora::Security {
 
-namespace {
-
-unsigned char* AllocateChunk() {
-    // calloc hands out fresh zero pages for a buffer this size, without touching them.
-    auto* p = static_cast<unsigned char*>(std::calloc(ICipherMode::kChunkSize, 1));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
 void ICipherMode::FreeDeleter::operator()(unsigned char* p) const { std::free(p); }
 
-ICipherMode::ICipherMode(int32_t blockSize)
-    : m_blockSize(blockSize),
-      m_outChunk(AllocateChunk()),
-      m_inChunk(AllocateChunk()),
-      m_thirdChunk(AllocateChunk()) {}
+ICipherMode::ICipherMode(int32_t blockSize) : m_blockSize(blockSize) {}
 
 ICipherMode::~ICipherMode() {
     WipeChunks();
@@ -42,12 +28,32 @@ ICipherMode::~ICipherMode() {
 }
 
 void ICipherMode::WipeChunks() {
-    Platform::SecureWipe(m_inChunk.get(), m_inUsed);
-    Platform::SecureWipe(m_outChunk.get(), m_outUsed);
-    Platform::SecureWipe(m_thirdChunk.get(), m_thirdUsed);
-    m_inUsed = 0;
-    m_outUsed = 0;
-    m_thirdUsed = 0;
+    for (Chunk* c : {&m_inChunk, &m_outChunk, &m_thirdChunk}) {
+        Platform::SecureWipe(c->data.get(), c->used);
+        c->used = 0;
+    }
+}
+
+size_t ICipherMode::CallBytes(uint64_t length, int32_t padCount, size_t blockSize) const {
+    const uint64_t chunk = uint64_t(m_chunkSize);
+    const uint64_t body = std::min(length, chunk) + uint64_t(std::max(padCount, 0));
+    return RoundUpToBlock(size_t(std::min(body, chunk)), blockSize);
+}
+
+unsigned char* ICipherMode::Reserve(Chunk& chunk, size_t bytes) {
+    if (chunk.data && chunk.capacity >= bytes) return chunk.data.get();
+    Platform::SecureWipe(chunk.data.get(), chunk.used);
+    chunk.data.reset();
+    chunk.capacity = 0;
+    chunk.used = 0;
+    // Grown in powers of two from 64 KiB, so a run of growing files allocates a few times;
+    // calloc hands out fresh zero pages for a large buffer without touching them.
+    const size_t capacity = std::min(size_t(kChunkSize), std::bit_ceil(std::max(bytes, size_t{65536})));
+    auto* p = static_cast<unsigned char*>(std::calloc(capacity, 1));
+    if (!p) throw std::bad_alloc();
+    chunk.data.reset(p);
+    chunk.capacity = capacity;
+    return p;
 }
 
 void ICipherMode::Reset() {
@@ -56,10 +62,10 @@ void ICipherMode::Reset() {
 }
 
 size_t ICipherMode::ReadChunk(CFile& source, size_t count) {
-    count = std::min(count, size_t(m_chunkSize));
+    count = std::min(count, m_inChunk.capacity);
     // Marked first: a read that fails half-way has still filled part of the buffer.
-    m_inUsed = std::max(m_inUsed, count);
-    return source.Read(m_inChunk.get(), count);
+    m_inChunk.used = std::max(m_inChunk.used, count);
+    return source.Read(m_inChunk.data.get(), count);
 }
 
 void ICipherMode::StartChunkIo(std::optional<ChunkIo>& io, CFile& source,

@@ -1,10 +1,10 @@
 #pragma once
 // A cipher mode runs a keyed block cipher over a file body or a short text. CBCMode serves
 // every file of format version 3 and later and is the only mode that encrypts; ECBMode only
-// decrypts files of versions 1 and 2. Files go through 5 MiB chunk buffers allocated once per
-// mode object: two for a body of one chunk, three taking turns for a longer one, which is read
-// ahead and written behind on two threads of its own (ChunkIo) while the caller's thread runs
-// the cipher.
+// decrypts files of versions 1 and 2. Files go through chunk buffers of at most 5 MiB, each
+// allocated when a call first needs it and only as large as the largest call has needed: two
+// for a body of one chunk, three taking turns for a longer one, which is read ahead and written
+// behind on two threads of its own (ChunkIo) while the caller's thread runs the cipher.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,10 +63,22 @@ protected:
         void operator()(unsigned char* p) const;
     };
     using ChunkBuffer = std::unique_ptr<unsigned char[], FreeDeleter>;
+    // A chunk buffer; every byte past used is zero.
+    struct Chunk {
+        ChunkBuffer data;
+        size_t capacity = 0;
+        size_t used = 0;  // high-water mark: what a wipe has to zero
+    };
 
     // Decrypts whole blocks of a name; the mode decides how blocks chain.
     virtual void DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv,
                                    unsigned char* data, size_t length) = 0;
+    // The bytes a call of length bytes (padCount more appended to its last chunk) needs in each
+    // buffer it uses: its body rounded up to whole blocks, at most one chunk.
+    size_t CallBytes(uint64_t length, int32_t padCount, size_t blockSize) const;
+    // Makes chunk hold at least bytes (at most one chunk), wiping what it held when it has to
+    // grow; returns its data.
+    static unsigned char* Reserve(Chunk& chunk, size_t bytes);
     // Reads up to count bytes into the input chunk; fewer only at the end of the source.
     size_t ReadChunk(CFile& source, size_t count);
     // The reading and writing threads for a body longer than one chunk; empty when they
@@ -109,15 +121,12 @@ protected:
 
     int32_t m_blockSize;
     unsigned char m_previous[16] = {};  // the previous ciphertext block of the chain
-    ChunkBuffer m_outChunk;
-    ChunkBuffer m_inChunk;
-    ChunkBuffer m_thirdChunk;  // with the other two, the turns of a body of several chunks
+    Chunk m_outChunk;
+    Chunk m_inChunk;
+    Chunk m_thirdChunk;  // with the other two, the turns of a body of several chunks
     int32_t m_chunkSize = kChunkSize;
     Tresora::UI::ProgressItem* m_progress = nullptr;
     Tresora::StopCheck m_stop;
-    size_t m_inUsed = 0;   // high-water marks of the chunk buffers: what a wipe has to zero
-    size_t m_outUsed = 0;
-    size_t m_thirdUsed = 0;
 };
 
 }  // namespace Tresora::Security

@@ -62,13 +62,28 @@ bool CSADirRead::ClearLibrary() {
     return ClearFiles();
 }
 
+SharedText CSADirRead::SharedTypeName(std::string_view name) {
+    auto it = m_typeNames.find(name);
+    if (it == m_typeNames.end()) {
+        SharedText text(name);
+        it = m_typeNames.emplace(text.view(), text).first;
+    }
+    return it->second;
+}
+
 bool CSADirRead::addFile(CSAFileEntry entry) {
+    if (!entry.typeName.empty()) {
+        auto it = m_typeNames.find(entry.typeName.view());
+        if (it == m_typeNames.end() || !it->second.SharesWith(entry.typeName))
+            entry.typeName = SharedTypeName(entry.typeName);
+    }
     m_projectSize += entry.size;
     m_files.push_back(std::move(entry));
     return true;
 }
 
 bool CSADirRead::addFileToLibrary(CSAFileEntry entry, CString folderKey) {
+    if (!entry.typeName.empty()) entry.typeName = SharedTypeName(entry.typeName);
     m_library[folderKey].push_back(entry);
     return addFile(std::move(entry));
 }
@@ -229,8 +244,9 @@ void CSADirRead::moveFilesToNewLibrary(const PathKeyList& fromKeysAndPaths, cons
         p->second.erase(p->second.begin());
     }
     FileList& target = m_library[toKey];
+    const SharedText key(toKey);  // one text for every entry that moves
     for (auto& e : arriving) {
-        e.folderKey = toKey;
+        e.folderKey = key;
         target.push_back(std::move(e));
     }
     // Each path retargets its first match in the other lists, however often it was asked for.
@@ -239,7 +255,7 @@ void CSADirRead::moveFilesToNewLibrary(const PathKeyList& fromKeysAndPaths, cons
         if (!all.index.count(path)) all.Add(path);
     for (FileList* list : {&m_favourites, &m_libraryWithFilter, &m_files}) {
         all.Walk(*list, [&](CSAFileEntry& e) {
-            e.folderKey = toKey;
+            e.folderKey = key;
             return false;
         });
     }

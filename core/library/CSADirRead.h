@@ -8,9 +8,12 @@
 // a folder key that is not in the library never creates it.
 #include <cstdint>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/library/SharedText.h"
 #include "platform/CString.h"
 
 class CSADirRead {
@@ -23,7 +26,9 @@ public:
         AttrDirectory = 0x10,  // a folder
     };
 
-    // One library entry; a value type.
+    // One library entry; a value type. Its texts are shared by its copies (the same entry in
+    // Files() and in its folder, the favourites and a search result): a copy costs no
+    // characters, and a load files one folder key and one type name for all its entries.
     class CSAFileEntry {
     public:
         CSAFileEntry() = default;
@@ -33,16 +38,15 @@ public:
         // Orders entries by path descending: true when this path compares greater.
         bool operator<(const CSAFileEntry& other) const { return path > other.path; }
 
-        CString path;
-        CString name;
-        bool isDirectory = false;
-        uint32_t attributes = 0;
+        SharedText path;
+        SharedText name;
+        SharedText folderKey;
+        SharedText typeName;
         uint64_t size = 0;
-        uint32_t reserved = 0;
-        CString folderKey;
+        uint32_t attributes = 0;
+        bool isDirectory = false;
         bool favourite = false;
         bool encrypted = false;
-        CString typeName;
     };
 
     using FileList = std::vector<CSAFileEntry>;
@@ -53,6 +57,7 @@ public:
 
     // Every entry of the library once, whatever its folder.
     FileList& Files() { return m_files; }
+    const FileList& Files() const { return m_files; }
     LibraryMap& Library() { return m_library; }
     FileList& Favourites() { return m_favourites; }
     FileList& LibraryWithFilter() { return m_libraryWithFilter; }
@@ -67,7 +72,11 @@ public:
     // Empties the library and every list derived from it.
     bool ClearLibrary();
 
+    // Adds the entry to Files(); its type name becomes the one text of that name the library
+    // holds.
     bool addFile(CSAFileEntry entry);
+    // The library's one text of a type name.
+    SharedText SharedTypeName(std::string_view name);
     bool addFileToLibrary(CSAFileEntry entry, CString folderKey);
 
     bool removeFile(CString path);
@@ -95,4 +104,5 @@ private:
     FileList m_favourites;
     FileList m_libraryWithFilter;
     uint64_t m_projectSize = 0;
+    std::unordered_map<std::string_view, SharedText> m_typeNames;  // keys view the values
 };

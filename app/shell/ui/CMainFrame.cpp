@@ -114,6 +114,8 @@ public:
         return m_frame.m_pane && m_frame.m_pane->HasFolder(key);
     }
     CString GetSelectedFolderKey() override { return m_frame.GetSelectedFolderKey(); }
+    bool PostsTasks() const override { return true; }
+    void PostTask(std::function<void()> task) override { m_frame.CallAfter(std::move(task)); }
     void ShowChangePasswordButton(bool show) override { m_frame.ShowChangePasswordButton(show); }
     void ShowNewVersionButton() override { m_frame.ShowNewVersionButton(); }
     void RefreshCloudFolders(bool existingOnly) override {

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/library/FolderTreeModel.h"
 #include "app/library/LibraryStore.h"
@@ -182,6 +184,91 @@ TEST_F(LibraryLoad, MissingCloudAndBadPathsTable) {
     EXPECT_EQ(first.size, 10u);
     EXPECT_TRUE(first.encrypted);
     EXPECT_EQ(first.typeName, "T2P file");
+}
+
+// Counts the looks at the disk, from every thread of a check.
+struct CountingEnv : LibraryEnv {
+    int Lstat(const char* p, struct stat& st) const override {
+        ++looks;
+        return LibraryEnv::Lstat(p, st);
+    }
+    mutable std::atomic<size_t> looks{0};
+};
+
+TEST_F(LibraryLoad, EveryRecordIsListedBeforeAnyFileIsLookedAtAndTheCheckDropsTheMissing) {
+    // Enough records for the check to run on several threads; runs of folders interleaved,
+    // every third file gone and one folder left with none. The model may change while the
+    // check runs on its own thread: an entry removed, one added.
+    const struct {
+        size_t n;
+        bool changed;
+    } cases[] = {{5, false}, {20000, false}, {20000, true}};
+    for (const auto& [n, changed] : cases) {
+        SCOPED_TRACE(testing::Message() << n << (changed ? " changed" : ""));
+        CSADirRead saved;
+        for (size_t i = 0; i < n; ++i) {
+            const CString p = dir / ("f" + std::to_string(i));
+            const CString key = i == 1 ? CString("only gone") : "K" + std::to_string(i / 7 % 3);
+            if (i % 3 != 1) WriteFile(p, std::string(i % 5, 'x'));
+            Add(saved, p, key);
+        }
+        // The file holds the records folder by folder.
+        std::vector<CString> all, missing;
+        std::map<CString, std::vector<CString>> kept;
+        for (const auto& [key, entries] : saved.Library()) {
+            for (const auto& e : entries) {
+                all.push_back(e.path);
+                if (fs::exists(e.path.view())) kept[key].push_back(e.path);
+                else missing.push_back(e.path);
+            }
+        }
+        LibraryStore store;
+        ASSERT_EQ(store.Save(path, saved), 0);
+
+        CountingEnv env;
+        CSADirRead loaded;
+        LibraryLoadResult r = store.BeginLoad(path, loaded);
+        EXPECT_EQ(env.looks, 0u);
+        EXPECT_EQ(r.status, LibraryLoadResult::Status::Loaded);
+        std::vector<CString> listed;
+        for (const auto& e : loaded.Files()) listed.push_back(e.path);
+        EXPECT_EQ(listed, all);
+        EXPECT_EQ(loaded.Library().count("only gone"), 1u);
+
+        std::thread check([&] { store.CheckFiles(env); });
+        if (changed) {
+            ASSERT_TRUE(loaded.removeLibraryFile(kept["K1"].front(), "K1"));
+            kept["K1"].erase(kept["K1"].begin());
+            const CString added = dir / "added";
+            WriteFile(added, "abc");
+            Entry e = MakeEntry(added, "K0");
+            e.size = 3;
+            loaded.addFileToLibrary(e, "K0");
+            kept["K0"].push_back(added);
+        }
+        check.join();
+        store.EndLoad(loaded, env, r);
+        EXPECT_EQ(env.looks, n);
+        EXPECT_EQ(r.missing, missing);
+        EXPECT_EQ(r.added, n - missing.size());
+        ASSERT_EQ(loaded.Files().size(), n - missing.size());
+        EXPECT_EQ(loaded.Library().count("only gone"), 0u);
+        ASSERT_EQ(loaded.Library().size(), kept.size());
+        for (const auto& [key, paths] : kept) {
+            const auto& folder = loaded.Library()[key];
+            ASSERT_EQ(folder.size(), paths.size()) << key;
+            for (size_t k = 0; k < paths.size(); ++k) {
+                EXPECT_EQ(folder[k].path, paths[k]);
+                EXPECT_EQ(folder[k].size, ReadFile(paths[k]).size());
+            }
+        }
+        for (const auto& e : loaded.Files()) ASSERT_EQ(e.size, ReadFile(e.path).size()) << e.path;
+        uint64_t total = 0;
+        for (const auto& e : loaded.Files()) total += e.size;
+        EXPECT_EQ(loaded.runningSize(), total);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+    }
 }
 
 TEST_F(LibraryLoad, SizeKeepsAllSixtyFourBits) {

@@ -1,7 +1,9 @@
 // Folders, sorting, favourites, row drags and files dropped on the window; loading and saving.
 #include <unistd.h>
 
+#include "app/library/AccountLibraryFiles.h"
 #include "core/shred/ShredSessionList.h"
+#include "core/util/FormatFileSize.h"
 #include "tests/app/library/ViewFakes.h"
 
 namespace ViewTest {
@@ -195,6 +197,51 @@ TEST_F(Navigation, MissingFilesAreReportedAndTheLibraryRewritten) {
               "1 files are missing from your computer and have not been added to your library.");
     EXPECT_EQ(shell.summaries[0].rows[0].reason, "Missing file");
     EXPECT_EQ(store.saves, saves + 1);
+}
+
+TEST_F(Navigation, RowsShowBeforeTheFilesAreLookedAtAndTheMissingGoWhenTheCheckIsDone) {
+    const CString kept = MakeFile("docs/kept.t2p", std::string(5000, 'k')), gone = dir / "docs/gone.t2p";
+    Put(kept, "Work");
+    Put(gone, "Work");
+    AccountLibraryFiles files(dir.path());
+    ASSERT_EQ(files.LibraryPath(), view.LibraryPath());
+    ASSERT_TRUE(files.Save(files.LibraryPath(), view.Model()));
+    AttachSeams(&timer, nullptr, nullptr, &files);
+    frame.postsTasks = true;
+    frame.selectedKey = "Work";
+    // Both rows at once, the view busy while the files are looked at beside it; then the
+    // missing row goes, with its summary and a save. Closing during a check ends it first,
+    // and its late task does nothing more.
+    for (bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst);
+        CSADirRead both;
+        for (const CString& p : {kept, gone}) {
+            Entry e;
+            e.path = p;
+            both.addFileToLibrary(e, "Work");
+        }
+        ASSERT_TRUE(files.Save(files.LibraryPath(), both));
+        shell.summaries.clear();
+        view.ReadLibrary(view.LibraryPath());
+        EXPECT_EQ(Shown(), (std::vector<CString>{kept, gone}));
+        EXPECT_EQ(list.count, 2u);
+        EXPECT_TRUE(view.IsBusy());
+        EXPECT_TRUE(shell.summaries.empty());
+        if (closeFirst) view.SaveOnExit();
+        frame.RunPostedTask();
+        EXPECT_FALSE(view.IsBusy());
+        EXPECT_TRUE(view.LibraryLoaded());
+        EXPECT_EQ(Shown(), std::vector<CString>{kept});
+        EXPECT_EQ(list.count, 1u);
+        EXPECT_EQ(view.Model().Files()[0].size, 5000u);
+        EXPECT_EQ(frame.panes[1], "Size (" + FormatFileSize(5000) + ")");
+        ASSERT_EQ(shell.summaries.size(), 1u);
+        ASSERT_EQ(shell.summaries[0].rows.size(), 1u);
+        EXPECT_EQ(shell.summaries[0].rows[0].name, gone);
+        CSADirRead saved;
+        LibraryStore().Load(files.LibraryPath(), saved);
+        EXPECT_EQ(saved.Files().size(), 1u);
+    }
 }
 
 TEST_F(Navigation, AnUnreadableLibraryIsNeverOverwrittenAndAbsentOneLeavesSearchOff) {

@@ -2,9 +2,12 @@
 // Recording stand-ins for every seam of the library view, and a fixture that wires them.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +59,21 @@ public:
     void ShowNewVersionButton() override { ++newVersionShown; }
     void RefreshCloudFolders(bool) override { log.push_back("cloud"); }
     void Close() override {}
+    bool PostsTasks() const override { return postsTasks; }
+    void PostTask(std::function<void()> task) override {
+        std::lock_guard<std::mutex> lock(tasksMutex);
+        tasks.push_back(std::move(task));
+        taskPosted.notify_all();
+    }
+    // Waits until a task is posted, then runs it on this thread.
+    void RunPostedTask() {
+        std::unique_lock<std::mutex> lock(tasksMutex);
+        taskPosted.wait(lock, [this] { return !tasks.empty(); });
+        std::function<void()> task = std::move(tasks.front());
+        tasks.pop_front();
+        lock.unlock();
+        task();
+    }
 
     std::map<int, CString> panes;
     CString label;
@@ -71,6 +89,10 @@ public:
     std::set<CString> cloud;
     CString selectedKey;
     int newVersionShown = 0;
+    bool postsTasks = false;
+    std::mutex tasksMutex;
+    std::condition_variable taskPosted;
+    std::deque<std::function<void()>> tasks;
 };
 
 class FakeList : public ListHost {
@@ -220,7 +242,7 @@ protected:
     // Attaches every fake, with inactivityTimer as the view's timer (and a window's list and
     // header bar in place of the fakes when given).
     void AttachSeams(InactivityTimer* inactivityTimer, ListHost* rows = nullptr,
-                     HeaderBar* bar = nullptr) {
+                     HeaderBar* bar = nullptr, LibraryPersistence* files = nullptr) {
         LibraryController::Seams s;
         s.frame = &frame;
         s.list = rows ? rows : &list;
@@ -231,7 +253,7 @@ protected:
         s.timer = inactivityTimer;
         s.clock = &clock;
         s.launcher = &launcher;
-        s.store = &store;
+        s.store = files ? files : &store;
         view.Attach(s);
     }
 

@@ -80,6 +80,7 @@ void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
     wxTheApp->SetTopWindow(w.frame);
     w.frame->Show();
     w.frame->GetMainView()->ReloadLibrary();
+    w.host->Controller().FinishLoad();  // the files are looked at beside the window
     TestSupport::RunPendingEvents();
 }
 
@@ -376,6 +377,7 @@ TEST(LibraryWindow, RestoreReloadsTheTreeThenTheLibrary) {
         int OnInvoked(BackupRestoreDlg*) const override { return wxID_OK; }
     };
     wxTEST_DIALOG(w.host->ShowRestoreDialog(), Restored());
+    w.host->Controller().FinishLoad();
     EXPECT_TRUE(w.frame->GetLibraryFrame().HasFolder(key));
     EXPECT_TRUE(w.host->Controller().Model().findFileInList(dir / "old.t2p"));
     EXPECT_TRUE(w.host->Lock()->Timer().IsRunning());

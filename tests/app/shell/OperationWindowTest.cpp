@@ -255,6 +255,7 @@ protected:
         host->AttachOperations(frame, [this] { return std::make_unique<FileBar>(bar); });
         frame->Show();
         frame->GetMainView()->ReloadLibrary();
+        host->Controller().FinishLoad();  // the files are looked at beside the window
         TestSupport::RunPendingEvents();
     }
 

@@ -2,6 +2,7 @@
 // and the name format, checked against OpenSSL.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -51,8 +52,9 @@ class InspectableCBC : public CBCMode {
 public:
     using CBCMode::CBCMode;
     bool ChunksAreZero() const {
-        for (size_t i = 0; i < kChunk; ++i)
-            if (m_inChunk[i] || m_outChunk[i] || m_thirdChunk[i]) return false;
+        for (const Chunk* c : {&m_inChunk, &m_outChunk, &m_thirdChunk})
+            if (std::any_of(c->data.get(), c->data.get() + c->capacity, [](unsigned char b) { return b; }))
+                return false;
         return true;
     }
 };
@@ -118,6 +120,25 @@ TEST_F(CipherModeTest, FilesOfEverySizeClassMatchOpenSsl) {
         ASSERT_EQ(back, Padded(plain)) << size;
         EXPECT_TRUE(mode.ChunksAreZero()) << size;
     }
+}
+
+TEST_F(CipherModeTest, BuffersGrowOnlyToWhatTheCallsNeed) {
+    // What the heap has handed out and not taken back, mapped blocks included.
+    auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    std::mt19937 rng(31);
+    const Bytes small = RandomData(rng, 4096), large = RandomData(rng, 2 * kChunk + 1);
+    Bytes out;
+    const size_t before = heapInUse();
+    InspectableCBC mode(16);
+    ASSERT_TRUE(Run(mode, aes, true, small, small.size(), 0, out));
+    ASSERT_TRUE(Run(mode, aes, false, out, out.size(), 0, out));
+    EXPECT_LT(heapInUse() - before, kChunk / 8) << "a 4 KiB file";
+    ASSERT_TRUE(Run(mode, aes, true, large, large.size(), 15, out));
+    EXPECT_GE(heapInUse() - before, 3 * kChunk + out.capacity()) << "a body of three chunks";
+    EXPECT_TRUE(mode.ChunksAreZero());
 }
 
 TEST_F(CipherModeTest, BlowfishFilesChainOverEightByteBlocksWithSixteenBytePadding) {
