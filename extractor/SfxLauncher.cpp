@@ -145,7 +145,8 @@ std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
             record.bundleSize > uint64_t(st.st_size) - record.bundleOffset)
             return {};
         bundle.resize(size_t(record.bundleSize));
-        if (!Tresora::Platform::ReadFullyAt(fd.Get(), record.bundleOffset, bundle.data(), bundle.size()))
+        if (!Tresora::Platform::ReadFullyAt(fd.Get(), record.bundleOffset, bundle.data(),
+                                            bundle.size()))
             return {};
     }
     // The first stage needs nothing but the C library: the check is xz's own CRC-64, which
@@ -170,7 +171,8 @@ void SweepStaleFolders(const CString& runtime) {
     const int root = ::dirfd(folder.get());
     while (const dirent* e = ::readdir(folder.get())) {
         if (std::strncmp(e->d_name, "Extractor-", 10) != 0) continue;
-        const UniqueFd held(::openat(root, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd held(
+            ::openat(root, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!held) continue;
         const int fd = held.Get();
         struct stat st;

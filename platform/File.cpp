@@ -111,7 +111,8 @@ void CFile::ReadExact(void* buf, size_t count) {
 }
 
 void CFile::Write(const void* buf, size_t count) {
-    const off_t start = m_writeBehind && count >= kWriteBehindBytes ? ::lseek(m_fd.Get(), 0, SEEK_CUR) : -1;
+    const off_t start =
+        m_writeBehind && count >= kWriteBehindBytes ? ::lseek(m_fd.Get(), 0, SEEK_CUR) : -1;
     size_t done = 0;
     const char* p = static_cast<const char*>(buf);
     const size_t piece = m_writeBehind ? kStreamPiece : count;

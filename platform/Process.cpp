@@ -89,7 +89,8 @@ bool CProcess::Start(const std::vector<CString>& argv, const Options& options) {
         posix_spawn_file_actions_adddup2(&s.actions, inRead.Get(), STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&s.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options.pipeStdout) posix_spawn_file_actions_adddup2(&s.actions, outWrite.Get(), STDOUT_FILENO);
+    if (options.pipeStdout)
+        posix_spawn_file_actions_adddup2(&s.actions, outWrite.Get(), STDOUT_FILENO);
     // Nothing of ours beyond the standard descriptors reaches the child.
     posix_spawn_file_actions_addclosefrom_np(&s.actions, STDERR_FILENO + 1);
     if (!options.workingFolder.empty())

@@ -54,7 +54,8 @@ bool EditWorkFolder::Create(CString& error, const CString& parentIn) {
             error = CFileException(CFileException::CauseFromErrno(errno), errno, path).what();
             return false;
         }
-        Platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Platform::UniqueFd fd(
+            ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd || !TryFlock(fd.Get())) {
             int err = errno;
             fd.Reset();
@@ -84,7 +85,8 @@ void EditWorkFolder::Release() {
 
 bool EditWorkFolder::IsLocked(const CString& path) {
     // Closing the probe's descriptor also lets go of a lock the probe took.
-    const Platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Platform::UniqueFd fd(
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     return fd && !TryFlock(fd.Get()) && errno == EWOULDBLOCK;
 }
 

@@ -53,7 +53,8 @@ bool Holds(const CString& encrypted, const CString& password, const CString& pla
 // and its folder are synced before the source goes.
 bool MadeDurable(const CString& path) {
     const Platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    return fd && ::fsync(fd.Get()) == 0 && Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(path));
+    return fd && ::fsync(fd.Get()) == 0 &&
+           Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(path));
 }
 
 }  // namespace

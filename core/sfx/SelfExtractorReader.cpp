@@ -186,7 +186,8 @@ SfxResult CSelfExtractor::ExtractEntry(CFile& archive, int index, const CString&
         const CString part = relative.substr(start, slash - start);
         if (::mkdirat(folder.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
             return SfxOutputFailed;
-        folder.Reset(::openat(folder.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder.Reset(
+            ::openat(folder.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder) return SfxOutputFailed;
         folderPath += (folderPath == "/" ? "" : "/") + part;
     }
