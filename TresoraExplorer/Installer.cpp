@@ -15,6 +15,7 @@
 #include "platform/File.h"
 #include "platform/PathParts.h"
 #include "platform/Process.h"
+#include "platform/UniqueFd.h"
 #include "platform/XdgFolders.h"
 
 namespace Tresora::Explorer {
@@ -579,22 +580,20 @@ std::vector<ThunarAction> ThunarActions(MenuModel& model) {
 // The whole of a regular file, up to one byte past the size limit; a FIFO or device is
 // refused without waiting on it.
 bool ReadWholeFile(const CString& path, CString& text, CString& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const Platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = fd < 0 ? "it could not be opened" : "it is not a regular file";
-        if (fd >= 0) close(fd);
+    if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = !fd ? "it could not be opened" : "it is not a regular file";
         return false;
     }
     char buf[65536];
     ssize_t n = 0;
-    while (text.size() <= kMaxUcaSize && (n = read(fd, buf, sizeof buf)) != 0) {
+    while (text.size() <= kMaxUcaSize && (n = read(fd.Get(), buf, sizeof buf)) != 0) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         text.append(buf, static_cast<size_t>(n));
     }
     const bool ok = n >= 0;
-    close(fd);
     if (!ok) error = "it could not be read";
     else if (text.size() > kMaxUcaSize) error = "it is larger than 16 MiB";
     return ok && text.size() <= kMaxUcaSize;

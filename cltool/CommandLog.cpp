@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/File.h"
+#include "platform/UniqueFd.h"
 #include "platform/XdgFolders.h"
 
 namespace {
@@ -55,19 +56,19 @@ void CommandLog::WriteLine(const CString& text) {
     m_pendingLine = text + "\n";
     if (m_failed || !Resolve()) return;
     // Never through a link, never a FIFO or device that happens to carry the name.
-    int fd = ::open(m_path.c_str(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return Fail(m_path, errno);
+    Tresora::Platform::UniqueFd fd(::open(
+        m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd) return Fail(m_path, errno);
     struct stat st;
     int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
+    if (::fstat(fd.Get(), &st) != 0) err = errno;
     else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) err = EPERM;
-    else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) err = errno;
+    else if ((st.st_mode & 077) != 0 && ::fchmod(fd.Get(), 0600) != 0) err = errno;
     // One write per entry, so that runs at the same time interleave whole lines.
     const char* p = m_pendingLine.data();
     size_t left = m_pendingLine.size();
     while (err == 0 && left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = ::write(fd.Get(), p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             err = errno;
@@ -76,7 +77,7 @@ void CommandLog::WriteLine(const CString& text) {
             left -= size_t(n);
         }
     }
-    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (!fd.Close() && err == 0) err = errno;
     if (err) Fail(m_path, err);
 }
 

@@ -31,10 +31,13 @@
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Secret.h"
+#include "platform/UniqueFd.h"
 
 using Tresora::Utils::SfxBundleRecord;
 using Tresora::Utils::SfxPayloadFile;
 using Tresora::Utils::SfxPayloadKind;
+using Tresora::Platform::UniqueDir;
+using Tresora::Platform::UniqueFd;
 
 extern char** environ;
 
@@ -134,16 +137,18 @@ bool OlderVersion(const char* have, const char* need) {
 // The bundle of this file, checked against its CRC-64 and unpacked; empty when it is missing,
 // cut short or damaged.
 std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
-    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st;
     std::vector<unsigned char> bundle;
-    const bool read = ::fstat(fd, &st) == 0 && record.bundleOffset <= uint64_t(st.st_size) &&
-                      record.bundleSize <= uint64_t(st.st_size) - record.bundleOffset &&
-                      (bundle.resize(size_t(record.bundleSize)), true) &&
-                      Tresora::Platform::ReadFullyAt(fd, record.bundleOffset, bundle.data(), bundle.size());
-    ::close(fd);
-    if (!read) return {};
+    {
+        const UniqueFd fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+        struct stat st;
+        if (!fd || ::fstat(fd.Get(), &st) != 0 || record.bundleOffset > uint64_t(st.st_size) ||
+            record.bundleSize > uint64_t(st.st_size) - record.bundleOffset)
+            return {};
+        bundle.resize(size_t(record.bundleSize));
+        if (!Tresora::Platform::ReadFullyAt(fd.Get(), record.bundleOffset, bundle.data(),
+                                            bundle.size()))
+            return {};
+    }
     // The first stage needs nothing but the C library: the check is xz's own CRC-64, which
     // tells damage, the only thing a check here can tell (whoever can change the bundle can
     // change this program too).
@@ -161,24 +166,22 @@ std::vector<unsigned char> UnpackBundle(const SfxBundleRecord& record) {
 // Removes the unpack folders in runtime that no run holds any more (one killed while it
 // unpacked): a run holds a lock on its folder from its making to its removal.
 void SweepStaleFolders(const CString& runtime) {
-    DIR* folder = ::opendir(runtime.c_str());
+    const UniqueDir folder(::opendir(runtime.c_str()));
     if (!folder) return;
-    const int root = ::dirfd(folder);
-    while (const dirent* e = ::readdir(folder)) {
+    const int root = ::dirfd(folder.get());
+    while (const dirent* e = ::readdir(folder.get())) {
         if (std::strncmp(e->d_name, "Extractor-", 10) != 0) continue;
-        const int fd = ::openat(root, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
+        const UniqueFd held(
+            ::openat(root, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!held) continue;
+        const int fd = held.Get();
         struct stat st;
         if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (DIR* stale = ::fdopendir(::dup(fd))) {
-                while (const dirent* f = ::readdir(stale)) ::unlinkat(fd, f->d_name, 0);
-                ::closedir(stale);
-            }
+            if (const UniqueDir stale = Tresora::Platform::OpenDirOf(UniqueFd(::dup(fd))))
+                while (const dirent* f = ::readdir(stale.get())) ::unlinkat(fd, f->d_name, 0);
             ::unlinkat(root, e->d_name, AT_REMOVEDIR);
         }
-        ::close(fd);
     }
-    ::closedir(folder);
 }
 
 // A fresh folder of this run's own inside the private runtime folder, removed with everything
@@ -186,9 +189,9 @@ void SweepStaleFolders(const CString& runtime) {
 class UnpackFolder {
 public:
     ~UnpackFolder() {
-        if (m_fd < 0) return;
-        for (const CString& name : m_files) ::unlinkat(m_fd, name.c_str(), 0);
-        ::close(m_fd);
+        if (!m_fd) return;
+        for (const CString& name : m_files) ::unlinkat(m_fd.Get(), name.c_str(), 0);
+        m_fd.Reset();
         ::rmdir(m_path.c_str());
     }
     // False, with why, when the private runtime folder is refused or the folder cannot be made.
@@ -205,22 +208,20 @@ public:
         }
         SweepStaleFolders(runtime);
         struct stat st;
-        for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 16 && !m_fd; ++attempt) {
             const CString path = runtime + "/Extractor-" + Tresora::Platform::RandomHex(16);
             if (::mkdir(path.c_str(), 0700) != 0) {
                 if (errno == EEXIST) continue;
                 break;
             }
             m_path = path;
-            m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            m_fd.Reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             // Another run's sweep may have taken it between its making and the lock.
-            if (m_fd >= 0 && (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_fd, &st) != 0 ||
-                              st.st_nlink == 0)) {
-                ::close(m_fd);
-                m_fd = -1;
-            }
+            if (m_fd && (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) != 0 ||
+                         ::fstat(m_fd.Get(), &st) != 0 || st.st_nlink == 0))
+                m_fd.Reset();
         }
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid() ||
+        if (!m_fd || ::fstat(m_fd.Get(), &st) != 0 || st.st_uid != ::geteuid() ||
             (st.st_mode & 077) != 0) {
             why = "a private folder for its libraries cannot be made in " + runtime + ": " +
                   std::strerror(errno ? errno : EPERM) + ".";
@@ -231,17 +232,17 @@ public:
     // Writes a fresh file of this folder; its full path, or empty when it cannot be written.
     CString Write(const SfxPayloadFile& file) {
         const CString name(file.name, file.nameLength);
-        const int out = ::openat(m_fd, name.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0500);
-        if (out < 0) return CString();
+        UniqueFd out(::openat(m_fd.Get(), name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0500));
+        if (!out) return CString();
         m_files.push_back(name);
-        const bool written = Tresora::Platform::WriteFully(out, file.data, size_t(file.size));
-        if (::close(out) != 0 || !written) return CString();
+        const bool written = Tresora::Platform::WriteFully(out.Get(), file.data, size_t(file.size));
+        if (!out.Close() || !written) return CString();
         return m_path + "/" + name;
     }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
     CString m_path;
     std::vector<CString> m_files;
 };

@@ -53,16 +53,16 @@ AtomicFileWriter::AtomicFileWriter(CString finalPath, unsigned permissions)
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_file = CreateUniqueFile(folder, prefix, kTempHexChars, suffix, m_tempPath, permissions);
         // Held by a descriptor of its own, so the lock outlives the file's Close in Commit.
-        m_lockFd = ::dup(m_file.GetHandle());
-        if (m_lockFd < 0) {
+        m_lockFd.Reset(::dup(m_file.GetHandle()));
+        if (!m_lockFd) {
             const int err = errno;
             Discard();
             throw CFileException(CFileException::CauseFromErrno(err), err, m_tempPath);
         }
-        if (HoldTemporary(m_lockFd)) return;
+        if (HoldTemporary(m_lockFd.Get())) return;
         // A sweep of another writer took it for a stale one: make another.
         m_file.Abort();
-        ReleaseLock();
+        m_lockFd.Reset();
     }
     m_done = true;
     throw CFileException(CFileException::other, EEXIST, m_tempPath);
@@ -70,17 +70,12 @@ AtomicFileWriter::AtomicFileWriter(CString finalPath, unsigned permissions)
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-void AtomicFileWriter::ReleaseLock() noexcept {
-    if (m_lockFd >= 0) ::close(m_lockFd);
-    m_lockFd = -1;
-}
-
 void AtomicFileWriter::Discard() noexcept {
     if (m_done) return;
     m_done = true;
     m_file.Abort();
     if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
-    ReleaseLock();
+    m_lockFd.Reset();
 }
 
 void AtomicFileWriter::Commit(Mode mode) {
@@ -101,7 +96,7 @@ void AtomicFileWriter::Commit(Mode mode) {
         throw;
     }
     m_done = true;
-    ReleaseLock();
+    m_lockFd.Reset();
     if (!SyncFolder(FolderOf(m_finalPath)))
         throw CFileException(CFileException::CauseFromErrno(errno), errno, m_finalPath);
 }

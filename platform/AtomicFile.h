@@ -32,12 +32,10 @@ public:
     void Discard() noexcept;
 
 private:
-    void ReleaseLock() noexcept;
-
     CString m_finalPath;
     CString m_tempPath;
     CFile m_file;
-    int m_lockFd = -1;  // holds the temporary's in-use lock (StaleTemporaries) until it is gone
+    UniqueFd m_lockFd;  // holds the temporary's in-use lock (StaleTemporaries) until it is gone
     bool m_done = false;
 };
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,24 +20,20 @@ CFile::CFile(const CString& path, unsigned flags, unsigned mode) {
 CFile::~CFile() { Abort(); }
 
 CFile::CFile(CFile&& o) noexcept
-    : m_fd(o.m_fd), m_path(std::move(o.m_path)), m_writeBehind(o.m_writeBehind) {
-    o.m_fd = -1;
-}
+    : m_fd(std::move(o.m_fd)), m_path(std::move(o.m_path)), m_writeBehind(o.m_writeBehind) {}
 
 CFile& CFile::operator=(CFile&& o) noexcept {
     if (this != &o) {
-        Abort();
-        m_fd = o.m_fd;
+        m_fd = std::move(o.m_fd);
         m_path = std::move(o.m_path);
         m_writeBehind = o.m_writeBehind;
-        o.m_fd = -1;
     }
     return *this;
 }
 
 bool CFile::ApplyShareLock(unsigned flags, int& err) {
     if (!(flags & (shareDenyWrite | shareExclusive))) return true;
-    if (Tresora::Platform::TryLockWhole(m_fd, (flags & shareExclusive) != 0)) return true;
+    if (Tresora::Platform::TryLockWhole(m_fd.Get(), (flags & shareExclusive) != 0)) return true;
     err = errno == EINVAL ? EINVAL : EAGAIN;
     return false;
 }
@@ -65,7 +62,7 @@ bool CFile::Open(const CString& path, unsigned flags, CFileException* error, uns
         if (error) *error = CFileException(CFileException::CauseFromErrno(err), err, path);
         return false;
     }
-    m_fd = fd;
+    m_fd.Reset(fd);
     m_path = path;
     int err = 0;
     if (!ApplyShareLock(flags, err)) {
@@ -73,7 +70,7 @@ bool CFile::Open(const CString& path, unsigned flags, CFileException* error, uns
         if (error) *error = CFileException(CFileException::sharingViolation, err, path);
         return false;
     }
-    if (truncateLater && ::ftruncate(m_fd, 0) != 0) {
+    if (truncateLater && ::ftruncate(m_fd.Get(), 0) != 0) {
         err = errno;
         Abort();
         if (error) *error = CFileException(CFileException::CauseFromErrno(err), err, path);
@@ -84,15 +81,11 @@ bool CFile::Open(const CString& path, unsigned flags, CFileException* error, uns
 
 void CFile::Attach(int fd, const CString& path) {
     Abort();
-    m_fd = fd;
+    m_fd.Reset(fd);
     m_path = path;
 }
 
-int CFile::Detach() {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
+int CFile::Detach() { return m_fd.Release(); }
 
 void CFile::ThrowErrno(int err) const {
     throw CFileException(CFileException::CauseFromErrno(err), err, m_path);
@@ -102,7 +95,7 @@ size_t CFile::Read(void* buf, size_t count) {
     size_t done = 0;
     char* p = static_cast<char*>(buf);
     while (done < count) {
-        ssize_t n = ::read(m_fd, p + done, count - done);
+        ssize_t n = ::read(m_fd.Get(), p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno);
@@ -118,12 +111,13 @@ void CFile::ReadExact(void* buf, size_t count) {
 }
 
 void CFile::Write(const void* buf, size_t count) {
-    const off_t start = m_writeBehind && count >= kWriteBehindBytes ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    const off_t start =
+        m_writeBehind && count >= kWriteBehindBytes ? ::lseek(m_fd.Get(), 0, SEEK_CUR) : -1;
     size_t done = 0;
     const char* p = static_cast<const char*>(buf);
     const size_t piece = m_writeBehind ? kStreamPiece : count;
     while (done < count) {
-        ssize_t n = ::write(m_fd, p + done, std::min(count - done, piece));
+        ssize_t n = ::write(m_fd.Get(), p + done, std::min(count - done, piece));
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno);
@@ -132,46 +126,42 @@ void CFile::Write(const void* buf, size_t count) {
         done += size_t(n);
     }
     // Only a head start: whatever fails here, the caller's later sync reports.
-    if (start >= 0) ::sync_file_range(m_fd, start, off_t(count), SYNC_FILE_RANGE_WRITE);
+    if (start >= 0) ::sync_file_range(m_fd.Get(), start, off_t(count), SYNC_FILE_RANGE_WRITE);
 }
 
 int64_t CFile::Seek(int64_t offset, SeekPosition from) {
-    off_t r = ::lseek(m_fd, offset, from);
+    off_t r = ::lseek(m_fd.Get(), offset, from);
     if (r < 0) throw CFileException(CFileException::badSeek, errno, m_path);
     return r;
 }
 
 int64_t CFile::GetPosition() const {
-    off_t r = ::lseek(m_fd, 0, SEEK_CUR);
+    off_t r = ::lseek(m_fd.Get(), 0, SEEK_CUR);
     if (r < 0) throw CFileException(CFileException::badSeek, errno, m_path);
     return r;
 }
 
 int64_t CFile::GetLength() const {
     struct stat st;
-    if (::fstat(m_fd, &st) != 0) ThrowErrno(errno);
+    if (::fstat(m_fd.Get(), &st) != 0) ThrowErrno(errno);
     return st.st_size;
 }
 
 void CFile::SetLength(int64_t length) {
-    if (::ftruncate(m_fd, length) != 0) ThrowErrno(errno);
+    if (::ftruncate(m_fd.Get(), length) != 0) ThrowErrno(errno);
 }
 
 void CFile::Flush() {
-    if (::fsync(m_fd) != 0) ThrowErrno(errno);
+    if (::fsync(m_fd.Get()) != 0) ThrowErrno(errno);
 }
 
 void CFile::Close() {
-    if (m_fd < 0) return;
-    int fd = m_fd;
-    m_fd = -1;
     m_writeBehind = false;
-    if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+    if (!m_fd.Close()) ThrowErrno(errno);
 }
 
 void CFile::Abort() noexcept {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    m_fd.Reset();
     m_writeBehind = false;
 }
 
@@ -194,12 +184,17 @@ bool TryLockWhole(int fd, bool exclusive) {
     return false;
 }
 
+UniqueFd HoldLockFile(const CString& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    while (fd && ::flock(fd.Get(), LOCK_EX) != 0)
+        if (errno != EINTR) fd.Reset();
+    return fd;
+}
+
 bool SyncFolder(const CString& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    const UniqueFd fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && ::fsync(fd.Get()) == 0;
 }
 
 bool SyncParentFolder(const CString& path) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 class CFileException : public std::exception {
 public:
@@ -98,8 +99,8 @@ public:
     // Closes without throwing; for cleanup paths.
     void Abort() noexcept;
 
-    bool IsOpen() const { return m_fd >= 0; }
-    int GetHandle() const { return m_fd; }
+    bool IsOpen() const { return bool(m_fd); }
+    int GetHandle() const { return m_fd.Get(); }
     const CString& GetFilePath() const { return m_path; }
 
     [[noreturn]] void ThrowErrno(int err) const;
@@ -107,7 +108,7 @@ public:
 private:
     bool ApplyShareLock(unsigned flags, int& err);
 
-    int m_fd = -1;
+    Tresora::Platform::UniqueFd m_fd;
     CString m_path;
     bool m_writeBehind = false;
 };
@@ -117,6 +118,11 @@ namespace Tresora::Platform {
 // Takes an OFD lock on the whole of an open descriptor: shared (read) or exclusive
 // (write), without waiting. False when another open file description holds a conflicting lock.
 bool TryLockWhole(int fd, bool exclusive);
+
+// Opens the lock file at path (made when missing, 0600, never through a link) and takes an
+// exclusive flock on it, waiting while another holds it. The lock goes with the descriptor;
+// nothing is held, with errno telling why, when the file cannot be opened or locked.
+UniqueFd HoldLockFile(const CString& path);
 
 // fsync of the folder that holds path, so a rename or link in it is durable.
 bool SyncParentFolder(const CString& path);

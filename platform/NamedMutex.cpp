@@ -21,7 +21,7 @@ NamedMutex::NamedMutex(CString name) : m_name(std::move(name)) {
 NamedMutex::~NamedMutex() { Unlock(); }
 
 bool NamedMutex::TryLock() {
-    if (m_fd >= 0) return true;
+    if (m_fd) return true;
     m_problem.clear();
     try {
         m_path = PrivateRuntimePath(m_name + ".lock");
@@ -30,37 +30,34 @@ bool NamedMutex::TryLock() {
         if (m_problem.empty()) m_problem = e.what();
         return false;
     }
-    int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    UniqueFd fd(::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
         m_problem = "The lock file " + m_path + " could not be opened (" + std::strerror(errno) +
                     "). Remove it; it is made again at the next start.";
         return false;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         m_problem = "The lock file " + m_path +
                     " is not a file of yours. Remove it; it is made again at the next start.";
-        ::close(fd);
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
             m_problem = "The lock file " + m_path + " could not be locked (" +
                         std::strerror(errno) + ").";
-        ::close(fd);
         return false;
     }
-    m_fd = fd;
+    m_fd = std::move(fd);
     return true;
 }
 
 void NamedMutex::Unlock() {
-    if (m_fd < 0) return;
+    if (!m_fd) return;
     // The file stays: removing it would let a second process lock a new file of the same
     // name while a third still holds the old one.
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-    m_fd = -1;
+    ::flock(m_fd.Get(), LOCK_UN);
+    m_fd.Reset();
 }
 
 }  // namespace Tresora::Platform

@@ -3,6 +3,7 @@
 // the private runtime folder. The lock goes with the holder: when the holding process ends,
 // however it ends, the next one can take it.
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Platform {
 
@@ -17,7 +18,7 @@ public:
     // Takes the mutex without waiting: true when this object holds it now (also when it
     // held it already), false when another holder has it or the lock file cannot be made.
     bool TryLock();
-    bool IsOwner() const { return m_fd >= 0; }
+    bool IsOwner() const { return bool(m_fd); }
     // After a failed TryLock: what kept the lock file from being made or used, and how to put
     // it right (one or two sentences); empty when another holder has the mutex.
     const CString& Problem() const { return m_problem; }
@@ -29,7 +30,7 @@ private:
     CString m_name;
     CString m_path;
     CString m_problem;
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 }  // namespace Tresora::Platform

@@ -49,6 +49,15 @@ struct SpawnSetup {
     }
 };
 
+// A close-on-exec pipe; false with errno when the system refuses one.
+bool OpenPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    readEnd.Reset(ends[0]);
+    writeEnd.Reset(ends[1]);
+    return true;
+}
+
 }  // namespace
 
 CProcess::~CProcess() {
@@ -57,9 +66,8 @@ CProcess::~CProcess() {
 }
 
 void CProcess::ClosePipes() noexcept {
-    if (m_stdin >= 0) ::close(m_stdin);
-    if (m_stdout >= 0) ::close(m_stdout);
-    m_stdin = m_stdout = -1;
+    m_stdin.Reset();
+    m_stdout.Reset();
 }
 
 bool CProcess::Start(const std::vector<CString>& argv, const Options& options) {
@@ -68,26 +76,21 @@ bool CProcess::Start(const std::vector<CString>& argv, const Options& options) {
         m_error = EINVAL;
         return false;
     }
-    int inPipe[2] = {-1, -1};
-    int outPipe[2] = {-1, -1};
-    auto closeAll = [&] {
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]})
-            if (fd >= 0) ::close(fd);
-    };
-    if ((options.pipeStdin && ::pipe2(inPipe, O_CLOEXEC) != 0) ||
-        (options.pipeStdout && ::pipe2(outPipe, O_CLOEXEC) != 0)) {
+    UniqueFd inRead, inWrite, outRead, outWrite;
+    if ((options.pipeStdin && !OpenPipe(inRead, inWrite)) ||
+        (options.pipeStdout && !OpenPipe(outRead, outWrite))) {
         m_error = errno;
-        closeAll();
         return false;
     }
     if (options.pipeStdin) IgnoreSigpipe();
 
     SpawnSetup s;
     if (options.pipeStdin)
-        posix_spawn_file_actions_adddup2(&s.actions, inPipe[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&s.actions, inRead.Get(), STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&s.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options.pipeStdout) posix_spawn_file_actions_adddup2(&s.actions, outPipe[1], STDOUT_FILENO);
+    if (options.pipeStdout)
+        posix_spawn_file_actions_adddup2(&s.actions, outWrite.Get(), STDOUT_FILENO);
     // Nothing of ours beyond the standard descriptors reaches the child.
     posix_spawn_file_actions_addclosefrom_np(&s.actions, STDERR_FILENO + 1);
     if (!options.workingFolder.empty())
@@ -115,26 +118,20 @@ bool CProcess::Start(const std::vector<CString>& argv, const Options& options) {
                  : ::posix_spawn(&pid, args[0], &s.actions, &s.attr, args.data(), environ);
     if (rc != 0) {
         m_error = rc;
-        closeAll();
         return false;
     }
     m_pid = pid;
-    if (options.pipeStdin) {
-        ::close(inPipe[0]);
-        m_stdin = inPipe[1];
-    }
-    if (options.pipeStdout) {
-        ::close(outPipe[1]);
-        m_stdout = outPipe[0];
-    }
+    // The child's ends are the child's alone now.
+    m_stdin = std::move(inWrite);
+    m_stdout = std::move(outRead);
     return true;
 }
 
 bool CProcess::WriteStdin(const void* data, size_t size) {
-    if (m_stdin < 0) return false;
+    if (!m_stdin) return false;
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        ssize_t n = ::write(m_stdin, p, size);
+        ssize_t n = ::write(m_stdin.Get(), p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -145,17 +142,14 @@ bool CProcess::WriteStdin(const void* data, size_t size) {
     return true;
 }
 
-void CProcess::CloseStdin() {
-    if (m_stdin >= 0) ::close(m_stdin);
-    m_stdin = -1;
-}
+void CProcess::CloseStdin() { m_stdin.Reset(); }
 
 CString CProcess::ReadStdout(size_t maxBytes) {
     CString out;
-    if (m_stdout < 0) return out;
+    if (!m_stdout) return out;
     char buf[4096];
     for (;;) {
-        ssize_t n = ::read(m_stdout, buf, sizeof buf);
+        ssize_t n = ::read(m_stdout.Get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -164,8 +158,7 @@ CString CProcess::ReadStdout(size_t maxBytes) {
         size_t keep = out.size() < maxBytes ? std::min(size_t(n), maxBytes - out.size()) : 0;
         out.append(buf, keep);
     }
-    ::close(m_stdout);
-    m_stdout = -1;
+    m_stdout.Reset();
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Platform {
 
@@ -53,8 +54,8 @@ private:
     void ClosePipes() noexcept;
 
     pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
+    UniqueFd m_stdin;
+    UniqueFd m_stdout;
     int m_error = 0;
 };
 

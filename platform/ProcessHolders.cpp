@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/UniqueFd.h"
+
 namespace Tresora::Platform {
 namespace {
 
@@ -42,17 +44,11 @@ bool LinkIsBelow(const std::string& link, const std::string& folder) {
 bool UsesFolder(const std::string& procDir, const std::string& folder) {
     if (LinkIsBelow(procDir + "/cwd", folder)) return true;
     std::string fdDir = procDir + "/fd";
-    if (DIR* d = ::opendir(fdDir.c_str())) {
-        bool found = false;
-        while (dirent* e = ::readdir(d)) {
+    if (const UniqueDir d{::opendir(fdDir.c_str())}) {
+        while (dirent* e = ::readdir(d.get())) {
             if (e->d_name[0] == '.') continue;
-            if (LinkIsBelow(fdDir + "/" + e->d_name, folder)) {
-                found = true;
-                break;
-            }
+            if (LinkIsBelow(fdDir + "/" + e->d_name, folder)) return true;
         }
-        ::closedir(d);
-        if (found) return true;
     }
     std::ifstream maps(procDir + "/maps");
     std::string line;
@@ -77,21 +73,15 @@ int AccessModeOf(const std::string& fdInfo) {
 
 bool WritesTo(const std::string& procDir, dev_t device, ino_t inode) {
     const std::string fdDir = procDir + "/fd";
-    if (DIR* d = ::opendir(fdDir.c_str())) {
-        bool writer = false;
-        while (dirent* e = ::readdir(d)) {
+    if (const UniqueDir d{::opendir(fdDir.c_str())}) {
+        while (dirent* e = ::readdir(d.get())) {
             if (e->d_name[0] == '.') continue;
             struct stat st;
             if (::stat((fdDir + "/" + e->d_name).c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode)
                 continue;
             // Unknown counts as writing: only a descriptor known to be read-only is a reader's.
-            if (AccessModeOf(procDir + "/fdinfo/" + e->d_name) != O_RDONLY) {
-                writer = true;
-                break;
-            }
+            if (AccessModeOf(procDir + "/fdinfo/" + e->d_name) != O_RDONLY) return true;
         }
-        ::closedir(d);
-        if (writer) return true;
     }
     // "address perms offset major:minor inode path": a shared writable mapping of the file.
     std::ifstream maps(procDir + "/maps");
@@ -120,15 +110,14 @@ std::vector<pid_t> ProcessesUsing(const CString& folder, pid_t except) {
     std::vector<pid_t> out;
     std::string target = Canonical(folder);
     while (target.size() > 1 && target.back() == '/') target.pop_back();
-    DIR* proc = ::opendir("/proc");
+    const UniqueDir proc(::opendir("/proc"));
     if (!proc) return out;
-    while (dirent* e = ::readdir(proc)) {
+    while (dirent* e = ::readdir(proc.get())) {
         char* end = nullptr;
         long pid = std::strtol(e->d_name, &end, 10);
         if (pid <= 0 || *end != '\0' || pid == except) continue;
         if (UsesFolder(std::string("/proc/") + e->d_name, target)) out.push_back(pid_t(pid));
     }
-    ::closedir(proc);
     return out;
 }
 
@@ -137,20 +126,16 @@ bool FolderInUseByOthers(const CString& folder) {
 }
 
 bool OpenForWritingElsewhere(dev_t device, ino_t inode) {
-    DIR* proc = ::opendir("/proc");
+    const UniqueDir proc(::opendir("/proc"));
     if (!proc) return false;
     const pid_t self = ::getpid();
-    bool found = false;
-    while (!found) {
-        dirent* e = ::readdir(proc);
-        if (!e) break;
+    while (dirent* e = ::readdir(proc.get())) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
         if (pid <= 0 || *end != '\0' || pid == self) continue;
-        found = WritesTo(std::string("/proc/") + e->d_name, device, inode);
+        if (WritesTo(std::string("/proc/") + e->d_name, device, inode)) return true;
     }
-    ::closedir(proc);
-    return found;
+    return false;
 }
 
 }  // namespace Tresora::Platform

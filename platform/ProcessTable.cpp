@@ -14,9 +14,9 @@ namespace Tresora::Platform {
 
 std::vector<ProcessEntry> ReadProcessTable() {
     std::vector<ProcessEntry> out;
-    DIR* proc = ::opendir("/proc");
+    const UniqueDir proc(::opendir("/proc"));
     if (!proc) return out;
-    while (dirent* e = ::readdir(proc)) {
+    while (dirent* e = ::readdir(proc.get())) {
         char* end = nullptr;
         long pid = std::strtol(e->d_name, &end, 10);
         if (pid <= 0 || *end != '\0') continue;
@@ -32,28 +32,23 @@ std::vector<ProcessEntry> ReadProcessTable() {
         if (!(rest >> state >> parent)) continue;
         out.push_back({pid_t(pid), pid_t(parent), state == 'Z' || state == 'X'});
     }
-    ::closedir(proc);
     return out;
 }
 
-FolderWatch::~FolderWatch() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
 bool FolderWatch::Start(const CString& folder) {
-    if (m_fd < 0) m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (m_fd < 0) return false;
-    return ::inotify_add_watch(m_fd, folder.c_str(),
+    if (!m_fd) m_fd.Reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    if (!m_fd) return false;
+    return ::inotify_add_watch(m_fd.Get(), folder.c_str(),
                                IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
                                    IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB) >= 0;
 }
 
 void FolderWatch::Drain(const CString& name, bool& opened, bool& activity) {
     opened = activity = false;
-    if (m_fd < 0) return;
+    if (!m_fd) return;
     alignas(inotify_event) char buf[16384];
     for (;;) {
-        ssize_t n = ::read(m_fd, buf, sizeof buf);
+        ssize_t n = ::read(m_fd.Get(), buf, sizeof buf);
         if (n <= 0) return;
         for (char* p = buf; p < buf + n;) {
             auto* ev = reinterpret_cast<inotify_event*>(p);

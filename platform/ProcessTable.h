@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Platform {
 
@@ -23,7 +24,6 @@ std::vector<ProcessEntry> ReadProcessTable();
 class FolderWatch {
 public:
     FolderWatch() = default;
-    ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
@@ -33,10 +33,10 @@ public:
     // activity = anything happened to any entry (listing the folder is not counted).
     void Drain(const CString& name, bool& opened, bool& activity);
     // Readable when something happened (-1 before Start): for a wait on events.
-    int Descriptor() const { return m_fd; }
+    int Descriptor() const { return m_fd.Get(); }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 }  // namespace Tresora::Platform

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a cleanup when the scope ends, however it ends (return, exception):
-//     const ScopeGuard closer([fd] { ::close(fd); });
-// The cleanup must not throw: it runs from a destructor.
+//     const ScopeGuard busy([this] { m_busy = false; });
+// The cleanup must not throw: it runs from a destructor. What is closed or freed has an owning
+// handle instead (UniqueFd.h, GLibHandles.h).
 #include <utility>
 
 namespace Tresora::Platform {

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <stdio.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,28 +66,6 @@ bool Unquote(const CString& s, size_t& pos, CString& out) {
     return false;
 }
 
-class LockFile {
-public:
-    explicit LockFile(const CString& path) {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0) {
-                if (errno != EINTR) {
-                    ::close(m_fd);
-                    m_fd = -1;
-                    break;
-                }
-            }
-        }
-    }
-    ~LockFile() {
-        if (m_fd >= 0) ::close(m_fd);  // closing drops the lock
-    }
-    bool Held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 }  // namespace
 
 SettingsStore SettingsStore::ForCurrentUser() { return SettingsStore(XdgConfigHome() + "/tresora2pro"); }
@@ -230,8 +207,8 @@ bool SettingsStore::Modify(SettingsRoot root, const CString& keyPath, const CStr
                            const std::optional<SettingValue>& value) const {
     try {
         EnsurePrivateFolder(m_folder);
-        LockFile lock(m_lockFile);
-        if (!lock.Held()) return false;
+        const UniqueFd lock = HoldLockFile(m_lockFile);
+        if (!lock) return false;
         Document doc;
         if (!Load(doc)) return false;
         // Lines added keep the file's line ends.

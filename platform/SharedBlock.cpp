@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/RuntimeFolder.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Platform {
 
@@ -29,18 +30,6 @@ CString SharedBlockPath() {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool Usable(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
@@ -56,13 +45,13 @@ bool Usable(int fd) {
 bool WithSharedBlock(const CString& path, bool exclusive,
                      const std::function<void(unsigned char* block)>& use) {
     if (path.empty()) return false;
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return false;
+    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) return false;
     int rc;
-    do rc = ::flock(fd.get(), exclusive ? LOCK_EX : LOCK_SH);
+    do rc = ::flock(fd.Get(), exclusive ? LOCK_EX : LOCK_SH);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0 || !Usable(fd.get())) return false;
-    void* map = ::mmap(nullptr, kSharedBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    if (rc != 0 || !Usable(fd.Get())) return false;
+    void* map = ::mmap(nullptr, kSharedBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
     if (map == MAP_FAILED) return false;
     use(static_cast<unsigned char*>(map));
     ::munmap(map, kSharedBlockSize);

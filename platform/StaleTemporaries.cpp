@@ -1,5 +1,5 @@
 #include "platform/StaleTemporaries.h"
-#include "platform/ScopeGuard.h"
+#include "platform/UniqueFd.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -29,9 +29,9 @@ bool SweepOne(int folderFd, const CString& folder, const CString& name, Temporar
     const bool wantFolder = kind == TemporaryKind::Folder;
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
                       (wantFolder ? O_DIRECTORY : 0);
-    const int fd = ::openat(folderFd, name.c_str(), flags);
-    if (fd < 0) return true;  // gone, a link, or not of the kind: not ours to judge
-    const ScopeGuard closer([fd] { ::close(fd); });
+    const UniqueFd held(::openat(folderFd, name.c_str(), flags));
+    if (!held) return true;  // gone, a link, or not of the kind: not ours to judge
+    const int fd = held.Get();
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
         (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
@@ -52,25 +52,19 @@ bool SweepOne(int folderFd, const CString& folder, const CString& name, Temporar
 
 size_t SweepStaleTemporaries(const CString& folder, TemporaryKind kind,
                              const std::function<bool(const CString& name)>& matches) {
-    const int folderFd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return 0;
+    const UniqueFd folderFd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd) return 0;
     std::vector<CString> names;
-    const int listFd = ::dup(folderFd);
-    DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (d) {
-        while (const dirent* e = ::readdir(d)) {
+    if (const UniqueDir d = OpenDirOf(UniqueFd(::dup(folderFd.Get())))) {
+        while (const dirent* e = ::readdir(d.get())) {
             const CString name = e->d_name;
             if (name != "." && name != ".." && matches(name)) names.push_back(name);
         }
-        ::closedir(d);
-    } else if (listFd >= 0) {
-        ::close(listFd);
     }
     size_t failed = 0;
     for (const CString& name : names)
-        if (!SweepOne(folderFd, folder, name, kind)) ++failed;
-    ::close(folderFd);
+        if (!SweepOne(folderFd.Get(), folder, name, kind)) ++failed;
     return failed;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/crypto/sha2.h"
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 #include "portico/BitmapIds.h"
 
 namespace Tresora::UI {
@@ -28,32 +29,30 @@ CString KeyTextOfBytes(std::string_view bytes) {
 
 bool KeyTextFromFile(const CString& path, CString& key, CString& error, ReadFunction read) {
     if (!read) read = ::read;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const Tresora::Platform::UniqueFd file(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file) {
         error = "The file cannot be opened: " + CString(strerror(errno)) + ".";
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "Only a regular file can be used as a key file.";
         return false;
     }
     char buffer[kKeyFileBytes];
     size_t got = 0;
     while (got < kKeyFileBytes) {
-        const ssize_t n = read(fd, buffer + got, kKeyFileBytes - got);
+        const ssize_t n = read(file.Get(), buffer + got, kKeyFileBytes - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = "The file cannot be read: " + CString(strerror(errno)) + ".";
-            ::close(fd);
             Tresora::Platform::SecureWipe(buffer, sizeof buffer);
             return false;
         }
         if (n == 0) break;
         got += size_t(n);
     }
-    ::close(fd);
     key = KeyTextOfBytes(std::string_view(buffer, got));
     Tresora::Platform::SecureWipe(buffer, sizeof buffer);
     return true;

@@ -17,6 +17,7 @@
 #include "platform/File.h"
 #include "platform/PathParts.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/UniqueFd.h"
 #include "platform/XdgFolders.h"
 
 namespace Tresora::Accounts {
@@ -34,25 +35,23 @@ bool TryFlock(int fd) {
 // Removes the "account.*" folders of the runtime folder that no live process holds: what a
 // killed run left. A folder in use is locked by its owner for as long as it exists.
 void SweepStaleWorkFolders(const CString& runtime) {
-    DIR* dir = ::opendir(runtime.c_str());
+    const Platform::UniqueDir dir(::opendir(runtime.c_str()));
     if (!dir) return;
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = ::readdir(dir.get())) {
         CString name = e->d_name;
         if (name.size() != 14 || name.compare(0, 8, "account.") != 0) continue;
         CString path = runtime + "/" + name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
+        const Platform::UniqueFd fd(
+            ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Held while it is removed: an owner that locks it after this sees its path gone.
-        if (TryFlock(fd)) {
+        if (fd && TryFlock(fd.Get())) {
             std::error_code ec;
             std::filesystem::remove_all(path.c_str(), ec);
         }
-        ::close(fd);
     }
-    ::closedir(dir);
 }
 
 // A fresh 0700 folder inside the private runtime folder, locked while it is in use and removed
@@ -66,16 +65,15 @@ public:
             for (int attempt = 0; attempt < 8 && m_path.empty(); ++attempt) {
                 CString tmpl = runtime + "/account.XXXXXX";
                 if (!mkdtemp(tmpl.data())) return;
-                const int fd = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                Platform::UniqueFd fd(
+                    ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 struct stat held {}, named {};
                 // A sweep of another run may have taken it between its making and the lock.
-                if (fd >= 0 && TryFlock(fd) && ::fstat(fd, &held) == 0 &&
+                if (fd && TryFlock(fd.Get()) && ::fstat(fd.Get(), &held) == 0 &&
                     ::lstat(tmpl.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
                     held.st_dev == named.st_dev) {
                     m_path = tmpl;
-                    m_fd = fd;
-                } else if (fd >= 0) {
-                    ::close(fd);
+                    m_fd = std::move(fd);
                 }
             }
         } catch (const CFileException&) {
@@ -86,7 +84,7 @@ public:
         if (m_path.empty()) return;
         std::error_code ec;
         std::filesystem::remove_all(m_path.c_str(), ec);
-        ::close(m_fd);
+        // The descriptor, and with it the lock, goes after the folder.
     }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
@@ -94,7 +92,7 @@ public:
 
 private:
     CString m_path;
-    int m_fd = -1;
+    Platform::UniqueFd m_fd;
 };
 
 }  // namespace
@@ -116,9 +114,9 @@ int WriteAccountFile(const CString& folder, const CString& password, const CStri
     WorkFolder work;
     if (work.Path().empty()) return -11;
     CString plain = work.Path() + "/" + kAccountFileName;
-    const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno == EACCES ? -17 : -11;
-    ::close(fd);
+    if (!Platform::UniqueFd(
+            ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)))
+        return errno == EACCES ? -17 : -11;
     hooks.Step("plain created");
 
     Security::CipherSettings settings;

@@ -11,27 +11,20 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/UniqueFd.h"
 
 int ReadWholeFile(const CString& path, size_t maxBytes, CString& out) {
     out.clear();
     // Without O_NONBLOCK, opening a FIFO put in the file's place waits for a writer forever;
     // anything but a regular file is refused below, before a read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return errno;
+    const Tresora::Platform::UniqueFd held(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!held) return errno;
+    const int fd = held.Get();
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return EFBIG;
-    }
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return EFBIG;
     out.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     for (;;) {
@@ -40,7 +33,6 @@ int ReadWholeFile(const CString& path, size_t maxBytes, CString& out) {
             if (out.size() >= maxBytes) {
                 char probe;
                 const ssize_t n = ::read(fd, &probe, 1);
-                ::close(fd);
                 if (n > 0) return EFBIG;
                 return n < 0 ? errno : 0;
             }
@@ -49,15 +41,12 @@ int ReadWholeFile(const CString& path, size_t maxBytes, CString& out) {
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
             out.clear();
-            return err;
+            return errno;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(fd);
     out.resize(got);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,39 +34,6 @@ CString ErrnoText(int err, const CString& path) {
 void SetError(CString* error, const CString& text) {
     if (error) *error = text;
 }
-
-// An exclusive flock on "documented.xml.lock", held for one read-modify-write. Each holder
-// opens the file itself, so threads of one process exclude each other as processes do.
-class RecordsLock {
-public:
-    explicit RecordsLock(const CString& recordsPath) {
-        CString lockPath = recordsPath + ".lock";
-        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = ErrnoText(errno, lockPath);
-            return;
-        }
-        int rc;
-        do rc = ::flock(m_fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            m_error = ErrnoText(errno, lockPath);
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RecordsLock() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    RecordsLock(const RecordsLock&) = delete;
-    RecordsLock& operator=(const RecordsLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
-    const CString& Error() const { return m_error; }
-
-private:
-    int m_fd = -1;
-    CString m_error;
-};
 
 enum class ReadResult { Parsed, Missing, Unparsable, Failed };
 
@@ -197,9 +163,12 @@ bool WriteDocument(const CString& path, const XMLDocument& doc, CString& error) 
 // records that still parse in it are carried over.
 bool Modify(const CString& path, const std::function<bool(XMLElement& files)>& change,
             CString* error) {
-    RecordsLock lock(path);
-    if (!lock.Held()) {
-        SetError(error, lock.Error());
+    // An exclusive flock on "documented.xml.lock", held for one read-modify-write. Each holder
+    // opens the file itself, so threads of one process exclude each other as processes do.
+    const CString lockPath = path + ".lock";
+    const Platform::UniqueFd lock = Platform::HoldLockFile(lockPath);
+    if (!lock) {
+        SetError(error, ErrnoText(errno, lockPath));
         return false;
     }
     XMLDocument doc;

@@ -54,16 +54,17 @@ bool EditWorkFolder::Create(CString& error, const CString& parentIn) {
             error = CFileException(CFileException::CauseFromErrno(errno), errno, path).what();
             return false;
         }
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 || !TryFlock(fd)) {
+        Platform::UniqueFd fd(
+            ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd || !TryFlock(fd.Get())) {
             int err = errno;
-            if (fd >= 0) ::close(fd);
+            fd.Reset();
             ::rmdir(path.c_str());
             error = CFileException(CFileException::CauseFromErrno(err), err, path).what();
             return false;
         }
         m_path = path;
-        m_fd = fd;
+        m_fd = std::move(fd);
         return true;
     }
     error = "No unused name for a work folder in " + parent;
@@ -78,17 +79,15 @@ bool EditWorkFolder::Shred() {
 }
 
 void EditWorkFolder::Release() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    m_fd.Reset();
     m_path.clear();
 }
 
 bool EditWorkFolder::IsLocked(const CString& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool held = !TryFlock(fd) && errno == EWOULDBLOCK;
-    ::close(fd);  // also lets go of a lock this probe took
-    return held;
+    // Closing the probe's descriptor also lets go of a lock the probe took.
+    const Platform::UniqueFd fd(
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd && !TryFlock(fd.Get()) && errno == EWOULDBLOCK;
 }
 
 bool EditWorkFolder::IsWorkFolderName(const CString& path) {
@@ -126,7 +125,7 @@ bool ShredFolderTree(const CString& folder) {
 
 SessionMutex::Result SessionMutex::Acquire(const CString& name, const CString& folderIn) {
     static std::mutex guard;
-    static std::map<CString, int> held;  // kept open until the process ends
+    static std::map<CString, Platform::UniqueFd> held;  // kept open until the process ends
     std::lock_guard<std::mutex> lock(guard);
     CString folder;
     try {
@@ -136,14 +135,10 @@ SessionMutex::Result SessionMutex::Acquire(const CString& name, const CString& f
     }
     CString path = folder + "/" + name + ".lock";
     if (held.count(path)) return Result::AlreadyExists;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return Result::Failed;
-    if (!TryFlock(fd)) {
-        int err = errno;
-        ::close(fd);
-        return err == EWOULDBLOCK ? Result::AlreadyExists : Result::Failed;
-    }
-    held[path] = fd;
+    Platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return Result::Failed;
+    if (!TryFlock(fd.Get())) return errno == EWOULDBLOCK ? Result::AlreadyExists : Result::Failed;
+    held[path] = std::move(fd);
     return Result::Created;
 }
 

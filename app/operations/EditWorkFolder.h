@@ -3,6 +3,7 @@
 // in the private runtime folder), locked on its own descriptor for as long as the session
 // lives, and the session mutex of a program (a lock file held for the life of the process).
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Operations {
 
@@ -18,7 +19,7 @@ public:
     bool Create(CString& error, const CString& parent = {});
 
     const CString& Path() const { return m_path; }
-    bool IsCreated() const { return m_fd >= 0; }
+    bool IsCreated() const { return bool(m_fd); }
 
     // Shreds everything below the folder and removes it; then lets go of the lock. True when
     // the folder is gone.
@@ -33,7 +34,7 @@ public:
 
 private:
     CString m_path;
-    int m_fd = -1;
+    Platform::UniqueFd m_fd;
 };
 
 // Shreds every regular file below folder and removes it and its subfolders. Symbolic links

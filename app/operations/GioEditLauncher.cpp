@@ -27,6 +27,7 @@
 #include "platform/ProcessHolders.h"
 #include "platform/ProcessTable.h"
 #include "core/batch/SessionEnd.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Operations {
 namespace {
@@ -42,12 +43,11 @@ bool MatchesAny(const char* name, std::initializer_list<const char*> patterns) {
 std::vector<CString> NamesBeside(const CString& document) {
     std::vector<CString> out;
     CString leaf = FileNameOf(document);
-    if (DIR* d = ::opendir(FolderOf(document).c_str())) {
-        while (dirent* e = ::readdir(d)) {
+    if (const Platform::UniqueDir d{::opendir(FolderOf(document).c_str())}) {
+        while (dirent* e = ::readdir(d.get())) {
             CString n = e->d_name;
             if (n != "." && n != ".." && n != leaf) out.push_back(n);
         }
-        ::closedir(d);
     }
     return out;
 }
@@ -68,44 +68,38 @@ using ErrorPtr = Platform::GErrorPtr;
 // becomes readable when it ends.
 class PidFds {
 public:
-    ~PidFds() {
-        for (auto& [pid, fd] : m_fds)
-            if (fd >= 0) ::close(fd);
-    }
     // Opens a pidfd for pid once; false when pid is gone already.
     bool Hold(pid_t pid) {
         auto it = m_fds.find(pid);
-        if (it != m_fds.end()) return it->second >= 0;
-        int fd = int(::syscall(SYS_pidfd_open, pid, 0));
-        m_fds[pid] = fd;
-        return fd >= 0;
+        if (it != m_fds.end()) return bool(it->second);
+        Platform::UniqueFd& fd = m_fds[pid];
+        fd.Reset(int(::syscall(SYS_pidfd_open, pid, 0)));
+        return bool(fd);
     }
     // Whether the process held for pid has ended (or could not be held). A pid that is not
     // held is not known to have ended.
     bool Ended(pid_t pid) {
         auto it = m_fds.find(pid);
         if (it == m_fds.end()) return false;
-        if (it->second < 0) return true;
-        pollfd p{it->second, POLLIN, 0};
+        if (!it->second) return true;
+        pollfd p{it->second.Get(), POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0) return false;
         return true;
     }
     // Lets go of an ended process: its pidfd would wake every wait from now on.
     void Drop(pid_t pid) {
         auto it = m_fds.find(pid);
-        if (it == m_fds.end() || it->second < 0) return;
-        ::close(it->second);
-        it->second = -1;
+        if (it != m_fds.end()) it->second.Reset();
     }
     std::vector<int> Live() const {
         std::vector<int> out;
         for (const auto& [pid, fd] : m_fds)
-            if (fd >= 0) out.push_back(fd);
+            if (fd) out.push_back(fd.Get());
         return out;
     }
 
 private:
-    std::map<pid_t, int> m_fds;
+    std::map<pid_t, Platform::UniqueFd> m_fds;  // none held: it could not be
 };
 
 void PollFor(const std::vector<int>& fds, int64_t ms) {
@@ -206,11 +200,9 @@ std::vector<ProgramEntry> GioEditLauncher::ProgramsForType(const CString& conten
 CString GioEditLauncher::ContentTypeOf(const CString& path) {
     unsigned char buf[4096];
     size_t got = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+    if (const Platform::UniqueFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)}) {
+        ssize_t n = ::read(fd.Get(), buf, sizeof buf);
         got = n > 0 ? size_t(n) : 0;
-        ::close(fd);
     }
     GCharPtr type(g_content_type_guess(FileNameOf(path).c_str(), got ? buf : nullptr, got, nullptr));
     return type ? CString(type.get()) : CString("application/octet-stream");
@@ -252,14 +244,13 @@ pid_t GioEditLauncher::Launch(const CString& path, const CString& name, bool& la
     if (app && G_IS_DESKTOP_APP_INFO(app.get())) {
         GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
         Platform::GListPtr uris(g_list_append(nullptr, uri.get()));
-        int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const Platform::UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         GError* raw = nullptr;
         launched = g_desktop_app_info_launch_uris_as_manager_with_fds(
             G_DESKTOP_APP_INFO(app.get()), uris.get(), nullptr,
             GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
-            OnLaunched, &pid, devNull, -1, -1, &raw);
+            OnLaunched, &pid, devNull.Get(), -1, -1, &raw);
         ErrorPtr error(raw);
-        if (devNull >= 0) ::close(devNull);
     }
     if (launched) return pid;
     // No program, or it would not start: the desktop's own opener, followed as well.

@@ -6,6 +6,7 @@
 
 #include "core/settings/CRegValueBase.h"
 #include "platform/ScopeGuard.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Operations {
 namespace {
@@ -17,12 +18,9 @@ CRegDWORD ShowPasswordSetting() {
 }  // namespace
 
 bool OpenEncryptedFileModel::NeedsFileBar() const {
-    int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const Platform::UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    bool big = ::fstat(fd, &st) == 0 && int64_t(st.st_size) >= kFileBarFrom;
-    ::close(fd);
-    return big;
+    return fd && ::fstat(fd.Get(), &st) == 0 && int64_t(st.st_size) >= kFileBarFrom;
 }
 
 bool OpenEncryptedFileModel::Open(Platform::Secret password,

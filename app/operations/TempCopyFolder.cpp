@@ -44,18 +44,17 @@ TempCopyFolder::TempCopyFolder(const CString& parent) {
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         if (!::mkdtemp(buf.data())) return;  // mkdtemp makes it 0700
-        m_fd = ::open(buf.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_fd < 0) {
+        m_fd.Reset(::open(buf.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!m_fd) {
             ::rmdir(buf.data());
             return;
         }
         // Held while this object lives, so a sweep of another run leaves it alone.
-        if (Tresora::Platform::HoldTemporary(m_fd)) {
+        if (Tresora::Platform::HoldTemporary(m_fd.Get())) {
             m_path = buf.data();
             return;
         }
-        ::close(m_fd);  // a sweep took it for a stale one before the lock: make another
-        m_fd = -1;
+        m_fd.Reset();  // a sweep took it for a stale one before the lock: make another
     }
 }
 
@@ -64,7 +63,7 @@ TempCopyFolder::~TempCopyFolder() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
     if (ec) CSecureDelete::ReportError("Could not remove the temporary folder: " + ec.message(), m_path);
-    ::close(m_fd);
+    // The folder's descriptor, and with it the in-use lock, goes after it.
 }
 
 CString TempCopyFolder::ItemFolder(size_t index) {

@@ -5,6 +5,7 @@
 // copies that a killed run left in the same place (".tresora-copies-XXXXXX" that no run
 // holds) is removed when the next one is made there.
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::UI {
 
@@ -23,7 +24,7 @@ public:
 
 private:
     CString m_path;
-    int m_fd = -1;  // the folder, holding its in-use lock (StaleTemporaries)
+    Tresora::Platform::UniqueFd m_fd;  // the folder, holding its in-use lock (StaleTemporaries)
 };
 
 }  // namespace Tresora::UI

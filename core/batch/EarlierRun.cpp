@@ -10,6 +10,7 @@
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "platform/PathParts.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Batch::EarlierRun {
 
@@ -17,8 +18,10 @@ namespace {
 
 // The whole of a regular file of at most DurableBatch::kMaxBytes, unchanged while it was read.
 bool ReadSmall(const CString& path, CString& out, struct stat& st) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const Platform::UniqueFd file(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) return false;
+    const int fd = file.Get();
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= Security::DurableBatch::kMaxBytes;
     if (ok) {
         out.assign(size_t(st.st_size), '\0');
@@ -33,7 +36,6 @@ bool ReadSmall(const CString& path, CString& out, struct stat& st) {
         ok = ok && ::fstat(fd, &after) == 0 && after.st_size == st.st_size &&
              after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
     }
-    ::close(fd);
     if (!ok) Platform::SecureWipe(out);
     return ok;
 }
@@ -50,11 +52,9 @@ bool Holds(const CString& encrypted, const CString& password, const CString& pla
 // The earlier run may have been killed before its output's name reached the disk: the output
 // and its folder are synced before the source goes.
 bool MadeDurable(const CString& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced && Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(path));
+    const Platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return fd && ::fsync(fd.Get()) == 0 &&
+           Security::EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(path));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/progress/PumpWaitingMessages.h"
 #include "core/library/ShellTypeName.h"
 #include "platform/PathParts.h"
+#include "platform/UniqueFd.h"
 
 // FolderScanner expands a folder into the folders below it (Dirs), then the
 // files or folders of each that match a mask (Files, or BasicFiles in basic mode), and names
@@ -37,22 +38,17 @@ CString JoinPath(const CString& dir, const CString& name) {
 // name (byte order) with their lstat data; false with errno set when the folder cannot be
 // read.
 bool ListFolder(const CString& dir, std::vector<FoundItem>& items) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        return false;
-    }
+    using Tresora::Platform::UniqueFd;
+    const Tresora::Platform::UniqueDir d = Tresora::Platform::OpenDirOf(
+        UniqueFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
+    if (!d) return false;
     int statError = 0;
     errno = 0;
-    while (struct dirent* de = ::readdir(d)) {
+    while (struct dirent* de = ::readdir(d.get())) {
         CString name = de->d_name;
         if (name == "." || name == "..") continue;
         FoundItem item{name, {}};
-        if (::fstatat(::dirfd(d), de->d_name, &item.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(::dirfd(d.get()), de->d_name, &item.st, AT_SYMLINK_NOFOLLOW) != 0) {
             // An entry that vanished since readdir is simply not there any more; any other
             // failure (a folder that may be listed but not searched) makes it unreadable.
             if (errno != ENOENT) statError = errno;
@@ -62,8 +58,7 @@ bool ListFolder(const CString& dir, std::vector<FoundItem>& items) {
         items.push_back(std::move(item));
         errno = 0;
     }
-    int e = errno ? errno : statError;
-    ::closedir(d);
+    const int e = errno ? errno : statError;
     if (e != 0) {
         errno = e;
         return false;

@@ -12,6 +12,7 @@
 #include "core/protect/HmacSha256.h"
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Security {
 
@@ -38,22 +39,21 @@ struct Keys {
 // Reads the user's key file: a regular file (not a link) of exactly 32 bytes, owned by the
 // user and closed to everyone else. Anything else is refused rather than replaced.
 bool ReadKeyFile(const CString& path, unsigned char key[kKeySize], int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const Platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         err = errno;
         return false;
     }
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+    bool ok = ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
               (st.st_mode & 077) == 0 && st.st_size == off_t(kKeySize);
     size_t got = 0;
     while (ok && got < kKeySize) {
-        ssize_t n = ::read(fd, key + got, kKeySize - got);
+        ssize_t n = ::read(fd.Get(), key + got, kKeySize - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ok = false;
         else got += size_t(n);
     }
-    ::close(fd);
     err = ok ? 0 : EPERM;
     if (!ok) Platform::SecureWipe(key, kKeySize);
     return ok;

@@ -16,6 +16,7 @@
 #include "platform/FdIo.h"
 #include "platform/File.h"
 #include "platform/Random.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr uint64_t kTailSize = 4 + SfxHintFieldSize + SfxMarkerSize;  // count, 
 constexpr uint64_t kSmallestRecord = 8 + 8 + 4;                        // a record's fixed part
 
 using Tresora::Platform::ReadFullyAt;
+using Tresora::Platform::UniqueFd;
 using Tresora::Platform::WriteFully;
 
 uint64_t LE(const unsigned char* b, int bytes) {
@@ -36,21 +38,6 @@ CString StoredText(std::string_view bytes) {
     return Tresora::Platform::IsValidUtf8(bytes) ? CString(bytes)
                                                  : Tresora::Platform::Windows1252ToUtf8(bytes);
 }
-
-// Closes a descriptor when the scope ends.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void Reset(int f) {
-        if (fd >= 0) ::close(fd);
-        fd = f;
-    }
-};
 
 }  // namespace
 
@@ -190,31 +177,31 @@ SfxResult CSelfExtractor::ExtractEntry(CFile& archive, int index, const CString&
 
     // Walk down from the destination one folder at a time; a link or a file in the way
     // refuses the entry.
-    Fd folder(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd < 0) return SfxOutputFailed;
+    UniqueFd folder(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return SfxOutputFailed;
     CString folderPath = destination;
     while (folderPath.size() > 1 && folderPath.back() == '/') folderPath.pop_back();
     size_t start = 0;
     for (size_t slash; (slash = relative.find('/', start)) != CString::npos; start = slash + 1) {
         const CString part = relative.substr(start, slash - start);
-        if (::mkdirat(folder.fd, part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdirat(folder.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
             return SfxOutputFailed;
-        int next = ::openat(folder.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return SfxOutputFailed;
-        folder.Reset(next);
+        folder.Reset(
+            ::openat(folder.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) return SfxOutputFailed;
         folderPath += (folderPath == "/" ? "" : "/") + part;
     }
 
     // A fresh file of its own: nothing of the same name is ever opened or replaced here.
     CString tempName;
-    Fd out(-1);
-    for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
+    UniqueFd out;
+    for (int attempt = 0; attempt < 16 && !out; ++attempt) {
         tempName = "sfx-" + Tresora::Platform::RandomHex(16) + ".t2p.part";
-        out.Reset(::openat(folder.fd, tempName.c_str(),
+        out.Reset(::openat(folder.Get(), tempName.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (out.fd < 0 && errno != EEXIST) return SfxOutputFailed;
+        if (!out && errno != EEXIST) return SfxOutputFailed;
     }
-    if (out.fd < 0) return SfxOutputFailed;
+    if (!out) return SfxOutputFailed;
 
     SfxResult result = SfxOk;
     std::vector<unsigned char> buffer(64 * 1024);
@@ -224,15 +211,15 @@ SfxResult CSelfExtractor::ExtractEntry(CFile& archive, int index, const CString&
         size_t piece = size_t(std::min<uint64_t>(left, buffer.size()));
         if (!ReadFullyAt(archive.GetHandle(), pos, buffer.data(), piece))
             result = SfxInputNotOpened;
-        else if (!WriteFully(out.fd, buffer.data(), piece))
+        else if (!WriteFully(out.Get(), buffer.data(), piece))
             result = SfxOutputFailed;
         pos += piece;
         left -= piece;
     }
-    if (result == SfxOk && ::close(out.fd) != 0) result = SfxOutputFailed;
-    out.fd = -1;
+    // A write's last error may come out only at the close.
+    if (!out.Close() && result == SfxOk) result = SfxOutputFailed;
     if (result != SfxOk) {
-        ::unlinkat(folder.fd, tempName.c_str(), 0);
+        ::unlinkat(folder.Get(), tempName.c_str(), 0);
         return result;
     }
     extractedPath = folderPath + (folderPath == "/" ? "" : "/") + tempName;

@@ -17,10 +17,6 @@ bool SameIdentity(const struct stat& a, const struct stat& b) {
 }
 }  // namespace
 
-OpenFolder::~OpenFolder() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
 bool ShredPath::Examine(const CString& path, OpenFolders* shared) {
     const CString folder = Platform::FolderOf(path);
     m_name = Platform::FileNameOf(path);

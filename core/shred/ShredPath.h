@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::ShredUtils::Detail {
 
@@ -17,13 +18,10 @@ namespace Tresora::ShredUtils::Detail {
 class OpenFolder {
 public:
     explicit OpenFolder(int fd) : m_fd(fd) {}
-    ~OpenFolder();
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_fd.Get(); }
 
 private:
-    int m_fd;
+    Platform::UniqueFd m_fd;
 };
 
 // The folders opened for one batch, by the path they were opened by.

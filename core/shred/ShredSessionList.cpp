@@ -17,6 +17,7 @@
 #include "core/shred/CSecureDelete.h"
 #include "platform/File.h"
 #include "core/shred/ShredUtils.h"
+#include "platform/UniqueFd.h"
 #include "platform/XdgFolders.h"
 
 namespace {
@@ -109,18 +110,17 @@ public:
     // A lock that cannot be had is reported to the shredder's error sink.
     explicit RegisterLock(const CString& folder) {
         CString lockPath = folder + "/" + kLockName;
-        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
+        m_fd.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!m_fd) {
             CSecureDelete::ReportError(errno, lockPath);
             return;
         }
         auto deadline = std::chrono::steady_clock::now() + kLockWait;
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) != 0) {
             int err = errno;
             bool timedOut = std::chrono::steady_clock::now() > deadline;
             if ((err != EWOULDBLOCK && err != EINTR) || timedOut) {
-                ::close(m_fd);
-                m_fd = -1;
+                m_fd.Reset();
                 if (timedOut && err == EWOULDBLOCK)
                     CSecureDelete::ReportError("The list of shred sessions stayed locked by another "
                                                "program; it was left as it is.",
@@ -132,15 +132,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    ~RegisterLock() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    RegisterLock(const RegisterLock&) = delete;
-    RegisterLock& operator=(const RegisterLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return bool(m_fd); }
 
 private:
-    int m_fd = -1;
+    Tresora::Platform::UniqueFd m_fd;
 };
 
 // ---------------------------------------------------------------- paths

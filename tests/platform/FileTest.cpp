@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include "tests/support/TempDir.h"
 
 using Tresora::Platform::AtomicFileWriter;
+using Tresora::Platform::HoldLockFile;
+using Tresora::Platform::UniqueFd;
 
 TEST(File, CausesComeFromErrno) {
     struct Case { int err; CFileException::Cause cause; };
@@ -233,4 +236,27 @@ TEST(File, CloseConcurrentlyClosesEveryDescriptor) {
         EXPECT_TRUE(fds.empty());
         for (int fd : copy) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << count << " files, fd " << fd;
     }
+}
+
+TEST(File, LockFileIsHeldByOneHolderAtATime) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "run.lock";
+    // Another holder's attempt, on a description of its own, without waiting.
+    const auto othersCanLock = [&path] {
+        const UniqueFd other(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        return other && ::flock(other.Get(), LOCK_EX | LOCK_NB) == 0;
+    };
+    {
+        const UniqueFd lock = HoldLockFile(path);
+        ASSERT_TRUE(lock) << "the lock file is made when missing";
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_FALSE(othersCanLock());
+    }
+    EXPECT_TRUE(othersCanLock()) << "the lock goes with the descriptor";
+
+    std::filesystem::create_symlink(path, dir / "link.lock");
+    EXPECT_FALSE(HoldLockFile(dir / "link.lock"));
+    EXPECT_EQ(errno, ELOOP) << "a link in the lock file's place is refused";
 }

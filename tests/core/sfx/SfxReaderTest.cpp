@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -327,8 +328,13 @@ TEST_F(SfxReader, FailedWriteLeavesNothing) {
         setrlimit(RLIMIT_FSIZE, &lim);
         CSelfExtractor reader;
         if (reader.ReadDirectory(archive) != SfxOk) _exit(10);
+        const auto openDescriptors = [] {
+            return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+        };
+        const auto before = openDescriptors();
         CString path;
-        _exit(reader.Extract(0, dest, path) == SfxOutputFailed && path.empty() ? 0 : 11);
+        if (reader.Extract(0, dest, path) != SfxOutputFailed || !path.empty()) _exit(11);
+        _exit(openDescriptors() == before ? 0 : 12);  // 12: the output's descriptor is left open
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
