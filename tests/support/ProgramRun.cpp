@@ -56,9 +56,9 @@ int EndOf(pid_t pid) {
     return over ? status : -1;
 }
 
-bool WindowShows(const std::string& name) {
-    const std::string command =
-        "timeout 60 xdotool search --sync --onlyvisible --name '^" + name + "$' >/dev/null";
+bool WindowShows(pid_t pid, const std::string& name) {
+    const std::string command = "timeout 60 xdotool search --sync --onlyvisible --all --pid " +
+                                std::to_string(pid) + " --name '^" + name + "$' >/dev/null";
     return std::system(command.c_str()) == 0;
 }
 

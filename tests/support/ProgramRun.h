@@ -18,7 +18,9 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 // Waits for pid to end, for at most a minute, then kills it; its wait status, or -1 when it
 // had to be killed.
 int EndOf(pid_t pid);
-// Waits until a window whose name is name shows on the display, for at most a minute.
-bool WindowShows(const std::string& name);
+// Waits until a window of the program pid whose name is name shows on the display, for at most
+// a minute. The display is shared by the tests that run side by side: a window of the same
+// name from another test's program does not count.
+bool WindowShows(pid_t pid, const std::string& name);
 
 }  // namespace TestSupport

@@ -101,7 +101,7 @@ TEST(T2LauncherTest, SigtermWithAMessageBoxUpEndsIt) {
     const pid_t launcher =
         StartProgram(BuiltProgram("T2Launcher"), {enc.path}, "Wrong-password-1", true);
     ASSERT_GT(launcher, 0);
-    EXPECT_TRUE(WindowShows("Tresora 2 Professional"));
+    EXPECT_TRUE(WindowShows(launcher, "Tresora 2 Professional"));
     ::kill(launcher, SIGTERM);
     const int status = EndOf(launcher);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;

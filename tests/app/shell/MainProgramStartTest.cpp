@@ -92,7 +92,7 @@ TEST(MainProgramFromOutside, TakesAPathThatIsNotUtf8) {
     const pid_t program = TestSupport::StartProgram(TestSupport::BuiltProgram("Tresora2Pro"),
                                                     {docs / "bad\xff.txt.t2p"}, "", true);
     ASSERT_GT(program, 0);
-    EXPECT_TRUE(TestSupport::WindowShows("Tresora 2 Professional"));
+    EXPECT_TRUE(TestSupport::WindowShows(program, "Tresora 2 Professional"));
     ::kill(program, SIGTERM);
     const int status = TestSupport::EndOf(program);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
