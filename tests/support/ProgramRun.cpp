@@ -1,5 +1,6 @@
 #include "tests/support/ProgramRun.h"
 
+#include <chrono>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -57,9 +58,19 @@ int EndOf(pid_t pid) {
 }
 
 bool WindowShows(pid_t pid, const std::string& name) {
-    const std::string command = "timeout 60 xdotool search --sync --onlyvisible --all --pid " +
-                                std::to_string(pid) + " --name '^" + name + "$' >/dev/null";
-    return std::system(command.c_str()) == 0;
+    // xdotool gives up with an X error when a window it looks at goes away meanwhile (another
+    // test's): such a search is made again; its own minute running out (124) is the answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+        const std::string command = "timeout " + std::to_string(std::max<long>(1, left.count())) +
+                                    " xdotool search --sync --onlyvisible --all --pid " + std::to_string(pid) +
+                                    " --name '^" + name + "$' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        if (status == 0) return true;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 124) return false;
+    }
+    return false;
 }
 
 }  // namespace TestSupport
