@@ -118,6 +118,12 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     EXPECT_EQ(w.frame->GetSelectedFolderKey(), DocumentsFolderKey);
     pane->Controller().NotifyLibraryView(0, FavouritesFolderKey);
     EXPECT_EQ(w.host->Controller().CurrentFolderKey(), FavouritesFolderKey);
+    // The program hands the pane its cloud side: the cloud commands are open.
+    for (int command : {Tresora::UI::IdCloudProviders, Tresora::UI::IdCloudRefresh}) {
+        wxUpdateUIEvent state(command);
+        pane->ProcessWindowEvent(state);
+        EXPECT_TRUE(state.GetSetEnabled() && state.GetEnabled()) << command;
+    }
 
     // The view's busy display reaches the ribbon.
     w.frame->GetLibraryFrame().EnableInterface(false);
