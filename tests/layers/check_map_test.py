@@ -71,10 +71,14 @@ WINDOWS = re.compile(r'^\s*#\s*include\s*[<"](wx/|tests/support/ui/)', re.M)
 
 def window_sources_outside_ui():
     """The tracked sources below tests/ that use wx or the GUI harness but lie in no ui/ folder."""
-    run = subprocess.run(['git', '-C', ROOT, 'ls-files', 'tests'], capture_output=True,
-                         text=True, check=True)
+    run = subprocess.run(['git', '-C', ROOT, 'ls-files', 'tests'], capture_output=True, text=True)
+    if run.returncode == 0:
+        paths = run.stdout.split('\n')
+    else:  # not a checkout
+        paths = [os.path.relpath(os.path.join(folder, name), ROOT)
+                 for folder, _, names in os.walk(os.path.join(ROOT, 'tests')) for name in names]
     found = []
-    for path in run.stdout.split('\n'):
+    for path in paths:
         if not path.endswith(('.cpp', '.h')) or '/ui/' in path:
             continue
         with open(os.path.join(ROOT, path), encoding='utf-8', errors='replace') as f:
