@@ -26,6 +26,7 @@
 #include "app/notes/ui/SecureNotesListDlg.h"
 #include "app/notes/ui/SecureNotesLocationDlg.h"
 #include "app/shell/ui/LibraryViewHost.h"
+#include "tests/app/shell/ui/NoIdleTime.h"
 #include "app/shell/StartupWorker.h"
 #include "core/settings/CRegValueBase.h"
 #include "tests/core/net/TestHttpServer.h"
@@ -58,6 +59,7 @@ void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
         w.host->LockSeams().logon = logon;
+        w.host->LockSeams().idle = ShellWindowTest::NoIdleTime();
         w.host->masterCredentials = [](Tresora::Platform::Secret& password, CString& hint) {
             password.Assign("master pw");
             hint = "the usual";

@@ -30,6 +30,7 @@
 #include "app/shell/ui/PrepareMainProgram.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/LibraryViewHost.h"
+#include "tests/app/shell/ui/NoIdleTime.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/ReportSummaryDlg.h"
@@ -240,6 +241,7 @@ protected:
         o.makePane = [this](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
             auto* f = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
             host = std::make_unique<LibraryViewHost>(account, f->GetLibraryFrame());
+            host->LockSeams().idle = ShellWindowTest::NoIdleTime();
             auto* pane = host->CreatePane(parent);
             window = pane;
             return pane;
