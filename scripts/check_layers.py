@@ -3,6 +3,8 @@
 
 usage: check_layers.py [ROOT]   (ROOT: the repository, by default the one holding this script)
 
+Project headers are named from the repository's root, in quotes (or in angle brackets, which are
+read the same way): a quoted include that climbs ("../") or names no area breaks a rule too.
 Prints, for each file that breaks a rule, "ERROR in <file>" and one line per include with the
 rule and where it was declared; then the allowed-for-now ("!") includes still in use; exits 1
 when any include breaks a rule, an area is missing from LAYERS, a "!" entry is unused, or the
@@ -96,6 +98,36 @@ def sources(root):
     return sorted(p for p in paths if p.endswith(SOURCE_SUFFIXES))
 
 
+DEBT = 'debt'
+
+
+def include_problem(areas, area, kind, target):
+    """Why area may not include target (the rule broken, with where it was declared); DEBT for
+    an include allowed for now; None when it is allowed. A project header is named from the
+    repository's root, in quotes or angle brackets alike; anything else in angle brackets is a
+    system or third-party header."""
+    rule = areas[area]
+    where = f'LAYERS:{rule["line"]}'
+    top = target.split('/', 1)[0]
+    other = area_of(target, areas)
+    if kind == '<':
+        if top == 'wx' and not rule['wx']:
+            return f'"{area}" has no "wx" ({where})'
+        if other is None and top not in FREE:
+            return None
+    if '..' in target.split('/'):
+        return 'a project header is named from the repository\'s root, never by climbing ("..")'
+    if top in FREE:
+        return 'no area but the tests and benchmarks may include them'
+    if other is None:
+        return 'no area of LAYERS holds it: a project header is named from the repository\'s root'
+    if other == area or other in rule['allow']:
+        return None
+    if other in rule['debt']:
+        return DEBT
+    return f'"{area}" may not include "{other}" ({where})'
+
+
 def check(root):
     layers_file = os.path.join(root, 'LAYERS')
     areas = read_layers(layers_file)
@@ -109,39 +141,22 @@ def check(root):
         if area is None:
             errors.setdefault(path, []).append(f'no area of LAYERS holds "{path}"')
             continue
-        rule = areas[area]
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
                 kind, target = m.groups()
-                where = f'LAYERS:{rule["line"]}'
-                if kind == '<':
-                    if target.startswith('wx/') and not rule['wx']:
-                        errors.setdefault(path, []).append(
-                            f'{number}: Illegal include: <{target}> Because "{area}" has no "wx" '
-                            f'({where})')
+                problem = include_problem(areas, area, kind, target)
+                if problem is None:
                     continue
-                if target.split('/', 1)[0] in FREE:
-                    errors.setdefault(path, []).append(
-                        f'{number}: Illegal include: "{target}" Because no area but the tests '
-                        f'and benchmarks may include them')
-                    continue
-                other = area_of(target, areas)
-                if other is None:
-                    if not os.path.exists(os.path.join(root, target)):
-                        continue  # a generated or third-party header
-                    errors.setdefault(path, []).append(
-                        f'{number}: Illegal include: "{target}" Because no area of LAYERS holds it')
-                elif other == area or other in rule['allow']:
-                    continue
-                elif other in rule['debt']:
-                    debts_used.setdefault((area, other), []).append(f'{path}:{number}')
+                shown = f'<{target}>' if kind == '<' else f'"{target}"'
+                if problem == DEBT:
+                    debts_used.setdefault((area, area_of(target, areas)), []).append(
+                        f'{path}:{number}')
                 else:
                     errors.setdefault(path, []).append(
-                        f'{number}: Illegal include: "{target}" Because "{area}" may not include '
-                        f'"{other}" ({where})')
+                        f'{number}: Illegal include: {shown} Because {problem}')
     unused = [(a, d, areas[a]['line']) for a in areas for d in sorted(areas[a]['debt'])
               if (a, d) not in debts_used]
     round_trip = circle(areas)

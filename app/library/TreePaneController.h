@@ -30,6 +30,22 @@ public:
     virtual void LabelChanged(FolderTreeModel::Item) {}
 };
 
+// The pane's cloud side: the watches of the cloud folders, the cloud timer, the refresh and the
+// provider dialog. The cloud folders sit above the library, so the pane knows them only through
+// this; the program hands in the implementation.
+class TreePaneCloud {
+public:
+    virtual ~TreePaneCloud() = default;
+    // A watch for each provider switched on, and the timer when any is on.
+    virtual void StartCloudWatchers() = 0;
+    // A refresh or the provider dialog is under way.
+    virtual bool IsBusy() const = 0;
+    // Reads the cloud folders again (only the branches already in the tree when existingOnly).
+    virtual void RefreshCloudFolders(bool existingOnly) = 0;
+    // The provider dialog and what the user changed in it.
+    virtual void OnCloudProviders() = 0;
+};
+
 // Menus of the tree's context menu.
 enum TreeMenu { MenuFolder = 371, MenuCloudFolder = 467, MenuCloudProviders = 468 };
 

@@ -1,7 +1,21 @@
 #include "core/settings/CRegValueBase.h"
 
+#include <mutex>
+
 using Tresora::Platform::SettingsStore;
 using Tresora::Platform::SettingValue;
+
+namespace {
+
+// A number's cached value is read and refreshed from any thread (the batch engine's workers
+// read settings as they make their engines): one lock for the caches of all of them, held
+// only around the cache, never around the store.
+std::mutex& CacheLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
 
 void CRegValueBase::SplitKeyText(const CString& text, CString& keyPathOut, CString& valueNameOut) {
     CString t = Tresora::Platform::TrimLeft(text, "\\");
@@ -37,22 +51,35 @@ CRegDWORD::CRegDWORD(const CString& keyText, unsigned long def, int f, HKEY r)
 unsigned long CRegDWORD::read() {
     SettingValue v;
     if (!ReadValue(v) || v.type != SettingValue::Type::Dword) return defaultValue;
+    std::lock_guard<std::mutex> guard(CacheLock());
     value = v.dword;
     isRead = true;
     return value;
 }
 
 bool CRegDWORD::write() {
-    lastWriteOk = WriteValue(SettingValue::Dword(value));
-    if (lastWriteOk) isRead = true;
-    return lastWriteOk;
+    uint32_t v;
+    {
+        std::lock_guard<std::mutex> guard(CacheLock());
+        v = value;
+    }
+    const bool ok = WriteValue(SettingValue::Dword(v));
+    std::lock_guard<std::mutex> guard(CacheLock());
+    lastWriteOk = ok;
+    if (ok) isRead = true;
+    return ok;
 }
 
 bool CRegDWORD::Assign(uint32_t v) {
-    if (v == value && !force) return true;
-    uint32_t previous = value;
-    value = v;
+    uint32_t previous;
+    {
+        std::lock_guard<std::mutex> guard(CacheLock());
+        if (v == value && !force) return true;
+        previous = value;
+        value = v;
+    }
     if (!write()) {
+        std::lock_guard<std::mutex> guard(CacheLock());
         value = previous;
         return false;
     }
@@ -65,8 +92,11 @@ CRegDWORD& CRegDWORD::operator=(unsigned long v) {
 }
 
 CRegDWORD::operator unsigned long() {
-    if (!isRead || force) return read();
-    return value;
+    {
+        std::lock_guard<std::mutex> guard(CacheLock());
+        if (isRead && !force) return value;
+    }
+    return read();
 }
 
 CRegDWORD& CRegDWORD::operator+=(unsigned long d) { return *this = uint32_t(uint32_t(*this) + uint32_t(d)); }

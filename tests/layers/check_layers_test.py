@@ -57,6 +57,21 @@ class CheckLayers(unittest.TestCase):
              'Because no area but the tests and benchmarks may include them'),
             ('a folder of no area', {'cltool/Main.cpp': '#include "platform/File.h"\n'},
              'no area of LAYERS holds "cltool/Main.cpp"'),
+            ('an upward include in angle brackets',
+             {'core/engine/Angle.cpp': '#include <app/notes/Notes.h>\n'},
+             'Illegal include: <app/notes/Notes.h> Because "core/engine" may not include '
+             '"app/notes" (LAYERS:2)'),
+            ('a test header in angle brackets', {'core/engine/T.cpp': '#include <tests/support/T.h>\n',
+                                                 'tests/support/T.h': ''},
+             'Illegal include: <tests/support/T.h> Because no area but the tests and benchmarks'),
+            ('a quoted include that climbs', {'app/notes/ui/Up.cpp': '#include "../Notes.h"\n'},
+             'Illegal include: "../Notes.h" Because a project header is named from the '
+             'repository\'s root, never by climbing ("..")'),
+            ('a climb hidden after an area',
+             {'core/engine/Up.cpp': '#include "core/engine/../../app/notes/Notes.h"\n'},
+             'never by climbing ("..")'),
+            ('a quoted include beside the source', {'core/engine/Near.cpp': '#include "Engine.h"\n'},
+             'Illegal include: "Engine.h" Because no area of LAYERS holds it'),
         ]
         for what, extra, message in cases:
             with self.subTest(what):
@@ -85,6 +100,13 @@ class CheckLayers(unittest.TestCase):
         layers = LAYERS.replace('core/engine:  +platform', 'core/engine:  +platform !app/notes')
         files = {**BASE, 'core/engine/Back.cpp': '#include "app/notes/Notes.h"\n'}
         code, out = run(files, layers)
+        self.assertEqual(code, 0, out)
+
+    def test_system_headers_in_angle_brackets_pass(self):
+        files = {**BASE, 'core/engine/Sys.cpp': '#include <sys/stat.h>\n#include <vector>\n'
+                                                 '#include <openssl/evp.h>\n'
+                                                 '#include <core/engine/Engine.h>\n'}
+        code, out = run(files)
         self.assertEqual(code, 0, out)
 
     def test_tests_may_include_anything(self):

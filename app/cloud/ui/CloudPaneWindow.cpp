@@ -25,4 +25,9 @@ bool CloudPaneWindow::ChooseProviders(std::array<bool, 4>& chosen) {
     return true;
 }
 
+std::unique_ptr<TreePaneCloud> MakeCloudPaneWindow(wxWindow* pane, TreePaneController& controller,
+                                                   TreePaneHost& host) {
+    return std::make_unique<CloudPaneWindow>(pane, controller, host);
+}
+
 }  // namespace Tresora::UI

@@ -131,7 +131,8 @@ void CViewTree::Mirror() {
 }
 
 ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
-                         std::function<LibraryController*()> libraryView, LibraryFrame* frame)
+                         std::function<LibraryController*()> libraryView, LibraryFrame* frame,
+                         const TreePaneCloudMaker& makeCloud)
     : wxPanel(parent, 57382 - 32768),
       m_controller(accountFolder + "/" + kTreeFileName, *this),
       m_desktop(desktop),
@@ -206,8 +207,10 @@ ProjectView::ProjectView(wxWindow* parent, const CString& accountFolder, Desktop
     Bind(wxEVT_UPDATE_UI, &ProjectView::OnUpdate, this);
 
     m_controller.Load(true);
-    m_cloud = std::make_unique<CloudPaneWindow>(this, m_controller, *this);
-    m_cloud->Controller().StartCloudWatchers();
+    if (makeCloud) {
+        m_cloud = makeCloud(this, m_controller, *this);
+        m_cloud->StartCloudWatchers();
+    }
 }
 
 ProjectView::~ProjectView() {
@@ -294,7 +297,7 @@ void ProjectView::OnUpdate(wxUpdateUIEvent& event) {
         case IdRenameFolder:
         case IdDeleteFolder: event.Enable(m_controller.CanRenameOrDelete()); break;
         case IdCloudProviders:
-        case IdCloudRefresh: event.Enable(m_cloud && !Cloud().IsBusy()); break;
+        case IdCloudRefresh: event.Enable(m_cloud && !m_cloud->IsBusy()); break;
         default: event.Skip();
     }
 }

@@ -11,7 +11,6 @@
 
 #include "app/library/Desktop.h"
 #include "app/library/TreePaneController.h"
-#include "app/cloud/ui/CloudPaneWindow.h"
 #include "app/library/ui/FolderDropSite.h"
 
 class wxToolBar;
@@ -51,11 +50,18 @@ private:
     bool m_mirroring = false;
 };
 
+// Makes the pane's cloud side once the tree is loaded: pane is the window that owns its timer
+// and dialog.
+using TreePaneCloudMaker = std::function<std::unique_ptr<TreePaneCloud>(
+    wxWindow* pane, TreePaneController& controller, TreePaneHost& host)>;
+
 class ProjectView : public wxPanel, public TreePaneHost, public FolderDropSite {
 public:
-    // accountFolder holds the tree file; libraryView gives the active library view (or none).
+    // accountFolder holds the tree file; libraryView gives the active library view (or none);
+    // makeCloud the cloud side (none: the cloud commands stay off).
     ProjectView(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
-                std::function<LibraryController*()> libraryView, LibraryFrame* frame);
+                std::function<LibraryController*()> libraryView, LibraryFrame* frame,
+                const TreePaneCloudMaker& makeCloud = {});
     ~ProjectView() override;
 
     TreePaneController& Controller() { return m_controller; }
@@ -87,10 +93,12 @@ public:
     void SetZoom(int zoom);
 
     // The cloud side: watches, the cloud timer, the refresh and the provider dialog.
-    CloudPaneController& Cloud() { return m_cloud->Controller(); }
-    bool CloudTimerRunning() const { return m_cloud->TimerRunning(); }
-    void RefreshCloudFolders(bool existingOnly) { Cloud().RefreshCloudFolders(existingOnly); }
-    void OnCloudProviders() { Cloud().OnCloudProviders(); }
+    void RefreshCloudFolders(bool existingOnly) {
+        if (m_cloud) m_cloud->RefreshCloudFolders(existingOnly);
+    }
+    void OnCloudProviders() {
+        if (m_cloud) m_cloud->OnCloudProviders();
+    }
     void ShowCloudProviders() { OnCloudProviders(); }
     void OnCloudRefresh() { RefreshCloudFolders(false); }
 
@@ -106,7 +114,7 @@ private:
     wxToolBar* m_toolbar = nullptr;
     CViewTree* m_tree = nullptr;
     wxTreeItemId m_dragged;
-    std::unique_ptr<CloudPaneWindow> m_cloud;
+    std::unique_ptr<TreePaneCloud> m_cloud;
     wxTreeItemId m_dropMark;
 };
 

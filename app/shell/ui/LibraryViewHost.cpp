@@ -9,6 +9,7 @@
 #include "app/accounts/ui/PropertiesDlg.h"
 #include "app/accounts/ui/SingleSignOnDlg.h"
 #include "app/cloud/CloudPane.h"
+#include "app/cloud/ui/CloudPaneWindow.h"
 #include "app/library/ui/BackupRestoreDlg.h"
 #include "app/library/ui/ImportDlg.h"
 #include "app/notes/ui/SecureNotesListDlg.h"
@@ -43,7 +44,7 @@ LibraryTreePane* LibraryViewHost::CreatePane(wxWindow* parent) {
                                  [this]() -> LibraryController* {
                                      return m_view ? &m_controller : nullptr;
                                  },
-                                 m_frame);
+                                 m_frame, MakeCloudPaneWindow);
     return m_pane;
 }
 

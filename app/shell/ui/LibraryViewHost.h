@@ -210,12 +210,13 @@ private:
 };
 
 // The library tree pane as the main frame docks it: the tree of the account folder's tree
-// file, beside the host's library view.
+// file, beside the host's library view, with its cloud side.
 class LibraryTreePane : public ProjectView, public Tresora::Shell::LibraryPane {
 public:
     LibraryTreePane(wxWindow* parent, const CString& accountFolder, Desktop& desktop,
-                    std::function<LibraryController*()> libraryView, LibraryFrame& frame)
-        : ProjectView(parent, accountFolder, desktop, std::move(libraryView), &frame) {}
+                    std::function<LibraryController*()> libraryView, LibraryFrame& frame,
+                    const TreePaneCloudMaker& makeCloud)
+        : ProjectView(parent, accountFolder, desktop, std::move(libraryView), &frame, makeCloud) {}
 
     void SaveTree() override { Controller().SaveTree(); }
     void SetZoom(int zoom) override { ProjectView::SetZoom(zoom); }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/cloud/ui/CloudPaneWindow.h"
 #include "app/cloud/ui/CloudSelectionDlg.h"
 #include "app/library/ui/FolderDialogs.h"
 #include "app/library/ui/ProjectView.h"
@@ -49,7 +50,8 @@ public:
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Tresora 2 Professional", wxDefaultPosition,
                                   wxSize(900, 560));
         m_aui = new wxAuiManager(frame);
-        auto* pane = new ProjectView(frame, account, m_desktop, [] { return nullptr; }, nullptr);
+        auto* pane = new ProjectView(frame, account, m_desktop, [] { return nullptr; }, nullptr,
+                                    MakeCloudPaneWindow);
         auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
         for (const char* column : {"", "Name", "Encrypted", "Type", "Location", "Size", "Modified"})
             list->AppendColumn(column);

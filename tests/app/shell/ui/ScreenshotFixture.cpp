@@ -1,5 +1,5 @@
-// Prepares a private home for tests/app/shell/screenshots.sh: the account of a user with the given
-// password and hint, and a library that lists the given files in Documents.
+// Prepares a private home for tests/app/shell/ui/screenshots.sh: the account of a user with the
+// given password and hint, and a library that lists the given files in Documents.
 //   shell_screenshot_fixture PASSWORD HINT FILE...
 // HOME and the XDG_* variables say where; nothing is written outside them.
 #include <cstdio>

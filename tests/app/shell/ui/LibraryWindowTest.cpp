@@ -29,9 +29,9 @@
 #include "app/notes/ui/SecureNotesListDlg.h"
 #include "app/notes/ui/SecureNotesLocationDlg.h"
 #include "app/shell/ui/LibraryViewHost.h"
+#include "tests/app/shell/ui/NoIdleTime.h"
 #include "app/shell/StartupWorker.h"
 #include "core/settings/CRegValueBase.h"
-#include "tests/app/shell/ActiveUser.h"
 #include "tests/core/net/TestHttpServer.h"
 #include "tests/portico/ui/DialogDriver.h"
 #include "tests/support/ui/GuiTest.h"
@@ -51,7 +51,6 @@ struct Window {
     // frame is deleted only when events next run: they run before the host goes.
     ~Window() { TestSupport::RunPendingEvents(); }
 
-    ShellTest::ActiveUser user;
     std::unique_ptr<LibraryViewHost> host;
     CMainFrame* frame = nullptr;
 };
@@ -63,7 +62,7 @@ void Open(Window& w, const CString& account, std::function<int()> logon = {}) {
         auto* frame = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
         w.host = std::make_unique<LibraryViewHost>(account, frame->GetLibraryFrame());
         w.host->LockSeams().logon = logon;
-        w.host->LockSeams().idle = &w.user;
+        w.host->LockSeams().idle = ShellWindowTest::NoIdleTime();
         w.host->masterCredentials = [](Tresora::Platform::Secret& password, CString& hint) {
             password.Assign("master pw");
             hint = "the usual";
@@ -125,6 +124,12 @@ TEST(LibraryWindow, LoadsTheAccountLibraryAndKeepsItAtClosing) {
     EXPECT_EQ(w.frame->GetSelectedFolderKey(), DocumentsFolderKey);
     pane->Controller().NotifyLibraryView(0, FavouritesFolderKey);
     EXPECT_EQ(w.host->Controller().CurrentFolderKey(), FavouritesFolderKey);
+    // The program hands the pane its cloud side: the cloud commands are open.
+    for (int command : {Tresora::UI::IdCloudProviders, Tresora::UI::IdCloudRefresh}) {
+        wxUpdateUIEvent state(command);
+        pane->ProcessWindowEvent(state);
+        EXPECT_TRUE(state.GetSetEnabled() && state.GetEnabled()) << command;
+    }
 
     // The view's busy display reaches the ribbon.
     w.frame->GetLibraryFrame().EnableInterface(false);

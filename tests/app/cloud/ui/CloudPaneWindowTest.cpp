@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
+#include "app/cloud/ui/CloudPaneWindow.h"
 #include "app/cloud/ui/CloudSelectionDlg.h"
 #include "app/library/ui/ProjectView.h"
 #include "tests/app/library/ViewFakes.h"
@@ -36,7 +37,12 @@ protected:
         TestSupport::RunPendingEvents();
     }
     void OpenPane() {
-        pane = new ProjectView(window, dir.path(), desktop, [this] { return &view; }, &frame);
+        pane = new ProjectView(window, dir.path(), desktop, [this] { return &view; }, &frame,
+                               [this](wxWindow* owner, TreePaneController& c, TreePaneHost& h) {
+                                   auto made = std::make_unique<CloudPaneWindow>(owner, c, h);
+                                   cloud = made.get();
+                                   return made;
+                               });
         window->Show();
         TestSupport::RunPendingEvents();
     }
@@ -51,6 +57,7 @@ protected:
     DropboxHome home;
     wxFrame* window = nullptr;
     ProjectView* pane = nullptr;
+    CloudPaneWindow* cloud = nullptr;  // the pane's
 };
 
 TEST_F(CloudWindow, DialogShowsEachProviderAndTogglesOnlyInstalledOnes) {
@@ -115,7 +122,7 @@ private:
 
 TEST_F(CloudWindow, SwitchingDropboxOnBuildsItsBranchAndANewFileReachesTheLibrary) {
     OpenPane();
-    EXPECT_FALSE(pane->CloudTimerRunning());
+    EXPECT_FALSE(cloud->TimerRunning());
     wxCommandEvent command(wxEVT_MENU, IdCloudProviders);
     // Cancel changes nothing.
     wxTEST_DIALOG(pane->ProcessWindowEvent(command), ClickProviders({kDropBox}, false));
@@ -124,7 +131,7 @@ TEST_F(CloudWindow, SwitchingDropboxOnBuildsItsBranchAndANewFileReachesTheLibrar
 
     wxTEST_DIALOG(pane->ProcessWindowEvent(command), ClickProviders({kDropBox}, true));
     EXPECT_TRUE(CloudProviderSettingOn(kDropBox));
-    EXPECT_TRUE(pane->CloudTimerRunning());
+    EXPECT_TRUE(cloud->TimerRunning());
     Item node = pane->Controller().Model().FindItemByKey(kDropboxKey);
     ASSERT_NE(node, nullptr);
     wxTreeItemId id = pane->Tree()->ItemOf(node);
@@ -137,10 +144,10 @@ TEST_F(CloudWindow, SwitchingDropboxOnBuildsItsBranchAndANewFileReachesTheLibrar
     // A file put in the folder: the first tick queues it, the tick after the quiet time
     // brings it in.
     uint32_t now = 1000;
-    pane->Cloud().SetClock([&] { return now; });
+    cloud->Controller().SetClock([&] { return now; });
     MakeFile("Dropbox/arrived.txt");
     Tick();
-    EXPECT_TRUE(pane->Cloud().Manager().changePending);
+    EXPECT_TRUE(cloud->Controller().Manager().changePending);
     now += 5000;
     Tick();
     EXPECT_EQ(view.ShownList().size(), 1u);
@@ -148,7 +155,7 @@ TEST_F(CloudWindow, SwitchingDropboxOnBuildsItsBranchAndANewFileReachesTheLibrar
     Tick();
     EXPECT_EQ(view.ShownList().size(), 2u);
     EXPECT_EQ(list.count, 2u);
-    EXPECT_TRUE(pane->CloudTimerRunning());
+    EXPECT_TRUE(cloud->TimerRunning());
     EXPECT_TRUE(frame.enabled);
 }
 

@@ -3,13 +3,13 @@
 # virtual display with a private home holding an account and a library of five files, it saves
 # the logon, the library window, its Notes page (and the question of where the notes live),
 # the options dialog and the About box as PNGs of the whole screen. It fails when a window it waits for does not come.
-#   tests/app/shell/screenshots.sh [output folder]      (needs xvfb, xdotool, imagemagick)
+#   tests/app/shell/ui/screenshots.sh [output folder]      (needs xvfb, xdotool, imagemagick)
 set -euo pipefail
-cd "$(dirname "$0")/../../.."
+cd "$(dirname "$0")/../../../.."
 out="$(realpath -m "${1:-screenshots}")"
 mkdir -p "$out"
 program="$PWD/build/bin/Tresora2Pro"
-fixture="$PWD/build/tests/app/shell/shell_screenshot_fixture"
+fixture="$PWD/build/tests/app/shell/ui/shell_screenshot_fixture"
 for p in "$program" "$fixture"; do
   [ -x "$p" ] || { echo "build first (with the tests): $p is missing" >&2; exit 1; }
 done

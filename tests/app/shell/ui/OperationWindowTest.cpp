@@ -30,12 +30,12 @@
 #include "app/shell/ui/PrepareMainProgram.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/LibraryViewHost.h"
+#include "tests/app/shell/ui/NoIdleTime.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/ui/ReportSummaryDlg.h"
 #include "platform/Prompt.h"
 #include "portico/ui/CDimEditCtrl.h"
-#include "tests/app/shell/ActiveUser.h"
 #include "tests/portico/ui/DialogDriver.h"
 #include "tests/support/ui/GuiTest.h"
 #include "tests/support/ui/CapturedLog.h"
@@ -241,7 +241,7 @@ protected:
         o.makePane = [this](wxWindow* parent, wxWindow*& window) -> LibraryPane* {
             auto* f = static_cast<CMainFrame*>(wxGetTopLevelParent(parent));
             host = std::make_unique<LibraryViewHost>(account, f->GetLibraryFrame());
-            host->LockSeams().idle = &user;
+            host->LockSeams().idle = ShellWindowTest::NoIdleTime();
             auto* pane = host->CreatePane(parent);
             window = pane;
             return pane;
@@ -263,7 +263,6 @@ protected:
     CString account;
     std::vector<std::pair<CString, std::string>> plain;
     std::shared_ptr<Tresora::Platform::ScriptedPrompt> prompt;
-    ShellTest::ActiveUser user;
     std::unique_ptr<LibraryViewHost> host;
     CMainFrame* frame = nullptr;
     BarLog bar;

@@ -1,5 +1,5 @@
-// The JSON reader: the cases its callers rely on, hostile input, and agreement with Python's
-// json module on generated documents.
+// Reading Dropbox's info.json as JSON: the cases the reader relies on, hostile input, and
+// agreement with Python's json module on generated documents.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,15 +7,24 @@
 #include <random>
 #include <sstream>
 
-#include "app/cloud/JsonReader.h"
+#include "app/cloud/DropboxReaders.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-std::unique_ptr<JsonItem> P(const std::string& s) { return JsonReader::Parse(s); }
+using nlohmann::json;
 
-TEST(JsonReader, ValuesAndFailures) {
+std::optional<json> P(const std::string& s) { return ParseDropboxJson(s); }
+
+std::vector<CString> MemberNames(const json& value) {
+    std::vector<CString> names;
+    if (value.is_object())
+        for (const auto& member : value.items()) names.push_back(member.key());
+    return names;
+}
+
+TEST(DropboxJson, ValuesAndFailures) {
     struct Case {
         const char* text;
         bool ok;
@@ -31,42 +40,42 @@ TEST(JsonReader, ValuesAndFailures) {
         {"\"\\ude00\"", false}, {"\"\\ud83d\\u0041\"", false}, {"[", false}, {"{", false},
         {"nul", false}, {"tru", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(P(c.text) != nullptr, c.ok) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(P(c.text).has_value(), c.ok) << c.text;
 }
 
-TEST(JsonReader, NumbersTextsAndMembers) {
-    EXPECT_DOUBLE_EQ(P("1.5e2")->GetNumber(), 150);
-    EXPECT_DOUBLE_EQ(P("-0.25")->GetNumber(), -0.25);
-    EXPECT_DOUBLE_EQ(P("1E-2")->GetNumber(), 0.01);
-    EXPECT_DOUBLE_EQ(P("12E+1")->GetNumber(), 120);
-    EXPECT_EQ(P("1e999999999"), nullptr);  // beyond a double: no client writes it
-    EXPECT_EQ(P("-1e999999999"), nullptr);
-    EXPECT_EQ(P("1e-999999999")->GetNumber(), 0);
-    EXPECT_EQ(P("0e99999999999999999999999")->GetNumber(), 0);
+TEST(DropboxJson, NumbersTextsAndMembers) {
+    EXPECT_DOUBLE_EQ(P("1.5e2")->get<double>(), 150);
+    EXPECT_DOUBLE_EQ(P("-0.25")->get<double>(), -0.25);
+    EXPECT_DOUBLE_EQ(P("1E-2")->get<double>(), 0.01);
+    EXPECT_DOUBLE_EQ(P("12E+1")->get<double>(), 120);
+    EXPECT_EQ(P("1e999999999"), std::nullopt);  // beyond a double: no client writes it
+    EXPECT_EQ(P("-1e999999999"), std::nullopt);
+    EXPECT_EQ(P("1e-999999999")->get<double>(), 0);
+    EXPECT_EQ(P("0e99999999999999999999999")->get<double>(), 0);
 
-    EXPECT_EQ(P("\"\\u00e9\"")->GetText(), "\xC3\xA9");
-    EXPECT_EQ(P("\"\\ud83d\\ude00\"")->GetText(), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(P("\"\\u20AC\\/\\b\\f\\n\\r\\t\\\"\\\\\"")->GetText(),
+    EXPECT_EQ(P("\"\\u00e9\"")->get<std::string>(), "\xC3\xA9");
+    EXPECT_EQ(P("\"\\ud83d\\ude00\"")->get<std::string>(), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(P("\"\\u20AC\\/\\b\\f\\n\\r\\t\\\"\\\\\"")->get<std::string>(),
               "\xE2\x82\xAC/\b\f\n\r\t\"\\");
     // UTF-8 passes through; a file that is not UTF-8 is not JSON.
-    EXPECT_EQ(P("\"D\xC3\xB6 \xE2\x82\xAC\"")->GetText(), "D\xC3\xB6 \xE2\x82\xAC");
-    EXPECT_EQ(P("\"D\xC3\xB6 \xE9\""), nullptr);
-    EXPECT_EQ(P("\"a\tb\"")->GetText(), "a\tb");
+    EXPECT_EQ(P("\"D\xC3\xB6 \xE2\x82\xAC\"")->get<std::string>(), "D\xC3\xB6 \xE2\x82\xAC");
+    EXPECT_EQ(P("\"D\xC3\xB6 \xE9\""), std::nullopt);
+    EXPECT_EQ(P("\"a\tb\"")->get<std::string>(), "a\tb");
 
     auto doc = P("{\"b\":{\"path\":\"/x\"},\"a\":1,\"b\":{\"path\":\"/y\"},\"c\":[true,null]}");
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->GetMemberNames(), (std::vector<CString>{"a", "b", "c"}));
-    EXPECT_EQ(doc->FindMember("b")->FindMember("path")->GetText(), "/y");
-    EXPECT_EQ(doc->FindMember("zz"), nullptr);
-    const auto& arr = doc->FindMember("c")->GetArray();
+    EXPECT_EQ(MemberNames(*doc), (std::vector<CString>{"a", "b", "c"}));
+    EXPECT_EQ((*doc)["b"]["path"], "/y");
+    EXPECT_FALSE(doc->contains("zz"));
+    const json& arr = (*doc)["c"];
     ASSERT_EQ(arr.size(), 2u);
-    EXPECT_EQ(arr[0]->GetKind(), JsonItem::Boolean);
-    EXPECT_EQ(arr[0]->GetBoolean(), 1);
-    EXPECT_EQ(arr[1]->GetKind(), JsonItem::Null);
-    EXPECT_TRUE(P("[1]")->GetMemberNames().empty());
+    EXPECT_TRUE(arr[0].is_boolean());
+    EXPECT_TRUE(arr[0].get<bool>());
+    EXPECT_TRUE(arr[1].is_null());
+    EXPECT_TRUE(MemberNames(*P("[1]")).empty());
 }
 
-TEST(JsonReader, NestingLimitAndHostileInput) {
+TEST(DropboxJson, NestingLimitAndHostileInput) {
     auto nested = [](int depth, char open, char close) {
         std::string s;
         for (int i = 0; i < depth; ++i) s += open == '{' ? "{\"k\":" : "[";
@@ -74,10 +83,10 @@ TEST(JsonReader, NestingLimitAndHostileInput) {
         for (int i = 0; i < depth; ++i) s += close;
         return s;
     };
-    EXPECT_TRUE(P(nested(JsonReader::kMaxDepth, '[', ']')));
-    EXPECT_FALSE(P(nested(JsonReader::kMaxDepth + 1, '[', ']')));
-    EXPECT_TRUE(P(nested(JsonReader::kMaxDepth, '{', '}')));
-    EXPECT_FALSE(P(nested(JsonReader::kMaxDepth + 1, '{', '}')));
+    EXPECT_TRUE(P(nested(kDropboxJsonDepth, '[', ']')));
+    EXPECT_FALSE(P(nested(kDropboxJsonDepth + 1, '[', ']')));
+    EXPECT_TRUE(P(nested(kDropboxJsonDepth, '{', '}')));
+    EXPECT_FALSE(P(nested(kDropboxJsonDepth + 1, '{', '}')));
     EXPECT_FALSE(P(std::string(100000, '[')));
     EXPECT_FALSE(P(std::string(100000, '{')));
     EXPECT_FALSE(P("[" + std::string(100000, ' ')));
@@ -179,26 +188,25 @@ std::string Hex(const std::string& s) {
 }
 
 // The value as tokens in the form the Python side prints.
-void Tokens(const JsonItem& item, std::vector<std::string>& out) {
-    switch (item.GetKind()) {
-    case JsonItem::Null: out.push_back("N"); break;
-    case JsonItem::Boolean: out.push_back(item.GetBoolean() ? "T" : "F"); break;
-    case JsonItem::Number: {
+void Tokens(const json& item, std::vector<std::string>& out) {
+    if (item.is_null()) {
+        out.push_back("N");
+    } else if (item.is_boolean()) {
+        out.push_back(item.get<bool>() ? "T" : "F");
+    } else if (item.is_number()) {
         char buf[64];
-        snprintf(buf, sizeof buf, "D:%.17g", item.GetNumber());
+        snprintf(buf, sizeof buf, "D:%.17g", item.get<double>());
         out.push_back(buf);
-        break;
-    }
-    case JsonItem::Text: out.push_back("S:" + Hex(item.GetText())); break;
-    case JsonItem::Array:
-        out.push_back("A:" + std::to_string(item.GetArray().size()));
-        for (const auto& e : item.GetArray()) Tokens(*e, out);
-        break;
-    default:
-        out.push_back("O:" + std::to_string(item.GetMembers().size()));
-        for (const auto& m : item.GetMembers()) {
-            out.push_back("S:" + Hex(m.first));
-            Tokens(*m.second, out);
+    } else if (item.is_string()) {
+        out.push_back("S:" + Hex(item.get<std::string>()));
+    } else if (item.is_array()) {
+        out.push_back("A:" + std::to_string(item.size()));
+        for (const auto& e : item) Tokens(e, out);
+    } else {
+        out.push_back("O:" + std::to_string(item.size()));
+        for (const auto& m : item.items()) {
+            out.push_back("S:" + Hex(m.key()));
+            Tokens(m.value(), out);
         }
     }
 }
@@ -250,7 +258,7 @@ with open(sys.argv[1]) as f, open(sys.argv[2], "w") as o:
         o.write(" ".join(out) + "\n")
 )PY";
 
-TEST(JsonReader, AgreesWithPythonJson) {
+TEST(DropboxJson, AgreesWithPythonJson) {
     TestSupport::TempDir dir;
     Generator gen(20261217);
     std::vector<std::string> docs = {"1.5e2", "-0.0", "[1e308, 1e-300]", "123456789012345678",
@@ -272,7 +280,7 @@ TEST(JsonReader, AgreesWithPythonJson) {
         std::string line;
         ASSERT_TRUE(std::getline(answers, line));
         if (line == "REJECT" || line == "SKIP") continue;
-        auto item = JsonReader::Parse(d);
+        auto item = P(d);
         ASSERT_TRUE(item) << "python accepts, the reader does not: " << d;
         std::vector<std::string> ours;
         Tokens(*item, ours);
