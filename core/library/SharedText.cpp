@@ -1,5 +1,6 @@
 #include "core/library/SharedText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -10,7 +11,8 @@
 SharedText::Block* SharedText::Make(std::string_view text) {
     if (text.empty()) return nullptr;
     if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("SharedText");
-    void* memory = std::malloc(offsetof(Block, text) + text.size() + 1);
+    // Never less than the block itself, which the placement below writes whole.
+    void* memory = std::malloc(std::max(sizeof(Block), offsetof(Block, text) + text.size() + 1));
     if (!memory) throw std::bad_alloc();
     auto* block = new (memory) Block{{1}, uint32_t(text.size()), {}};
     std::memcpy(block->text, text.data(), text.size());

@@ -122,11 +122,21 @@ TEST_F(CipherModeTest, FilesOfEverySizeClassMatchOpenSsl) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Part of AddressSanitizer's run-time (g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 TEST_F(CipherModeTest, BuffersGrowOnlyToWhatTheCallsNeed) {
-    // What the heap has handed out and not taken back, mapped blocks included.
-    auto heapInUse = [] {
+    // What the heap has handed out and not taken back, mapped blocks included (AddressSanitizer
+    // has an allocator of its own, which glibc's figures do not see).
+    auto heapInUse = []() -> size_t {
+#if defined(__SANITIZE_ADDRESS__)
+        return __sanitizer_get_current_allocated_bytes();
+#else
         const struct mallinfo2 m = mallinfo2();
         return m.uordblks + m.hblkhd;
+#endif
     };
     std::mt19937 rng(31);
     const Bytes small = RandomData(rng, 4096), large = RandomData(rng, 2 * kChunk + 1);
