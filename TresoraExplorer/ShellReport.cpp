@@ -1,7 +1,7 @@
 // The report of an operation run from a file manager: its rows and the page they fill.
 #include "TresoraExplorer/ShellRun.h"
 #include "TresoraExplorer/ShellReport.h"
-#include "app/operations/ProjectProcessor.h"
+#include "core/util/FormatText.h"
 #include "core/model/ReportData.h"
 
 namespace Tresora::Explorer {
@@ -102,7 +102,7 @@ CString ShellRun::BuildReportPage() const {
     for (const CString& row : doneRows) rows += row;
     // The run's own mode names the report, also after a cancel changed what the heading says.
     const int kind = baseMode;
-    return Tresora::UI::FormatText(kShellReportTemplate, ShellReportTitle(kind).c_str(),
+    return FormatText(kShellReportTemplate, ShellReportTitle(kind).c_str(),
                                    failedRowCount + doneRowCount, ShellReportWord(kind).c_str(), doneRowCount,
                                    "Failed", failedRowCount, rows.c_str());
 }

@@ -31,6 +31,7 @@
 #include "core/shred/ShredUtils.h"
 #include "core/model/ReportData.h"
 #include "core/util/FormatFileSize.h"
+#include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 #include "core/zip/ZipArchive.h"
 #include "platform/File.h"
@@ -43,7 +44,6 @@ using Tresora::Platform::PromptAnswer;
 using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 using Tresora::Security::CipherSettings;
-using Tresora::UI::FormatText;
 using Tresora::Utils::CTresoraResult;
 
 namespace {

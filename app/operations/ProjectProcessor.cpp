@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <unordered_map>
-#include <cstdio>
 #include <functional>
 
 #include "app/operations/ListedRun.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/shred/CSecureDelete.h"
+#include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 #include "platform/PathParts.h"
 
@@ -23,19 +22,6 @@ using Tresora::Platform::PromptIcon;
 using Tresora::Utils::CTresoraResult;
 
 const char* FileWord(int count) { return count == 1 ? "File" : "Files"; }
-
-CString FormatText(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    CString out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, args);
-    va_end(args);
-    return out;
-}
 
 namespace {
 using Platform::FolderOf;

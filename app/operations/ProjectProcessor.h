@@ -19,6 +19,7 @@
 #include "core/shred/CSecureDelete.h"
 #include "core/model/ReportData.h"
 #include "core/util/ElapsedTime.h"
+#include "core/util/FormatText.h"
 #include "platform/CString.h"
 
 namespace Tresora::UI {
@@ -119,7 +120,5 @@ private:
 
 // "File" for 1, "Files" otherwise.
 const char* FileWord(int count);
-// Text with printf-style arguments.
-CString FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace Tresora::UI
