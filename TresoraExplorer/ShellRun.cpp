@@ -5,16 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
+#include "app/operations/BesideRun.h"
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
@@ -55,9 +52,6 @@ constexpr const char* kCannotCreateZip =
     "Unable to create Zip archive.  Make sure you have write privileges on the destination "
     "folder then try again. ";
 constexpr const char* kSpaces = "              ";
-// How often the window shows the file in hand and lets its events run (its redraws and Cancel)
-// while the engine works.
-constexpr std::chrono::milliseconds kPumpInterval{40};
 
 // The names of the work items, for the batch engine: a file of a selected folder is reached
 // from that folder.
@@ -273,52 +267,44 @@ std::vector<CString> ShellRun::EngineList(Tresora::Batch::BatchPlan& plan, bool 
 
 Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std::function<void(size_t)>& taken) {
     const std::function<void(size_t)> follow = FollowWork(work.size());
+    // The window is told at its own pace: the engine's threads only leave word of the work item
+    // taken last.
     std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<size_t> latest;  // the work item taken last and not shown yet
-    bool finished = false;
+    std::optional<size_t> latest;
+    auto takeLatest = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(latest, std::nullopt);
+    };
     // A cancelled run that puts back what it did: the window says so and offers no Cancel
     // until it is over.
     bool undoShown = false;
     undoing = false;
+    auto noticeUndo = [&] {
+        if (!undoing.load() || undoShown) return;
+        undoShown = true;
+        SetMode(ShellCancelling);
+        if (host.cancelShown) host.cancelShown(false);
+    };
+    auto tick = [&] {
+        noticeUndo();
+        if (const std::optional<size_t> k = takeLatest()) follow(*k);
+        else Pump();
+    };
     Tresora::Batch::BatchSummary summary;
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            // The window is told at its own pace: the engine's threads only leave word.
+    Tresora::UI::QuietWait quiet;
+    Tresora::UI::RunBeside(
+        host.wait ? *host.wait : quiet,
+        [&] {
             summary = run([&](size_t k) {
                 if (taken) taken(k);
                 std::lock_guard<std::mutex> lock(mutex);
                 latest = k;
             });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        changed.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    for (bool end = false; !end;) {
-        // Without a window there is nothing to show until the run ends.
-        if (host.pump) changed.wait_for(lock, kPumpInterval, [&] { return finished; });
-        else changed.wait(lock, [&] { return finished; });
-        const std::optional<size_t> k = std::exchange(latest, std::nullopt);
-        end = finished;
-        lock.unlock();
-        if (undoing.load() && !undoShown) {
-            undoShown = true;
-            SetMode(ShellCancelling);
-            if (host.cancelShown) host.cancelShown(false);
-        }
-        if (k) follow(*k);
-        else if (!end) Pump();
-        lock.lock();
-    }
-    lock.unlock();
-    worker.join();
+        },
+        host.pump ? std::function<void()>(tick) : std::function<void()>());
+    noticeUndo();
+    if (const std::optional<size_t> k = takeLatest()) follow(*k);
     if (undoShown && host.cancelShown) host.cancelShown(true);
-    if (failure) std::rethrow_exception(failure);
     if (cancelRequested) summary.stopped = true;
     return summary;
 }

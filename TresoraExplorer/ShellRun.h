@@ -22,6 +22,7 @@
 class CSecureDelete;
 
 namespace Tresora::UI {
+class BesideWait;
 class ProgressItem;
 class TempCopyFolder;
 }
@@ -52,6 +53,9 @@ struct ShellRunHost {
     // Lets the window work while files are worked on; a Cancel the user confirms meanwhile
     // calls ShellRun::RequestCancel.
     std::function<void()> pump;
+    // How the window waits while the engine works beside it (not owned; null: it sleeps between
+    // two pumps).
+    Tresora::UI::BesideWait* wait = nullptr;
     // Cancel is hidden while a cancelled run undoes its files.
     std::function<void(bool shown)> cancelShown;
     std::function<void(int mode)> modeChanged;
@@ -123,9 +127,9 @@ public:
     std::function<void(size_t)> FollowWork(size_t total);
     // A run of the batch engine, given the call to make as each file is taken in hand.
     using EngineRun = std::function<Tresora::Batch::BatchSummary(const std::function<void(size_t)>& started)>;
-    // Runs the engine on a worker thread, so that small files are worked on side by side, while
-    // this (the window's) thread shows the latest work item taken in hand and lets the window
-    // work, Cancel included, until the run ends. taken(k) is called on the engine's threads as
+    // Runs the engine beside the window (RunBeside), so that small files are worked on side by
+    // side, while this (the window's) thread shows the latest work item taken in hand and lets
+    // the window work, Cancel included, until the run ends. taken(k) is called on the engine's threads as
     // the work item at k is taken in hand, before it is worked on. A cancel confirmed as the
     // last file finished still counts: the summary says stopped.
     Tresora::Batch::BatchSummary RunAside(const EngineRun& run, const std::function<void(size_t)>& taken = {});
