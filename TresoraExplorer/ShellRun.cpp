@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/operations/BesideRun.h"
+#include "app/operations/ContainerStep.h"
 #include "app/operations/ProjectProcessor.h"
 #include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
@@ -48,9 +49,6 @@ using Platform::FileNameOf;
 using Platform::FolderOf;
 
 constexpr uint64_t kLargestSelfExtractor = uint64_t{4} << 30;
-constexpr const char* kCannotCreateZip =
-    "Unable to create Zip archive.  Make sure you have write privileges on the destination "
-    "folder then try again. ";
 constexpr const char* kSpaces = "              ";
 
 // The names of the work items, for the batch engine: a file of a selected folder is reached
@@ -331,25 +329,15 @@ void ShellRun::EncryptBatch() {
         if (!results[k]) continue;
         const WorkItem& item = work[k];
         const Tresora::Batch::ItemResult& r = *results[k];
-        switch (r.outcome) {
-        case Tresora::Batch::Outcome::Done:
+        if (r.outcome == Tresora::Batch::Outcome::Cancelled) continue;
+        const Tresora::UI::ItemRow row = Tresora::UI::RowOf(r);
+        if (row.done) {
             ++doneCount;
             done.push_back({r.output, item.name});
             AddReportRow(item.path, "", "Ok", false);
-            break;
-        case Tresora::Batch::Outcome::SourceKept:
-            // Encrypted, but the plaintext could not go: not done, and its encrypted file stays.
+        } else {
             ++failedCount;
-            AddReportRow(item.path,
-                         FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
-                                    r.output.c_str(), r.reason.c_str()),
-                         "error", true);
-            break;
-        case Tresora::Batch::Outcome::Failed:
-            ++failedCount;
-            AddReportRow(item.path, Tresora::UI::FailureText(r), "error", true);
-            break;
-        case Tresora::Batch::Outcome::Cancelled: break;
+            AddReportRow(item.path, row.reason, "error", true);
         }
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
@@ -386,19 +374,19 @@ void ShellRun::DecryptBatch() {
         const WorkItem& item = work[k];
         const Tresora::Batch::ItemResult& r = *results[k];
         hint = r.hint;
-        if (IsDone(r.outcome)) {
+        const Tresora::UI::ItemRow row = Tresora::UI::RowOf(r);
+        if (row.done) {
             ++doneCount;
-            if (r.code == -14) {
+            if (!row.warning.empty()) {
                 ++warnings;
-                AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
+                AddReportRow(item.path, row.warning, "warning", true);
             } else {
                 AddReportRow(item.path, "", "Ok", false);
             }
             done.push_back({r.output, item.name});
         } else {
             ++failedCount;
-            AddReportRow(item.path, r.code == -5 ? WrongPasswordReason(r.hint) : Tresora::UI::FailureText(r),
-                         "error", true);
+            AddReportRow(item.path, r.code == -5 ? WrongPasswordReason(r.hint) : row.reason, "error", true);
         }
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
@@ -434,14 +422,8 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
         });
         if (mode != ShellCancelling) {
             if (host.cancelShown) host.cancelShown(false);
-            const char* word = attachment ? "attachment" : "self-extractor";
             bool create = doneCount > 0;
-            if (create && failedCount > 0)
-                create = Ask(FormatText("%d file%s could not be added to your %s.\n\nThis is normally due to files "
-                                        "already being encrypted before they are added to the %s.\n\nWould you "
-                                        "still like to create your %s file?",
-                                        failedCount, failedCount == 1 ? "" : "s", word, word, word),
-                             int(PromptIcon::Information));
+            if (create && failedCount > 0) create = AskCreateAnyway(Questions(), failedCount, attachment, false);
             if (create) {
                 SetStatus("Creating self extracting file...", "");
                 Pump();
@@ -460,37 +442,7 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
                     doneCount = 0;
                 }
             }
-            if (attachment && created) {
-                SetStatus("Creating Zip file\u2026", "");
-                const CString zipPath = destination + ".zip";
-                bool zipped = false;
-                if (!Exists(zipPath) ||
-                    Ask(FormatText("%s already exists. Would you like to overwrite?", zipPath.c_str()),
-                        int(PromptIcon::Question))) {
-                    Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(zipPath, nullptr);
-                    if (!zip) {
-                        Message("Unable to create Zip archive.\n\nMake sure you have write privileges on the "
-                                "destination folder then try again. ",
-                                int(PromptIcon::Error));
-                    } else {
-                        int rc = Tresora::Zip::ZipAdd(zip, FileNameOf(destination), destination, host.fileProgress);
-                        rc = rc ? (Tresora::Zip::DiscardZip(std::move(zip)), rc) : Tresora::Zip::CloseZip(std::move(zip));
-                        if (rc == 0) zipped = true;
-                        else Message(CString(kCannotCreateZip) + std::strerror(rc), int(PromptIcon::Error));
-                    }
-                }
-                ::unlink(destination.c_str());
-                ShowTotal(false);
-                if (zipped &&
-                    Ask("Your email attachment is now ready to send.  Would you like create a new email with "
-                        "this attachment?\n\nClick \u2018No\u2019 if you want to email at a later time. ",
-                        int(PromptIcon::Information))) {
-                    SetStatus("Sending Email...", "");
-                    const bool sent = host.sendMail ? host.sendMail(zipPath)
-                                                    : Tresora::Utils::SendFileTo().SendMail(nullptr, zipPath, {});
-                    if (!sent) Message("Failed to create email", int(PromptIcon::Error));
-                }
-            }
+            if (attachment && created) SendAttachment();
         }
     }
     if (host.cancelShown) host.cancelShown(true);
@@ -508,6 +460,25 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
     return true;
 }
 
+void ShellRun::SendAttachment() {
+    SetStatus("Creating Zip file\u2026", "");
+    const CString zipPath = destination + ".zip";
+    const int rc = Tresora::UI::ZipAttachment(destination, zipPath, host.fileProgress);
+    if (rc == -1) Message(Tresora::UI::kCannotCreateAttachment, int(PromptIcon::Error));
+    else if (rc) Message(CString(Tresora::UI::kCannotCreateZip) + std::strerror(rc), int(PromptIcon::Error));
+    ShowTotal(false);
+    if (rc) return;
+    Tresora::UI::OfferMail(Questions(), zipPath, [this](const CString& path) {
+        SetStatus("Sending Email...", "");
+        return host.sendMail ? host.sendMail(path) : Tresora::Utils::SendFileTo().SendMail(nullptr, path, {});
+    });
+}
+
+Tresora::UI::StepQuestions ShellRun::Questions() {
+    return {[this](const CString& text, PromptIcon icon) { return Ask(text, int(icon)); },
+            [this](const CString& text, PromptIcon icon) { Message(text, int(icon)); }};
+}
+
 void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                           const std::function<CString(const WorkItem&, const CString&)>& add) {
     Tresora::Batch::BatchPlan plan;
@@ -517,23 +488,22 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
+    Tresora::UI::PackedRows rows;
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
-        return Tresora::UI::MakeEncryptedCopies(copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested),
-                                                started, results, NamesOf(work));
+        return Tresora::UI::PackCopies(
+            copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested), started,
+            [&](size_t k, const CString& copy) { return add(work[k], copy); }, results, rows, NamesOf(work));
     });
     if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
-        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
-        const WorkItem& item = work[k];
-        const Tresora::Batch::ItemResult& r = *results[k];
-        const CString reason = IsDone(r.outcome) ? add(item, r.output) : CString();
-        if (IsDone(r.outcome) && reason.empty()) {
+        if (!rows[k]) continue;
+        if (rows[k]->done) {
             ++doneCount;
-            done.push_back(item);
-            AddReportRow(item.path, "", "Ok", false);
-        } else if (r.code != -9) {
+            done.push_back(work[k]);
+            AddReportRow(work[k].path, "", "Ok", false);
+        } else if (results[k]->code != -9) {  // a folder: its files are items of their own
             ++failedCount;
-            AddReportRow(item.path, reason.empty() ? Tresora::UI::FailureText(r) : reason, "error", true);
+            AddReportRow(work[k].path, rows[k]->reason, "error", true);
         }
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
@@ -542,20 +512,20 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
 bool ShellRun::RunZip() {
     Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(destination, nullptr);
     if (!zip) {
-        Message(kCannotCreateZip, int(PromptIcon::Error));
+        Message(Tresora::UI::kCannotCreateZip, int(PromptIcon::Error));
         return false;
     }
     Tresora::UI::TempCopyFolder copies(FolderOf(destination));
     if (!copies.Valid()) {
         Tresora::Zip::DiscardZip(std::move(zip));
-        Message(kCannotCreateZip, int(PromptIcon::Error));
+        Message(Tresora::UI::kCannotCreateZip, int(PromptIcon::Error));
         return false;
     }
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     int doneCount = 0, failedCount = 0;
     PackCopies(copies, doneCount, failedCount, [&](const WorkItem& item, const CString& copy) {
-        const int rc = Tresora::Zip::ZipAdd(zip, NameFolders(item.name) + FileNameOf(copy), copy, host.fileProgress);
+        const int rc = Tresora::Zip::ZipAdd(zip, Tresora::UI::ZipEntryName(item.name, copy), copy, host.fileProgress);
         ::unlink(copy.c_str());
         return rc == 0 ? CString() : CString(std::strerror(rc));
     });

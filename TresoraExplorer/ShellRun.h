@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "app/operations/ContainerStep.h"
 #include "core/batch/BatchOutcome.h"
 #include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
@@ -172,6 +173,9 @@ private:
     // could not take it (empty: taken); counts and report rows follow.
     void PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                     const std::function<CString(const WorkItem&, const CString&)>& add);
+    // The attachment's last steps: the self-extracting file zipped, then the offer to mail it.
+    void SendAttachment();
+    Tresora::UI::StepQuestions Questions();
     bool Ask(const CString& text, int icon);
     void Message(const CString& text, int icon);
 

@@ -35,6 +35,14 @@ Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const st
 // its result code.
 CString FailureText(const Tresora::Batch::ItemResult& result);
 
+// The report row of an item the engine reached and did not cancel, as every window words it.
+struct ItemRow {
+    bool done = false;
+    CString reason;   // why it failed: an encrypted file whose original stays, else FailureText
+    CString warning;  // what a done item warns of (a name taken meanwhile: a numbered name)
+};
+ItemRow RowOf(const Tresora::Batch::ItemResult& result);
+
 // Encrypted copies of the files at paths for a container, each in its own sub-folder of copies
 // so that it keeps the name it would take beside its source (plan: password, hint, names,
 // progress; the rest is set here). A folder fails with -9 and a file that already is encrypted

@@ -89,7 +89,8 @@ Tresora::Batch::BatchSummary ProjectProcessor::RunBatch(Tresora::Batch::BatchPla
 }
 
 Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
-                                                           ListedResults& results) {
+                                                           ListedResults& results, PackedRows& rows,
+                                                           const std::function<CString(size_t, const CString&)>& add) {
     std::vector<CString> list, names;
     ListOf(order, list, names);
     Tresora::Batch::BatchPlan plan;
@@ -98,10 +99,23 @@ Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copie
     plan.progress = host.FileProgress();
     plan.stageHook = stageHook;
     std::atomic<bool> stop{false};
-    const Tresora::Batch::BatchSummary summary = MakeEncryptedCopies(
-        copies, plan, list, StopOf(stop), FollowItems(order, "Encrypting: ", stop, {}), results, names);
+    const Tresora::Batch::BatchSummary summary = PackCopies(
+        copies, plan, list, StopOf(stop), FollowItems(order, "Encrypting: ", stop, {}), add, results, rows, names);
     host.SetOverall(int(order.size()), int(order.size()));
     return summary;
+}
+
+void ProjectProcessor::EachRow(const std::vector<size_t>& order, const PackedRows& rows,
+                               const std::function<void(const ItemRow&, const OperationItem&)>& each) {
+    for (size_t k = 0; k < order.size(); ++k)
+        if (rows[k]) each(*rows[k], Snapshot()[order[k]]);
+}
+
+StepQuestions ProjectProcessor::Questions() {
+    return {[this](const CString& text, PromptIcon icon) {
+                return host.Ask(text, icon, PromptButtons::YesNo) == PromptAnswer::Yes;
+            },
+            [this](const CString& text, PromptIcon icon) { host.Ask(text, icon, PromptButtons::Ok); }};
 }
 
 void ProjectProcessor::EachResult(
@@ -147,21 +161,15 @@ int ProjectProcessor::EncryptItems() {
     const Tresora::Batch::BatchSummary summary = RunBatch(plan, order, "Encrypting: ", results, &undone);
     int done = 0, failed = 0, remaining = 0;
     EachResult(order, results, [&](size_t, const ItemResult& r, const OperationItem& item) {
-        if (r.outcome == Outcome::Done) {
+        // An encrypted file whose original stays is not done, and never rolled back.
+        const ItemRow row = RowOf(r);
+        if (row.done) {
             ++done;
             if (r.code == 0 && !sendTo) host.UpdateLibraryItem(item.path, r.output, item.folderKey);
             report.AddRow(item.fileName, "-", "OK", false);
-        } else if (r.outcome == Outcome::SourceKept) {
-            // Encrypted, but the plaintext is still there: not done, and never rolled back
-            // (its encrypted file stays beside it, as the row says).
-            ++failed;
-            report.AddRow(item.fileName,
-                          FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
-                                     r.output.c_str(), r.reason.c_str()),
-                          "error", true);
         } else {
             ++failed;
-            report.AddRow(item.fileName, FailureText(r), "error", true);
+            report.AddRow(item.fileName, row.reason, "error", true);
         }
     });
     if (summary.stopped) {
@@ -223,12 +231,13 @@ int ProjectProcessor::DecryptItems() {
         }
         if (!results[f] || results[f]->outcome == Outcome::Cancelled) continue;
         const ItemResult& r = *results[f];
+        const ItemRow row = RowOf(r);
         hint = r.hint;
-        if (IsDone(r.outcome)) {
+        if (row.done) {
             ++done;
             report.AddRow(item.fileName, "-", "OK", false);
-            if (r.code == -14) {
-                report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
+            if (!row.warning.empty()) {
+                report.AddWarningRow(item.fileName, row.warning, "Warning");
                 ++warnings;
             }
             // A copy elsewhere leaves the library's entry as it is.
@@ -241,7 +250,7 @@ int ProjectProcessor::DecryptItems() {
             report.AddRow(item.fileName, reason, "error", true);
         } else {
             ++failed;
-            report.AddRow(item.fileName, FailureText(r), "error", true);
+            report.AddRow(item.fileName, row.reason, "error", true);
         }
     }
     if (summary.stopped) {

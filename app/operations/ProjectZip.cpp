@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/operations/ListedRun.h"
+#include "app/operations/ContainerStep.h"
 #include "app/operations/ProjectZip.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -24,17 +24,15 @@ namespace {
 using Platform::FileNameOf;
 using Platform::FolderOf;
 
-constexpr const char* kCannotCreate =
-    "Unable to create Zip archive.  Make sure you have write privileges on the destination folder then try again. ";
+constexpr const char* kCannotCreate = kCannotCreateZip;
 
-// The name inside the archive: the folders of the library name, then the written file's name.
+// The name inside the archive: the folders of the library name ('\\' read as '/'), then the
+// written file's name.
 CString EntryName(const CString& libraryName, const CString& written) {
     CString name = libraryName;
     for (char& c : name)
         if (c == '\\') c = '/';
-    size_t slash = name.rfind('/');
-    CString folders = slash == CString::npos ? CString() : name.substr(0, slash + 1);
-    return folders + FileNameOf(written);
+    return ZipEntryName(name, written);
 }
 
 }  // namespace
@@ -68,22 +66,15 @@ void ProjectZip::BuildZip() {
     }
     int done = 0, failed = 0, remaining = 0;
     ListedResults results;
-    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
-    EachResult(order, results, [&](size_t k, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
-        CString reason;
-        if (IsDone(r.outcome)) {
-            int rc = Tresora::Zip::ZipAdd(zip, EntryName(item.name, r.output), r.output, host.FileProgress());
-            if (rc != 0) reason = std::strerror(rc);
-            ::unlink(r.output.c_str());
-        }
-        if (IsDone(r.outcome) && reason.empty()) {
-            ++done;
-            report.AddRow(item.fileName, "-", "OK", false);
-        } else {
-            ++failed;
-            if (reason.empty()) report.AddRow(item.fileName, FailureText(r), "error", true);
-            else report.AddRow(item.fileName, reason, "error", true);
-        }
+    PackedRows rows;
+    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results, rows, [&](size_t k, const CString& copy) {
+        const int rc = Tresora::Zip::ZipAdd(zip, EntryName(Snapshot()[order[k]].name, copy), copy, host.FileProgress());
+        ::unlink(copy.c_str());
+        return rc == 0 ? CString() : CString(std::strerror(rc));
+    });
+    EachRow(order, rows, [&](const ItemRow& row, const OperationItem& item) {
+        if (row.done) ++done, report.AddRow(item.fileName, "-", "OK", false);
+        else ++failed, report.AddRow(item.fileName, row.reason, "error", true);
     });
     if (summary.stopped) {
         report.AddRow("Creation of Zip Archive was cancelled", "-", "Information", true);
