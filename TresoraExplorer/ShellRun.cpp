@@ -1,4 +1,5 @@
 #include "TresoraExplorer/ShellRun.h"
+#include "TresoraExplorer/WorkList.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,9 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "app/operations/BesideRun.h"
@@ -20,7 +19,6 @@
 #include "core/batch/BatchEngine.h"
 #include "core/batch/SessionEnd.h"
 #include "core/engine/EncryptedFileUtils.h"
-#include "core/library/FolderScanner.h"
 #include "core/net/SendFileTo.h"
 #include "core/protect/CSharedStruct.h"
 #include "core/settings/RegistrySettings.h"
@@ -41,7 +39,6 @@ namespace Tresora::Explorer {
 using Tresora::Platform::PromptAnswer;
 using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
-using Tresora::Security::CipherSettings;
 using Tresora::Utils::CTresoraResult;
 
 namespace {
@@ -49,44 +46,10 @@ using Platform::FileNameOf;
 using Platform::FolderOf;
 
 constexpr uint64_t kLargestSelfExtractor = uint64_t{4} << 30;
-constexpr const char* kSpaces = "              ";
-
-// The names of the work items, for the batch engine: a file of a selected folder is reached
-// from that folder.
-std::vector<CString> NamesOf(const std::vector<WorkItem>& work) {
-    std::vector<CString> names;
-    for (const WorkItem& item : work) names.push_back(item.name);
-    return names;
-}
-
-bool IsFolder(const CString& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool Exists(const CString& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The folders of an item's name with their closing '/', or empty for a selected file.
-CString NameFolders(const CString& name) {
-    size_t slash = name.rfind('/');
-    return slash == CString::npos ? CString() : name.substr(0, slash + 1);
-}
-
-// Where a copy of item goes: the destination followed by the folders of its name.
-CString CopyFolder(const CString& destination, const CString& name) {
-    CString folder = destination;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    folder += NameFolders(name);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
-CString TrimSlashes(CString path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 CString WrongPasswordReason(const CString& hint) {
@@ -95,19 +58,10 @@ CString WrongPasswordReason(const CString& hint) {
 
 bool Obfuscate() { return (unsigned long)RegistrySettings::Instance().Obfuscate != 0; }
 
-CipherSettings Defaults() {
-    CipherSettings settings;
-    settings.LoadDefaults();
-    return settings;
-}
-
 }  // namespace
 
 ShellRun::ShellRun(int m, std::vector<CString> paths, ShellRunHost h)
-    : mode(m), baseMode(m), selection(std::move(paths)), host(std::move(h)),
-      shredder(std::make_unique<CSecureDelete>()) {
-    shredder->progress = host.fileProgress;
-}
+    : mode(m), baseMode(m), selection(std::move(paths)), host(std::move(h)) {}
 
 ShellRun::~ShellRun() = default;
 
@@ -146,9 +100,9 @@ ShellRun::End ShellRun::Start() {
     ExpandSelection();
     switch (mode) {
     case ShellEncrypt:
-    case ShellEncryptedCopyTo: RunEncrypt(); break;
+    case ShellEncryptedCopyTo: RunCipher(true); break;
     case ShellDecrypt:
-    case ShellDecryptedCopyTo: RunDecrypt(); break;
+    case ShellDecryptedCopyTo: RunCipher(false); break;
     case ShellSelfExtractor:
     case ShellEmail:
     case ShellZip:
@@ -177,39 +131,11 @@ ShellRun::End ShellRun::Start() {
 }
 
 void ShellRun::ExpandSelection() {
-    work.clear();
+    work = ExpandedSelection(selection);
     done.clear();
-    for (const CString& selected : selection) {
-        const CString path = TrimSlashes(selected);
-        if (!IsFolder(path)) {
-            work.push_back({path, FileNameOf(path)});
-            continue;
-        }
-        FolderScanner scan;
-        scan.BasicSearch();
-        scan.GetDirs(path.c_str(), true);
-        scan.ClearFiles();
-        scan.GetFiles("*.*", true, false);
-        scan.buildWorkDirectorys(path);
-        for (const auto& file : scan.BasicFiles()) work.push_back({file.path, file.name});
-        // Links and special files are items of their own, never followed: a shred removes
-        // the link, the other runs report what they cannot do with it.
-        const size_t parent = path.rfind('/') + 1;
-        for (const auto& skipped : scan.Skipped())
-            if (skipped.reason != FolderScanner::CSkippedEntry::Unreadable && skipped.path.size() > parent)
-                work.push_back({skipped.path, skipped.path.substr(parent)});
-        for (const auto& dir : scan.Dirs()) work.push_back({dir.path, dir.path, true});
-    }
 }
 
-uint64_t ShellRun::GetSelectionSize() const {
-    uint64_t total = 0;
-    for (const WorkItem& item : work) {
-        struct stat st;
-        if (::lstat(item.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += uint64_t(st.st_size);
-    }
-    return total;
-}
+uint64_t ShellRun::GetSelectionSize() const { return SelectionSize(work); }
 
 void ShellRun::ReportUndone(bool copy, const Tresora::UI::ListedResults& results,
                             const Tresora::UI::ListedResults& undone) {
@@ -249,118 +175,52 @@ void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
     plan.stageHook = stageHook;
 }
 
-std::vector<CString> ShellRun::EngineList(Tresora::Batch::BatchPlan& plan, bool copies) const {
-    std::vector<CString> list;
-    auto nameOf = std::make_shared<std::map<CString, CString>>();
-    for (const WorkItem& item : work) {
-        list.push_back(item.folder ? CString() : item.path);
-        nameOf->emplace(item.path, item.name);
-    }
-    if (copies)
-        plan.copyFolder = [nameOf, to = destination](size_t, const CString& path) {
-            return CopyFolder(to, nameOf->at(path));
-        };
-    return list;
-}
-
 Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std::function<void(size_t)>& taken) {
     const std::function<void(size_t)> follow = FollowWork(work.size());
-    // The window is told at its own pace: the engine's threads only leave word of the work item
-    // taken last.
-    std::mutex mutex;
-    std::optional<size_t> latest;
-    auto takeLatest = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::exchange(latest, std::nullopt);
-    };
     // A cancelled run that puts back what it did: the window says so and offers no Cancel
     // until it is over.
     bool undoShown = false;
     undoing = false;
-    auto noticeUndo = [&] {
-        if (!undoing.load() || undoShown) return;
-        undoShown = true;
-        SetMode(ShellCancelling);
-        if (host.cancelShown) host.cancelShown(false);
-    };
-    auto tick = [&] {
-        noticeUndo();
-        if (const std::optional<size_t> k = takeLatest()) follow(*k);
-        else Pump();
-    };
     Tresora::Batch::BatchSummary summary;
     Tresora::UI::QuietWait quiet;
-    Tresora::UI::RunBeside(
+    Tresora::UI::RunFollowing(
         host.wait ? *host.wait : quiet,
-        [&] {
+        [&](const std::function<void(size_t)>& left) {
             summary = run([&](size_t k) {
                 if (taken) taken(k);
-                std::lock_guard<std::mutex> lock(mutex);
-                latest = k;
+                left(k);
             });
         },
-        host.pump ? std::function<void()>(tick) : std::function<void()>());
-    noticeUndo();
-    if (const std::optional<size_t> k = takeLatest()) follow(*k);
+        [&](std::optional<size_t> k, bool end) {
+            if (undoing.load() && !undoShown) {
+                undoShown = true;
+                SetMode(ShellCancelling);
+                if (host.cancelShown) host.cancelShown(false);
+            }
+            if (k) follow(*k);
+            else if (!end) Pump();
+        },
+        bool(host.pump));
     if (undoShown && host.cancelShown) host.cancelShown(true);
     if (cancelRequested) summary.stopped = true;
     return summary;
 }
 
-void ShellRun::EncryptBatch() {
+void ShellRun::RunCipher(bool encrypt) {
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
-    const bool copy = mode == ShellEncryptedCopyTo;
+    const bool copy = mode == ShellEncryptedCopyTo || mode == ShellDecryptedCopyTo;
     Tresora::Batch::BatchPlan plan;
     PreparePlan(plan);
-    plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
-    // What is not done yet is as it was; what is done goes back (copies are removed).
+    using Tresora::Batch::Operation;
+    plan.operation = encrypt ? (copy ? Operation::EncryptCopy : Operation::Encrypt)
+                             : (copy ? Operation::DecryptCopy : Operation::Decrypt);
+    if (!encrypt) plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
+    // What is not done yet is as it was; what is done goes back: encrypted files are decrypted
+    // and decrypted ones encrypted again with their own hint and cipher; copies are removed,
+    // decrypted ones (plaintext) shredded, never left behind.
     plan.undoOnStop = true;
-    const std::vector<CString> list = EngineList(plan, copy);
-    if (host.total) host.total(0, int(work.size()));
-    ShowTotal(true);
-    Tresora::UI::ListedResults results, undone;
-    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
-        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
-                                      NamesOf(work), &undone, [this] { undoing = true; });
-    });
-    int doneCount = 0, failedCount = 0;
-    for (size_t k = 0; k < work.size(); ++k) {
-        if (!results[k]) continue;
-        const WorkItem& item = work[k];
-        const Tresora::Batch::ItemResult& r = *results[k];
-        if (r.outcome == Tresora::Batch::Outcome::Cancelled) continue;
-        const Tresora::UI::ItemRow row = Tresora::UI::RowOf(r);
-        if (row.done) {
-            ++doneCount;
-            done.push_back({r.output, item.name});
-            AddReportRow(item.path, "", "Ok", false);
-        } else {
-            ++failedCount;
-            AddReportRow(item.path, row.reason, "error", true);
-        }
-    }
-    if (host.total) host.total(int(work.size()), int(work.size()));
-    ShowTotal(false);
-    if (summary.stopped) ReportUndone(copy, results, undone);
-    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password.Str(), hint);
-    ShowSummary(start, doneCount, failedCount, 0);
-}
-
-void ShellRun::RunEncrypt() { EncryptBatch(); }
-
-void ShellRun::DecryptBatch() {
-    const ElapsedClock::time_point start = ElapsedClock::now();
-    ResetReport();
-    Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
-    const bool copy = mode == ShellDecryptedCopyTo;
-    plan.operation = copy ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
-    plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
-    // What is not done yet is as it was; what is done is encrypted again with its own hint and
-    // cipher, and decrypted copies, being plaintext, are shredded, never left behind.
-    plan.undoOnStop = true;
-    const std::vector<CString> list = EngineList(plan, copy);
+    const std::vector<CString> list = EngineList(work, plan, copy ? &destination : nullptr);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results, undone;
@@ -373,21 +233,20 @@ void ShellRun::DecryptBatch() {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
         const WorkItem& item = work[k];
         const Tresora::Batch::ItemResult& r = *results[k];
-        hint = r.hint;
+        if (!encrypt) hint = r.hint;
         const Tresora::UI::ItemRow row = Tresora::UI::RowOf(r);
-        if (row.done) {
-            ++doneCount;
-            if (!row.warning.empty()) {
-                ++warnings;
-                AddReportRow(item.path, row.warning, "warning", true);
-            } else {
-                AddReportRow(item.path, "", "Ok", false);
-            }
-            done.push_back({r.output, item.name});
+        if (row.done && !encrypt && !row.warning.empty()) {
+            ++warnings;
+            AddReportRow(item.path, row.warning, "warning", true);
+        } else if (row.done) {
+            AddReportRow(item.path, "", "Ok", false);
         } else {
             ++failedCount;
-            AddReportRow(item.path, r.code == -5 ? WrongPasswordReason(r.hint) : row.reason, "error", true);
+            AddReportRow(item.path, r.code == -5 && !encrypt ? WrongPasswordReason(r.hint) : row.reason, "error", true);
+            continue;
         }
+        ++doneCount;
+        done.push_back({r.output, item.name});
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
@@ -395,8 +254,6 @@ void ShellRun::DecryptBatch() {
     if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password.Str(), hint);
     ShowSummary(start, doneCount, failedCount, warnings);
 }
-
-void ShellRun::RunDecrypt() { DecryptBatch(); }
 
 bool ShellRun::RunSelfExtractor(bool attachment) {
     const uint64_t size = GetSelectionSize();
@@ -569,8 +426,9 @@ void ShellRun::RunShred() {
     std::vector<char> links;
     for (const WorkItem& item : work) {
         struct stat st;
-        const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        const bool isFolder = !isLink && IsFolder(item.path);
+        const bool found = ::lstat(item.path.c_str(), &st) == 0;
+        const bool isLink = found && S_ISLNK(st.st_mode);
+        const bool isFolder = found && S_ISDIR(st.st_mode);
         if (isFolder) folders.push_back(item.path);
         list.push_back(isLink || isFolder ? CString() : item.path);
         links.push_back(isLink);
@@ -627,7 +485,7 @@ void ShellRun::RunChangePassword() {
     PreparePlan(plan);
     plan.operation = Tresora::Batch::Operation::Rekey;
     plan.oldPassword = oldPassword.Clone();
-    const std::vector<CString> list = EngineList(plan, false);
+    const std::vector<CString> list = EngineList(work, plan, nullptr);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
@@ -655,92 +513,6 @@ void ShellRun::RunChangePassword() {
     if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
     ShowSummary(start, doneCount, failedCount, 0);
-}
-
-void ShellRun::ShowSummary(ElapsedClock::time_point start, int doneCount, int failedCount, int warningCount) {
-    summary = ShellSummary();
-    if (cancelRequested) {
-        summary.image = ShellSummary::Image::Cancelled;
-        // A cancelled run that could not undo everything says what stayed.
-        if (failedRowCount > 0) summary.reportButton = "View Errors";
-    } else if (failedCount > 0 || warningCount > 0) {
-        summary.image = ShellSummary::Image::Failures;
-        summary.reportButton = "View Errors";
-    } else {
-        summary.image = ShellSummary::Image::Success;
-        summary.reportButton = "View Report";
-    }
-    summary.text = SummaryText(mode, cancelRequested, doneCount, failedCount, warningCount, destination);
-    summary.timeText = "Time taken: " + FormatElapsedTime(start);
-}
-
-CString SummaryText(int mode, bool cancelled, int doneCount, int failedCount, int warningCount,
-                    const CString& folder) {
-    const CString count = doneCount >= 1 ? FormatText("%s%d files successfully", kSpaces, doneCount)
-                                         : FormatText("%s%d files ", kSpaces, doneCount);
-    const char* c = count.c_str();
-    const char* f = folder.c_str();
-    const bool failed = failedCount > 0;
-    CString text = cancelled ? CString(kSpaces) + "Process canceled" : CString();
-    switch (mode) {
-    case ShellDecrypt:
-        text = failed ? FormatText("%s decrypted %d files failed", c, failedCount) : FormatText("%s decrypted", c);
-        break;
-    case ShellDecryptedCopyTo:
-        text = failed ? FormatText("%s decrypted and sent to %s, %d files failed", c, f, failedCount)
-                      : FormatText("%s decrypted and sent to %s", c, f);
-        break;
-    case ShellEncrypt:
-        text = failed ? FormatText("%s encrypted %d files failed", c, failedCount) : FormatText("%s encrypted", c);
-        break;
-    case ShellEncryptedCopyTo:
-        text = failed ? FormatText("%s encrypted  and sent to %s, %d files failed", c, f, failedCount)
-                      : FormatText("%s encrypted and sent to %s", c, f);
-        break;
-    case ShellSelfExtractor:
-        text = failed ? FormatText("%s added to Self-extractor %d files failed", c, failedCount)
-                      : FormatText("%s added to Self-extractor", c);
-        break;
-    case ShellZip:
-        text = failed ? FormatText("%s added to Zip archive %d files failed", c, failedCount)
-                      : FormatText("%s added to Zip archive", c);
-        break;
-    case ShellChangePassword: {
-        const char* word = doneCount == 1 ? "Password" : "Passwords";
-        text = failed ? FormatText("%s%d %s changed %d failed", kSpaces, doneCount, word, failedCount)
-                      : FormatText("%s%d %s changed", kSpaces, doneCount, word);
-        break;
-    }
-    case ShellShred:
-        text = failed ? FormatText("%s shredded %d files failed", c, failedCount) : FormatText("%s shredded", c);
-        break;
-    case ShellStopping:
-        text = failed ? FormatText("%s shredded %d files failed", c, failedCount)
-                      : FormatText("%sProcess canceled. %d files Shredded", kSpaces, doneCount);
-        break;
-    default: break;
-    }
-    const bool withWarnings = mode == ShellEncrypt || mode == ShellDecrypt || mode == ShellEncryptedCopyTo ||
-                              mode == ShellDecryptedCopyTo;
-    if (withWarnings && warningCount > 0) text += FormatText(" %d warnings", warningCount);
-    return text;
-}
-
-CString ShellRun::Heading(int mode) {
-    switch (mode) {
-    case ShellEncrypt: return "Encrypting your files...";
-    case ShellDecrypt: return "Decrypting your files...";
-    case ShellSelfExtractor: return "Create Self-Extractor...";
-    case ShellEncryptedCopyTo: return "Encrypting and sending your files...";
-    case ShellDecryptedCopyTo: return "Decrypting and sending your files...";
-    case ShellCancelling: return "Cancelling process...";
-    case ShellShred: return "Shredding files";
-    case ShellStopping: return "Stopping process...";
-    case ShellZip: return "Create Zip archive...";
-    case ShellChangePassword: return "Change Passwords...";
-    case ShellEmail: return "Creating encrypted email attachment...";
-    default: return {};
-    }
 }
 
 void ShellRun::ReadPasswordCache(CString& password, CString& hint) {

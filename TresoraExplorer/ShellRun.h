@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "TresoraExplorer/WorkList.h"
 #include "app/operations/ContainerStep.h"
 #include "core/batch/BatchOutcome.h"
 #include "core/engine/FileCipher.h"
@@ -19,8 +20,6 @@
 #include "core/util/ElapsedTime.h"
 #include "platform/CString.h"
 #include "platform/Secret.h"
-
-class CSecureDelete;
 
 namespace Tresora::UI {
 class BesideWait;
@@ -37,14 +36,6 @@ namespace Tresora::Explorer {
 // The modes a cancelled or stopped run moves to (the heading and summary follow them).
 inline constexpr int ShellCancelling = 6;
 inline constexpr int ShellStopping = 8;
-
-// One entry of the work list: a file or folder and the name it takes inside an archive (and
-// whose folders a copy's sub-folder is taken from).
-struct WorkItem {
-    CString path;
-    CString name;
-    bool folder = false;  // a folder of the selection's expansion: no item of the engine's
-};
 
 // What a run needs of its window; every member may stay empty.
 struct ShellRunHost {
@@ -107,8 +98,7 @@ public:
     void ExpandSelection();
     // The encrypt and decrypt runs, in place or into copies; a cancelled one is put back by the
     // batch engine (see ReportUndone).
-    void RunEncrypt();
-    void RunDecrypt();
+    void RunCipher(bool encrypt);
     // false when the run ended the dialog itself.
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
@@ -116,13 +106,6 @@ public:
     // The parts of a batch plan every run of this window shares: password, hint, names and the
     // file bar.
     void PreparePlan(Tresora::Batch::BatchPlan& plan) const;
-    // The in-place encryption and the encrypted copies through the batch engine.
-    void EncryptBatch();
-    // The decryption in place and the decrypted copies through the batch engine.
-    void DecryptBatch();
-    // The work list as the engine's list (a folder is no item of its own: its files are); for
-    // copies, plan gets each file's folder: the destination followed by the folders of its name.
-    std::vector<CString> EngineList(Tresora::Batch::BatchPlan& plan, bool copies) const;
     // What the window shows as the work item at k is taken in hand: the status line, its
     // events pumped, the overall bar (on the window's thread).
     std::function<void(size_t)> FollowWork(size_t total);
@@ -185,7 +168,6 @@ private:
     ShellRunHost host;
     std::vector<WorkItem> work;
     std::vector<WorkItem> done;
-    std::unique_ptr<CSecureDelete> shredder;
     // Set by the window (as it pumps) or a signal and read by the batch engine on its threads.
     std::atomic<bool> cancelRequested{false};
     // Set on the engine's thread when a cancelled run begins to put back what it did.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace Tresora::UI {
 
@@ -41,6 +42,25 @@ void RunBeside(BesideWait& wait, const std::function<void()>& work, const std::f
     wait.Wait([&] { return done.load(); }, tick);
     worker.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+void RunFollowing(BesideWait& wait, const TakingWork& work, const FollowTick& tick, bool ticking) {
+    std::mutex mutex;
+    std::optional<size_t> latest;
+    auto takeLatest = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(latest, std::nullopt);
+    };
+    RunBeside(
+        wait,
+        [&] {
+            work([&](size_t k) {
+                std::lock_guard<std::mutex> lock(mutex);
+                latest = k;
+            });
+        },
+        ticking ? std::function<void()>([&] { tick(takeLatest(), false); }) : std::function<void()>());
+    tick(takeLatest(), true);
 }
 
 }  // namespace Tresora::UI

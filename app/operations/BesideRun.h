@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace Tresora::UI {
 
@@ -39,5 +40,16 @@ private:
 // Runs work on a thread of its own while wait lets the window work, tick() running on this
 // thread as the wait calls it; returns once the work has ended, and throws again what it threw.
 void RunBeside(BesideWait& wait, const std::function<void()>& work, const std::function<void()>& tick = {});
+
+// Work that leaves word of each item it takes in hand: taken(k), on any of its threads.
+using TakingWork = std::function<void(const std::function<void(size_t k)>& taken)>;
+// What the window shows of such work on its own thread: k, the item taken last since the
+// previous call (none: no new one); end, the work has ended (the last call).
+using FollowTick = std::function<void(std::optional<size_t> k, bool end)>;
+
+// Runs work beside the window (RunBeside), which follows it at its own pace: the work's
+// threads only leave word of the item taken last, and tick shows it at each tick of the wait
+// (with ticking) and once more after the end.
+void RunFollowing(BesideWait& wait, const TakingWork& work, const FollowTick& tick, bool ticking = true);
 
 }  // namespace Tresora::UI
