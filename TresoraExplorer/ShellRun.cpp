@@ -7,37 +7,28 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "app/operations/BesideRun.h"
 #include "app/operations/ContainerStep.h"
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/ListedRun.h"
 #include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
-#include "app/operations/ListedRun.h"
-#include "core/batch/BatchEngine.h"
 #include "core/batch/SessionEnd.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/net/SendFileTo.h"
 #include "core/protect/CSharedStruct.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/sfx/SelfExtractor.h"
-#include "core/shred/CSecureDelete.h"
-#include "core/shred/ShredUtils.h"
-#include "core/model/ReportData.h"
 #include "core/util/FormatFileSize.h"
 #include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 #include "core/zip/ZipArchive.h"
-#include "platform/File.h"
 #include "platform/PathParts.h"
 #include "platform/Prompt.h"
 
 namespace Tresora::Explorer {
 
-using Tresora::Platform::PromptAnswer;
-using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 using Tresora::Utils::CTresoraResult;
 
@@ -47,21 +38,15 @@ using Platform::FolderOf;
 
 constexpr uint64_t kLargestSelfExtractor = uint64_t{4} << 30;
 
-bool Exists(const CString& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 CString WrongPasswordReason(const CString& hint) {
     return CTresoraResult::getStringResult(-5) + " hint: " + (hint.empty() ? CString("None") : hint);
 }
 
-bool Obfuscate() { return (unsigned long)RegistrySettings::Instance().Obfuscate != 0; }
-
 }  // namespace
 
 ShellRun::ShellRun(int m, std::vector<CString> paths, ShellRunHost h)
-    : mode(m), baseMode(m), selection(std::move(paths)), host(std::move(h)) {}
+    : mode(m), baseMode(m), selection(std::move(paths)), host(std::move(h)),
+      questions(Tresora::UI::PromptQuestions(kMenuTitle)) {}
 
 ShellRun::~ShellRun() = default;
 
@@ -82,16 +67,6 @@ void ShellRun::SetMode(int newMode) {
     if (host.modeChanged) host.modeChanged(mode);
 }
 
-bool ShellRun::Ask(const CString& text, int icon) {
-    return Tresora::Platform::ShowPrompt(text, kMenuTitle, static_cast<PromptIcon>(icon),
-                                         PromptButtons::YesNo) == PromptAnswer::Yes;
-}
-
-void ShellRun::Message(const CString& text, int icon) {
-    Tresora::Platform::ShowPrompt(text, kMenuTitle, static_cast<PromptIcon>(icon),
-                                  PromptButtons::Ok);
-}
-
 ShellRun::End ShellRun::Start() {
     // A signal asking the program to end stops the run at a safe point; the window ends once
     // the run has recorded what it did.
@@ -106,10 +81,7 @@ ShellRun::End ShellRun::Start() {
     case ShellSelfExtractor:
     case ShellEmail:
     case ShellZip:
-        if (Exists(destination) &&
-            !Ask(FormatText("%s already exists. Would you like to overwrite?", destination.c_str()),
-                 int(PromptIcon::Question)))
-            return End::Close;
+        if (!Tresora::UI::ConfirmOverwrite(questions, destination)) return End::Close;
         if (mode == ShellZip) return RunZip() ? End::Summary : End::Close;
         return RunSelfExtractor(mode == ShellEmail) ? End::Summary : End::Close;
     case ShellChangePassword: RunChangePassword(); break;
@@ -121,7 +93,7 @@ ShellRun::End ShellRun::Start() {
                 : FormatText("You are about to permanently destroy %d items.\n\nThis opperation "
                              "cannot be undone, are you sure you would like to continue?",
                              int(work.size()));
-        if (!Ask(question, int(PromptIcon::Warning))) return End::Close;
+        if (!questions.ask(question, PromptIcon::Warning)) return End::Close;
         RunShred();
         break;
     }
@@ -167,14 +139,6 @@ std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
     };
 }
 
-void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
-    plan.password = password.Clone();
-    plan.hint = hint;
-    plan.obfuscateNames = Obfuscate();
-    plan.progress = host.fileProgress;
-    plan.stageHook = stageHook;
-}
-
 Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std::function<void(size_t)>& taken) {
     const std::function<void(size_t)> follow = FollowWork(work.size());
     // A cancelled run that puts back what it did: the window says so and offers no Cancel
@@ -211,7 +175,7 @@ void ShellRun::RunCipher(bool encrypt) {
     ResetReport();
     const bool copy = mode == ShellEncryptedCopyTo || mode == ShellDecryptedCopyTo;
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
     using Tresora::Batch::Operation;
     plan.operation = encrypt ? (copy ? Operation::EncryptCopy : Operation::Encrypt)
                              : (copy ? Operation::DecryptCopy : Operation::Decrypt);
@@ -258,11 +222,11 @@ void ShellRun::RunCipher(bool encrypt) {
 bool ShellRun::RunSelfExtractor(bool attachment) {
     const uint64_t size = GetSelectionSize();
     if (size > kLargestSelfExtractor) {
-        Message(FormatText("Due to limitations of your operating systems file system, Self-extracting files "
+        questions.tell(FormatText("Due to limitations of your operating systems file system, Self-extracting files "
                            "cannot be larger than 4 gigabytes (current size: %s).\n\nHint: You can work "
                            "around this issue by splitting your data into several Self-extracting files.",
                            FormatFileSize(size).c_str()),
-                int(PromptIcon::Warning));
+                PromptIcon::Warning);
         return false;
     }
     const ElapsedClock::time_point start = ElapsedClock::now();
@@ -280,7 +244,7 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
         if (mode != ShellCancelling) {
             if (host.cancelShown) host.cancelShown(false);
             bool create = doneCount > 0;
-            if (create && failedCount > 0) create = AskCreateAnyway(Questions(), failedCount, attachment, false);
+            if (create && failedCount > 0) create = AskCreateAnyway(questions, failedCount, attachment, false);
             if (create) {
                 SetStatus("Creating self extracting file...", "");
                 Pump();
@@ -321,25 +285,20 @@ void ShellRun::SendAttachment() {
     SetStatus("Creating Zip file\u2026", "");
     const CString zipPath = destination + ".zip";
     const int rc = Tresora::UI::ZipAttachment(destination, zipPath, host.fileProgress);
-    if (rc == -1) Message(Tresora::UI::kCannotCreateAttachment, int(PromptIcon::Error));
-    else if (rc) Message(CString(Tresora::UI::kCannotCreateZip) + std::strerror(rc), int(PromptIcon::Error));
+    if (rc == -1) questions.tell(Tresora::UI::kCannotCreateAttachment, PromptIcon::Error);
+    else if (rc) questions.tell(CString(Tresora::UI::kCannotCreateZip) + std::strerror(rc), PromptIcon::Error);
     ShowTotal(false);
     if (rc) return;
-    Tresora::UI::OfferMail(Questions(), zipPath, [this](const CString& path) {
+    Tresora::UI::OfferMail(questions, zipPath, [this](const CString& path) {
         SetStatus("Sending Email...", "");
         return host.sendMail ? host.sendMail(path) : Tresora::Utils::SendFileTo().SendMail(nullptr, path, {});
     });
 }
 
-Tresora::UI::StepQuestions ShellRun::Questions() {
-    return {[this](const CString& text, PromptIcon icon) { return Ask(text, int(icon)); },
-            [this](const CString& text, PromptIcon icon) { Message(text, int(icon)); }};
-}
-
 void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                           const std::function<CString(const WorkItem&, const CString&)>& add) {
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
     std::vector<CString> paths;
     for (const WorkItem& item : work) paths.push_back(item.path);
     if (host.total) host.total(0, int(work.size()));
@@ -369,13 +328,13 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
 bool ShellRun::RunZip() {
     Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(destination, nullptr);
     if (!zip) {
-        Message(Tresora::UI::kCannotCreateZip, int(PromptIcon::Error));
+        questions.tell(Tresora::UI::kCannotCreateZip, PromptIcon::Error);
         return false;
     }
     Tresora::UI::TempCopyFolder copies(FolderOf(destination));
     if (!copies.Valid()) {
         Tresora::Zip::DiscardZip(std::move(zip));
-        Message(Tresora::UI::kCannotCreateZip, int(PromptIcon::Error));
+        questions.tell(Tresora::UI::kCannotCreateZip, PromptIcon::Error);
         return false;
     }
     const ElapsedClock::time_point start = ElapsedClock::now();
@@ -419,7 +378,7 @@ void ShellRun::RunShred() {
     // Regular files (and whatever else is no link or folder) go to the batch engine; a link is
     // removed itself, what it points at is never touched; the folders go last, deepest first.
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
     plan.operation = Tresora::Batch::Operation::Shred;
     std::vector<CString> folders;
     std::vector<CString> list;
@@ -482,7 +441,7 @@ void ShellRun::RunChangePassword() {
     // Old and new password meet in memory only: no plaintext reaches the disk, a failure keeps
     // the old file as it was, and a cancel leaves each file under one password or the other.
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
     plan.operation = Tresora::Batch::Operation::Rekey;
     plan.oldPassword = oldPassword.Clone();
     const std::vector<CString> list = EngineList(work, plan, nullptr);

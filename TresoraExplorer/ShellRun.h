@@ -103,9 +103,6 @@ public:
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
     void RunShred();
-    // The parts of a batch plan every run of this window shares: password, hint, names and the
-    // file bar.
-    void PreparePlan(Tresora::Batch::BatchPlan& plan) const;
     // What the window shows as the work item at k is taken in hand: the status line, its
     // events pumped, the overall bar (on the window's thread).
     std::function<void(size_t)> FollowWork(size_t total);
@@ -158,14 +155,13 @@ private:
                     const std::function<CString(const WorkItem&, const CString&)>& add);
     // The attachment's last steps: the self-extracting file zipped, then the offer to mail it.
     void SendAttachment();
-    Tresora::UI::StepQuestions Questions();
-    bool Ask(const CString& text, int icon);
-    void Message(const CString& text, int icon);
 
     int mode;
     const int baseMode;  // the mode the run was started in
     std::vector<CString> selection;
     ShellRunHost host;
+    // The questions of the run, as boxes titled with the menu's title.
+    const Tresora::UI::StepQuestions questions;
     std::vector<WorkItem> work;
     std::vector<WorkItem> done;
     // Set by the window (as it pumps) or a signal and read by the batch engine on its threads.

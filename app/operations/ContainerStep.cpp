@@ -1,5 +1,6 @@
 #include "app/operations/ContainerStep.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,22 @@
 namespace Tresora::UI {
 
 using Tresora::Platform::PromptIcon;
+
+StepQuestions PromptQuestions(const CString& title) {
+    using Tresora::Platform::PromptButtons;
+    using Tresora::Platform::ShowPrompt;
+    return {[title](const CString& text, PromptIcon icon) {
+                return ShowPrompt(text, title, icon, PromptButtons::YesNo) == Tresora::Platform::PromptAnswer::Yes;
+            },
+            [title](const CString& text, PromptIcon icon) { ShowPrompt(text, title, icon, PromptButtons::Ok); }};
+}
+
+bool ConfirmOverwrite(const StepQuestions& questions, const CString& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return true;
+    return questions.ask(FormatText("%s already exists. Would you like to overwrite?", path.c_str()),
+                         PromptIcon::Question);
+}
 
 Tresora::Batch::BatchSummary PackCopies(TempCopyFolder& copies, Tresora::Batch::BatchPlan& plan,
                                         const std::vector<CString>& paths, const Tresora::Batch::StopRequest& stop,

@@ -28,6 +28,12 @@ struct StepQuestions {
     std::function<void(const CString& text, Tresora::Platform::PromptIcon icon)> tell;
 };
 
+// The questions as boxes of the prompt seam with title.
+StepQuestions PromptQuestions(const CString& title);
+
+// "%s already exists. Would you like to overwrite?" when path exists: false on No.
+bool ConfirmOverwrite(const StepQuestions& questions, const CString& path);
+
 using PackedRows = std::vector<std::optional<ItemRow>>;
 
 // The encrypted copies of the files at paths (MakeEncryptedCopies), each copy handed to add with

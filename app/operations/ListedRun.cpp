@@ -6,6 +6,7 @@
 
 #include "core/batch/BatchEngine.h"
 #include "core/engine/EncryptedFileUtils.h"
+#include "core/settings/RegistrySettings.h"
 #include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 
@@ -63,6 +64,15 @@ CString ChosenFolder(const CString& path, const CString& name) {
 }
 
 }  // namespace
+
+void PreparePlan(Tresora::Batch::BatchPlan& plan, const Tresora::Platform::Secret& password, const CString& hint,
+                 Tresora::UI::ProgressItem* progress, const Tresora::Security::FileCipher::StageHook& stageHook) {
+    plan.password = password.Clone();
+    plan.hint = hint;
+    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+    plan.progress = progress;
+    plan.stageHook = stageHook;
+}
 
 CString FailureText(const ItemResult& result) {
     return result.reason.empty() ? CString(Tresora::Utils::CTresoraResult::getStringResult(result.code))

@@ -10,11 +10,18 @@
 #include "app/operations/TempCopyFolder.h"
 #include "core/batch/BatchOutcome.h"
 #include "core/batch/BatchPlan.h"
+#include "core/engine/FileCipher.h"
+#include "platform/Secret.h"
 #include "platform/CString.h"
 
 namespace Tresora::UI {
 
 using ListedResults = std::vector<std::optional<Tresora::Batch::ItemResult>>;
+
+// The parts of a batch plan every window's run shares: the password, the hint, the setting of
+// made-up names, the file bar and the stage hook.
+void PreparePlan(Tresora::Batch::BatchPlan& plan, const Tresora::Platform::Secret& password, const CString& hint,
+                 Tresora::UI::ProgressItem* progress, const Tresora::Security::FileCipher::StageHook& stageHook);
 
 // Runs plan over list (plan.files is filled here; an empty entry is no item): started(k) when
 // the file at place k is taken in hand (a file listed twice: its first place), on the thread

@@ -94,10 +94,7 @@ Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copie
     std::vector<CString> list, names;
     ListOf(order, list, names);
     Tresora::Batch::BatchPlan plan;
-    plan.password = password.Clone();
-    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
-    plan.progress = host.FileProgress();
-    plan.stageHook = stageHook;
+    PreparePlan(plan, password, CString(), host.FileProgress(), stageHook);  // copies carry no hint
     std::atomic<bool> stop{false};
     const Tresora::Batch::BatchSummary summary = PackCopies(
         copies, plan, list, StopOf(stop), FollowItems(order, "Encrypting: ", stop, {}), add, results, rows, names);
@@ -149,11 +146,7 @@ int ProjectProcessor::EncryptItems() {
     BeginLoop(n);
     Tresora::Batch::BatchPlan plan;
     plan.operation = sendTo ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
-    plan.password = password.Clone();
-    plan.hint = hint;
-    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
-    plan.progress = host.FileProgress();
-    plan.stageHook = stageHook;
+    PreparePlan(plan, password, hint, host.FileProgress(), stageHook);
     // A cancelled run is rolled back: what it encrypted is decrypted again, its copies go.
     plan.undoOnStop = true;
     if (sendTo) PlanCopyFolders(plan, order);
@@ -201,10 +194,8 @@ int ProjectProcessor::DecryptItems() {
     const std::vector<size_t> files = FilesOf(order, placeOf);
     Tresora::Batch::BatchPlan plan;
     plan.operation = sendTo ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
-    plan.password = password.Clone();
+    PreparePlan(plan, password, CString(), host.FileProgress(), stageHook);
     plan.obfuscateNames = true;
-    plan.progress = host.FileProgress();
-    plan.stageHook = stageHook;
     // One file after another, in list order: a name taken meanwhile is met in that order.
     plan.oneThread = true;
     // A cancelled run is rolled back: what it decrypted is encrypted again with the hint and
@@ -317,10 +308,7 @@ bool ProjectProcessor::AskPassword(OperationDialog dialog, int mode, bool needsD
 }
 
 bool ProjectProcessor::ConfirmOverwrite(const CString& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return true;
-    return host.Ask(FormatText("%s already exists. Would you like to overwrite?", path.c_str()),
-                    PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
+    return Tresora::UI::ConfirmOverwrite(Questions(), path);
 }
 
 void ProjectProcessor::BeginLoop(size_t count) {
