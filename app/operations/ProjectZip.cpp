@@ -21,11 +21,6 @@ using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 
 namespace {
-using Platform::FileNameOf;
-using Platform::FolderOf;
-
-constexpr const char* kCannotCreate = kCannotCreateZip;
-
 // The name inside the archive: the folders of the library name ('\\' read as '/'), then the
 // written file's name.
 CString EntryName(const CString& libraryName, const CString& written) {
@@ -43,7 +38,7 @@ void ProjectZip::Run() {
     archivePath = path;
     struct stat st;
     if (::stat(archivePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
+        host.Ask(kCannotCreateZip, PromptIcon::Error, PromptButtons::Ok);
         return;
     }
     if (!ConfirmOverwrite(archivePath)) return;
@@ -57,11 +52,11 @@ void ProjectZip::BuildZip() {
     const size_t n = order.size();
     BeginLoop(n);
     Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(archivePath, nullptr);
-    TempCopyFolder copies(FolderOf(archivePath));
+    TempCopyFolder copies(Platform::FolderOf(archivePath));
     if (!zip || !copies.Valid()) {
         if (zip) Tresora::Zip::DiscardZip(std::move(zip));
         EndLoop();
-        host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
+        host.Ask(kCannotCreateZip, PromptIcon::Error, PromptButtons::Ok);
         return;
     }
     int done = 0, failed = 0, remaining = 0;
@@ -85,7 +80,7 @@ void ProjectZip::BuildZip() {
     report.extraText = ElapsedText();
     if (rc != 0) {
         report.AddRow(archivePath, std::strerror(rc), "error", true);
-        CString message = FormatText("%s%s", kCannotCreate, std::strerror(rc));
+        CString message = FormatText("%s%s", kCannotCreateZip, std::strerror(rc));
         host.ShowSummary(ReportSummary(report.BuildHtml(4), 2, message, report.extraText, 4), CString());
         EndLoop();
         return;
