@@ -108,11 +108,11 @@ public:
     std::function<void(size_t)> FollowWork(size_t total);
     // A run of the batch engine, given the call to make as each file is taken in hand.
     using EngineRun = std::function<Tresora::Batch::BatchSummary(const std::function<void(size_t)>& started)>;
-    // Runs the engine beside the window (RunBeside), so that small files are worked on side by
-    // side, while this (the window's) thread shows the latest work item taken in hand and lets
-    // the window work, Cancel included, until the run ends. taken(k) is called on the engine's threads as
-    // the work item at k is taken in hand, before it is worked on. A cancel confirmed as the
-    // last file finished still counts: the summary says stopped.
+    // Runs the engine beside the window (RunFollowing), so that small files are worked on side
+    // by side, while this (the window's) thread shows the latest work item taken in hand and
+    // lets the window work, Cancel included, until the run ends. taken(k) is called on the
+    // engine's threads as the work item at k is taken in hand, before it is worked on. A cancel
+    // confirmed as the last file finished still counts: the summary says stopped.
     Tresora::Batch::BatchSummary RunAside(const EngineRun& run, const std::function<void(size_t)>& taken = {});
     void RunChangePassword();
     // The total size of the work items' files (folders count nothing).
