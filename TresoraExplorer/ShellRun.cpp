@@ -222,11 +222,11 @@ void ShellRun::RunCipher(bool encrypt) {
 bool ShellRun::RunSelfExtractor(bool attachment) {
     const uint64_t size = GetSelectionSize();
     if (size > kLargestSelfExtractor) {
-        questions.tell(FormatText("Due to limitations of your operating systems file system, Self-extracting files "
-                           "cannot be larger than 4 gigabytes (current size: %s).\n\nHint: You can work "
-                           "around this issue by splitting your data into several Self-extracting files.",
-                           FormatFileSize(size).c_str()),
-                PromptIcon::Warning);
+        questions.tell(FormatText("Due to limitations of your operating systems file system, Self-extracting "
+                                  "files cannot be larger than 4 gigabytes (current size: %s).\n\nHint: You can "
+                                  "work around this issue by splitting your data into several Self-extracting files.",
+                                  FormatFileSize(size).c_str()),
+                       PromptIcon::Warning);
         return false;
     }
     const ElapsedClock::time_point start = ElapsedClock::now();

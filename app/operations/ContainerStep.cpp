@@ -34,7 +34,8 @@ Tresora::Batch::BatchSummary PackCopies(TempCopyFolder& copies, Tresora::Batch::
                                         const std::function<void(size_t)>& started,
                                         const std::function<CString(size_t, const CString&)>& add,
                                         ListedResults& results, PackedRows& rows, const std::vector<CString>& names) {
-    const Tresora::Batch::BatchSummary summary = MakeEncryptedCopies(copies, plan, paths, stop, started, results, names);
+    const Tresora::Batch::BatchSummary summary =
+        MakeEncryptedCopies(copies, plan, paths, stop, started, results, names);
     rows.assign(paths.size(), std::nullopt);
     for (size_t k = 0; k < paths.size(); ++k) {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;

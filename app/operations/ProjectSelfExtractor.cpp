@@ -82,10 +82,11 @@ void ProjectSelfExtractor::BuildArchive() {
     ListedResults results;
     PackedRows rows;
     // A copy the bundle could not take fails as a read error.
-    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results, rows, [&](size_t k, const CString& copy) {
+    auto add = [&](size_t k, const CString& copy) {
         return writer.AddFile(copy, SfxEntryName(Snapshot()[order[k]].name)) ? CString()
                                                                              : CTresoraResult::getStringResult(-1);
-    });
+    };
+    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results, rows, add);
     EachRow(order, rows, [&](const ItemRow& row, const OperationItem& item) {
         if (row.done) ++done, report.AddRow(item.fileName, "-", "OK", false);
         else ++failed, report.AddRow(item.fileName, row.reason, "error", true);

@@ -62,11 +62,12 @@ void ProjectZip::BuildZip() {
     int done = 0, failed = 0, remaining = 0;
     ListedResults results;
     PackedRows rows;
-    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results, rows, [&](size_t k, const CString& copy) {
+    auto add = [&](size_t k, const CString& copy) {
         const int rc = Tresora::Zip::ZipAdd(zip, EntryName(Snapshot()[order[k]].name, copy), copy, host.FileProgress());
         ::unlink(copy.c_str());
         return rc == 0 ? CString() : CString(std::strerror(rc));
-    });
+    };
+    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results, rows, add);
     EachRow(order, rows, [&](const ItemRow& row, const OperationItem& item) {
         if (row.done) ++done, report.AddRow(item.fileName, "-", "OK", false);
         else ++failed, report.AddRow(item.fileName, row.reason, "error", true);
