@@ -1,10 +1,15 @@
-// The report of an operation run from a file manager: its rows and the page they fill.
+// The report of an operation run from a file manager: its rows, the page they fill, and the
+// summary and heading texts.
 #include "TresoraExplorer/ShellRun.h"
 #include "TresoraExplorer/ShellReport.h"
-#include "app/operations/ProjectProcessor.h"
+#include "core/util/FormatText.h"
 #include "core/model/ReportData.h"
 
 namespace Tresora::Explorer {
+
+namespace {
+constexpr const char* kSpaces = "              ";
+}  // namespace
 
 // A printf format: "%%" is one percent sign; the seven conversions are, in order, the title,
 // the number of rows, the status word, the done rows, "Failed", the failed rows, the rows.
@@ -102,9 +107,94 @@ CString ShellRun::BuildReportPage() const {
     for (const CString& row : doneRows) rows += row;
     // The run's own mode names the report, also after a cancel changed what the heading says.
     const int kind = baseMode;
-    return Tresora::UI::FormatText(kShellReportTemplate, ShellReportTitle(kind).c_str(),
-                                   failedRowCount + doneRowCount, ShellReportWord(kind).c_str(), doneRowCount,
-                                   "Failed", failedRowCount, rows.c_str());
+    return FormatText(kShellReportTemplate, ShellReportTitle(kind).c_str(), failedRowCount + doneRowCount,
+                      ShellReportWord(kind).c_str(), doneRowCount, "Failed", failedRowCount, rows.c_str());
+}
+
+void ShellRun::ShowSummary(ElapsedClock::time_point start, int doneCount, int failedCount, int warningCount) {
+    summary = ShellSummary();
+    if (cancelRequested) {
+        summary.image = ShellSummary::Image::Cancelled;
+        // A cancelled run that could not undo everything says what stayed.
+        if (failedRowCount > 0) summary.reportButton = "View Errors";
+    } else if (failedCount > 0 || warningCount > 0) {
+        summary.image = ShellSummary::Image::Failures;
+        summary.reportButton = "View Errors";
+    } else {
+        summary.image = ShellSummary::Image::Success;
+        summary.reportButton = "View Report";
+    }
+    summary.text = SummaryText(mode, cancelRequested, doneCount, failedCount, warningCount, destination);
+    summary.timeText = "Time taken: " + FormatElapsedTime(start);
+}
+
+CString SummaryText(int mode, bool cancelled, int doneCount, int failedCount, int warningCount,
+                    const CString& folder) {
+    const CString count = doneCount >= 1 ? FormatText("%s%d files successfully", kSpaces, doneCount)
+                                         : FormatText("%s%d files ", kSpaces, doneCount);
+    const char* c = count.c_str();
+    const char* f = folder.c_str();
+    const bool failed = failedCount > 0;
+    CString text = cancelled ? CString(kSpaces) + "Process canceled" : CString();
+    switch (mode) {
+    case ShellDecrypt:
+        text = failed ? FormatText("%s decrypted %d files failed", c, failedCount) : FormatText("%s decrypted", c);
+        break;
+    case ShellDecryptedCopyTo:
+        text = failed ? FormatText("%s decrypted and sent to %s, %d files failed", c, f, failedCount)
+                      : FormatText("%s decrypted and sent to %s", c, f);
+        break;
+    case ShellEncrypt:
+        text = failed ? FormatText("%s encrypted %d files failed", c, failedCount) : FormatText("%s encrypted", c);
+        break;
+    case ShellEncryptedCopyTo:
+        text = failed ? FormatText("%s encrypted  and sent to %s, %d files failed", c, f, failedCount)
+                      : FormatText("%s encrypted and sent to %s", c, f);
+        break;
+    case ShellSelfExtractor:
+        text = failed ? FormatText("%s added to Self-extractor %d files failed", c, failedCount)
+                      : FormatText("%s added to Self-extractor", c);
+        break;
+    case ShellZip:
+        text = failed ? FormatText("%s added to Zip archive %d files failed", c, failedCount)
+                      : FormatText("%s added to Zip archive", c);
+        break;
+    case ShellChangePassword: {
+        const char* word = doneCount == 1 ? "Password" : "Passwords";
+        text = failed ? FormatText("%s%d %s changed %d failed", kSpaces, doneCount, word, failedCount)
+                      : FormatText("%s%d %s changed", kSpaces, doneCount, word);
+        break;
+    }
+    case ShellShred:
+        text = failed ? FormatText("%s shredded %d files failed", c, failedCount) : FormatText("%s shredded", c);
+        break;
+    case ShellStopping:
+        text = failed ? FormatText("%s shredded %d files failed", c, failedCount)
+                      : FormatText("%sProcess canceled. %d files Shredded", kSpaces, doneCount);
+        break;
+    default: break;
+    }
+    const bool withWarnings = mode == ShellEncrypt || mode == ShellDecrypt || mode == ShellEncryptedCopyTo ||
+                              mode == ShellDecryptedCopyTo;
+    if (withWarnings && warningCount > 0) text += FormatText(" %d warnings", warningCount);
+    return text;
+}
+
+CString ShellRun::Heading(int mode) {
+    switch (mode) {
+    case ShellEncrypt: return "Encrypting your files...";
+    case ShellDecrypt: return "Decrypting your files...";
+    case ShellSelfExtractor: return "Create Self-Extractor...";
+    case ShellEncryptedCopyTo: return "Encrypting and sending your files...";
+    case ShellDecryptedCopyTo: return "Decrypting and sending your files...";
+    case ShellCancelling: return "Cancelling process...";
+    case ShellShred: return "Shredding files";
+    case ShellStopping: return "Stopping process...";
+    case ShellZip: return "Create Zip archive...";
+    case ShellChangePassword: return "Change Passwords...";
+    case ShellEmail: return "Creating encrypted email attachment...";
+    default: return {};
+    }
 }
 
 }  // namespace Tresora::Explorer

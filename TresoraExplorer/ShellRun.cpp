@@ -1,49 +1,35 @@
 #include "TresoraExplorer/ShellRun.h"
+#include "TresoraExplorer/WorkList.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
-#include "app/operations/ProjectProcessor.h"
+#include "app/operations/BesideRun.h"
+#include "app/operations/ContainerStep.h"
+#include "app/operations/ListedRun.h"
 #include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
-#include "app/operations/ListedRun.h"
-#include "core/batch/BatchEngine.h"
 #include "core/batch/SessionEnd.h"
 #include "core/engine/EncryptedFileUtils.h"
-#include "core/library/FolderScanner.h"
 #include "core/net/SendFileTo.h"
 #include "core/protect/CSharedStruct.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/sfx/SelfExtractor.h"
-#include "core/shred/CSecureDelete.h"
-#include "core/shred/ShredUtils.h"
-#include "core/model/ReportData.h"
 #include "core/util/FormatFileSize.h"
+#include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 #include "core/zip/ZipArchive.h"
-#include "platform/File.h"
 #include "platform/PathParts.h"
 #include "platform/Prompt.h"
 
 namespace Tresora::Explorer {
 
-using Tresora::Platform::PromptAnswer;
-using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
-using Tresora::Security::CipherSettings;
-using Tresora::UI::FormatText;
 using Tresora::Utils::CTresoraResult;
 
 namespace {
@@ -51,71 +37,16 @@ using Platform::FileNameOf;
 using Platform::FolderOf;
 
 constexpr uint64_t kLargestSelfExtractor = uint64_t{4} << 30;
-constexpr const char* kCannotCreateZip =
-    "Unable to create Zip archive.  Make sure you have write privileges on the destination "
-    "folder then try again. ";
-constexpr const char* kSpaces = "              ";
-// How often the window shows the file in hand and lets its events run (its redraws and Cancel)
-// while the engine works.
-constexpr std::chrono::milliseconds kPumpInterval{40};
-
-// The names of the work items, for the batch engine: a file of a selected folder is reached
-// from that folder.
-std::vector<CString> NamesOf(const std::vector<WorkItem>& work) {
-    std::vector<CString> names;
-    for (const WorkItem& item : work) names.push_back(item.name);
-    return names;
-}
-
-bool IsFolder(const CString& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const CString& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The folders of an item's name with their closing '/', or empty for a selected file.
-CString NameFolders(const CString& name) {
-    size_t slash = name.rfind('/');
-    return slash == CString::npos ? CString() : name.substr(0, slash + 1);
-}
-
-// Where a copy of item goes: the destination followed by the folders of its name.
-CString CopyFolder(const CString& destination, const CString& name) {
-    CString folder = destination;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    folder += NameFolders(name);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
-CString TrimSlashes(CString path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 CString WrongPasswordReason(const CString& hint) {
     return CTresoraResult::getStringResult(-5) + " hint: " + (hint.empty() ? CString("None") : hint);
-}
-
-bool Obfuscate() { return (unsigned long)RegistrySettings::Instance().Obfuscate != 0; }
-
-CipherSettings Defaults() {
-    CipherSettings settings;
-    settings.LoadDefaults();
-    return settings;
 }
 
 }  // namespace
 
 ShellRun::ShellRun(int m, std::vector<CString> paths, ShellRunHost h)
     : mode(m), baseMode(m), selection(std::move(paths)), host(std::move(h)),
-      shredder(std::make_unique<CSecureDelete>()) {
-    shredder->progress = host.fileProgress;
-}
+      questions(Tresora::UI::PromptQuestions(kMenuTitle)) {}
 
 ShellRun::~ShellRun() = default;
 
@@ -136,16 +67,6 @@ void ShellRun::SetMode(int newMode) {
     if (host.modeChanged) host.modeChanged(mode);
 }
 
-bool ShellRun::Ask(const CString& text, int icon) {
-    return Tresora::Platform::ShowPrompt(text, kMenuTitle, static_cast<PromptIcon>(icon),
-                                         PromptButtons::YesNo) == PromptAnswer::Yes;
-}
-
-void ShellRun::Message(const CString& text, int icon) {
-    Tresora::Platform::ShowPrompt(text, kMenuTitle, static_cast<PromptIcon>(icon),
-                                  PromptButtons::Ok);
-}
-
 ShellRun::End ShellRun::Start() {
     // A signal asking the program to end stops the run at a safe point; the window ends once
     // the run has recorded what it did.
@@ -154,16 +75,13 @@ ShellRun::End ShellRun::Start() {
     ExpandSelection();
     switch (mode) {
     case ShellEncrypt:
-    case ShellEncryptedCopyTo: RunEncrypt(); break;
+    case ShellEncryptedCopyTo: RunCipher(true); break;
     case ShellDecrypt:
-    case ShellDecryptedCopyTo: RunDecrypt(); break;
+    case ShellDecryptedCopyTo: RunCipher(false); break;
     case ShellSelfExtractor:
     case ShellEmail:
     case ShellZip:
-        if (Exists(destination) &&
-            !Ask(FormatText("%s already exists. Would you like to overwrite?", destination.c_str()),
-                 int(PromptIcon::Question)))
-            return End::Close;
+        if (!Tresora::UI::ConfirmOverwrite(questions, destination)) return End::Close;
         if (mode == ShellZip) return RunZip() ? End::Summary : End::Close;
         return RunSelfExtractor(mode == ShellEmail) ? End::Summary : End::Close;
     case ShellChangePassword: RunChangePassword(); break;
@@ -175,7 +93,7 @@ ShellRun::End ShellRun::Start() {
                 : FormatText("You are about to permanently destroy %d items.\n\nThis opperation "
                              "cannot be undone, are you sure you would like to continue?",
                              int(work.size()));
-        if (!Ask(question, int(PromptIcon::Warning))) return End::Close;
+        if (!questions.ask(question, PromptIcon::Warning)) return End::Close;
         RunShred();
         break;
     }
@@ -185,39 +103,11 @@ ShellRun::End ShellRun::Start() {
 }
 
 void ShellRun::ExpandSelection() {
-    work.clear();
+    work = ExpandedSelection(selection);
     done.clear();
-    for (const CString& selected : selection) {
-        const CString path = TrimSlashes(selected);
-        if (!IsFolder(path)) {
-            work.push_back({path, FileNameOf(path)});
-            continue;
-        }
-        FolderScanner scan;
-        scan.BasicSearch();
-        scan.GetDirs(path.c_str(), true);
-        scan.ClearFiles();
-        scan.GetFiles("*.*", true, false);
-        scan.buildWorkDirectorys(path);
-        for (const auto& file : scan.BasicFiles()) work.push_back({file.path, file.name});
-        // Links and special files are items of their own, never followed: a shred removes
-        // the link, the other runs report what they cannot do with it.
-        const size_t parent = path.rfind('/') + 1;
-        for (const auto& skipped : scan.Skipped())
-            if (skipped.reason != FolderScanner::CSkippedEntry::Unreadable && skipped.path.size() > parent)
-                work.push_back({skipped.path, skipped.path.substr(parent)});
-        for (const auto& dir : scan.Dirs()) work.push_back({dir.path, dir.path, true});
-    }
 }
 
-uint64_t ShellRun::GetSelectionSize() const {
-    uint64_t total = 0;
-    for (const WorkItem& item : work) {
-        struct stat st;
-        if (::lstat(item.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += uint64_t(st.st_size);
-    }
-    return total;
-}
+uint64_t ShellRun::GetSelectionSize() const { return SelectionSize(work); }
 
 void ShellRun::ReportUndone(bool copy, const Tresora::UI::ListedResults& results,
                             const Tresora::UI::ListedResults& undone) {
@@ -249,144 +139,52 @@ std::function<void(size_t)> ShellRun::FollowWork(size_t total) {
     };
 }
 
-void ShellRun::PreparePlan(Tresora::Batch::BatchPlan& plan) const {
-    plan.password = password.Clone();
-    plan.hint = hint;
-    plan.obfuscateNames = Obfuscate();
-    plan.progress = host.fileProgress;
-    plan.stageHook = stageHook;
-}
-
-std::vector<CString> ShellRun::EngineList(Tresora::Batch::BatchPlan& plan, bool copies) const {
-    std::vector<CString> list;
-    auto nameOf = std::make_shared<std::map<CString, CString>>();
-    for (const WorkItem& item : work) {
-        list.push_back(item.folder ? CString() : item.path);
-        nameOf->emplace(item.path, item.name);
-    }
-    if (copies)
-        plan.copyFolder = [nameOf, to = destination](size_t, const CString& path) {
-            return CopyFolder(to, nameOf->at(path));
-        };
-    return list;
-}
-
 Tresora::Batch::BatchSummary ShellRun::RunAside(const EngineRun& run, const std::function<void(size_t)>& taken) {
     const std::function<void(size_t)> follow = FollowWork(work.size());
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<size_t> latest;  // the work item taken last and not shown yet
-    bool finished = false;
     // A cancelled run that puts back what it did: the window says so and offers no Cancel
     // until it is over.
     bool undoShown = false;
     undoing = false;
     Tresora::Batch::BatchSummary summary;
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            // The window is told at its own pace: the engine's threads only leave word.
+    Tresora::UI::QuietWait quiet;
+    Tresora::UI::RunFollowing(
+        host.wait ? *host.wait : quiet,
+        [&](const std::function<void(size_t)>& left) {
             summary = run([&](size_t k) {
                 if (taken) taken(k);
-                std::lock_guard<std::mutex> lock(mutex);
-                latest = k;
+                left(k);
             });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        changed.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    for (bool end = false; !end;) {
-        // Without a window there is nothing to show until the run ends.
-        if (host.pump) changed.wait_for(lock, kPumpInterval, [&] { return finished; });
-        else changed.wait(lock, [&] { return finished; });
-        const std::optional<size_t> k = std::exchange(latest, std::nullopt);
-        end = finished;
-        lock.unlock();
-        if (undoing.load() && !undoShown) {
-            undoShown = true;
-            SetMode(ShellCancelling);
-            if (host.cancelShown) host.cancelShown(false);
-        }
-        if (k) follow(*k);
-        else if (!end) Pump();
-        lock.lock();
-    }
-    lock.unlock();
-    worker.join();
+        },
+        [&](std::optional<size_t> k, bool end) {
+            if (undoing.load() && !undoShown) {
+                undoShown = true;
+                SetMode(ShellCancelling);
+                if (host.cancelShown) host.cancelShown(false);
+            }
+            if (k) follow(*k);
+            else if (!end) Pump();
+        },
+        bool(host.pump));
     if (undoShown && host.cancelShown) host.cancelShown(true);
-    if (failure) std::rethrow_exception(failure);
     if (cancelRequested) summary.stopped = true;
     return summary;
 }
 
-void ShellRun::EncryptBatch() {
+void ShellRun::RunCipher(bool encrypt) {
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
-    const bool copy = mode == ShellEncryptedCopyTo;
+    const bool copy = mode == ShellEncryptedCopyTo || mode == ShellDecryptedCopyTo;
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
-    plan.operation = copy ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
-    // What is not done yet is as it was; what is done goes back (copies are removed).
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
+    using Tresora::Batch::Operation;
+    plan.operation = encrypt ? (copy ? Operation::EncryptCopy : Operation::Encrypt)
+                             : (copy ? Operation::DecryptCopy : Operation::Decrypt);
+    if (!encrypt) plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
+    // What is not done yet is as it was; what is done goes back: encrypted files are decrypted
+    // and decrypted ones encrypted again with their own hint and cipher; copies are removed,
+    // decrypted ones (plaintext) shredded, never left behind.
     plan.undoOnStop = true;
-    const std::vector<CString> list = EngineList(plan, copy);
-    if (host.total) host.total(0, int(work.size()));
-    ShowTotal(true);
-    Tresora::UI::ListedResults results, undone;
-    const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
-        return Tresora::UI::RunListed(plan, list, Tresora::Batch::StopRequest(cancelRequested), started, results,
-                                      NamesOf(work), &undone, [this] { undoing = true; });
-    });
-    int doneCount = 0, failedCount = 0;
-    for (size_t k = 0; k < work.size(); ++k) {
-        if (!results[k]) continue;
-        const WorkItem& item = work[k];
-        const Tresora::Batch::ItemResult& r = *results[k];
-        switch (r.outcome) {
-        case Tresora::Batch::Outcome::Done:
-            ++doneCount;
-            done.push_back({r.output, item.name});
-            AddReportRow(item.path, "", "Ok", false);
-            break;
-        case Tresora::Batch::Outcome::SourceKept:
-            // Encrypted, but the plaintext could not go: not done, and its encrypted file stays.
-            ++failedCount;
-            AddReportRow(item.path,
-                         FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
-                                    r.output.c_str(), r.reason.c_str()),
-                         "error", true);
-            break;
-        case Tresora::Batch::Outcome::Failed:
-            ++failedCount;
-            AddReportRow(item.path, Tresora::UI::FailureText(r), "error", true);
-            break;
-        case Tresora::Batch::Outcome::Cancelled: break;
-        }
-    }
-    if (host.total) host.total(int(work.size()), int(work.size()));
-    ShowTotal(false);
-    if (summary.stopped) ReportUndone(copy, results, undone);
-    if (doneCount > 0 && mode != ShellCancelling) StorePasswordCache(password.Str(), hint);
-    ShowSummary(start, doneCount, failedCount, 0);
-}
-
-void ShellRun::RunEncrypt() { EncryptBatch(); }
-
-void ShellRun::DecryptBatch() {
-    const ElapsedClock::time_point start = ElapsedClock::now();
-    ResetReport();
-    Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
-    const bool copy = mode == ShellDecryptedCopyTo;
-    plan.operation = copy ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
-    plan.obfuscateNames = true;  // a made-up name is read back whatever the setting
-    // What is not done yet is as it was; what is done is encrypted again with its own hint and
-    // cipher, and decrypted copies, being plaintext, are shredded, never left behind.
-    plan.undoOnStop = true;
-    const std::vector<CString> list = EngineList(plan, copy);
+    const std::vector<CString> list = EngineList(work, plan, copy ? &destination : nullptr);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results, undone;
@@ -399,21 +197,20 @@ void ShellRun::DecryptBatch() {
         if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
         const WorkItem& item = work[k];
         const Tresora::Batch::ItemResult& r = *results[k];
-        hint = r.hint;
-        if (IsDone(r.outcome)) {
-            ++doneCount;
-            if (r.code == -14) {
-                ++warnings;
-                AddReportRow(item.path, CTresoraResult::getStringResult(-14), "warning", true);
-            } else {
-                AddReportRow(item.path, "", "Ok", false);
-            }
-            done.push_back({r.output, item.name});
+        if (!encrypt) hint = r.hint;
+        const Tresora::UI::ItemRow row = Tresora::UI::RowOf(r);
+        if (row.done && !encrypt && !row.warning.empty()) {
+            ++warnings;
+            AddReportRow(item.path, row.warning, "warning", true);
+        } else if (row.done) {
+            AddReportRow(item.path, "", "Ok", false);
         } else {
             ++failedCount;
-            AddReportRow(item.path, r.code == -5 ? WrongPasswordReason(r.hint) : Tresora::UI::FailureText(r),
-                         "error", true);
+            AddReportRow(item.path, r.code == -5 && !encrypt ? WrongPasswordReason(r.hint) : row.reason, "error", true);
+            continue;
         }
+        ++doneCount;
+        done.push_back({r.output, item.name});
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
@@ -422,16 +219,14 @@ void ShellRun::DecryptBatch() {
     ShowSummary(start, doneCount, failedCount, warnings);
 }
 
-void ShellRun::RunDecrypt() { DecryptBatch(); }
-
 bool ShellRun::RunSelfExtractor(bool attachment) {
     const uint64_t size = GetSelectionSize();
     if (size > kLargestSelfExtractor) {
-        Message(FormatText("Due to limitations of your operating systems file system, Self-extracting files "
-                           "cannot be larger than 4 gigabytes (current size: %s).\n\nHint: You can work "
-                           "around this issue by splitting your data into several Self-extracting files.",
-                           FormatFileSize(size).c_str()),
-                int(PromptIcon::Warning));
+        questions.tell(FormatText("Due to limitations of your operating systems file system, Self-extracting "
+                                  "files cannot be larger than 4 gigabytes (current size: %s).\n\nHint: You can "
+                                  "work around this issue by splitting your data into several Self-extracting files.",
+                                  FormatFileSize(size).c_str()),
+                       PromptIcon::Warning);
         return false;
     }
     const ElapsedClock::time_point start = ElapsedClock::now();
@@ -448,14 +243,8 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
         });
         if (mode != ShellCancelling) {
             if (host.cancelShown) host.cancelShown(false);
-            const char* word = attachment ? "attachment" : "self-extractor";
             bool create = doneCount > 0;
-            if (create && failedCount > 0)
-                create = Ask(FormatText("%d file%s could not be added to your %s.\n\nThis is normally due to files "
-                                        "already being encrypted before they are added to the %s.\n\nWould you "
-                                        "still like to create your %s file?",
-                                        failedCount, failedCount == 1 ? "" : "s", word, word, word),
-                             int(PromptIcon::Information));
+            if (create && failedCount > 0) create = AskCreateAnyway(questions, failedCount, attachment, false);
             if (create) {
                 SetStatus("Creating self extracting file...", "");
                 Pump();
@@ -474,37 +263,7 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
                     doneCount = 0;
                 }
             }
-            if (attachment && created) {
-                SetStatus("Creating Zip file\u2026", "");
-                const CString zipPath = destination + ".zip";
-                bool zipped = false;
-                if (!Exists(zipPath) ||
-                    Ask(FormatText("%s already exists. Would you like to overwrite?", zipPath.c_str()),
-                        int(PromptIcon::Question))) {
-                    Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(zipPath, nullptr);
-                    if (!zip) {
-                        Message("Unable to create Zip archive.\n\nMake sure you have write privileges on the "
-                                "destination folder then try again. ",
-                                int(PromptIcon::Error));
-                    } else {
-                        int rc = Tresora::Zip::ZipAdd(zip, FileNameOf(destination), destination, host.fileProgress);
-                        rc = rc ? (Tresora::Zip::DiscardZip(std::move(zip)), rc) : Tresora::Zip::CloseZip(std::move(zip));
-                        if (rc == 0) zipped = true;
-                        else Message(CString(kCannotCreateZip) + std::strerror(rc), int(PromptIcon::Error));
-                    }
-                }
-                ::unlink(destination.c_str());
-                ShowTotal(false);
-                if (zipped &&
-                    Ask("Your email attachment is now ready to send.  Would you like create a new email with "
-                        "this attachment?\n\nClick \u2018No\u2019 if you want to email at a later time. ",
-                        int(PromptIcon::Information))) {
-                    SetStatus("Sending Email...", "");
-                    const bool sent = host.sendMail ? host.sendMail(zipPath)
-                                                    : Tresora::Utils::SendFileTo().SendMail(nullptr, zipPath, {});
-                    if (!sent) Message("Failed to create email", int(PromptIcon::Error));
-                }
-            }
+            if (attachment && created) SendAttachment();
         }
     }
     if (host.cancelShown) host.cancelShown(true);
@@ -522,32 +281,45 @@ bool ShellRun::RunSelfExtractor(bool attachment) {
     return true;
 }
 
+void ShellRun::SendAttachment() {
+    SetStatus("Creating Zip file\u2026", "");
+    const CString zipPath = destination + ".zip";
+    const int rc = Tresora::UI::ZipAttachment(destination, zipPath, host.fileProgress);
+    if (rc == -1) questions.tell(Tresora::UI::kCannotCreateAttachment, PromptIcon::Error);
+    else if (rc) questions.tell(CString(Tresora::UI::kCannotCreateZip) + std::strerror(rc), PromptIcon::Error);
+    ShowTotal(false);
+    if (rc) return;
+    Tresora::UI::OfferMail(questions, zipPath, [this](const CString& path) {
+        SetStatus("Sending Email...", "");
+        return host.sendMail ? host.sendMail(path) : Tresora::Utils::SendFileTo().SendMail(nullptr, path, {});
+    });
+}
+
 void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                           const std::function<CString(const WorkItem&, const CString&)>& add) {
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
     std::vector<CString> paths;
     for (const WorkItem& item : work) paths.push_back(item.path);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
+    Tresora::UI::PackedRows rows;
     const Tresora::Batch::BatchSummary summary = RunAside([&](const std::function<void(size_t)>& started) {
-        return Tresora::UI::MakeEncryptedCopies(copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested),
-                                                started, results, NamesOf(work));
+        return Tresora::UI::PackCopies(
+            copies, plan, paths, Tresora::Batch::StopRequest(cancelRequested), started,
+            [&](size_t k, const CString& copy) { return add(work[k], copy); }, results, rows, NamesOf(work));
     });
     if (summary.stopped) SetMode(ShellCancelling);
     for (size_t k = 0; k < work.size(); ++k) {
-        if (!results[k] || results[k]->outcome == Tresora::Batch::Outcome::Cancelled) continue;
-        const WorkItem& item = work[k];
-        const Tresora::Batch::ItemResult& r = *results[k];
-        const CString reason = IsDone(r.outcome) ? add(item, r.output) : CString();
-        if (IsDone(r.outcome) && reason.empty()) {
+        if (!rows[k]) continue;
+        if (rows[k]->done) {
             ++doneCount;
-            done.push_back(item);
-            AddReportRow(item.path, "", "Ok", false);
-        } else if (r.code != -9) {
+            done.push_back(work[k]);
+            AddReportRow(work[k].path, "", "Ok", false);
+        } else if (results[k]->code != -9) {  // a folder: its files are items of their own
             ++failedCount;
-            AddReportRow(item.path, reason.empty() ? Tresora::UI::FailureText(r) : reason, "error", true);
+            AddReportRow(work[k].path, rows[k]->reason, "error", true);
         }
     }
     if (host.total) host.total(int(work.size()), int(work.size()));
@@ -556,20 +328,20 @@ void ShellRun::PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, i
 bool ShellRun::RunZip() {
     Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(destination, nullptr);
     if (!zip) {
-        Message(kCannotCreateZip, int(PromptIcon::Error));
+        questions.tell(Tresora::UI::kCannotCreateZip, PromptIcon::Error);
         return false;
     }
     Tresora::UI::TempCopyFolder copies(FolderOf(destination));
     if (!copies.Valid()) {
         Tresora::Zip::DiscardZip(std::move(zip));
-        Message(kCannotCreateZip, int(PromptIcon::Error));
+        questions.tell(Tresora::UI::kCannotCreateZip, PromptIcon::Error);
         return false;
     }
     const ElapsedClock::time_point start = ElapsedClock::now();
     ResetReport();
     int doneCount = 0, failedCount = 0;
     PackCopies(copies, doneCount, failedCount, [&](const WorkItem& item, const CString& copy) {
-        const int rc = Tresora::Zip::ZipAdd(zip, NameFolders(item.name) + FileNameOf(copy), copy, host.fileProgress);
+        const int rc = Tresora::Zip::ZipAdd(zip, Tresora::UI::ZipEntryName(item.name, copy), copy, host.fileProgress);
         ::unlink(copy.c_str());
         return rc == 0 ? CString() : CString(std::strerror(rc));
     });
@@ -606,15 +378,16 @@ void ShellRun::RunShred() {
     // Regular files (and whatever else is no link or folder) go to the batch engine; a link is
     // removed itself, what it points at is never touched; the folders go last, deepest first.
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
     plan.operation = Tresora::Batch::Operation::Shred;
     std::vector<CString> folders;
     std::vector<CString> list;
     std::vector<char> links;
     for (const WorkItem& item : work) {
         struct stat st;
-        const bool isLink = ::lstat(item.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        const bool isFolder = !isLink && IsFolder(item.path);
+        const bool found = ::lstat(item.path.c_str(), &st) == 0;
+        const bool isLink = found && S_ISLNK(st.st_mode);
+        const bool isFolder = found && S_ISDIR(st.st_mode);
         if (isFolder) folders.push_back(item.path);
         list.push_back(isLink || isFolder ? CString() : item.path);
         links.push_back(isLink);
@@ -668,10 +441,10 @@ void ShellRun::RunChangePassword() {
     // Old and new password meet in memory only: no plaintext reaches the disk, a failure keeps
     // the old file as it was, and a cancel leaves each file under one password or the other.
     Tresora::Batch::BatchPlan plan;
-    PreparePlan(plan);
+    Tresora::UI::PreparePlan(plan, password, hint, host.fileProgress, stageHook);
     plan.operation = Tresora::Batch::Operation::Rekey;
     plan.oldPassword = oldPassword.Clone();
-    const std::vector<CString> list = EngineList(plan, false);
+    const std::vector<CString> list = EngineList(work, plan, nullptr);
     if (host.total) host.total(0, int(work.size()));
     ShowTotal(true);
     Tresora::UI::ListedResults results;
@@ -699,92 +472,6 @@ void ShellRun::RunChangePassword() {
     if (host.total) host.total(int(work.size()), int(work.size()));
     ShowTotal(false);
     ShowSummary(start, doneCount, failedCount, 0);
-}
-
-void ShellRun::ShowSummary(ElapsedClock::time_point start, int doneCount, int failedCount, int warningCount) {
-    summary = ShellSummary();
-    if (cancelRequested) {
-        summary.image = ShellSummary::Image::Cancelled;
-        // A cancelled run that could not undo everything says what stayed.
-        if (failedRowCount > 0) summary.reportButton = "View Errors";
-    } else if (failedCount > 0 || warningCount > 0) {
-        summary.image = ShellSummary::Image::Failures;
-        summary.reportButton = "View Errors";
-    } else {
-        summary.image = ShellSummary::Image::Success;
-        summary.reportButton = "View Report";
-    }
-    summary.text = SummaryText(mode, cancelRequested, doneCount, failedCount, warningCount, destination);
-    summary.timeText = "Time taken: " + FormatElapsedTime(start);
-}
-
-CString SummaryText(int mode, bool cancelled, int doneCount, int failedCount, int warningCount,
-                    const CString& folder) {
-    const CString count = doneCount >= 1 ? FormatText("%s%d files successfully", kSpaces, doneCount)
-                                         : FormatText("%s%d files ", kSpaces, doneCount);
-    const char* c = count.c_str();
-    const char* f = folder.c_str();
-    const bool failed = failedCount > 0;
-    CString text = cancelled ? CString(kSpaces) + "Process canceled" : CString();
-    switch (mode) {
-    case ShellDecrypt:
-        text = failed ? FormatText("%s decrypted %d files failed", c, failedCount) : FormatText("%s decrypted", c);
-        break;
-    case ShellDecryptedCopyTo:
-        text = failed ? FormatText("%s decrypted and sent to %s, %d files failed", c, f, failedCount)
-                      : FormatText("%s decrypted and sent to %s", c, f);
-        break;
-    case ShellEncrypt:
-        text = failed ? FormatText("%s encrypted %d files failed", c, failedCount) : FormatText("%s encrypted", c);
-        break;
-    case ShellEncryptedCopyTo:
-        text = failed ? FormatText("%s encrypted  and sent to %s, %d files failed", c, f, failedCount)
-                      : FormatText("%s encrypted and sent to %s", c, f);
-        break;
-    case ShellSelfExtractor:
-        text = failed ? FormatText("%s added to Self-extractor %d files failed", c, failedCount)
-                      : FormatText("%s added to Self-extractor", c);
-        break;
-    case ShellZip:
-        text = failed ? FormatText("%s added to Zip archive %d files failed", c, failedCount)
-                      : FormatText("%s added to Zip archive", c);
-        break;
-    case ShellChangePassword: {
-        const char* word = doneCount == 1 ? "Password" : "Passwords";
-        text = failed ? FormatText("%s%d %s changed %d failed", kSpaces, doneCount, word, failedCount)
-                      : FormatText("%s%d %s changed", kSpaces, doneCount, word);
-        break;
-    }
-    case ShellShred:
-        text = failed ? FormatText("%s shredded %d files failed", c, failedCount) : FormatText("%s shredded", c);
-        break;
-    case ShellStopping:
-        text = failed ? FormatText("%s shredded %d files failed", c, failedCount)
-                      : FormatText("%sProcess canceled. %d files Shredded", kSpaces, doneCount);
-        break;
-    default: break;
-    }
-    const bool withWarnings = mode == ShellEncrypt || mode == ShellDecrypt || mode == ShellEncryptedCopyTo ||
-                              mode == ShellDecryptedCopyTo;
-    if (withWarnings && warningCount > 0) text += FormatText(" %d warnings", warningCount);
-    return text;
-}
-
-CString ShellRun::Heading(int mode) {
-    switch (mode) {
-    case ShellEncrypt: return "Encrypting your files...";
-    case ShellDecrypt: return "Decrypting your files...";
-    case ShellSelfExtractor: return "Create Self-Extractor...";
-    case ShellEncryptedCopyTo: return "Encrypting and sending your files...";
-    case ShellDecryptedCopyTo: return "Decrypting and sending your files...";
-    case ShellCancelling: return "Cancelling process...";
-    case ShellShred: return "Shredding files";
-    case ShellStopping: return "Stopping process...";
-    case ShellZip: return "Create Zip archive...";
-    case ShellChangePassword: return "Change Passwords...";
-    case ShellEmail: return "Creating encrypted email attachment...";
-    default: return {};
-    }
 }
 
 void ShellRun::ReadPasswordCache(CString& password, CString& hint) {

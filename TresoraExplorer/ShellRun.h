@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "TresoraExplorer/MenuModel.h"
+#include "TresoraExplorer/WorkList.h"
+#include "app/operations/ContainerStep.h"
 #include "core/batch/BatchOutcome.h"
 #include "core/engine/FileCipher.h"
 #include "core/settings/CipherSettings.h"
@@ -19,9 +21,8 @@
 #include "platform/CString.h"
 #include "platform/Secret.h"
 
-class CSecureDelete;
-
 namespace Tresora::UI {
+class BesideWait;
 class ProgressItem;
 class TempCopyFolder;
 }
@@ -36,14 +37,6 @@ namespace Tresora::Explorer {
 inline constexpr int ShellCancelling = 6;
 inline constexpr int ShellStopping = 8;
 
-// One entry of the work list: a file or folder and the name it takes inside an archive (and
-// whose folders a copy's sub-folder is taken from).
-struct WorkItem {
-    CString path;
-    CString name;
-    bool folder = false;  // a folder of the selection's expansion: no item of the engine's
-};
-
 // What a run needs of its window; every member may stay empty.
 struct ShellRunHost {
     std::function<void(const CString& text)> status;  // the status line
@@ -52,6 +45,9 @@ struct ShellRunHost {
     // Lets the window work while files are worked on; a Cancel the user confirms meanwhile
     // calls ShellRun::RequestCancel.
     std::function<void()> pump;
+    // How the window waits while the engine works beside it (not owned; null: it sleeps between
+    // two pumps).
+    Tresora::UI::BesideWait* wait = nullptr;
     // Cancel is hidden while a cancelled run undoes its files.
     std::function<void(bool shown)> cancelShown;
     std::function<void(int mode)> modeChanged;
@@ -102,32 +98,21 @@ public:
     void ExpandSelection();
     // The encrypt and decrypt runs, in place or into copies; a cancelled one is put back by the
     // batch engine (see ReportUndone).
-    void RunEncrypt();
-    void RunDecrypt();
+    void RunCipher(bool encrypt);
     // false when the run ended the dialog itself.
     bool RunSelfExtractor(bool attachment);
     bool RunZip();
     void RunShred();
-    // The parts of a batch plan every run of this window shares: password, hint, names and the
-    // file bar.
-    void PreparePlan(Tresora::Batch::BatchPlan& plan) const;
-    // The in-place encryption and the encrypted copies through the batch engine.
-    void EncryptBatch();
-    // The decryption in place and the decrypted copies through the batch engine.
-    void DecryptBatch();
-    // The work list as the engine's list (a folder is no item of its own: its files are); for
-    // copies, plan gets each file's folder: the destination followed by the folders of its name.
-    std::vector<CString> EngineList(Tresora::Batch::BatchPlan& plan, bool copies) const;
     // What the window shows as the work item at k is taken in hand: the status line, its
     // events pumped, the overall bar (on the window's thread).
     std::function<void(size_t)> FollowWork(size_t total);
     // A run of the batch engine, given the call to make as each file is taken in hand.
     using EngineRun = std::function<Tresora::Batch::BatchSummary(const std::function<void(size_t)>& started)>;
-    // Runs the engine on a worker thread, so that small files are worked on side by side, while
-    // this (the window's) thread shows the latest work item taken in hand and lets the window
-    // work, Cancel included, until the run ends. taken(k) is called on the engine's threads as
-    // the work item at k is taken in hand, before it is worked on. A cancel confirmed as the
-    // last file finished still counts: the summary says stopped.
+    // Runs the engine beside the window (RunFollowing), so that small files are worked on side
+    // by side, while this (the window's) thread shows the latest work item taken in hand and
+    // lets the window work, Cancel included, until the run ends. taken(k) is called on the
+    // engine's threads as the work item at k is taken in hand, before it is worked on. A cancel
+    // confirmed as the last file finished still counts: the summary says stopped.
     Tresora::Batch::BatchSummary RunAside(const EngineRun& run, const std::function<void(size_t)>& taken = {});
     void RunChangePassword();
     // The total size of the work items' files (folders count nothing).
@@ -168,16 +153,17 @@ private:
     // could not take it (empty: taken); counts and report rows follow.
     void PackCopies(Tresora::UI::TempCopyFolder& copies, int& doneCount, int& failedCount,
                     const std::function<CString(const WorkItem&, const CString&)>& add);
-    bool Ask(const CString& text, int icon);
-    void Message(const CString& text, int icon);
+    // The attachment's last steps: the self-extracting file zipped, then the offer to mail it.
+    void SendAttachment();
 
     int mode;
     const int baseMode;  // the mode the run was started in
     std::vector<CString> selection;
     ShellRunHost host;
+    // The questions of the run, as boxes titled with the menu's title.
+    const Tresora::UI::StepQuestions questions;
     std::vector<WorkItem> work;
     std::vector<WorkItem> done;
-    std::unique_ptr<CSecureDelete> shredder;
     // Set by the window (as it pumps) or a signal and read by the batch engine on its threads.
     std::atomic<bool> cancelRequested{false};
     // Set on the engine's thread when a cancelled run begins to put back what it did.

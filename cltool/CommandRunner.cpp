@@ -1,6 +1,5 @@
 #include "cltool/CommandRunner.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -12,6 +11,7 @@
 #include "core/batch/BatchObserver.h"
 #include "core/shred/CSecureDelete.h"
 #include "core/util/ElapsedTime.h"
+#include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 
 using Tresora::Batch::ItemResult;
@@ -22,20 +22,6 @@ using Tresora::Utils::CTresoraResult;
 namespace {
 
 constexpr size_t kMaxHintBytes = 511;
-
-CString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-CString Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    CString out(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, args);
-    va_end(args);
-    return out;
-}
 
 size_t Utf8Length(const CString& s) {
     size_t n = 0;
@@ -79,7 +65,7 @@ void CommandRunner::Log(const CString& text) {
 }
 
 void CommandRunner::Fail(const CString& path, const char* format, const CString& reason) {
-    CString line = Format(format, reason.c_str());
+    CString line = FormatText(format, reason.c_str());
     // The log names the file on the line before; standard error may be read alone.
     Fail(path + ": " + line, line);
 }
@@ -153,11 +139,11 @@ bool CommandRunner::Validate() {
 
 void CommandRunner::Announce(const char* printed, const char* logged, const CString& path) {
     Print(printed + path);
-    Log(Format(logged, path.c_str()));
+    Log(FormatText(logged, path.c_str()));
 }
 
 void CommandRunner::Summarise(const char* format, int done, bool spacer) {
-    CString summary = Format(format, done, m_failed);
+    CString summary = FormatText(format, done, m_failed);
     Print("");
     Print("");
     Print(summary);
@@ -179,23 +165,23 @@ public:
                 text = "Removed: " + note.path + " (left by an interrupted run)";
                 break;
             case ScanNote::SymbolicLink:
-                text = Format("Skipped: %s (%s)", note.path.c_str(), "symbolic link");
+                text = FormatText("Skipped: %s (%s)", note.path.c_str(), "symbolic link");
                 break;
             case ScanNote::NotRegularFile:
-                text = Format("Skipped: %s (%s)", note.path.c_str(), "not a regular file");
+                text = FormatText("Skipped: %s (%s)", note.path.c_str(), "not a regular file");
                 break;
             case ScanNote::OwnFile:
-                text = Format("Skipped: %s (%s)", note.path.c_str(), "a file of Tresora itself");
+                text = FormatText("Skipped: %s (%s)", note.path.c_str(), "a file of Tresora itself");
                 break;
             case ScanNote::Unreadable:
                 m_runner.m_folderProblem = true;
                 level = "Error : ";
-                text = Format("Cannot read folder: %s (%s)", note.path.c_str(), strerror(note.error));
+                text = FormatText("Cannot read folder: %s (%s)", note.path.c_str(), strerror(note.error));
                 break;
             case ScanNote::OutOfMemory:
                 m_runner.m_folderProblem = true;
                 level = "Error : ";
-                text = Format("Cannot read folder: %s (%s)", note.path.c_str(), "out of memory");
+                text = FormatText("Cannot read folder: %s (%s)", note.path.c_str(), "out of memory");
                 break;
         }
         m_runner.Print(text);
@@ -209,7 +195,7 @@ public:
         if (!m_runner.m_live.Enabled()) return;
         const CString& mode = m_runner.m_options.mode;
         const char* verb = mode == "encrypt" ? "Encrypting: " : mode == "decrypt" ? "Decrypting: " : "Shredding: ";
-        m_runner.m_live.Show(Format("[%zu/%zu] %s  ", m_taken, m_total, BytesText(m_bytes).c_str()) + verb, path);
+        m_runner.m_live.Show(FormatText("[%zu/%zu] %s  ", m_taken, m_total, BytesText(m_bytes).c_str()) + verb, path);
         ++m_taken;
         m_bytes += uint64_t(std::max<int64_t>(bytes, 0));
     }
@@ -254,8 +240,8 @@ private:
             value /= 1024;
             ++unit;
         }
-        return unit == 0 ? Format("%llu B", static_cast<unsigned long long>(bytes))
-                         : Format("%.1f %s", value, units[unit]);
+        return unit == 0 ? FormatText("%llu B", static_cast<unsigned long long>(bytes))
+                         : FormatText("%.1f %s", value, units[unit]);
     }
 
     CommandRunner& m_runner;
@@ -296,7 +282,7 @@ void CommandRunner::RunEngine(const char* summaryFormat, bool spacer) {
         // The files the stop left alone, as they were: a second run finishes them.
         const CString& mode = m_options.mode;
         const char* verb = mode == "encrypt" ? "encrypted" : mode == "decrypt" ? "decrypted" : "shredded";
-        const CString line = Format("Stopped: %zu files were not %s and are as they were.", summary.cancelled, verb);
+        const CString line = FormatText("Stopped: %zu files were not %s and are as they were.", summary.cancelled, verb);
         Print(line);
         Log(line);
     }

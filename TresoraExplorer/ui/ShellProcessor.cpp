@@ -122,6 +122,7 @@ ShellProcessor::ShellProcessor(std::vector<CString> selection, int mode, wxWindo
         Layout();
     };
     host.modeChanged = [this](int m) { ShowMode(m); };
+    host.wait = &m_wait;
     m_fileProgress = std::make_unique<Tresora::UI::GuiProgressProxy>(m_progress.get());
     host.fileProgress = m_fileProgress.get();
     m_run = std::make_unique<ShellRun>(mode, std::move(selection), std::move(host));

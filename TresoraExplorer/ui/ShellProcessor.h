@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TresoraExplorer/ShellRun.h"
+#include "app/operations/ui/WxBesideWait.h"
 #include "platform/CString.h"
 
 class wxButton;
@@ -53,6 +54,8 @@ private:
     void ShowMode(int mode);
     void ShowSummary();
 
+    // The window runs its events while the engine works beside it.
+    Tresora::UI::WxBesideWait m_wait;
     std::unique_ptr<ShellRun> m_run;
     int m_mode;
     bool m_running = false;

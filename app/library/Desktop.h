@@ -19,9 +19,6 @@ public:
     virtual bool OpenFolder(const CString& folder) { (void)folder; return false; }
 };
 
-// path as a "file://" URI: every byte but the unreserved characters and '/' percent-encoded.
-CString FileUri(const CString& path);
-
 // The view's commands on the selected file (nothing without one); failures are told to the
 // user.
 void ShowSelectedFileLocation(Desktop& desktop, const CString& selectedPath);

@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "app/library/Desktop.h"
+#include "core/util/FileUri.h"
 
 namespace Tresora::UI {
 
@@ -33,23 +34,6 @@ bool CallFileManager(const char* method, const CString& path) {
 }
 
 }  // namespace
-
-CString FileUri(const CString& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    CString uri = "file://";
-    for (unsigned char c : path) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
 
 bool XdgDesktop::OpenFileLocation(const CString& path) {
     if (path.empty() || path[0] != '/') return false;

@@ -6,6 +6,8 @@
 
 #include "core/batch/BatchEngine.h"
 #include "core/engine/EncryptedFileUtils.h"
+#include "core/settings/RegistrySettings.h"
+#include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 
 namespace Tresora::UI {
@@ -63,9 +65,35 @@ CString ChosenFolder(const CString& path, const CString& name) {
 
 }  // namespace
 
+void PreparePlan(Tresora::Batch::BatchPlan& plan, const Tresora::Platform::Secret& password, const CString& hint,
+                 Tresora::UI::ProgressItem* progress, const Tresora::Security::FileCipher::StageHook& stageHook) {
+    plan.password = password.Clone();
+    plan.hint = hint;
+    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
+    plan.progress = progress;
+    plan.stageHook = stageHook;
+}
+
 CString FailureText(const ItemResult& result) {
     return result.reason.empty() ? CString(Tresora::Utils::CTresoraResult::getStringResult(result.code))
                                  : result.reason;
+}
+
+ItemRow RowOf(const ItemResult& result) {
+    ItemRow row;
+    switch (result.outcome) {
+    case Tresora::Batch::Outcome::Done:
+        row.done = true;
+        if (result.code == -14) row.warning = Tresora::Utils::CTresoraResult::getStringResult(-14);
+        break;
+    case Tresora::Batch::Outcome::SourceKept:
+        // Encrypted, but the plaintext is still there: not done, and its encrypted file stays.
+        row.reason = FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
+                                result.output.c_str(), result.reason.c_str());
+        break;
+    default: row.reason = FailureText(result); break;
+    }
+    return row;
 }
 
 Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const std::vector<CString>& list,

@@ -10,11 +10,18 @@
 #include "app/operations/TempCopyFolder.h"
 #include "core/batch/BatchOutcome.h"
 #include "core/batch/BatchPlan.h"
+#include "core/engine/FileCipher.h"
+#include "platform/Secret.h"
 #include "platform/CString.h"
 
 namespace Tresora::UI {
 
 using ListedResults = std::vector<std::optional<Tresora::Batch::ItemResult>>;
+
+// The parts of a batch plan every window's run shares: the password, the hint, the setting of
+// made-up names, the file bar and the stage hook.
+void PreparePlan(Tresora::Batch::BatchPlan& plan, const Tresora::Platform::Secret& password, const CString& hint,
+                 Tresora::UI::ProgressItem* progress, const Tresora::Security::FileCipher::StageHook& stageHook);
 
 // Runs plan over list (plan.files is filled here; an empty entry is no item): started(k) when
 // the file at place k is taken in hand (a file listed twice: its first place), on the thread
@@ -34,6 +41,14 @@ Tresora::Batch::BatchSummary RunListed(Tresora::Batch::BatchPlan& plan, const st
 // What a window's report row says of a failed item: the engine's own reason, else the text of
 // its result code.
 CString FailureText(const Tresora::Batch::ItemResult& result);
+
+// The report row of an item the engine reached and did not cancel, as every window words it.
+struct ItemRow {
+    bool done = false;
+    CString reason;   // why it failed: an encrypted file whose original stays, else FailureText
+    CString warning;  // what a done item warns of (a name taken meanwhile: a numbered name)
+};
+ItemRow RowOf(const Tresora::Batch::ItemResult& result);
 
 // Encrypted copies of the files at paths for a container, each in its own sub-folder of copies
 // so that it keeps the name it would take beside its source (plan: password, hint, names,

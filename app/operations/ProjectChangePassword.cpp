@@ -96,16 +96,11 @@ void RekeyTargets(ProjectChangePassword& op, OperationHost& host, const std::vec
     Tresora::Batch::BatchPlan plan;
     plan.operation = Tresora::Batch::Operation::Rekey;
     plan.oldPassword = op.oldPassword.Clone();
-    plan.password = op.password.Clone();
-    plan.hint = op.hint;
+    PreparePlan(plan, op.password, op.hint, host.FileProgress(), op.stageHook);
     // Each file is named as an encryption under the current settings names it.
-    auto& registry = RegistrySettings::Instance();
     plan.rekeyRenames = true;
-    plan.obfuscateNames = (unsigned long)registry.Obfuscate != 0;
-    plan.hideExtensions = (unsigned long)registry.HideExtensions != 0;
+    plan.hideExtensions = (unsigned long)RegistrySettings::Instance().HideExtensions != 0;
     plan.rekeyChunkSize = op.chunkSize;
-    plan.progress = host.FileProgress();
-    plan.stageHook = op.stageHook;
     std::vector<CString> list;
     for (const RekeyTarget& t : targets) list.push_back(t.path);
     std::atomic<bool> stop{false};

@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <unordered_map>
-#include <cstdio>
 #include <functional>
 
 #include "app/operations/ListedRun.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/shred/CSecureDelete.h"
+#include "core/util/FormatText.h"
 #include "core/util/TresoraResult.h"
 #include "platform/PathParts.h"
 
@@ -23,19 +22,6 @@ using Tresora::Platform::PromptIcon;
 using Tresora::Utils::CTresoraResult;
 
 const char* FileWord(int count) { return count == 1 ? "File" : "Files"; }
-
-CString FormatText(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    CString out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, args);
-    va_end(args);
-    return out;
-}
 
 namespace {
 using Platform::FolderOf;
@@ -103,19 +89,30 @@ Tresora::Batch::BatchSummary ProjectProcessor::RunBatch(Tresora::Batch::BatchPla
 }
 
 Tresora::Batch::BatchSummary ProjectProcessor::StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
-                                                           ListedResults& results) {
+                                                           ListedResults& results, PackedRows& rows,
+                                                           const std::function<CString(size_t, const CString&)>& add) {
     std::vector<CString> list, names;
     ListOf(order, list, names);
     Tresora::Batch::BatchPlan plan;
-    plan.password = password.Clone();
-    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
-    plan.progress = host.FileProgress();
-    plan.stageHook = stageHook;
+    PreparePlan(plan, password, CString(), host.FileProgress(), stageHook);  // copies carry no hint
     std::atomic<bool> stop{false};
-    const Tresora::Batch::BatchSummary summary = MakeEncryptedCopies(
-        copies, plan, list, StopOf(stop), FollowItems(order, "Encrypting: ", stop, {}), results, names);
+    const Tresora::Batch::BatchSummary summary = PackCopies(
+        copies, plan, list, StopOf(stop), FollowItems(order, "Encrypting: ", stop, {}), add, results, rows, names);
     host.SetOverall(int(order.size()), int(order.size()));
     return summary;
+}
+
+void ProjectProcessor::EachRow(const std::vector<size_t>& order, const PackedRows& rows,
+                               const std::function<void(const ItemRow&, const OperationItem&)>& each) {
+    for (size_t k = 0; k < order.size(); ++k)
+        if (rows[k]) each(*rows[k], Snapshot()[order[k]]);
+}
+
+StepQuestions ProjectProcessor::Questions() {
+    return {[this](const CString& text, PromptIcon icon) {
+                return host.Ask(text, icon, PromptButtons::YesNo) == PromptAnswer::Yes;
+            },
+            [this](const CString& text, PromptIcon icon) { host.Ask(text, icon, PromptButtons::Ok); }};
 }
 
 void ProjectProcessor::EachResult(
@@ -149,11 +146,7 @@ int ProjectProcessor::EncryptItems() {
     BeginLoop(n);
     Tresora::Batch::BatchPlan plan;
     plan.operation = sendTo ? Tresora::Batch::Operation::EncryptCopy : Tresora::Batch::Operation::Encrypt;
-    plan.password = password.Clone();
-    plan.hint = hint;
-    plan.obfuscateNames = (unsigned long)RegistrySettings::Instance().Obfuscate != 0;
-    plan.progress = host.FileProgress();
-    plan.stageHook = stageHook;
+    PreparePlan(plan, password, hint, host.FileProgress(), stageHook);
     // A cancelled run is rolled back: what it encrypted is decrypted again, its copies go.
     plan.undoOnStop = true;
     if (sendTo) PlanCopyFolders(plan, order);
@@ -161,21 +154,15 @@ int ProjectProcessor::EncryptItems() {
     const Tresora::Batch::BatchSummary summary = RunBatch(plan, order, "Encrypting: ", results, &undone);
     int done = 0, failed = 0, remaining = 0;
     EachResult(order, results, [&](size_t, const ItemResult& r, const OperationItem& item) {
-        if (r.outcome == Outcome::Done) {
+        // An encrypted file whose original stays is not done, and never rolled back.
+        const ItemRow row = RowOf(r);
+        if (row.done) {
             ++done;
             if (r.code == 0 && !sendTo) host.UpdateLibraryItem(item.path, r.output, item.folderKey);
             report.AddRow(item.fileName, "-", "OK", false);
-        } else if (r.outcome == Outcome::SourceKept) {
-            // Encrypted, but the plaintext is still there: not done, and never rolled back
-            // (its encrypted file stays beside it, as the row says).
-            ++failed;
-            report.AddRow(item.fileName,
-                          FormatText("Encrypted to %s, but the original could not be shredded and stays: %s",
-                                     r.output.c_str(), r.reason.c_str()),
-                          "error", true);
         } else {
             ++failed;
-            report.AddRow(item.fileName, FailureText(r), "error", true);
+            report.AddRow(item.fileName, row.reason, "error", true);
         }
     });
     if (summary.stopped) {
@@ -207,10 +194,8 @@ int ProjectProcessor::DecryptItems() {
     const std::vector<size_t> files = FilesOf(order, placeOf);
     Tresora::Batch::BatchPlan plan;
     plan.operation = sendTo ? Tresora::Batch::Operation::DecryptCopy : Tresora::Batch::Operation::Decrypt;
-    plan.password = password.Clone();
+    PreparePlan(plan, password, CString(), host.FileProgress(), stageHook);
     plan.obfuscateNames = true;
-    plan.progress = host.FileProgress();
-    plan.stageHook = stageHook;
     // One file after another, in list order: a name taken meanwhile is met in that order.
     plan.oneThread = true;
     // A cancelled run is rolled back: what it decrypted is encrypted again with the hint and
@@ -237,12 +222,13 @@ int ProjectProcessor::DecryptItems() {
         }
         if (!results[f] || results[f]->outcome == Outcome::Cancelled) continue;
         const ItemResult& r = *results[f];
+        const ItemRow row = RowOf(r);
         hint = r.hint;
-        if (IsDone(r.outcome)) {
+        if (row.done) {
             ++done;
             report.AddRow(item.fileName, "-", "OK", false);
-            if (r.code == -14) {
-                report.AddWarningRow(item.fileName, CTresoraResult::getStringResult(-14), "Warning");
+            if (!row.warning.empty()) {
+                report.AddWarningRow(item.fileName, row.warning, "Warning");
                 ++warnings;
             }
             // A copy elsewhere leaves the library's entry as it is.
@@ -255,7 +241,7 @@ int ProjectProcessor::DecryptItems() {
             report.AddRow(item.fileName, reason, "error", true);
         } else {
             ++failed;
-            report.AddRow(item.fileName, FailureText(r), "error", true);
+            report.AddRow(item.fileName, row.reason, "error", true);
         }
     }
     if (summary.stopped) {
@@ -322,10 +308,7 @@ bool ProjectProcessor::AskPassword(OperationDialog dialog, int mode, bool needsD
 }
 
 bool ProjectProcessor::ConfirmOverwrite(const CString& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return true;
-    return host.Ask(FormatText("%s already exists. Would you like to overwrite?", path.c_str()),
-                    PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
+    return Tresora::UI::ConfirmOverwrite(Questions(), path);
 }
 
 void ProjectProcessor::BeginLoop(size_t count) {

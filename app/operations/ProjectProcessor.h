@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/operations/ContainerStep.h"
 #include "app/operations/ListedRun.h"
 #include "app/operations/OperationHost.h"
 #include "core/batch/BatchPlan.h"
@@ -19,6 +20,7 @@
 #include "core/shred/CSecureDelete.h"
 #include "core/model/ReportData.h"
 #include "core/util/ElapsedTime.h"
+#include "core/util/FormatText.h"
 #include "platform/CString.h"
 
 namespace Tresora::UI {
@@ -82,11 +84,17 @@ protected:
     // library's entries follow the files back.
     void ReportUndone(const std::vector<size_t>& order, const ListedResults& results, const ListedResults& undone);
 
-    // The encrypted copies of the snapshot items at order for a container, through the batch
-    // engine, each in its own sub-folder of copies (the files inside carry no hint of their
-    // own); the label and bar as RunBatch.
+    // The encrypted copies of the snapshot items at order packed into a container (PackCopies),
+    // each made in its own sub-folder of copies (the files inside carry no hint of their own)
+    // and handed to add; the label and bar as RunBatch.
     Tresora::Batch::BatchSummary StageCopies(TempCopyFolder& copies, const std::vector<size_t>& order,
-                                             ListedResults& results);
+                                             ListedResults& results, PackedRows& rows,
+                                             const std::function<CString(size_t k, const CString& copy)>& add);
+    // Calls each for every item of order with a row, in order.
+    void EachRow(const std::vector<size_t>& order, const PackedRows& rows,
+                 const std::function<void(const ItemRow&, const OperationItem&)>& each);
+    // The container step's questions, through the host.
+    StepQuestions Questions();
 
     // The paths and library names of the snapshot items at order, for the batch engine: a file
     // of a folder the user added is reached from that folder.
@@ -119,7 +127,5 @@ private:
 
 // "File" for 1, "Files" otherwise.
 const char* FileWord(int count);
-// Text with printf-style arguments.
-CString FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace Tresora::UI

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/operations/ListedRun.h"
+#include "app/operations/ContainerStep.h"
 #include "app/operations/ProjectSelfExtractor.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -12,7 +12,7 @@
 #include "core/net/SendFileTo.h"
 #include "core/settings/RegistrySettings.h"
 #include "core/sfx/SelfExtractor.h"
-#include "core/zip/ZipArchive.h"
+#include "core/util/TresoraResult.h"
 #include "platform/File.h"
 #include "platform/PathParts.h"
 
@@ -21,6 +21,7 @@ namespace Tresora::UI {
 using Tresora::Platform::PromptAnswer;
 using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
+using Tresora::Utils::CTresoraResult;
 
 namespace {
 using Platform::FileNameOf;
@@ -65,7 +66,6 @@ void ProjectSelfExtractor::BuildArchive() {
     const size_t n = order.size();
     BeginLoop(n);
     int done = 0, failed = 0, remaining = 0;
-    const char* word = attachment ? "attachment" : "self-extractor";
     // The summary of a result that could not be written: no new output, an older one kept.
     auto failSummary = [&](const CString& reason) {
         report.extraText = ElapsedText();
@@ -80,35 +80,26 @@ void ProjectSelfExtractor::BuildArchive() {
     }
     CSelfExtractor writer;
     ListedResults results;
-    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
-    EachResult(order, results, [&](size_t, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
-        const bool added = IsDone(r.outcome) && writer.AddFile(r.output, SfxEntryName(item.name));
-        if (added) {
-            ++done;
-            report.AddRow(item.fileName, "-", "OK", false);
-        } else {
-            ++failed;
-            // A copy the bundle could not take fails as a read error.
-            if (IsDone(r.outcome)) AddFailedRow(item.fileName, -1);
-            else report.AddRow(item.fileName, FailureText(r), "error", true);
-        }
+    PackedRows rows;
+    // A copy the bundle could not take fails as a read error.
+    auto add = [&](size_t k, const CString& copy) {
+        return writer.AddFile(copy, SfxEntryName(Snapshot()[order[k]].name)) ? CString()
+                                                                             : CTresoraResult::getStringResult(-1);
+    };
+    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results, rows, add);
+    EachRow(order, rows, [&](const ItemRow& row, const OperationItem& item) {
+        if (row.done) ++done, report.AddRow(item.fileName, "-", "OK", false);
+        else ++failed, report.AddRow(item.fileName, row.reason, "error", true);
     });
     if (summary.stopped) {
         report.AddRow("Creation of Self Extractor was cancelled", "-", "Information", true);
         remaining = static_cast<int>(n) - failed - done;
     }
     const bool cancelled = remaining != 0;
-    if (!cancelled && failed >= 1) {
-        CString question = FormatText(
-            "%d file%s could not be added to your %s.\n\nThis is normally due to files already being encrypted "
-            "before they are added to the %s. Please see the error window for further information.\n\nWould you "
-            "still like to create your %s file?",
-            failed, failed == 1 ? "" : "s", word, word, word);
-        if (host.Ask(question, PromptIcon::Information, PromptButtons::YesNo) != PromptAnswer::Yes) {
-            EndLoop();
-            report.extraText = ElapsedText();
-            return;
-        }
+    if (!cancelled && failed >= 1 && !AskCreateAnyway(Questions(), failed, attachment, true)) {
+        EndLoop();
+        report.extraText = ElapsedText();
+        return;
     }
     bool written = false;
     if (!cancelled) {
@@ -130,18 +121,12 @@ void ProjectSelfExtractor::BuildArchive() {
             EndLoop();
             return;
         }
-        Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(zipPath, nullptr);
-        if (!zip) {
-            ::unlink(outputPath.c_str());
+        const int rc = ZipAttachment(outputPath, zipPath, host.FileProgress());
+        if (rc == -1) {
             EndLoop();
-            host.Ask("Unable to create Zip archive.\n\nMake sure you have write privileges on the destination folder "
-                     "then try again. ",
-                     PromptIcon::Error, PromptButtons::Ok);
+            host.Ask(kCannotCreateAttachment, PromptIcon::Error, PromptButtons::Ok);
             return;
         }
-        int rc = Tresora::Zip::ZipAdd(zip, FileNameOf(outputPath), outputPath, host.FileProgress());
-        rc = rc ? (Tresora::Zip::DiscardZip(std::move(zip)), rc) : Tresora::Zip::CloseZip(std::move(zip));
-        ::unlink(outputPath.c_str());
         if (rc) return failSummary(std::strerror(rc));
         result = zipPath;
     }
@@ -149,14 +134,10 @@ void ProjectSelfExtractor::BuildArchive() {
     if (!attachment) ShowReport(done, failed, remaining, 0);
     EndLoop();
     bool sent = false;
-    if (attachment && written && done >= 1 && !cancelled) {
-        if (host.Ask("Your email attachment is now ready to send.  Would you like create a new email with this "
-                     "attachment?\n\nClick \u2018No\u2019 if you want to email at a later time. ",
-                     PromptIcon::Information, PromptButtons::YesNo) == PromptAnswer::Yes) {
-            if (Tresora::Utils::SendFileTo().SendMail(nullptr, result, CString())) sent = true;
-            else host.Ask("Failed to create email", PromptIcon::Error, PromptButtons::Ok);
-        }
-    }
+    if (attachment && written && done >= 1 && !cancelled)
+        sent = OfferMail(Questions(), result, [](const CString& path) {
+            return Tresora::Utils::SendFileTo().SendMail(nullptr, path, CString());
+        });
     if (written && done != 0 && remaining == 0 && !sent) host.ShowInFolder(result);
 }
 

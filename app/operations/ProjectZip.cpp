@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/operations/ListedRun.h"
+#include "app/operations/ContainerStep.h"
 #include "app/operations/ProjectZip.h"
 #include "app/operations/TempCopyFolder.h"
 #include "core/engine/EncryptedFileUtils.h"
@@ -21,20 +21,13 @@ using Tresora::Platform::PromptButtons;
 using Tresora::Platform::PromptIcon;
 
 namespace {
-using Platform::FileNameOf;
-using Platform::FolderOf;
-
-constexpr const char* kCannotCreate =
-    "Unable to create Zip archive.  Make sure you have write privileges on the destination folder then try again. ";
-
-// The name inside the archive: the folders of the library name, then the written file's name.
+// The name inside the archive: the folders of the library name ('\\' read as '/'), then the
+// written file's name.
 CString EntryName(const CString& libraryName, const CString& written) {
     CString name = libraryName;
     for (char& c : name)
         if (c == '\\') c = '/';
-    size_t slash = name.rfind('/');
-    CString folders = slash == CString::npos ? CString() : name.substr(0, slash + 1);
-    return folders + FileNameOf(written);
+    return ZipEntryName(name, written);
 }
 
 }  // namespace
@@ -45,7 +38,7 @@ void ProjectZip::Run() {
     archivePath = path;
     struct stat st;
     if (::stat(archivePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
+        host.Ask(kCannotCreateZip, PromptIcon::Error, PromptButtons::Ok);
         return;
     }
     if (!ConfirmOverwrite(archivePath)) return;
@@ -59,31 +52,25 @@ void ProjectZip::BuildZip() {
     const size_t n = order.size();
     BeginLoop(n);
     Tresora::Zip::HZIP zip = Tresora::Zip::CreateZip(archivePath, nullptr);
-    TempCopyFolder copies(FolderOf(archivePath));
+    TempCopyFolder copies(Platform::FolderOf(archivePath));
     if (!zip || !copies.Valid()) {
         if (zip) Tresora::Zip::DiscardZip(std::move(zip));
         EndLoop();
-        host.Ask(kCannotCreate, PromptIcon::Error, PromptButtons::Ok);
+        host.Ask(kCannotCreateZip, PromptIcon::Error, PromptButtons::Ok);
         return;
     }
     int done = 0, failed = 0, remaining = 0;
     ListedResults results;
-    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results);
-    EachResult(order, results, [&](size_t k, const Tresora::Batch::ItemResult& r, const OperationItem& item) {
-        CString reason;
-        if (IsDone(r.outcome)) {
-            int rc = Tresora::Zip::ZipAdd(zip, EntryName(item.name, r.output), r.output, host.FileProgress());
-            if (rc != 0) reason = std::strerror(rc);
-            ::unlink(r.output.c_str());
-        }
-        if (IsDone(r.outcome) && reason.empty()) {
-            ++done;
-            report.AddRow(item.fileName, "-", "OK", false);
-        } else {
-            ++failed;
-            if (reason.empty()) report.AddRow(item.fileName, FailureText(r), "error", true);
-            else report.AddRow(item.fileName, reason, "error", true);
-        }
+    PackedRows rows;
+    auto add = [&](size_t k, const CString& copy) {
+        const int rc = Tresora::Zip::ZipAdd(zip, EntryName(Snapshot()[order[k]].name, copy), copy, host.FileProgress());
+        ::unlink(copy.c_str());
+        return rc == 0 ? CString() : CString(std::strerror(rc));
+    };
+    const Tresora::Batch::BatchSummary summary = StageCopies(copies, order, results, rows, add);
+    EachRow(order, rows, [&](const ItemRow& row, const OperationItem& item) {
+        if (row.done) ++done, report.AddRow(item.fileName, "-", "OK", false);
+        else ++failed, report.AddRow(item.fileName, row.reason, "error", true);
     });
     if (summary.stopped) {
         report.AddRow("Creation of Zip Archive was cancelled", "-", "Information", true);
@@ -94,7 +81,7 @@ void ProjectZip::BuildZip() {
     report.extraText = ElapsedText();
     if (rc != 0) {
         report.AddRow(archivePath, std::strerror(rc), "error", true);
-        CString message = FormatText("%s%s", kCannotCreate, std::strerror(rc));
+        CString message = FormatText("%s%s", kCannotCreateZip, std::strerror(rc));
         host.ShowSummary(ReportSummary(report.BuildHtml(4), 2, message, report.extraText, 4), CString());
         EndLoop();
         return;

@@ -69,19 +69,9 @@ CChangePasswordDlg::CChangePasswordDlg(wxWindow* parent, int change, int look)
     StrengthDisplay strength = MakeStrengthDisplay(this, 1058, 6007, "Enter a password", 340);
     top->Add(strength.sizer, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* help = MakeImageButton(this, 1014, wxString(), BmpHelp, "View help file", true);
-    auto* random = MakeImageButton(this, IDC_RANDOM, "&Random", BmpRandom,
-                                   "Create a random password");
-    auto* keyFile = MakeImageButton(this, 6004, "&Keyfile", BmpKeyFile,
-                                    "Use a keyfile to create your new password");
-    auto* ok = MakeImageButton(this, wxID_OK, "&Change", BmpOkEncrypt);
-    auto* cancel = MakeImageButton(this, wxID_CANCEL, "&Cancel", BmpCancel);
-    ok->SetDefault();
-    buttons->Add(help, 0, wxALIGN_CENTER_VERTICAL);
-    buttons->AddStretchSpacer();
-    for (wxButton* b : {random, keyFile, ok, cancel}) buttons->Add(b, 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    auto [help, random, keyFile, ok, cancel] =
+        AddPasswordButtonRow(this, top, "Create a random password", "Use a keyfile to create your new password",
+                             "&Change", BmpOkEncrypt);
 
     help->Bind(wxEVT_BUTTON,
                [](wxCommandEvent&) { HelpLauncher().ShowHelpTopic(kChangePasswordHelpTopic); });

@@ -61,19 +61,9 @@ CipherCredentials::CipherCredentials(wxWindow* parent,
     StrengthDisplay strength = MakeStrengthDisplay(this, 1054, 6005, "Password ", 320);
     top->Add(strength.sizer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* help = MakeImageButton(this, 1014, wxString(), BmpHelp, "View help file", true);
-    auto* random = MakeImageButton(this, IDC_RANDOM, "&Random", BmpRandom,
-                                   "Create and use a random password");
-    auto* keyFile = MakeImageButton(this, 6004, "&Keyfile", BmpKeyFile, "Use a keyfile password");
-    auto* ok = MakeImageButton(this, wxID_OK, wxString::FromUTF8(m_layout.okText),
-                               m_layout.okBitmap);
-    auto* cancel = MakeImageButton(this, wxID_CANCEL, "&Cancel", BmpCancel);
-    ok->SetDefault();
-    buttons->Add(help, 0, wxALIGN_CENTER_VERTICAL);
-    buttons->AddStretchSpacer();
-    for (wxButton* b : {random, keyFile, ok, cancel}) buttons->Add(b, 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    auto [help, random, keyFile, ok, cancel] =
+        AddPasswordButtonRow(this, top, "Create and use a random password", "Use a keyfile password",
+                             wxString::FromUTF8(m_layout.okText), m_layout.okBitmap);
 
     help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); });
     random->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRandom(); });

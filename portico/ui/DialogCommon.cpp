@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/ui/ControlIds.h"
 #include "core/ui/DialogHelpers.h"
 #include "portico/CredentialsModel.h"
 #include "core/ui/WxPrompt.h"
@@ -53,6 +54,23 @@ wxButton* MakeImageButton(wxWindow* parent, int id, const wxString& label, int b
     button->SetCursor(wxCursor(wxCURSOR_HAND));
     if (!tooltip.empty()) SetTitledToolTip(button, tooltip);
     return button;
+}
+
+PasswordButtonRow AddPasswordButtonRow(wxWindow* parent, wxSizer* top, const CString& randomTip,
+                                       const CString& keyFileTip, const wxString& okText, int okBitmapId) {
+    PasswordButtonRow row;
+    row.help = MakeImageButton(parent, 1014, wxString(), BmpHelp, "View help file", true);
+    row.random = MakeImageButton(parent, IDC_RANDOM, "&Random", BmpRandom, randomTip);
+    row.keyFile = MakeImageButton(parent, 6004, "&Keyfile", BmpKeyFile, keyFileTip);
+    row.ok = MakeImageButton(parent, wxID_OK, okText, okBitmapId);
+    row.cancel = MakeImageButton(parent, wxID_CANCEL, "&Cancel", BmpCancel);
+    row.ok->SetDefault();
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(row.help, 0, wxALIGN_CENTER_VERTICAL);
+    buttons->AddStretchSpacer();
+    for (wxButton* b : {row.random, row.keyFile, row.ok, row.cancel}) buttons->Add(b, 0, wxLEFT, 6);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    return row;
 }
 
 void SetTitledToolTip(wxWindow* window, const CString& tip) {

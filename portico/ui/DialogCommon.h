@@ -38,6 +38,17 @@ protected:
 // A button with a picture of the library and a text (empty for a picture only).
 wxButton* MakeImageButton(wxWindow* parent, int id, const wxString& label, int bitmapId,
                           const CString& tooltip = CString(), bool borderless = false);
+// The button row of the password dialogs, added to top: Help (a picture) at the left;
+// Random, Keyfile, the dialog's own OK button (the default one) and Cancel at the right.
+struct PasswordButtonRow {
+    wxButton* help;
+    wxButton* random;
+    wxButton* keyFile;
+    wxButton* ok;
+    wxButton* cancel;
+};
+PasswordButtonRow AddPasswordButtonRow(wxWindow* parent, wxSizer* top, const CString& randomTip,
+                                       const CString& keyFileTip, const wxString& okText, int okBitmapId);
 // Gives a window a tooltip with the product title as its title line.
 void SetTitledToolTip(wxWindow* window, const CString& tip);
 

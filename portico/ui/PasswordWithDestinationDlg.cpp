@@ -51,18 +51,9 @@ PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, Destina
     StrengthDisplay strength = MakeStrengthDisplay(this, 1058, 6005, "Password ", 360);
     top->Add(strength.sizer, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* help = MakeImageButton(this, 1014, wxString(), BmpHelp, "View help file", true);
-    auto* random = MakeImageButton(this, IDC_RANDOM, "&Random", BmpRandom,
-                                   "Create a random password");
-    auto* keyFile = MakeImageButton(this, 6004, "&Keyfile", BmpKeyFile, "Use a keyfile password");
-    auto* ok = MakeImageButton(this, wxID_OK, wxString::FromUTF8(m_texts.okText), BmpOk);
-    auto* cancel = MakeImageButton(this, wxID_CANCEL, "&Cancel", BmpCancel);
-    ok->SetDefault();
-    buttons->Add(help, 0, wxALIGN_CENTER_VERTICAL);
-    buttons->AddStretchSpacer();
-    for (wxButton* b : {random, keyFile, ok, cancel}) buttons->Add(b, 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    auto [help, random, keyFile, ok, cancel] =
+        AddPasswordButtonRow(this, top, "Create a random password", "Use a keyfile password",
+                             wxString::FromUTF8(m_texts.okText), BmpOk);
 
     help->Bind(wxEVT_BUTTON,
                [this](wxCommandEvent&) { HelpLauncher().ShowHelpTopic(m_texts.helpTopic); });

@@ -1,15 +1,12 @@
 #include "app/operations/ui/WxOperationHost.h"
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/thread.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
 #include <exception>
 #include <future>
-#include <thread>
 
 #include "core/batch/SessionEnd.h"
 #include "core/progress/ProgressItem.h"
@@ -233,46 +230,24 @@ void WxOperationHost::RunWork(const std::function<void()>& work) {
         work();
         return;
     }
-    struct Outcome {
-        std::atomic<bool> done{false};
-        std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
     m_working = true;
-    std::thread worker([&work, outcome] {
-        try {
-            work();
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        outcome->done = true;
-        wxWakeUpIdle();
-    });
+    std::exception_ptr failure;
     {
         // Every other window is disabled for the run; the kept window's listed children too.
         wxWindowDisabler disabler(m_keepEnabled);
         std::vector<wxWindow*> disabled;
         for (wxWindow* w : m_disable)
             if (w && w->IsEnabled()) w->Disable(), disabled.push_back(w);
-        wxGUIEventLoop loop;
-        // The loop is left only while it is the innermost one: a box the user opened in it
-        // (the question of the Cancel pane) ends first.
-        struct Check : wxTimer {
-            std::function<void()> notify;
-            void Notify() override { notify(); }
-        } check;
-        check.notify = [&] {
-            if (outcome->done && wxEventLoopBase::GetActive() == &loop) loop.Exit();
-        };
-        check.Start(20);
-        if (!outcome->done) loop.Run();
-        check.Stop();
+        try {
+            RunBeside(m_wait, work);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         for (wxWindow* w : disabled) w->Enable();
     }
-    worker.join();
     m_working = false;
     ApplyProgress();
-    if (outcome->error) std::rethrow_exception(outcome->error);
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace Tresora::UI

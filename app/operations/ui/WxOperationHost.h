@@ -1,7 +1,7 @@
 #pragma once
 // The window host of the batch operations. It wraps a host whose every call belongs to the
 // GUI thread (the main window's status bar, dialogs, library) and adds the worker: RunWork runs
-// the operation's work on a thread of its own while the GUI thread keeps handling events in a
+// the operation's work beside the window (RunBeside): the GUI thread keeps handling events in a
 // nested loop, every window but the one kept enabled (the Cancel pane's) being disabled.
 //
 // Calls the work makes from its thread are handed to the GUI thread: progress (overall bar,
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/operations/OperationHost.h"
+#include "app/operations/ui/WxBesideWait.h"
 
 class wxWindow;
 
@@ -77,6 +78,7 @@ private:
     std::vector<wxWindow*> m_disable;
     std::shared_ptr<State> m_state;
     std::unique_ptr<Tresora::UI::GuiProgressProxy> m_fileProxy;
+    WxBesideWait m_wait;
     std::atomic<bool> m_working{false};
 };
 
