@@ -122,7 +122,7 @@ TEST_F(CipherModeTest, FilesOfEverySizeClassMatchOpenSsl) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // Part of AddressSanitizer's run-time (g++ ships no header for it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -131,7 +131,7 @@ TEST_F(CipherModeTest, BuffersGrowOnlyToWhatTheCallsNeed) {
     // What the heap has handed out and not taken back, mapped blocks included (AddressSanitizer
     // has an allocator of its own, which glibc's figures do not see).
     auto heapInUse = []() -> size_t {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         return __sanitizer_get_current_allocated_bytes();
 #else
         const struct mallinfo2 m = mallinfo2();
