@@ -13,7 +13,8 @@ durable work, interleaved round by round in one run, medians printed with ratios
 4. Shredding one 256 MiB file: "Tresora2CL -s" against "shred -n 0 -z -u".
 5. With --reader PROGRAM (the tests' build/tests/tresora_folder_reader): series 1's encryption
    and shred again while a reader watches each of the 20 folders and opens every new name in
-   it, as a file manager showing the folder does; set against the same build without readers.
+   it, as a file manager showing the folder does; set against the same build without readers,
+   and the encryption's peer likewise (what the readers cost ccrypt in the same rounds).
 
 Usage: bench/cltool/batches.py TOOL [TOOL...] [--rounds N] [--dir FOLDER] [--only NAME...]
                                [--reader PROGRAM]
@@ -157,6 +158,13 @@ def main():
                     note(("tree-shred+none", label), timed(lambda: run(
                         [tool, "-s", "-folder" + root, "-log:false"], env)))
                     shutil.rmtree(root)
+                # What the same readers cost the peer, in the same rounds.
+                make_tree(root)
+                readers = Readers(args.reader, root)
+                note(("tree+reader", "peer"), timed(lambda: (
+                    run(["ccrypt", "-e", "-f", "-q", "-K", PASSWORD, "-r", root]), run(["sync"]))))
+                readers.stop()
+                shutil.rmtree(root)
             if "tree-shred" in args.only:
                 for label, tool in tools:
                     make_tree(root)
@@ -229,8 +237,14 @@ def main():
                     ("tree-shred+reader", "tree-shred+none",
                      "2,000 files of 4 KiB shredded, a reader in each folder")):
                 print(f"{title}, medians of {args.rounds}:")
-                for label, _ in tools:
+                for label, _ in tools + ([("peer", None)] if what == "tree+reader" else []):
                     if (alone, label) not in times:
+                        continue
+                    if label == "peer":
+                        base = statistics.median(times[(alone, label)])
+                        m = statistics.median(times[(what, label)])
+                        print(f"  {'ccrypt -e -r + sync':<32} {base:8.3f} s alone, {m:8.3f} s with readers"
+                              f"  {m / base:6.2f}x")
                         continue
                     base = statistics.median(times[(alone, label)])
                     m = statistics.median(times[(what, label)])

@@ -582,7 +582,12 @@ bool CSecureDelete::OverwritePass(Job& job, uint32_t pass, const StopCheck& stop
 bool CSecureDelete::Remove(Job& job) {
     // The file stays open (and locked) until it is deleted: while it is open its inode cannot
     // be freed and handed to another file, so the check below cannot mistake a newcomer for it.
-    if (!Watch(job)) {
+    // A program that opened it while the lease was held and only reads it is not waited for:
+    // the file holds zeros by now, the lease goes just below anyway and the reader reads on
+    // (a file manager showing the folder opens every stand-in in turn; waiting for each would
+    // walk the folder at its pace). One that writes keeps the file (Watch).
+    const bool reader = job.leased && ::fcntl(job.file.GetHandle(), F_GETLEASE) == F_RDLCK;
+    if (!reader && !Watch(job)) {
         if (!job.Working()) return false;
         AwaitLeases({&job}, StopCheck());
         if (!job.Working()) return false;
@@ -766,9 +771,8 @@ std::vector<CSecureDelete::Outcome> CSecureDelete::Run(const std::vector<Target>
     for (auto& job : jobs)
         if (job->untouched) PutBack(*job);
     // The files deleted: their last close frees their blocks, many at once (see
-    // CloseConcurrently), once the deletions are on the disk. Programs that opened them are
-    // let through first, all together.
-    WatchAll(workingJobs());
+    // CloseConcurrently), once the deletions are on the disk. Files let through to a reader
+    // during the passes are taken back first, all together (Remove looks at the others).
     AwaitLeases(workingJobs(), StopCheck());
     std::vector<char> gone(jobs.size(), 0);  // one byte each: written from several threads
     eachFolder([&](size_t, size_t i) { gone[i] = jobs[i]->Working() && Remove(*jobs[i]); });
