@@ -56,6 +56,11 @@ def make_file(path, size, source=None):
     os.close(fd)
 
 
+def spread(ts):
+    """The fastest and slowest of a side's rounds."""
+    return f"({min(ts):.3f}-{max(ts):.3f})"
+
+
 def make_tree(root):
     block = os.urandom(4096)
     for i in range(2000):
@@ -250,10 +255,10 @@ def main():
                 continue
             peer = statistics.median(times[(what, "peer")])
             print(f"{titles[what]}, medians of {args.rounds}:")
-            print(f"  {peers[what]:<32} {peer:8.3f} s")
+            print(f"  {peers[what]:<32} {peer:8.3f} s          {spread(times[(what, 'peer')])}")
             for label, _ in tools:
                 m = statistics.median(times[(what, label)])
-                print(f"  Tresora2CL {label:<21} {m:8.3f} s  {m / peer:6.2f}x")
+                print(f"  Tresora2CL {label:<21} {m:8.3f} s  {m / peer:6.2f}x  {spread(times[(what, label)])}")
         if args.reader:
             for what, alone, title in (
                     ("tree+reader", "tree", "2,000 files of 4 KiB encrypted, a reader in each folder"),
