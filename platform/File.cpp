@@ -125,8 +125,7 @@ void CFile::Write(const void* buf, size_t count) {
         if (n == 0) ThrowErrno(ENOSPC);
         done += size_t(n);
     }
-    // Only a head start: whatever fails here, the caller's later sync reports.
-    if (start >= 0) ::sync_file_range(m_fd.Get(), start, off_t(count), SYNC_FILE_RANGE_WRITE);
+    if (start >= 0) Tresora::Platform::StartWriteBack(m_fd.Get(), start, count);
 }
 
 int64_t CFile::Seek(int64_t offset, SeekPosition from) {
@@ -189,6 +188,10 @@ UniqueFd HoldLockFile(const CString& path) {
     while (fd && ::flock(fd.Get(), LOCK_EX) != 0)
         if (errno != EINTR) fd.Reset();
     return fd;
+}
+
+void StartWriteBack(int fd, int64_t offset, size_t count) noexcept {
+    ::sync_file_range(fd, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
 }
 
 bool SyncFolder(const CString& folder) {

@@ -124,6 +124,11 @@ bool TryLockWhole(int fd, bool exclusive);
 // nothing is held, with errno telling why, when the file cannot be opened or locked.
 UniqueFd HoldLockFile(const CString& path);
 
+// Hands count bytes just written at offset through fd to the disk without waiting for them
+// (sync_file_range), so that the disk works while the caller writes on and a later sync has
+// little left to wait for. Only a head start: whatever fails here, that sync reports.
+void StartWriteBack(int fd, int64_t offset, size_t count) noexcept;
+
 // fsync of the folder that holds path, so a rename or link in it is durable.
 bool SyncParentFolder(const CString& path);
 bool SyncFolder(const CString& folder);

@@ -11,7 +11,9 @@ durable work, interleaved round by round in one run, medians printed with ratios
    "cp" + "sync" + "shred -n 0 -z -u" of the original.
 3. That file decrypted in place: against "cp" + "sync" + "rm" of the copy's source.
 4. Shredding one 256 MiB file: "Tresora2CL -s" against "shred -n 0 -z -u".
-5. With --reader PROGRAM (the tests' build/tests/tresora_folder_reader): series 1's encryption
+5. One 512 MiB file ("big"), encrypted in place and then decrypted in place, each against
+   "cat f > g; sync" of the same file (writing it once at the disk's pace), in each round.
+6. With --reader PROGRAM (the tests' build/tests/tresora_folder_reader): series 1's encryption
    and shred again while a reader watches each of the 20 folders and opens every new name in
    it, as a file manager showing the folder does; set against the same build without readers,
    and the encryption's peer likewise (what the readers cost ccrypt in the same rounds).
@@ -55,6 +57,11 @@ def make_file(path, size, source=None):
     os.close(fd)
 
 
+def spread(ts):
+    """The fastest and slowest of a side's rounds."""
+    return f"({min(ts):.3f}-{max(ts):.3f})"
+
+
 def make_tree(root):
     block = os.urandom(4096)
     for i in range(2000):
@@ -93,7 +100,7 @@ def main():
     ap.add_argument("--reader", default=None,
                     help="the folder reader program: adds the series with a reader in each folder")
     ap.add_argument("--only", nargs="*",
-                    default=["tree", "tree-decrypt", "tree-shred", "encrypt", "decrypt", "shred"])
+                    default=["tree", "tree-decrypt", "tree-shred", "encrypt", "decrypt", "shred", "big"])
     args = ap.parse_args()
     tools = []
     for t in args.tools:
@@ -116,10 +123,30 @@ def main():
     def note(key, t):
         times.setdefault(key, []).append(t)
 
+    def in_place(tool, label, source, name, encrypt, decrypt):
+        """A copy of source encrypted in place, then decrypted in place, each timed."""
+        plain = os.path.join(work, name)
+        make_file(plain, 0, source)
+        note((encrypt, label), timed(lambda: run(
+            [tool, "-p" + PASSWORD, "-e", "-file" + plain, "-log:false"], env)))
+        assert not os.path.exists(plain)
+        run(["sync"])
+        note((decrypt, label), timed(lambda: run(
+            [tool, "-p" + PASSWORD, "-d", "-file" + plain + ".t2p", "-log:false"], env)))
+        assert os.path.exists(plain) and not os.path.exists(plain + ".t2p")
+        assert os.path.getsize(plain) == os.path.getsize(source)
+        os.remove(plain)
+
+    # The cores this run may use (taskset) and the machine's load, which the figures depend on.
+    print(f"{len(os.sched_getaffinity(0))} of {os.cpu_count()} cores, load average "
+          f"{os.getloadavg()[0]:.1f} at the start", flush=True)
     try:
         master = os.path.join(work, "master.bin")
         if {"encrypt", "decrypt", "shred"} & set(args.only):
             make_file(master, 256 << 20)
+        big = os.path.join(work, "big-master.bin")
+        if "big" in args.only:
+            make_file(big, 512 << 20)
         for _ in range(args.rounds):
             root = os.path.join(work, "tree")
             if "tree" in args.only or "tree-decrypt" in args.only:
@@ -176,16 +203,7 @@ def main():
                 note(("tree-shred", "peer"), timed(lambda: (run(["rm", "-r", root]), run(["sync"]))))
             if "encrypt" in args.only or "decrypt" in args.only:
                 for label, tool in tools:
-                    plain = os.path.join(work, "plain.bin")
-                    make_file(plain, 0, master)
-                    note(("encrypt", label), timed(lambda: run(
-                        [tool, "-p" + PASSWORD, "-e", "-file" + plain, "-log:false"], env)))
-                    assert not os.path.exists(plain)
-                    run(["sync"])
-                    note(("decrypt", label), timed(lambda: run(
-                        [tool, "-p" + PASSWORD, "-d", "-file" + plain + ".t2p", "-log:false"], env)))
-                    assert os.path.exists(plain) and not os.path.exists(plain + ".t2p")
-                    os.remove(plain)
+                    in_place(tool, label, master, "plain.bin", "encrypt", "decrypt")
                 src = os.path.join(work, "src.bin")
                 make_file(src, 0, master)
                 dst = os.path.join(work, "dst.bin")
@@ -206,6 +224,19 @@ def main():
                 victim = os.path.join(work, "victim.bin")
                 make_file(victim, 0, master)
                 note(("shred", "peer"), timed(lambda: run(["shred", "-n", "0", "-z", "-u", victim])))
+            if "big" in args.only:
+                for label, tool in tools:
+                    in_place(tool, label, big, "big.bin", "big-encrypt", "big-decrypt")
+                    run(["sync"])
+                src = os.path.join(work, "big-src.bin")
+                make_file(src, 0, big)
+                dst = os.path.join(work, "big-dst.bin")
+                t = timed(lambda: run(["sh", "-c", 'cat "$1" > "$2"; sync', "sh", src, dst]))
+                note(("big-encrypt", "peer"), t)
+                note(("big-decrypt", "peer"), t)
+                os.remove(src)
+                os.remove(dst)
+                run(["sync"])
         peers = {
             "tree": "ccrypt -e -r + sync",
             "tree-decrypt": "ccrypt -d -r + sync",
@@ -213,6 +244,8 @@ def main():
             "encrypt": "cp + sync + shred -n 0 -z -u",
             "decrypt": "cp + sync + rm",
             "shred": "shred -n 0 -z -u",
+            "big-encrypt": "cat f > g; sync",
+            "big-decrypt": "cat f > g; sync",
         }
         titles = {
             "tree": "2,000 files of 4 KiB, encrypted in place",
@@ -221,16 +254,19 @@ def main():
             "encrypt": "256 MiB file, encrypted in place",
             "decrypt": "256 MiB file, decrypted in place",
             "shred": "256 MiB file, shredded",
+            "big-encrypt": "512 MiB file, encrypted in place",
+            "big-decrypt": "512 MiB file, decrypted in place",
         }
-        for what in ("tree", "tree-decrypt", "tree-shred", "encrypt", "decrypt", "shred"):
+        for what in ("tree", "tree-decrypt", "tree-shred", "encrypt", "decrypt", "shred", "big-encrypt",
+                     "big-decrypt"):
             if ("peer" not in [k[1] for k in times if k[0] == what]):
                 continue
             peer = statistics.median(times[(what, "peer")])
             print(f"{titles[what]}, medians of {args.rounds}:")
-            print(f"  {peers[what]:<32} {peer:8.3f} s")
+            print(f"  {peers[what]:<32} {peer:8.3f} s          {spread(times[(what, 'peer')])}")
             for label, _ in tools:
                 m = statistics.median(times[(what, label)])
-                print(f"  Tresora2CL {label:<21} {m:8.3f} s  {m / peer:6.2f}x")
+                print(f"  Tresora2CL {label:<21} {m:8.3f} s  {m / peer:6.2f}x  {spread(times[(what, label)])}")
         if args.reader:
             for what, alone, title in (
                     ("tree+reader", "tree", "2,000 files of 4 KiB encrypted, a reader in each folder"),
@@ -250,6 +286,7 @@ def main():
                     m = statistics.median(times[(what, label)])
                     print(f"  Tresora2CL {label:<21} {base:8.3f} s alone, {m:8.3f} s with readers"
                           f"  {m / base:6.2f}x")
+        print(f"load average {os.getloadavg()[0]:.1f} at the end")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

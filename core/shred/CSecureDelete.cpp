@@ -127,6 +127,10 @@ int CSecureDelete::Io::RenameNoReplace(int dirFd, const char* from, const char* 
 
 int CSecureDelete::Io::Unlink(int dirFd, const char* name) { return ::unlinkat(dirFd, name, 0); }
 
+void CSecureDelete::Io::StartWriteBack(int fd, int64_t offset, size_t size) {
+    Tresora::Platform::StartWriteBack(fd, offset, size);
+}
+
 int CSecureDelete::Io::SyncData(int fd) { return ::fdatasync(fd); }
 
 int CSecureDelete::Io::SyncFileSystem(int fd) { return ::syncfs(fd); }
@@ -551,12 +555,17 @@ bool CSecureDelete::OverwritePass(Job& job, uint32_t pass, const StopCheck& stop
     // The bar counts the MiB of one pass; every pass moves it by its share.
     const int64_t stepBytes = int64_t(1048576) * passes;
     const int upper = int(rest / 1048576);
+    // A file of several pieces has each piece handed to the disk as it is written, so that
+    // the disk writes the zeros while the next piece is copied; a smaller file is left to
+    // the sync, saving a call for each small file of a batch.
+    const bool writeBack = rest > int64_t(kPieceSize);
     for (int64_t offset = 0; offset < rest; offset += int64_t(kPieceSize)) {
         const size_t n = size_t(std::min<int64_t>(int64_t(kPieceSize), rest - offset));
         if (!OverwriteRange(fd, offset, n, error)) {
             job.Fail(error);
             return false;
         }
+        if (writeBack) io->StartWriteBack(fd, offset, n);
         if (shown) {
             const int64_t written = int64_t(pass) * rest + offset + int64_t(n);
             while (stepped < upper && written / stepBytes > stepped) {

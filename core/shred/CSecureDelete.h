@@ -40,6 +40,9 @@ public:
         // Moves from to to inside one folder; never replaces a name that exists (EEXIST).
         virtual int RenameNoReplace(int dirFd, const char* from, const char* to);
         virtual int Unlink(int dirFd, const char* name);
+        // A piece of a pass just written, handed to the disk without waiting for it
+        // (Platform::StartWriteBack), so that the pass's sync has little left to wait for.
+        virtual void StartWriteBack(int fd, int64_t offset, size_t size);
         // The end of a pass: the file's data on the disk.
         virtual int SyncData(int fd);
         // A folder's entries on the disk.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "core/crypto/AES.h"
 #include "core/crypto/Blowfish.h"
@@ -25,6 +26,7 @@
 #include "core/crypto/InitVector.h"
 #include "platform/Prompt.h"
 #include "core/progress/PumpWaitingMessages.h"
+#include "core/progress/Stopped.h"
 #include "tests/support/TempDir.h"
 
 using namespace Tresora::Security;
@@ -46,6 +48,22 @@ struct RecordingProgress : Tresora::UI::ProgressItem {
     void SetStep(int s) override { calls.push_back("SetStep " + std::to_string(s)); }
     void SetLabelText(CString t) override { calls.push_back("Label " + t); }
 };
+
+// The reading and writing threads of a long body still listed by the system, once those
+// just joined have gone (the system may list a joined thread a moment longer).
+int IoThreadsLeft() {
+    auto listed = [] {
+        int found = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            found += name == ChunkIo::kReaderName || name == ChunkIo::kWriterName;
+        }
+        return found;
+    };
+    for (int i = 0; i < 10000 && listed() != 0; ++i) sched_yield();
+    return listed();
+}
 
 // Exposes the chunk buffers, to show that no plaintext stays in them.
 class InspectableCBC : public CBCMode {
@@ -155,7 +173,8 @@ TEST_F(CipherModeTest, BlowfishFilesChainOverEightByteBlocksWithSixteenBytePaddi
     std::mt19937 rng(29);
     CBCMode mode(8);
     Bytes vector8(ivBytes.begin(), ivBytes.begin() + 8);
-    for (size_t size : {size_t(0), size_t(3), size_t(8), size_t(24), kChunk + 1}) {
+    for (size_t size : {size_t(0), size_t(3), size_t(8), size_t(24), kChunk - 1, kChunk, kChunk + 1,
+                        3 * kChunk + 7}) {
         Bytes plain = RandomData(rng, size);
         int32_t pad = size % 16 ? int32_t(16 - size % 16) : 0;
         Bytes cipherText, back;
@@ -272,16 +291,6 @@ TEST_F(CipherModeTest, FailingReadsAndWritesOfLongBodiesComeBackAsTheirErrors) {
     std::mt19937 rng(41);
     const Bytes plain = RandomData(rng, 3 * kChunk);
     const Bytes expected = OpenSslAes256Cbc(key, ivBytes, plain, true);
-    // The reading and writing threads still listed by the system.
-    auto ioThreads = [] {
-        int found = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::string name;
-            std::getline(std::ifstream(task.path() / "comm"), name);
-            found += name == ChunkIo::kReaderName || name == ChunkIo::kWriterName;
-        }
-        return found;
-    };
     struct Case {
         const char* what;
         unsigned sourceFlags, destinationFlags;
@@ -314,9 +323,7 @@ TEST_F(CipherModeTest, FailingReadsAndWritesOfLongBodiesComeBackAsTheirErrors) {
             } catch (const CFileException& e) {
                 code = e.m_lOsError == c.error ? 0 : 2;
             }
-            // A thread joined a moment ago may still be listed while the system ends it.
-            for (int i = 0; i < 10000 && ioThreads() != 0; ++i) sched_yield();
-            if (ioThreads() != 0) code = 3;
+            if (IoThreadsLeft() != 0) code = 3;
             _exit(code);
         }
         int status = 0;
@@ -328,6 +335,43 @@ TEST_F(CipherModeTest, FailingReadsAndWritesOfLongBodiesComeBackAsTheirErrors) {
         ASSERT_EQ(out.size(), c.written) << c.what;
         EXPECT_EQ(Bytes(out.begin(), out.end()), Bytes(expected.begin(), expected.begin() + c.written))
             << c.what;
+    }
+}
+
+// A stop asked for between the chunks of a long body, while the next chunk is read and the
+// one before written on their threads, ends the call with Tresora::Stopped in either
+// direction: no thread is left, no plaintext stays in the buffers, the progress is hidden,
+// and the output holds at most the whole chunks ciphered before the stop, as they should be.
+TEST_F(CipherModeTest, AStopBetweenTheChunksOfALongBodyEndsTheCallClean) {
+    std::mt19937 rng(43);
+    const Bytes plain = RandomData(rng, 4 * kChunk);
+    const Bytes cipherText = OpenSslAes256Cbc(key, ivBytes, plain, true);
+    for (bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encryption" : "decryption");
+        const Bytes& input = encrypt ? plain : cipherText;
+        const Bytes& expected = encrypt ? cipherText : plain;
+        TestSupport::WriteFile(Path("in"), std::string(input.begin(), input.end()));
+        InspectableCBC mode(16);
+        RecordingProgress progress;
+        mode.SetProgressItem(&progress);
+        int asked = 0;
+        mode.SetStopCheck([&asked] { return ++asked == 2; });  // before the third chunk
+        {
+            CFile source(Path("in"), CFile::modeRead);
+            CFile destination(Path("out"), CFile::modeWrite | CFile::modeCreate);
+            EXPECT_THROW(encrypt ? mode.EncryptFile(aes, input.size(), 0, source, destination, iv)
+                                 : mode.DecryptFile(aes, input.size(), 0, source, destination, iv),
+                         Tresora::Stopped);
+            EXPECT_EQ(IoThreadsLeft(), 0);
+        }
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(mode.ChunksAreZero());
+        ASSERT_FALSE(progress.calls.empty());
+        EXPECT_EQ(progress.calls.back(), "Show 0");
+        const std::string out = TestSupport::ReadFile(Path("out"));
+        EXPECT_LE(out.size(), 2 * kChunk);
+        EXPECT_EQ(out.size() % kChunk, 0u);
+        EXPECT_EQ(Bytes(out.begin(), out.end()), Bytes(expected.begin(), expected.begin() + long(out.size())));
     }
 }
 

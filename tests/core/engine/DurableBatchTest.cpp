@@ -66,13 +66,19 @@ struct BatchRecorder : DurableBatch::Io {
 struct ShredRecorder : CSecureDelete::Io {
     explicit ShredRecorder(EventLog& l) : log(l) {}
     ssize_t WriteAt(int fd, const void* data, size_t size, int64_t offset) override {
-        // A file under its stand-in is shown by the name it had; one written under its own
-        // name says so.
+        log.events.push_back("write " + Shown(fd) + (offset > 0 && size == 1 ? " last" : ""));
+        return CSecureDelete::Io::WriteAt(fd, data, size, offset);
+    }
+    void StartWriteBack(int fd, int64_t offset, size_t size) override {
+        log.events.push_back("hand " + Shown(fd));
+        CSecureDelete::Io::StartWriteBack(fd, offset, size);
+    }
+    // A file under its stand-in is shown by the name it had; one written under its own name
+    // says so.
+    std::string Shown(int fd) const {
         const std::string now = NameOf(fd);
         const auto was = standIns.find(now);
-        const std::string shown = was != standIns.end() ? was->second : now + " (own name)";
-        log.events.push_back("write " + shown + (offset > 0 && size == 1 ? " last" : ""));
-        return CSecureDelete::Io::WriteAt(fd, data, size, offset);
+        return was != standIns.end() ? was->second : now + " (own name)";
     }
     int RenameNoReplace(int dirFd, const char* from, const char* to) override {
         log.events.push_back(std::string("rename ") + from);
@@ -137,8 +143,8 @@ void ExpectSourcesTouchedOnlyAfterTheNamesAreDurable(const EventLog& recorder) {
     for (const char* touch : {"write ", "rename ", "unlink ", "shred sync"})
         EXPECT_GT(recorder.First(touch), lastFolderSync) << touch << "\n" << log;
     // Every source under its stand-in, the stand-ins on the disk (two folders: of their file
-    // system); then pass after pass over the whole batch, one sync each; the deletions after
-    // the last.
+    // system); then pass after pass over the whole batch, one sync each, each piece of a file
+    // larger than one handed to the disk once written; the deletions after the last.
     std::vector<std::string> shredPart(e.begin() + long(recorder.First("rename ")), e.end());
     std::vector<std::string> expected;
     for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt", "empty"})
@@ -148,8 +154,13 @@ void ExpectSourcesTouchedOnlyAfterTheNamesAreDurable(const EventLog& recorder) {
         for (const char* name : {"small.txt", "large.bin", ".hidden", "read-only.txt"}) {
             expected.push_back(std::string("write ") + name + " last");
             expected.push_back(std::string("write ") + name);
-            if (std::string(name) == "large.bin")
-                for (int piece = 1; piece < 4; ++piece) expected.push_back("write large.bin");
+            if (std::string(name) == "large.bin") {
+                expected.push_back("hand large.bin");
+                for (int piece = 1; piece < 4; ++piece) {
+                    expected.push_back("write large.bin");
+                    expected.push_back("hand large.bin");
+                }
+            }
         }
         expected.push_back("shred sync");
     }
@@ -236,7 +247,8 @@ TEST(DurableBatch, NoSourceIsTouchedBeforeItsOutputIsDurableInPlace) {
 }
 
 // A file alone (larger than a batch may hold) goes through the same steps, but syncs only
-// itself: the output, then its folder, then each shred pass of the source.
+// itself: the output, then its folder, then each shred pass of the source, whose pieces go to
+// the disk as they are written, none before the output's name is durable.
 TEST(DurableBatch, AFileAloneSyncsItselfInTheSameOrder) {
     TestSupport::TempDir dir;
     const std::string path = dir / "big.bin";
@@ -263,7 +275,8 @@ TEST(DurableBatch, AFileAloneSyncsItselfInTheSameOrder) {
     const std::vector<std::string> expected = {
         "batch sync one", "placed big.bin.t2p", "batch sync folder " + std::filesystem::path(dir.path()).filename().string(),
         "rename big.bin", "shred sync folder",
-        "write big.bin last", "write big.bin", "write big.bin", "write big.bin", "shred sync one",
+        "write big.bin last", "write big.bin", "hand big.bin", "write big.bin", "hand big.bin",
+        "write big.bin", "hand big.bin", "shred sync one",
         "unlink <stand-in>", "shred sync folder"};
     EXPECT_EQ(recorder.events, expected);
     EXPECT_FALSE(std::filesystem::exists(path));
