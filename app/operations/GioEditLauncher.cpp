@@ -128,6 +128,23 @@ void TrackDescendants(const std::vector<Tresora::Platform::ProcessEntry>& table,
     }
 }
 
+// How a command line names the work folder: by its path, or by the path part of its URI.
+std::vector<CString> NamesOfFolder(const CString& folder) {
+    std::vector<CString> out{folder};
+    GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
+    constexpr std::string_view scheme = "file://";
+    if (uri && std::string_view(uri.get()).starts_with(scheme) && uri.get() + scheme.size() != folder)
+        out.emplace_back(uri.get() + scheme.size());
+    return out;
+}
+
+// Whether one of names appears on pid's command line: the process was given the document.
+bool GivenTheDocument(pid_t pid, const std::vector<CString>& names) {
+    return std::any_of(names.begin(), names.end(), [pid](const CString& name) {
+        return Tresora::Platform::CommandLineHolds(pid, name);
+    });
+}
+
 // Processes of ended waits that still run: followed, with their descendants, until they end,
 // and reaped when they end as children of this process. Nothing else is ever reaped here.
 // Never destroyed: the follower may still run while the program exits.
@@ -304,6 +321,7 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
     int64_t timeout = timings.poll;
     int64_t lastChange = start;
     bool wasHeld = false, wasAlive = rootPid > 0;
+    const std::vector<CString> folderNames = NamesOfFolder(FolderOf(document));
     while (!Tresora::Batch::SessionEndRequested()) {
         std::vector<int> fds = pidfds.Live();
         if (watch.Descriptor() >= 0) fds.push_back(watch.Descriptor());
@@ -336,7 +354,12 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
                     continue;
                 }
                 running.insert(e.pid);
-                if (!e.zombie) alive = true;
+                // The program started works on the document while it runs, and so does a
+                // descendant that was given it. One that was not (a bus daemon, a viewer of
+                // something else, a sleeping shell) is a helper left behind: followed and
+                // reaped, not waited for, unless it holds the document.
+                if (!e.zombie && (e.pid == rootPid || GivenTheDocument(e.pid, folderNames)))
+                    alive = true;
             }
         }
         DoneObservation o;

@@ -2,8 +2,10 @@
 // text files: each behaves like a kind of real editor, and the encrypted file must hold the
 // editor's last write when the session ends.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/OpenWithList.h"
 #include "platform/ProcessTable.h"
+#include "platform/UniqueFd.h"
 #include "core/batch/SessionEnd.h"
 #include "tests/app/operations/SessionTestSupport.h"
 #include "tests/core/engine/EngineTestSupport.h"
@@ -93,6 +96,19 @@ Tresora::Operations::DoneTimings Short() {
     return t;
 }
 
+// An edit session of t2p (password "pw") with the helper editor, its work folder in runtime.
+// The session needs no word from the user: manual mode (manual) fails the case instead of
+// waiting for a Finish that never comes.
+bool RunUnattended(const std::string& t2p, const TempDir& runtime, bool& manual) {
+    GioEditLauncher launcher;
+    launcher.timings = Short();
+    launcher.onManual = [&] { manual = true; };
+    launcher.finishRequested = [&](bool) { return manual; };
+    EditSession session(nullptr, false);
+    session.runtimeFolder = runtime.path();
+    return session.Run(t2p, true, true, Tresora::Platform::Secret("pw"), launcher);
+}
+
 }  // namespace
 
 TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
@@ -121,18 +137,57 @@ TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
         TempDir docs, runtime;
         std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
         editor.Set(c.behaviour);
-        GioEditLauncher launcher;
-        launcher.timings = Short();
-        // None of these needs the user's word: manual mode fails the case instead of
-        // waiting for a Finish that never comes.
         bool manual = false;
-        launcher.onManual = [&] { manual = true; };
-        launcher.finishRequested = [&](bool) { return manual; };
-        EditSession session(nullptr, false);
-        session.runtimeFolder = runtime.path();
-        EXPECT_TRUE(session.Run(t2p, true, true, Tresora::Platform::Secret("pw"), launcher)) << c.what;
+        EXPECT_TRUE(RunUnattended(t2p, runtime, manual)) << c.what;
         EXPECT_FALSE(manual) << c.what;
         EXPECT_EQ(Content(t2p), c.expected) << c.what;
+    }
+}
+
+// An editor that saves and exits but leaves a process behind that was not given the document
+// (a helper daemon, a program showing something else): the session ends without waiting for
+// it, and it goes on running. Each leftover writes its process id; it would end by itself a
+// minute later, and a session that waited for it would find it gone.
+TEST(EditorSessionTest, HelpersLeftBehindAreNotWaitedFor) {
+    HelperEditor editor;
+    TempDir io;
+    const std::string pidFile = io / "leftover";
+    struct Case {
+        const char* what;
+        std::string behaviour;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a background child",
+         "printf bg-edit > \"$1\"; ( sleep 60 & echo $! > '" + pidFile + "' )\n", "bg-edit"},
+        {"a daemon in a session of its own",
+         "printf daemon-edit > \"$1\"; ( setsid sleep 60 < /dev/null > /dev/null 2>&1 & "
+         "echo $! > '" + pidFile + "' )\n", "daemon-edit"},
+        {"a detached child that saves, then runs on as another program",
+         "setsid sh -c 'printf handed-edit > \"$1\"; echo $$ > \"$2\"; exec sleep 60' sh \"$1\" '" +
+             pidFile + "' < /dev/null > /dev/null 2>&1 &\n", "handed-edit"},
+    };
+    for (const Case& c : cases) {
+        TempDir docs, runtime;
+        fs::remove(pidFile);
+        std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
+        editor.Set(c.behaviour);
+        bool manual = false;
+        EXPECT_TRUE(RunUnattended(t2p, runtime, manual)) << c.what;
+        EXPECT_FALSE(manual) << c.what;
+        EXPECT_EQ(Content(t2p), c.expected) << c.what;
+        ASSERT_TRUE(fs::exists(pidFile)) << c.what;
+        const pid_t leftover = pid_t(std::stol(ReadFile(pidFile)));
+        // Still running, and (this process being the sessions' subreaper) reaped once it ends.
+        Tresora::Platform::UniqueFd handle(int(::syscall(SYS_pidfd_open, leftover, 0)));
+        ASSERT_TRUE(handle) << c.what << ": the session waited for the leftover";
+        bool running = true;
+        for (const auto& e : Tresora::Platform::ReadProcessTable())
+            if (e.pid == leftover) running = !e.zombie;
+        EXPECT_TRUE(running) << c.what;
+        ::kill(leftover, SIGTERM);
+        pollfd ended{handle.Get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, -1), 1) << c.what;
     }
 }
 
