@@ -364,7 +364,11 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
         }
         DoneObservation o;
         o.trackedAlive = alive;
-        o.held = IsHeld(document);
+        // A document missing mid-save is held until the program puts it back; once nothing
+        // followed runs that could, it was deleted or moved away, and is waited for no longer.
+        struct stat st {};
+        const bool gone = rootPid > 0 && !alive && ::lstat(document.c_str(), &st) != 0;
+        o.held = !gone && IsHeld(document);
         o.onlyBackupsBeside = OnlyBackupsBeside(document);
         // Read after the probes, which list the folder: that listing (an event of the folder
         // itself, not counted) must not wake the next wait.

@@ -191,6 +191,27 @@ TEST(EditorSessionTest, HelpersLeftBehindAreNotWaitedFor) {
     }
 }
 
+// An editor that deletes the document or moves it away and exits: once nothing followed runs
+// that could put it back, the session goes on without it, to the re-encryption that finds no
+// document, and leaves the encrypted file as it was.
+TEST(EditorSessionTest, DocumentGoneWithTheEditorEndsTheSession) {
+    HelperEditor editor;
+    struct Case {
+        const char* what;
+        const char* behaviour;
+    };
+    for (const Case& c : {Case{"deletes it", "rm \"$1\"\n"},
+                          Case{"moves it away", "mv \"$1\" \"$1.moved\"\n"}}) {
+        TempDir docs, runtime;
+        std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
+        editor.Set(c.behaviour);
+        bool manual = false;
+        EXPECT_FALSE(RunUnattended(t2p, runtime, manual)) << c.what;
+        EXPECT_FALSE(manual) << c.what;
+        EXPECT_EQ(Content(t2p), "original") << c.what;
+    }
+}
+
 TEST(EditorSessionTest, HandOffToRunningServerWaitsForFinish) {
     HelperEditor editor;
     TempDir docs, runtime, io;
