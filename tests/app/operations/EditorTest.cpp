@@ -111,12 +111,16 @@ bool RunUnattended(const std::string& t2p, const TempDir& runtime, bool& manual)
 
 }  // namespace
 
+// Every kind ends the session by itself. One that deletes the document or moves it away
+// leaves nothing to save: once nothing followed runs that could put it back, the session goes
+// on to the re-encryption, which finds no document, and the encrypted file stays as it was.
 TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
     HelperEditor editor;
     struct Case {
         const char* what;
         const char* behaviour;
         const char* expected;
+        bool saved = true;
     };
     const Case cases[] = {
         {"holds the document while it edits",
@@ -132,13 +136,15 @@ TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
          "d=$(dirname \"$1\"); b=$(basename \"$1\"); printf s > \"$d/.$b.swp\"; sleep 0.4; "
          "printf swap-edit > \"$1\"; rm \"$d/.$b.swp\"\n", "swap-edit"},
         {"never opens it", "exit 0\n", "original"},
+        {"deletes it", "rm \"$1\"\n", "original", false},
+        {"moves it away", "mv \"$1\" \"$1.moved\"\n", "original", false},
     };
     for (const Case& c : cases) {
         TempDir docs, runtime;
         std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
         editor.Set(c.behaviour);
         bool manual = false;
-        EXPECT_TRUE(RunUnattended(t2p, runtime, manual)) << c.what;
+        EXPECT_EQ(RunUnattended(t2p, runtime, manual), c.saved) << c.what;
         EXPECT_FALSE(manual) << c.what;
         EXPECT_EQ(Content(t2p), c.expected) << c.what;
     }
@@ -188,27 +194,6 @@ TEST(EditorSessionTest, HelpersLeftBehindAreNotWaitedFor) {
         ::kill(leftover, SIGTERM);
         pollfd ended{handle.Get(), POLLIN, 0};
         EXPECT_EQ(::poll(&ended, 1, -1), 1) << c.what;
-    }
-}
-
-// An editor that deletes the document or moves it away and exits: once nothing followed runs
-// that could put it back, the session goes on without it, to the re-encryption that finds no
-// document, and leaves the encrypted file as it was.
-TEST(EditorSessionTest, DocumentGoneWithTheEditorEndsTheSession) {
-    HelperEditor editor;
-    struct Case {
-        const char* what;
-        const char* behaviour;
-    };
-    for (const Case& c : {Case{"deletes it", "rm \"$1\"\n"},
-                          Case{"moves it away", "mv \"$1\" \"$1.moved\"\n"}}) {
-        TempDir docs, runtime;
-        std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
-        editor.Set(c.behaviour);
-        bool manual = false;
-        EXPECT_FALSE(RunUnattended(t2p, runtime, manual)) << c.what;
-        EXPECT_FALSE(manual) << c.what;
-        EXPECT_EQ(Content(t2p), "original") << c.what;
     }
 }
 
