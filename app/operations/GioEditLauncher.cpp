@@ -91,6 +91,12 @@ public:
         auto it = m_fds.find(pid);
         if (it != m_fds.end()) it->second.Reset();
     }
+    // Lets go of every ended process, those that no look saw end as well: a descendant reaped
+    // by its own parent between two looks is gone from the table before it is looked at.
+    void DropEnded() {
+        for (auto& [pid, fd] : m_fds)
+            if (fd && Ended(pid)) fd.Reset();
+    }
     std::vector<int> Live() const {
         std::vector<int> out;
         for (const auto& [pid, fd] : m_fds)
@@ -361,6 +367,7 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
                 if (!e.zombie && (e.pid == rootPid || GivenTheDocument(e.pid, folderNames)))
                     alive = true;
             }
+            pidfds.DropEnded();
         }
         DoneObservation o;
         o.trackedAlive = alive;

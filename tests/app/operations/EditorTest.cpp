@@ -380,3 +380,64 @@ TEST(EditorFollowTest, ProcessesRunningWhenTheWaitEndsAreReapedLater) {
         EXPECT_EQ(errno, ECHILD) << c.what;
     }
 }
+
+// A followed process that ends and is reaped by its own parent between two looks never shows
+// in the table again: the wait must let go of it all the same, or every later wait would
+// return at once (a busy loop that starves the window of its drawing).
+TEST(EditorFollowTest, ADescendantReapedByItsParentNoLongerWakesTheWait) {
+    TempDir docs;
+    WriteFile(docs / "notes.txt", "x");
+    // The editor: starts a child that ends when the test closes gate A, reaps it, says so on
+    // the report pipe, and runs until the test closes gate B.
+    int gateA[2], report[2], gateB[2];
+    ASSERT_EQ(::pipe2(gateA, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(gateB, O_CLOEXEC), 0);
+    pid_t editor = ::fork();
+    if (editor == 0) {
+        int keep[] = {::fcntl(gateA[0], F_DUPFD, 10), ::fcntl(report[1], F_DUPFD, 10),
+                      ::fcntl(gateB[0], F_DUPFD, 10)};
+        for (int i = 0; i < 3; ++i) ::dup2(keep[i], 3 + i);  // close-on-exec cleared by dup2
+        ::execl("/bin/sh", "sh", "-c",
+                "(read a <&3) & echo started >&4; wait; echo reaped >&4; read b <&5",
+                (char*)nullptr);
+        ::_exit(127);
+    }
+    ::close(gateA[0]);
+    ::close(report[1]);
+    ::close(gateB[0]);
+    auto reportSays = [&](const std::string& word) {
+        std::string line;
+        char ch;
+        while (::read(report[0], &ch, 1) == 1 && ch != '\n') line += ch;
+        return line == word;
+    };
+    ASSERT_TRUE(reportSays("started"));  // the child runs before the first look
+    GioEditLauncher launcher;
+    launcher.timings = Short();
+    int waits = 0;
+    bool childGone = false, looked = false;
+    launcher.wait = [&](const std::vector<int>& fds, int64_t ms) {
+        ++waits;
+        if (waits == 2) {
+            // A look has seen the child: end it, and let the editor reap it.
+            ::close(gateA[1]);
+            childGone = reportSays("reaped");
+        } else if (waits == 3) {
+            // A look has been made since: nothing the wait is given is ready before it sleeps.
+            looked = true;
+            for (int fd : fds) {
+                pollfd p{fd, POLLIN, 0};
+                EXPECT_EQ(::poll(&p, 1, 0), 0) << "descriptor " << fd << " is ready already";
+            }
+            ::close(gateB[1]);  // the editor ends; the session is over soon after
+        }
+        std::vector<pollfd> polls;
+        for (int fd : fds) polls.push_back(pollfd{fd, POLLIN, 0});
+        ::poll(polls.data(), polls.size(), ms < 0 ? -1 : int(ms));
+    };
+    launcher.Follow(editor, docs / "notes.txt");
+    EXPECT_TRUE(childGone);
+    EXPECT_TRUE(looked);
+    ::close(report[0]);
+}
