@@ -19,8 +19,8 @@ struct ProcessEntry {
 // Every process /proc shows (of any user).
 std::vector<ProcessEntry> ReadProcessTable();
 
-// Whether one of the arguments pid was started with (or its command line now) holds text;
-// false when they cannot be read (another user's process, one that ended, a kernel thread).
+// Whether one of the arguments of pid's command line (as it shows it now) holds text; false
+// when there is none to read (a process that ended, a kernel thread).
 bool CommandLineHolds(pid_t pid, const CString& text);
 
 // Watches the entries of one folder (not below it). Its descriptor is close-on-exec and

@@ -4,9 +4,9 @@
 // process, the descendants and children handed to this process after it that were given the
 // document (named on their command lines), what holds the work folder and the file events in
 // it. A descendant that was not given the document is a helper left behind and is not waited
-// for. Threads and windows of a program are not followed: Linux
-// gives no portable way to tell which window shows which file, and a thread's descriptors are
-// its process's, which the scan sees already.
+// for. Threads and windows of a program are not followed: Linux gives no portable way to tell
+// which window shows which file, and a thread's descriptors are its process's, which the scan
+// sees already.
 #include <sys/types.h>
 
 #include <functional>
