@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -33,6 +34,13 @@ std::vector<ProcessEntry> ReadProcessTable() {
         out.push_back({pid_t(pid), pid_t(parent), state == 'Z' || state == 'X'});
     }
     return out;
+}
+
+bool CommandLineHolds(pid_t pid, const CString& text) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The arguments are separated by NUL bytes, which text never holds: a match lies within one.
+    return !text.empty() && text.find('\0') == CString::npos && line.find(text) != std::string::npos;
 }
 
 bool FolderWatch::Start(const CString& folder) {

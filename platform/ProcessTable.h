@@ -19,6 +19,10 @@ struct ProcessEntry {
 // Every process /proc shows (of any user).
 std::vector<ProcessEntry> ReadProcessTable();
 
+// Whether one of the arguments of pid's command line (as it shows it now) holds text; false
+// when there is none to read (a process that ended, a kernel thread).
+bool CommandLineHolds(pid_t pid, const CString& text);
+
 // Watches the entries of one folder (not below it). Its descriptor is close-on-exec and
 // never blocks.
 class FolderWatch {

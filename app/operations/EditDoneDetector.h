@@ -18,7 +18,7 @@ struct DoneTimings {
 };
 
 struct DoneObservation {
-    bool trackedAlive = false;      // a started process or one of its descendants still runs
+    bool trackedAlive = false;      // the started process, or a descendant given the document, runs
     bool held = false;              // something uses the document or its folder
     bool opened = false;            // the document was opened since the last observation
     bool activity = false;          // any event in the work folder since the last observation

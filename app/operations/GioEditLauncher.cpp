@@ -91,6 +91,12 @@ public:
         auto it = m_fds.find(pid);
         if (it != m_fds.end()) it->second.Reset();
     }
+    // Lets go of every ended process, those that no look saw end as well: a descendant reaped
+    // by its own parent between two looks is gone from the table before it is looked at.
+    void DropEnded() {
+        for (auto& [pid, fd] : m_fds)
+            if (fd && Ended(pid)) fd.Reset();
+    }
     std::vector<int> Live() const {
         std::vector<int> out;
         for (const auto& [pid, fd] : m_fds)
@@ -126,6 +132,23 @@ void TrackDescendants(const std::vector<Tresora::Platform::ProcessEntry>& table,
                 grew = true;
             }
     }
+}
+
+// How a command line names the work folder: by its path, or by the path part of its URI.
+std::vector<CString> NamesOfFolder(const CString& folder) {
+    std::vector<CString> out{folder};
+    GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
+    constexpr std::string_view scheme = "file://";
+    if (uri && std::string_view(uri.get()).starts_with(scheme) && uri.get() + scheme.size() != folder)
+        out.emplace_back(uri.get() + scheme.size());
+    return out;
+}
+
+// Whether one of names appears on pid's command line: the process was given the document.
+bool GivenTheDocument(pid_t pid, const std::vector<CString>& names) {
+    return std::any_of(names.begin(), names.end(), [pid](const CString& name) {
+        return Tresora::Platform::CommandLineHolds(pid, name);
+    });
 }
 
 // Processes of ended waits that still run: followed, with their descendants, until they end,
@@ -304,6 +327,7 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
     int64_t timeout = timings.poll;
     int64_t lastChange = start;
     bool wasHeld = false, wasAlive = rootPid > 0;
+    const std::vector<CString> folderNames = NamesOfFolder(FolderOf(document));
     while (!Tresora::Batch::SessionEndRequested()) {
         std::vector<int> fds = pidfds.Live();
         if (watch.Descriptor() >= 0) fds.push_back(watch.Descriptor());
@@ -336,12 +360,22 @@ void GioEditLauncher::Follow(pid_t root, const CString& document) {
                     continue;
                 }
                 running.insert(e.pid);
-                if (!e.zombie) alive = true;
+                // The program started works on the document while it runs, and so does a
+                // descendant that was given it. One that was not (a bus daemon, a viewer of
+                // something else, a sleeping shell) is a helper left behind: followed and
+                // reaped, not waited for, unless it holds the document.
+                if (!e.zombie && (e.pid == rootPid || GivenTheDocument(e.pid, folderNames)))
+                    alive = true;
             }
+            pidfds.DropEnded();
         }
         DoneObservation o;
         o.trackedAlive = alive;
-        o.held = IsHeld(document);
+        // A document missing mid-save is held until the program puts it back; once nothing
+        // followed runs that could, it was deleted or moved away, and is waited for no longer.
+        struct stat st {};
+        const bool gone = rootPid > 0 && !alive && ::lstat(document.c_str(), &st) != 0;
+        o.held = !gone && IsHeld(document);
         o.onlyBackupsBeside = OnlyBackupsBeside(document);
         // Read after the probes, which list the folder: that listing (an event of the folder
         // itself, not counted) must not wake the next wait.

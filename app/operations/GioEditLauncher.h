@@ -1,10 +1,12 @@
 #pragma once
 // Opens the plaintext with the user's default program for its type (GIO, with the process id
 // of what it started) and follows that program until it is done with the document: its
-// process and descendants, children handed to this process after it, what holds the work
-// folder and the file events in it. Threads and windows of a program are not followed: Linux
-// gives no portable way to tell which window shows which file, and a thread's descriptors are
-// its process's, which the scan sees already.
+// process, the descendants and children handed to this process after it that were given the
+// document (named on their command lines), what holds the work folder and the file events in
+// it. A descendant that was not given the document is a helper left behind and is not waited
+// for. Threads and windows of a program are not followed: Linux gives no portable way to tell
+// which window shows which file, and a thread's descriptors are its process's, which the scan
+// sees already.
 #include <sys/types.h>
 
 #include <functional>

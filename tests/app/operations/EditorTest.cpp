@@ -2,8 +2,10 @@
 // text files: each behaves like a kind of real editor, and the encrypted file must hold the
 // editor's last write when the session ends.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "app/operations/GioEditLauncher.h"
 #include "app/operations/OpenWithList.h"
 #include "platform/ProcessTable.h"
+#include "platform/UniqueFd.h"
 #include "core/batch/SessionEnd.h"
 #include "tests/app/operations/SessionTestSupport.h"
 #include "tests/core/engine/EngineTestSupport.h"
@@ -93,14 +96,31 @@ Tresora::Operations::DoneTimings Short() {
     return t;
 }
 
+// An edit session of t2p (password "pw") with the helper editor, its work folder in runtime.
+// The session needs no word from the user: manual mode (manual) fails the case instead of
+// waiting for a Finish that never comes.
+bool RunUnattended(const std::string& t2p, const TempDir& runtime, bool& manual) {
+    GioEditLauncher launcher;
+    launcher.timings = Short();
+    launcher.onManual = [&] { manual = true; };
+    launcher.finishRequested = [&](bool) { return manual; };
+    EditSession session(nullptr, false);
+    session.runtimeFolder = runtime.path();
+    return session.Run(t2p, true, true, Tresora::Platform::Secret("pw"), launcher);
+}
+
 }  // namespace
 
+// Every kind ends the session by itself. One that deletes the document or moves it away
+// leaves nothing to save: once nothing followed runs that could put it back, the session goes
+// on to the re-encryption, which finds no document, and the encrypted file stays as it was.
 TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
     HelperEditor editor;
     struct Case {
         const char* what;
         const char* behaviour;
         const char* expected;
+        bool saved = true;
     };
     const Case cases[] = {
         {"holds the document while it edits",
@@ -116,23 +136,64 @@ TEST(EditorSessionTest, HelperEditorsOfEveryKind) {
          "d=$(dirname \"$1\"); b=$(basename \"$1\"); printf s > \"$d/.$b.swp\"; sleep 0.4; "
          "printf swap-edit > \"$1\"; rm \"$d/.$b.swp\"\n", "swap-edit"},
         {"never opens it", "exit 0\n", "original"},
+        {"deletes it", "rm \"$1\"\n", "original", false},
+        {"moves it away", "mv \"$1\" \"$1.moved\"\n", "original", false},
     };
     for (const Case& c : cases) {
         TempDir docs, runtime;
         std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
         editor.Set(c.behaviour);
-        GioEditLauncher launcher;
-        launcher.timings = Short();
-        // None of these needs the user's word: manual mode fails the case instead of
-        // waiting for a Finish that never comes.
         bool manual = false;
-        launcher.onManual = [&] { manual = true; };
-        launcher.finishRequested = [&](bool) { return manual; };
-        EditSession session(nullptr, false);
-        session.runtimeFolder = runtime.path();
-        EXPECT_TRUE(session.Run(t2p, true, true, Tresora::Platform::Secret("pw"), launcher)) << c.what;
+        EXPECT_EQ(RunUnattended(t2p, runtime, manual), c.saved) << c.what;
         EXPECT_FALSE(manual) << c.what;
         EXPECT_EQ(Content(t2p), c.expected) << c.what;
+    }
+}
+
+// An editor that saves and exits but leaves a process behind that was not given the document
+// (a helper daemon, a program showing something else): the session ends without waiting for
+// it, and it goes on running. Each leftover writes its process id; it would end by itself a
+// minute later, and a session that waited for it would find it gone.
+TEST(EditorSessionTest, HelpersLeftBehindAreNotWaitedFor) {
+    HelperEditor editor;
+    TempDir io;
+    const std::string pidFile = io / "leftover";
+    struct Case {
+        const char* what;
+        std::string behaviour;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a background child",
+         "printf bg-edit > \"$1\"; ( sleep 60 & echo $! > '" + pidFile + "' )\n", "bg-edit"},
+        {"a daemon in a session of its own",
+         "printf daemon-edit > \"$1\"; ( setsid sleep 60 < /dev/null > /dev/null 2>&1 & "
+         "echo $! > '" + pidFile + "' )\n", "daemon-edit"},
+        {"a detached child that saves, then runs on as another program",
+         "setsid sh -c 'printf handed-edit > \"$1\"; echo $$ > \"$2\"; exec sleep 60' sh \"$1\" '" +
+             pidFile + "' < /dev/null > /dev/null 2>&1 &\n", "handed-edit"},
+    };
+    for (const Case& c : cases) {
+        TempDir docs, runtime;
+        fs::remove(pidFile);
+        std::string t2p = EncryptedDocument(docs, "notes.txt", "original");
+        editor.Set(c.behaviour);
+        bool manual = false;
+        EXPECT_TRUE(RunUnattended(t2p, runtime, manual)) << c.what;
+        EXPECT_FALSE(manual) << c.what;
+        EXPECT_EQ(Content(t2p), c.expected) << c.what;
+        ASSERT_TRUE(fs::exists(pidFile)) << c.what;
+        const pid_t leftover = pid_t(std::stol(ReadFile(pidFile)));
+        // Still running, and (this process being the sessions' subreaper) reaped once it ends.
+        Tresora::Platform::UniqueFd handle(int(::syscall(SYS_pidfd_open, leftover, 0)));
+        ASSERT_TRUE(handle) << c.what << ": the session waited for the leftover";
+        bool running = true;
+        for (const auto& e : Tresora::Platform::ReadProcessTable())
+            if (e.pid == leftover) running = !e.zombie;
+        EXPECT_TRUE(running) << c.what;
+        ::kill(leftover, SIGTERM);
+        pollfd ended{handle.Get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, -1), 1) << c.what;
     }
 }
 
@@ -318,4 +379,65 @@ TEST(EditorFollowTest, ProcessesRunningWhenTheWaitEndsAreReapedLater) {
         EXPECT_EQ(::waitpid(editor, nullptr, WNOHANG), -1) << c.what;
         EXPECT_EQ(errno, ECHILD) << c.what;
     }
+}
+
+// A followed process that ends and is reaped by its own parent between two looks never shows
+// in the table again: the wait must let go of it all the same, or every later wait would
+// return at once (a busy loop that starves the window of its drawing).
+TEST(EditorFollowTest, ADescendantReapedByItsParentNoLongerWakesTheWait) {
+    TempDir docs;
+    WriteFile(docs / "notes.txt", "x");
+    // The editor: starts a child that ends when the test closes gate A, reaps it, says so on
+    // the report pipe, and runs until the test closes gate B.
+    int gateA[2], report[2], gateB[2];
+    ASSERT_EQ(::pipe2(gateA, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(gateB, O_CLOEXEC), 0);
+    pid_t editor = ::fork();
+    if (editor == 0) {
+        int keep[] = {::fcntl(gateA[0], F_DUPFD, 10), ::fcntl(report[1], F_DUPFD, 10),
+                      ::fcntl(gateB[0], F_DUPFD, 10)};
+        for (int i = 0; i < 3; ++i) ::dup2(keep[i], 3 + i);  // close-on-exec cleared by dup2
+        ::execl("/bin/sh", "sh", "-c",
+                "(read a <&3) & echo started >&4; wait; echo reaped >&4; read b <&5",
+                (char*)nullptr);
+        ::_exit(127);
+    }
+    ::close(gateA[0]);
+    ::close(report[1]);
+    ::close(gateB[0]);
+    auto reportSays = [&](const std::string& word) {
+        std::string line;
+        char ch;
+        while (::read(report[0], &ch, 1) == 1 && ch != '\n') line += ch;
+        return line == word;
+    };
+    ASSERT_TRUE(reportSays("started"));  // the child runs before the first look
+    GioEditLauncher launcher;
+    launcher.timings = Short();
+    int waits = 0;
+    bool childGone = false, looked = false;
+    launcher.wait = [&](const std::vector<int>& fds, int64_t ms) {
+        ++waits;
+        if (waits == 2) {
+            // A look has seen the child: end it, and let the editor reap it.
+            ::close(gateA[1]);
+            childGone = reportSays("reaped");
+        } else if (waits == 3) {
+            // A look has been made since: nothing the wait is given is ready before it sleeps.
+            looked = true;
+            for (int fd : fds) {
+                pollfd p{fd, POLLIN, 0};
+                EXPECT_EQ(::poll(&p, 1, 0), 0) << "descriptor " << fd << " is ready already";
+            }
+            ::close(gateB[1]);  // the editor ends; the session is over soon after
+        }
+        std::vector<pollfd> polls;
+        for (int fd : fds) polls.push_back(pollfd{fd, POLLIN, 0});
+        ::poll(polls.data(), polls.size(), ms < 0 ? -1 : int(ms));
+    };
+    launcher.Follow(editor, docs / "notes.txt");
+    EXPECT_TRUE(childGone);
+    EXPECT_TRUE(looked);
+    ::close(report[0]);
 }

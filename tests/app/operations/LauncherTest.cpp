@@ -32,6 +32,22 @@ int RunLauncher(const std::vector<std::string>& args, const std::string& input, 
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Makes a script running shell (the document as $1) the default program for text files.
+void SetDefaultEditor(const std::string& shell) {
+    std::string data = std::getenv("XDG_DATA_HOME");
+    std::string config = std::getenv("XDG_CONFIG_HOME");
+    fs::create_directories(data + "/applications");
+    fs::create_directories(config);
+    std::string editor = data + "/launcher-helper-editor";
+    WriteFile(editor, "#!/bin/sh\n" + shell);
+    ::chmod(editor.c_str(), 0755);
+    WriteFile(data + "/applications/launcher-helper-editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Helper\nExec=" + editor +
+                  " %f\nMimeType=text/plain;\n");
+    WriteFile(config + "/mimeapps.list",
+              "[Default Applications]\ntext/plain=launcher-helper-editor.desktop\n");
+}
+
 }  // namespace
 
 TEST(T2LauncherTest, TooLittleInputEndsAtOnceWithoutWindow) {
@@ -55,21 +71,10 @@ TEST(T2LauncherTest, HelpSaysHowItIsCalled) {
 // taken as the bytes it is, UTF-8 or not.
 TEST(T2LauncherTest, EditsWithPasswordFromStandardInputOnly) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
-    std::string data = std::getenv("XDG_DATA_HOME");
-    std::string config = std::getenv("XDG_CONFIG_HOME");
-    fs::create_directories(data + "/applications");
-    fs::create_directories(config);
     TempDir docs, io;
     std::string dump = io / "proc";
-    std::string editor = data + "/launcher-helper-editor";
-    WriteFile(editor, "#!/bin/sh\ncat /proc/$PPID/cmdline /proc/$PPID/environ /proc/self/cmdline "
-                      "/proc/self/environ > '" + dump + "'\nprintf launcher-edit > \"$1\"\n");
-    ::chmod(editor.c_str(), 0755);
-    WriteFile(data + "/applications/launcher-helper-editor.desktop",
-              "[Desktop Entry]\nType=Application\nName=Helper\nExec=" + editor +
-                  " %f\nMimeType=text/plain;\n");
-    WriteFile(config + "/mimeapps.list",
-              "[Default Applications]\ntext/plain=launcher-helper-editor.desktop\n");
+    SetDefaultEditor("cat /proc/$PPID/cmdline /proc/$PPID/environ /proc/self/cmdline "
+                     "/proc/self/environ > '" + dump + "'\nprintf launcher-edit > \"$1\"\n");
     struct Case { std::string name, lineEnd; };
     for (const Case& c : {Case{"memo.txt", ""}, Case{"memo.txt", "\n"}, Case{"memo.txt", "\r\n"},
                           Case{"bad\xff memo.txt", ""}}) {
@@ -104,4 +109,23 @@ TEST(T2LauncherTest, SigtermWithAMessageBoxUpEndsIt) {
     const int status = EndOf(launcher);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(SessionTest::Content(enc.path, "Right-password-1"), "before");
+}
+
+// An editor that saves and exits, leaving a helper behind that was not given the document: the
+// session is over once the edit is saved back, and so is the launcher, which ends as usual
+// (a launcher that waited for the helper would be killed after a minute). The helper runs on.
+TEST(T2LauncherTest, EndsWhenTheEditorLeavesAHelperBehind) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the tests run under xvfb-run)";
+    TempDir docs, io;
+    const std::string pidFile = io / "helper";
+    SetDefaultEditor("printf launcher-edit > \"$1\"\n"
+                     "( setsid sleep 300 < /dev/null > /dev/null 2>&1 & echo $! > '" + pidFile + "' )\n");
+    WriteFile(docs / "memo.txt", "before");
+    auto enc = EngineTest::Encrypt(docs / "memo.txt", "Zq8-unique-password");
+    fs::remove(docs / "memo.txt");
+    EXPECT_EQ(RunLauncher({enc.path}, "Zq8-unique-password", true), 0);
+    EXPECT_EQ(SessionTest::Content(enc.path, "Zq8-unique-password"), "launcher-edit");
+    ASSERT_TRUE(fs::exists(pidFile));
+    const pid_t helper = pid_t(std::stol(ReadFile(pidFile)));
+    EXPECT_EQ(::kill(helper, SIGTERM), 0) << "the helper was still running";
 }
