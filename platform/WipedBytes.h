@@ -89,15 +89,22 @@ private:
 class WipedText : public CString {
 public:
     WipedText() noexcept = default;
-    explicit WipedText(std::string_view text) : CString(text) {}
-    explicit WipedText(const CString& text) : CString(text) {}
-    // Takes text's bytes over and wipes what is left of text (a short text is copied out of
-    // its inner buffer, which still holds it).
-    explicit WipedText(CString&& text) noexcept : CString(std::move(text)) { SecureWipe(text); }
+    // Text becomes a WipedText wherever one is wanted: copied, or taken over from a string
+    // that is going anyway (what is left of that string is wiped: a short text is copied out
+    // of its inner buffer, which still holds it).
+    WipedText(const char* text) : CString(text) {}
+    WipedText(std::string_view text) : CString(text) {}
+    WipedText(const CString& text) : CString(text) {}
+    WipedText(CString&& text) noexcept : CString(std::move(text)) { SecureWipe(text); }
     WipedText(const WipedText& other) : CString(other) {}
     WipedText(WipedText&& other) noexcept : CString(std::move(other)) { other.Wipe(); }
+    // The old text is wiped before the new one comes in, so that nothing of it stays in the
+    // block the new one is written to, nor in a block given back for a larger one.
     WipedText& operator=(const WipedText& other) {
-        if (this != &other) Assign(other);
+        if (this != &other) {
+            Wipe();
+            CString::assign(other);
+        }
         return *this;
     }
     WipedText& operator=(WipedText&& other) noexcept {
@@ -108,21 +115,10 @@ public:
         }
         return *this;
     }
-    WipedText& operator=(std::string_view text) {
-        Assign(text);
-        return *this;
-    }
     ~WipedText() { Wipe(); }
 
     // Zeroes the whole allocation and empties the text; the allocation is kept.
     void Wipe() noexcept { SecureWipe(*this); }
-
-private:
-    // The old text is wiped first, so a larger block for the new one leaves nothing behind.
-    void Assign(std::string_view text) {
-        Wipe();
-        CString::assign(text);
-    }
 };
 
 }  // namespace Tresora::Platform
