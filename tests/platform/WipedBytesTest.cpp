@@ -131,9 +131,10 @@ TEST(WipedText, WipesItsWholeStorageAndWhatItTookOver) {
         auto* held = new (storage) WipedText(std::string_view(text));
         const bool inside = held->capacity() < sizeof storage;
         held->~WipedText();
-        if (inside)
+        if (inside) {
             EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(storage), sizeof storage).find("note"),
                       std::string_view::npos);
+        }
 
         // Wiped in place: the whole allocation, past the text's end too.
         WipedText shrunk{std::string_view(text)};
