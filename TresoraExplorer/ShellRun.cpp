@@ -474,9 +474,10 @@ void ShellRun::RunChangePassword() {
     ShowSummary(start, doneCount, failedCount, 0);
 }
 
-void ShellRun::ReadPasswordCache(CString& password, CString& hint) {
+void ShellRun::ReadPasswordCache(Platform::Secret& password, CString& hint) {
     if ((unsigned long)RegistrySettings::Instance().CachePassword == 0) return;
-    CString p, h;
+    Platform::Secret p;
+    CString h;
     if (!CSharedStruct().Read(p, h)) return;
     password = std::move(p);
     hint = std::move(h);

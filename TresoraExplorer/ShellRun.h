@@ -135,7 +135,7 @@ public:
 
     // The password cache, used only while "CachePassword" is on: reading leaves both
     // texts as they are when it is empty.
-    static void ReadPasswordCache(CString& password, CString& hint);
+    static void ReadPasswordCache(Tresora::Platform::Secret& password, CString& hint);
     static void StorePasswordCache(const CString& password, const CString& hint);
 
 private:

@@ -61,7 +61,7 @@ bool StringParser::CheckArguments() {
     bool afterBareP = false;
     bool afterPassword = false;
     for (const CString& arg : *m_arguments) {
-        CString value;
+        Platform::WipedText value;
         Switch kind = Classify(arg, &value);
         // After "-p<text>" a word that looks like no switch is most likely the rest of an
         // unquoted password that the shell split at a space.
@@ -90,7 +90,6 @@ bool StringParser::CheckArguments() {
                 return false;
             default: break;
         }
-        Tresora::Platform::SecureWipe(value);
     }
     if (m_mode == ModeNone) {
         PrintLine("No  mode specified i.e -e encrypt -d decrypt or -s shred");
@@ -113,7 +112,7 @@ bool StringParser::CheckArguments() {
 void StringParser::ReadOptions() {
     CommandOptions& o = *m_options;
     for (const CString& arg : *m_arguments) {
-        CString value;
+        Platform::WipedText value;
         switch (Classify(arg, &value)) {
             case Switch::Encrypt: o.mode = "encrypt"; break;
             case Switch::Decrypt: o.mode = "decrypt"; break;
@@ -129,7 +128,6 @@ void StringParser::ReadOptions() {
             case Switch::Log: o.log = ToLowerAscii(value); break;
             case Switch::None: break;
         }
-        Tresora::Platform::SecureWipe(value);
     }
 }
 

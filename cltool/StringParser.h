@@ -10,15 +10,19 @@
 
 #include "cltool/CommandOptions.h"
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora {
+
+// The words of the command line, wiped when they go: one of them may be the password.
+using Arguments = std::vector<Platform::WipedText>;
 
 class Parse {
 public:
     // Mode numbers.
     enum { ModeEncrypt = 0, ModeDecrypt = 1, ModeShred = 2, ModeNone = 3 };
 
-    Parse(std::unique_ptr<CommandOptions> options, const std::vector<CString>* arguments,
+    Parse(std::unique_ptr<CommandOptions> options, const Arguments* arguments,
           int mode)
         : m_options(std::move(options)), m_arguments(arguments), m_mode(mode) {}
     virtual ~Parse() = default;
@@ -38,7 +42,7 @@ public:
 
 protected:
     std::unique_ptr<CommandOptions> m_options;
-    const std::vector<CString>* m_arguments;
+    const Arguments* m_arguments;
     int m_mode;
     bool m_passwordToAsk = false;
 };
@@ -46,7 +50,7 @@ protected:
 class StringParser : public Parse {
 public:
     // interactive: standard input is a terminal, so a missing password can be asked for.
-    StringParser(std::unique_ptr<CommandOptions> options, const std::vector<CString>* arguments,
+    StringParser(std::unique_ptr<CommandOptions> options, const Arguments* arguments,
                  bool interactive = false)
         : Parse(std::move(options), arguments, ModeNone), m_interactive(interactive) {}
 

@@ -71,7 +71,7 @@ void RaiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
     Tresora::Platform::ForbidCoreDumps();
-    std::vector<CString> arguments(argv + 1, argv + argc);
+    Tresora::Arguments arguments(argv + 1, argv + argc);
     WipePasswordArguments(argc, argv);
 
     bool help = arguments.empty();
@@ -81,7 +81,6 @@ int main(int argc, char** argv) {
         version = version || a == "--version";
     }
     if (help || version) {
-        for (CString& a : arguments) Tresora::Platform::SecureWipe(a);
         if (help) fputs(Tresora::CommandLineHelpScreen().c_str(), stdout);
         else printf("%s\n", Tresora::kCommandLineVersion);
         return CommandRunner::AllDone;
@@ -96,7 +95,7 @@ int main(int argc, char** argv) {
         Tresora::StringParser parser(std::make_unique<CommandOptions>(), &arguments, true);
         bool checked = parser.CheckArguments();
         if (checked) parser.ReadOptions();
-        for (CString& a : arguments) Tresora::Platform::SecureWipe(a);
+        arguments.clear();  // each word wipes itself as it goes
         if (!checked) return CommandRunner::UsageError;
         if (parser.PasswordToAsk() && !AskPassword(parser.Options()))
             return CommandRunner::UsageError;

@@ -158,11 +158,11 @@ bool Utf8ToWindows1252(std::string_view s, CString& out) {
     return true;
 }
 
-void SecureWipe(void* p, size_t n) {
+void SecureWipe(void* p, size_t n) noexcept {
     if (p && n) explicit_bzero(p, n);
 }
 
-void SecureWipe(CString& s) {
+void SecureWipe(CString& s) noexcept {
     // Wipe the whole allocation, not only the current length.
     if (s.capacity()) explicit_bzero(s.data(), s.capacity());
     s.clear();

@@ -32,7 +32,7 @@ void AppendUtf8(CString& out, char32_t cp);
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 
 // Overwrites a buffer that held a secret; the compiler may not drop it.
-void SecureWipe(void* p, size_t n);
-void SecureWipe(CString& s);
+void SecureWipe(void* p, size_t n) noexcept;
+void SecureWipe(CString& s) noexcept;
 
 }  // namespace Tresora::Platform

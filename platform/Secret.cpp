@@ -16,27 +16,7 @@ Secret::Secret(std::string_view text) {
     m_text.assign(text);
 }
 
-Secret::Secret(CString&& text) noexcept : m_text(std::move(text)) {
-    // A long text hands its buffer over; a short one was copied out of text's own inner buffer,
-    // which still holds the bytes.
-    SecureWipe(text);
-}
-
-Secret::~Secret() { SecureWipe(m_text); }
-
-Secret::Secret(Secret&& other) noexcept : m_text(std::move(other.m_text)) { SecureWipe(other.m_text); }
-
-Secret& Secret::operator=(Secret&& other) noexcept {
-    if (this != &other) {
-        // The old buffer is freed by the move below: wipe it first.
-        SecureWipe(m_text);
-        m_text = std::move(other.m_text);
-        SecureWipe(other.m_text);
-    }
-    return *this;
-}
-
-void Secret::Clear() noexcept { SecureWipe(m_text); }
+void Secret::Clear() noexcept { m_text.Wipe(); }
 
 void Secret::Assign(std::string_view text) {
     Clear();
@@ -47,10 +27,9 @@ void Secret::Append(std::string_view text) {
     const size_t needed = m_text.size() + text.size();
     if (needed > m_text.capacity()) {
         // Growing in place would free the old buffer unwiped: move to a larger one by hand.
-        CString bigger;
+        WipedText bigger;
         bigger.reserve(std::max(needed, m_text.capacity() * 2));
         bigger.assign(m_text);
-        SecureWipe(m_text);
         m_text = std::move(bigger);
     }
     m_text.append(text);

@@ -5,8 +5,10 @@
 // for the cipher calls that take a string, the string itself (no copy is made for the call).
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Platform {
 
@@ -17,11 +19,10 @@ public:
     explicit Secret(std::string_view text);
     explicit Secret(const char* text) : Secret(std::string_view(text ? text : "")) {}
     // Takes text's bytes over and wipes what is left of text (its whole capacity).
-    explicit Secret(CString&& text) noexcept;
-    ~Secret();
+    explicit Secret(CString&& text) noexcept : m_text(std::move(text)) {}
 
-    Secret(Secret&& other) noexcept;
-    Secret& operator=(Secret&& other) noexcept;
+    Secret(Secret&& other) noexcept = default;
+    Secret& operator=(Secret&& other) noexcept = default;
     Secret(const Secret&) = delete;
     Secret& operator=(const Secret&) = delete;
 
@@ -54,7 +55,7 @@ public:
     std::string_view StorageForTest() const noexcept { return {m_text.data(), m_text.capacity()}; }
 
 private:
-    CString m_text;
+    WipedText m_text;
 };
 
 // Reads one line from fd into out, without its end and without carriage returns (a line from

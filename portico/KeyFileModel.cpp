@@ -9,6 +9,7 @@
 #include "core/crypto/sha2.h"
 #include "platform/CString.h"
 #include "platform/UniqueFd.h"
+#include "platform/WipedBytes.h"
 #include "portico/BitmapIds.h"
 
 namespace Tresora::UI {
@@ -40,21 +41,19 @@ bool KeyTextFromFile(const CString& path, CString& key, CString& error, ReadFunc
         error = "Only a regular file can be used as a key file.";
         return false;
     }
-    char buffer[kKeyFileBytes];
+    Tresora::Platform::Wiped<char[kKeyFileBytes]> buffer;
     size_t got = 0;
     while (got < kKeyFileBytes) {
-        const ssize_t n = read(file.Get(), buffer + got, kKeyFileBytes - got);
+        const ssize_t n = read(file.Get(), buffer.Get() + got, kKeyFileBytes - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = "The file cannot be read: " + CString(strerror(errno)) + ".";
-            Tresora::Platform::SecureWipe(buffer, sizeof buffer);
             return false;
         }
         if (n == 0) break;
         got += size_t(n);
     }
-    key = KeyTextOfBytes(std::string_view(buffer, got));
-    Tresora::Platform::SecureWipe(buffer, sizeof buffer);
+    key = KeyTextOfBytes(std::string_view(buffer.Get(), got));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::UI {
 
@@ -34,7 +35,7 @@ int ParseGeneratorLength(std::string_view text);
 
 struct GenerationResult {
     bool ok = false;
-    CString text;                   // the password, or "Invalid password"
+    Platform::WipedText text;       // the password, or "Invalid password"
     const char* message = nullptr;  // the warning when !ok
 };
 

@@ -9,6 +9,10 @@ Prints, for each file that breaks a rule, "ERROR in <file>" and one line per inc
 rule and where it was declared; then the allowed-for-now ("!") includes still in use; exits 1
 when any include breaks a rule, an area is missing from LAYERS, a "!" entry is unused, or the
 allowed ("+") edges go round in a circle.
+
+Outside platform/, the tests and the benchmarks, a file also may not close a descriptor or a
+folder listing by hand, nor wipe a secret by hand: the owning types of platform/ do both. The
+few files that still must are named in BY_HAND_ALLOWED; an entry no longer needed fails too.
 """
 import os
 import re
@@ -18,6 +22,25 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c')
 FREE = ('tests', 'bench')  # may include anything; nothing else may include them
+
+# What product code leaves to the owning types of platform/, with the rule it breaks.
+BY_HAND = [
+    (re.compile(r'(?:^|[^\w.>:])(?:::)?(?:close|closedir)\s*\('), 'Closed by hand',
+     'a descriptor or folder listing is held by platform/UniqueFd.h (UniqueFd, UniqueDir), '
+     'which closes it'),
+    (re.compile(r'\bSecureWipe\s*\('), 'Wiped by hand',
+     'a key or clear text is held by a type that wipes itself: platform/WipedBytes.h '
+     '(WipedBytes, Wiped, WipedText) or platform/Secret.h'),
+]
+BY_HAND_AREAS_EXEMPT = ('platform',)
+# The files that may still do it by hand, and why.
+BY_HAND_ALLOWED = {
+    # The wiping helpers for wx's own strings: platform/ has no wx.
+    'core/ui/WxSecret.cpp': 'wx strings',
+    # Being reworked; their wipes go with that work.
+    'core/crypto/ICipherMode.cpp': 'being reworked',
+    'core/engine/FileCipher.cpp': 'being reworked',
+}
 
 
 def read_layers(path):
@@ -128,11 +151,24 @@ def include_problem(areas, area, kind, target):
     return f'"{area}" may not include "{other}" ({where})'
 
 
+def by_hand_problem(line):
+    """What line leaves undone to the owning types, as (what, rule); None when nothing. The
+    text after a line comment does not count."""
+    code = line.split('//', 1)[0]
+    if code.lstrip().startswith(('*', '/*')):
+        return None
+    for pattern, what, rule in BY_HAND:
+        if pattern.search(code):
+            return what, rule
+    return None
+
+
 def check(root):
     layers_file = os.path.join(root, 'LAYERS')
     areas = read_layers(layers_file)
     errors = {}
     debts_used = {}
+    by_hand_used = set()
     for path in sources(root):
         top = path.split('/', 1)[0]
         if top in FREE:
@@ -141,10 +177,18 @@ def check(root):
         if area is None:
             errors.setdefault(path, []).append(f'no area of LAYERS holds "{path}"')
             continue
+        watch_by_hand = top not in BY_HAND_AREAS_EXEMPT
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
                 if not m:
+                    by_hand = watch_by_hand and by_hand_problem(line)
+                    if by_hand and path in BY_HAND_ALLOWED:
+                        by_hand_used.add(path)
+                    elif by_hand:
+                        what, rule = by_hand
+                        errors.setdefault(path, []).append(
+                            f'{number}: {what}: "{line.strip()}" Because {rule}')
                     continue
                 kind, target = m.groups()
                 problem = include_problem(areas, area, kind, target)
@@ -159,6 +203,12 @@ def check(root):
                         f'{number}: Illegal include: {shown} Because {problem}')
     unused = [(a, d, areas[a]['line']) for a in areas for d in sorted(areas[a]['debt'])
               if (a, d) not in debts_used]
+    for path in sorted(set(BY_HAND_ALLOWED) - by_hand_used):
+        if not os.path.exists(os.path.join(root, path)):
+            continue  # another tree (the checker's own test), or the file went with its reason
+        errors.setdefault(path, []).append(
+            'no longer closes or wipes by hand: drop it from BY_HAND_ALLOWED in '
+            'scripts/check_layers.py')
     round_trip = circle(areas)
     if round_trip:
         round_trip = (areas[round_trip[0]]['line'], round_trip)

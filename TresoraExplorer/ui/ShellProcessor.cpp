@@ -141,9 +141,9 @@ void ShellProcessor::SetDestination(const CString& path) { m_run->destination = 
 
 bool ShellProcessor::AskParameters() {
     using namespace Tresora::UI;
-    CString cached, hint;
-    ShellRun::ReadPasswordCache(cached, hint);
-    Tresora::Platform::Secret password(std::move(cached)), oldPassword;
+    Tresora::Platform::Secret password, oldPassword;
+    CString hint;
+    ShellRun::ReadPasswordCache(password, hint);
     Tresora::Security::CredentialCache cache(false);
     if (!password.empty()) cache.Set(password.View(), hint);
     ShellRun& run = *m_run;

@@ -5,21 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/UniqueFd.h"
 #include "platform/XdgFolders.h"
 
 namespace Tresora::Cloud {
 
 bool ReadSmallFile(const CString& path, size_t maxBytes, CString& out) {
     // O_NONBLOCK keeps a FIFO put in the file's place from holding the caller.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    const Platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= maxBytes;
+    bool ok = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= maxBytes;
     CString data;
     if (ok) {
         char buf[16384];
         for (;;) {
-            ssize_t n = read(fd, buf, sizeof buf);
+            ssize_t n = read(fd.Get(), buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 ok = false;
@@ -33,7 +34,6 @@ bool ReadSmallFile(const CString& path, size_t maxBytes, CString& out) {
             }
         }
     }
-    close(fd);
     if (ok) out = std::move(data);
     return ok;
 }

@@ -16,6 +16,7 @@
 #include "app/cloud/OneDrive.h"
 #include "core/progress/PumpWaitingMessages.h"
 #include "platform/PathParts.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 using Tresora::Platform::FileNameOf;
@@ -34,21 +35,17 @@ using InodeSet = std::set<std::pair<dev_t, ino_t>>;
 // The entries of a folder, by name, seen with lstat. A link at the folder itself is followed
 // only for a provider's top folder. False when the folder cannot be listed.
 bool ListEntries(const CString& folder, bool top, std::vector<Entry>& out) {
-    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
-    if (dfd < 0) return false;
-    DIR* dir = fdopendir(dfd);
-    if (!dir) {
-        close(dfd);
-        return false;
-    }
-    while (struct dirent* ent = readdir(dir)) {
+    const Tresora::Platform::UniqueDir dir = Tresora::Platform::OpenDirOf(Tresora::Platform::UniqueFd(
+        open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW))));
+    if (!dir) return false;
+    const int dfd = dirfd(dir.get());
+    while (struct dirent* ent = readdir(dir.get())) {
         const char* name = ent->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         struct stat st;
         if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         out.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_dev, st.st_ino});
     }
-    closedir(dir);
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return true;
 }
@@ -62,10 +59,7 @@ bool TopFolderReady(const CString& folder, struct stat* st = nullptr) {
     struct stat local;
     if (!st) st = &local;
     if (folder.empty() || stat(folder.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) return false;
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    return bool(Tresora::Platform::UniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
 }
 
 // The folders of one walk, so that no folder is entered twice (bind mounts).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/cloud/CloudFiles.h"
+#include "platform/UniqueFd.h"
 
 namespace FW {
 
@@ -26,16 +27,12 @@ struct DirectoryWatch {
     WatchID id = 0;
     CString directory;
     std::shared_ptr<FileWatchListener> listener;
-    int fd = -1;
+    Tresora::Platform::UniqueFd fd;
     bool stopping = false;
     bool rootLost = false;  // the watched folder went away; it is looked for at each Update
     int rootWd = -1;
     std::unordered_map<int, Folder> folders;  // inotify watch -> folder
     std::set<std::pair<dev_t, ino_t>> inodes;  // folders watched, so no loop is walked twice
-
-    ~DirectoryWatch() {
-        if (fd >= 0) close(fd);
-    }
 };
 
 namespace {
@@ -105,7 +102,7 @@ void AddFolderTree(DirectoryWatch& w, const CString& topRel, bool starting,
         }
         if (w.inodes.count({st.st_dev, st.st_ino})) continue;
         const uint32_t mask = kEvents | IN_ONLYDIR | (isRoot ? 0u : uint32_t(IN_DONT_FOLLOW));
-        int wd = g_calls.addWatch(w.fd, path.c_str(), mask);
+        int wd = g_calls.addWatch(w.fd.Get(), path.c_str(), mask);
         if (wd < 0) {
             const int e = errno;
             if (e == ENOSPC) {
@@ -121,16 +118,12 @@ void AddFolderTree(DirectoryWatch& w, const CString& topRel, bool starting,
         w.inodes.insert({st.st_dev, st.st_ino});
         if (isRoot) w.rootWd = wd;
 
-        int dfd = open(path.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
-        if (dfd < 0) continue;
-        DIR* dir = fdopendir(dfd);
-        if (!dir) {
-            close(dfd);
-            continue;
-        }
+        const Tresora::Platform::UniqueDir dir = Tresora::Platform::OpenDirOf(Tresora::Platform::UniqueFd(
+            open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW))));
+        if (!dir) continue;
+        const int dfd = dirfd(dir.get());
         std::vector<CString> subfolders;
-        while (struct dirent* ent = readdir(dir)) {
+        while (struct dirent* ent = readdir(dir.get())) {
             const char* name = ent->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             CString childRel = Join(rel, name);
@@ -142,7 +135,6 @@ void AddFolderTree(DirectoryWatch& w, const CString& topRel, bool starting,
             }
             if (isDir) subfolders.push_back(std::move(childRel));
         }
-        closedir(dir);
         for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
             stack.push_back(std::move(*it));
     }
@@ -151,12 +143,12 @@ void AddFolderTree(DirectoryWatch& w, const CString& topRel, bool starting,
 // Drops every inotify watch and starts again with a fresh descriptor and a fresh walk.
 // False when the watched folder cannot be watched now.
 bool Rebuild(DirectoryWatch& w, bool& rescan) {
-    if (w.fd >= 0) close(w.fd);
+    w.fd.Reset();
     w.folders.clear();
     w.inodes.clear();
     w.rootWd = -1;
-    w.fd = g_calls.init(IN_NONBLOCK | IN_CLOEXEC);
-    if (w.fd < 0) return false;
+    w.fd.Reset(g_calls.init(IN_NONBLOCK | IN_CLOEXEC));
+    if (!w.fd) return false;
     try {
         AddFolderTree(w, "", false, nullptr, rescan);
     } catch (const Exception&) {
@@ -166,8 +158,7 @@ bool Rebuild(DirectoryWatch& w, bool& rescan) {
 }
 
 void LoseRoot(DirectoryWatch& w) {
-    if (w.fd >= 0) close(w.fd);
-    w.fd = -1;
+    w.fd.Reset();
     w.folders.clear();
     w.inodes.clear();
     w.rootWd = -1;
@@ -182,7 +173,7 @@ void Drain(DirectoryWatch& w, std::vector<Pending>& out, bool& rescan) {
     bool overflow = false;
     bool rootGone = false;
     while (!rootGone) {
-        ssize_t n = read(w.fd, buf, sizeof buf);
+        ssize_t n = read(w.fd.Get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
         if (n <= 0) {
@@ -241,7 +232,7 @@ void Drain(DirectoryWatch& w, std::vector<Pending>& out, bool& rescan) {
         for (const auto& f : w.folders)
             if (IsAtOrBelow(f.second.rel, m.second)) gone.push_back(f.first);
         for (int wd : gone) {
-            inotify_rm_watch(w.fd, wd);
+            inotify_rm_watch(w.fd.Get(), wd);
             ForgetFolder(w, wd);
         }
     }
@@ -281,8 +272,8 @@ WatchID FileWatcherInotify::WatchDirectory(const CString& directory,
     w->id = id;
     w->directory = directory;
     w->listener = std::move(listener);
-    w->fd = g_calls.init(IN_NONBLOCK | IN_CLOEXEC);
-    if (w->fd < 0) {
+    w->fd.Reset(g_calls.init(IN_NONBLOCK | IN_CLOEXEC));
+    if (!w->fd) {
         if (errno == EMFILE) throw LimitException("max_user_instances");
         throw FileNotFoundException(directory);
     }

@@ -71,7 +71,7 @@ ImportSession::~ImportSession() { WipeCredentials(); }
 
 void ImportSession::WipeCredentials() {
     m_masterPassword.Clear();
-    Tresora::Platform::SecureWipe(m_masterHint);
+    m_masterHint.Wipe();
 }
 
 bool ImportSession::TakeMasterCredentials() {

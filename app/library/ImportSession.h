@@ -9,6 +9,7 @@
 #include "app/library/FolderTreeModel.h"
 #include "platform/CString.h"
 #include "platform/Secret.h"
+#include "platform/WipedBytes.h"
 
 struct ImportRow {
     CString path;
@@ -95,5 +96,5 @@ private:
     bool m_clearPasswords = false;
     bool m_damaged = false;
     Tresora::Platform::Secret m_masterPassword;
-    CString m_masterHint;
+    Tresora::Platform::WipedText m_masterHint;
 };

@@ -110,9 +110,7 @@ CString WriteNotesDocument(const std::vector<SecureNotePtr>& notes) {
             xml.Attribute("id", std::to_string(n->id));
             xml.Attribute("title", n->title);
             xml.Attribute("category", std::to_string(n->category));
-            CString details = WithCrLf(n->details);
-            xml.Attribute("details", details);
-            Platform::SecureWipe(details);
+            xml.Attribute("details", Platform::WipedText(WithCrLf(n->details)));
             xml.Attribute("detailsRTF", n->detailsRTF);
             xml.CloseEmpty();
         }
@@ -124,14 +122,14 @@ CString WriteNotesDocument(const std::vector<SecureNotePtr>& notes) {
 
 bool ReadNotesDocument(const CString& document, std::vector<SecureNotePtr>& notes) {
     // A document that is not UTF-8 was made on Windows: its texts are Windows-1252.
-    CString converted;
+    Platform::WipedText converted;
     const bool legacy = !Platform::IsValidUtf8(document);
-    if (legacy) converted = Platform::Windows1252ToUtf8(document);
+    if (legacy) converted = Platform::WipedText(Platform::Windows1252ToUtf8(document));
     const CString& text = legacy ? converted : document;
     tinyxml2::XMLDocument doc;
     // The parser refuses a document nested deeper than kMaxNotesNesting.
     const bool parsed = doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
-    if (legacy) Platform::SecureWipe(converted);
+    converted.Wipe();
     if (!parsed) return false;
     std::vector<SecureNotePtr> read;
     if (tinyxml2::XMLElement* root = doc.FirstChildElement(kRoot)) {

@@ -139,7 +139,7 @@ void Reader::Flush() {
 void Reader::AddText(const CString& utf8) {
     if (utf8.empty()) return;
     if (m_paragraph.runs.empty() || !(m_paragraph.runs.back().format == m_state.format))
-        m_paragraph.runs.push_back({CString(), m_state.format});
+        m_paragraph.runs.push_back({Platform::WipedText(), m_state.format});
     m_paragraph.runs.back().text += utf8;
 }
 

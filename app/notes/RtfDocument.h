@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora {
 
@@ -35,7 +36,7 @@ struct RtfParagraphFormat {
 
 // Text is UTF-8; '\t' is a tab, '\v' a line break inside the paragraph.
 struct RtfRun {
-    CString text;
+    Platform::WipedText text;
     RtfCharFormat format;
     bool operator==(const RtfRun&) const = default;
 };

@@ -10,10 +10,4 @@ SecureNote::SecureNote(int32_t id_, const CString& title_, int32_t category_,
                        const CString& details_, const CString& detailsRTF_)
     : id(id_), title(title_), category(category_), details(details_), detailsRTF(detailsRTF_) {}
 
-SecureNote::~SecureNote() {
-    Platform::SecureWipe(title);
-    Platform::SecureWipe(details);
-    Platform::SecureWipe(detailsRTF);
-}
-
 }  // namespace Tresora

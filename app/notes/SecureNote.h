@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora {
 
@@ -18,15 +19,14 @@ public:
     SecureNote();
     SecureNote(int32_t id, const CString& title, int32_t category, const CString& details,
                const CString& detailsRTF);
-    ~SecureNote();
     SecureNote(const SecureNote&) = default;
     SecureNote& operator=(const SecureNote&) = default;
 
     int32_t id = 0;
-    CString title;
+    Platform::WipedText title;
     int32_t category = kNoCategory;
-    CString details;     // plain text, lines end in "\n"
-    CString detailsRTF;  // rich text, or empty
+    Platform::WipedText details;     // plain text, lines end in "\n"
+    Platform::WipedText detailsRTF;  // rich text, or empty
 };
 
 using SecureNotePtr = std::shared_ptr<SecureNote>;

@@ -122,7 +122,8 @@ bool SecureNotesStore::ReadStoreFile(CString& bytes, bool& fromTemp) const {
     return true;
 }
 
-bool SecureNotesStore::OpenStore(const CString& password, CString& plain, bool& found) {
+bool SecureNotesStore::OpenStore(const CString& password, Platform::WipedText& plain,
+                                 bool& found) {
     CString bytes, hint, name;
     bool fromTemp = false;
     found = ReadStoreFile(bytes, fromTemp);
@@ -145,13 +146,13 @@ bool SecureNotesStore::OpenStore(const CString& password, CString& plain, bool& 
 }
 
 bool SecureNotesStore::RekeyFromEmptyPassword(const CString& bytes, const CString& password,
-                                              CString& plain) {
+                                              Platform::WipedText& plain) {
     // Earlier versions saved the notes of the session that made the account under an empty
     // password. Such a store is put under the account's password in one step, notes kept.
     CString hint, name;
     if (Security::DecryptBuffer(bytes, CString(), plain, hint, name) != 0) return false;
     if (!WriteStoreFile(plain, password, storePath).empty()) {
-        Platform::SecureWipe(plain);
+        plain.Wipe();
         return false;
     }
     return true;
@@ -165,7 +166,7 @@ void SecureNotesStore::RemoveWindowsTemp() {
 bool SecureNotesStore::Load() {
     if (RegistrySettings::Instance().GetNoteLocation() == "-") return false;
     if (!OddEntry(storePath).empty()) return false;
-    CString plain;
+    Platform::WipedText plain;
     bool found = false, opened = false;
     const Platform::Secret password = m_account.GetPassword();
     try {
@@ -173,13 +174,10 @@ bool SecureNotesStore::Load() {
     } catch (const CFileException&) {
         opened = false;
     }
-    if (!opened) {
-        Platform::SecureWipe(plain);
-        return false;
-    }
+    if (!opened) return false;
     std::vector<SecureNotePtr> notes;
     const bool parsed = ReadNotesDocument(plain, notes);
-    Platform::SecureWipe(plain);
+    plain.Wipe();
     if (!parsed) return false;
     allNotes = notes;
     shownNotes.insert(shownNotes.end(), notes.begin(), notes.end());
@@ -226,9 +224,9 @@ bool SecureNotesStore::Save() {
     if (!loaded && (IsRegularFile(storePath) || IsRegularFile(tempPath)))
         return Refuse("the Secure Notes file " + storePath +
                       " could not be opened with your Master password, so it is left as it is.");
-    CString document = WriteNotesDocument(allNotes);
+    Platform::WipedText document(WriteNotesDocument(allNotes));
     const CString error = WriteStoreFile(document, m_account.GetPassword().Str(), storePath);
-    Platform::SecureWipe(document);
+    document.Wipe();
     if (!error.empty()) return Refuse(storePath + ": " + error);
     if (m_loadedFromTemp) {
         RemoveWindowsTemp();
@@ -242,20 +240,15 @@ bool SecureNotesStore::ChangePassword(const CString& oldPassword, const CString&
     BuildPaths();
     if (RegistrySettings::Instance().GetNoteLocation() == "-") return true;
     if (!OddEntry(storePath).empty()) return false;
-    CString plain;
+    Platform::WipedText plain;
     bool found = false, opened = false;
     try {
         opened = OpenStore(oldPassword, plain, found);
     } catch (const CFileException&) {
         return false;
     }
-    if (!opened) {
-        Platform::SecureWipe(plain);
-        return !found;
-    }
-    const CString error = WriteStoreFile(plain, newPassword, NotesRekey::PendingPath(storePath));
-    Platform::SecureWipe(plain);
-    return error.empty();
+    if (!opened) return !found;
+    return WriteStoreFile(plain, newPassword, NotesRekey::PendingPath(storePath)).empty();
 }
 
 bool SecureNotesStore::FinishPasswordChange(bool adopted) {

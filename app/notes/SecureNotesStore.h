@@ -82,10 +82,11 @@ private:
     bool ReadStoreFile(CString& bytes, bool& fromTemp) const;
     // Opens the store with password after settling an interrupted change of password: true
     // with its document in plain. found: there was a store file. Throws CFileException.
-    bool OpenStore(const CString& password, CString& plain, bool& found);
+    bool OpenStore(const CString& password, Platform::WipedText& plain, bool& found);
     // A store file (bytes) that opens with the empty password is rewritten under password:
     // true with its document in plain.
-    bool RekeyFromEmptyPassword(const CString& bytes, const CString& password, CString& plain);
+    bool RekeyFromEmptyPassword(const CString& bytes, const CString& password,
+                                Platform::WipedText& plain);
     void RemoveWindowsTemp();
     // Encrypts the document with password and puts it in place of the file at path (the store
     // or the pending file of a change of password). Empty on success, else the reason.

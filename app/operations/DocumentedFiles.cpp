@@ -23,6 +23,7 @@
 #include "platform/ProcessHolders.h"
 #include "platform/Random.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Operations {
 namespace {
@@ -172,7 +173,8 @@ bool Modify(const CString& path, const std::function<bool(XMLElement& files)>& c
         return false;
     }
     XMLDocument doc;
-    CString text, why;
+    Platform::WipedText text;
+    CString why;
     bool salvaged = false;
     switch (ReadDocument(path, doc, text, why)) {
     case ReadResult::Parsed:
@@ -197,7 +199,7 @@ bool Modify(const CString& path, const std::function<bool(XMLElement& files)>& c
         StartEmpty(doc);
         break;
     }
-    Platform::SecureWipe(text);
+    text.Wipe();
     if (!change(*doc.RootElement()) && !salvaged) return true;
     if (!WriteDocument(path, doc, why)) {
         SetError(error, why);
@@ -292,10 +294,9 @@ DocumentedFiles::DocumentedFiles(CString folder) : m_folder(std::move(folder)) {
 
 bool DocumentedFiles::Load() const {
     tinyxml2::XMLDocument doc;
-    CString text, ignored;
-    bool parsed = ReadDocument(m_path, doc, text, ignored) == ReadResult::Parsed;
-    Platform::SecureWipe(text);
-    return parsed;
+    Platform::WipedText text;
+    CString ignored;
+    return ReadDocument(m_path, doc, text, ignored) == ReadResult::Parsed;
 }
 
 bool DocumentedFiles::AddRecord(const CString& parent, const CString& child,

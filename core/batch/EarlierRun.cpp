@@ -11,13 +11,14 @@
 #include "core/engine/EngineFileOps.h"
 #include "platform/PathParts.h"
 #include "platform/UniqueFd.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Batch::EarlierRun {
 
 namespace {
 
 // The whole of a regular file of at most DurableBatch::kMaxBytes, unchanged while it was read.
-bool ReadSmall(const CString& path, CString& out, struct stat& st) {
+bool ReadSmall(const CString& path, Platform::WipedText& out, struct stat& st) {
     const Platform::UniqueFd file(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) return false;
@@ -36,17 +37,16 @@ bool ReadSmall(const CString& path, CString& out, struct stat& st) {
         ok = ok && ::fstat(fd, &after) == 0 && after.st_size == st.st_size &&
              after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
     }
-    if (!ok) Platform::SecureWipe(out);
+    if (!ok) out.Wipe();
     return ok;
 }
 
 // Whether the encrypted bytes open with password and hold exactly plain; name receives the
 // stored file name.
 bool Holds(const CString& encrypted, const CString& password, const CString& plain, CString& name) {
-    CString opened, hint;
-    const bool same = Security::DecryptBuffer(encrypted, password, opened, hint, name) == 0 && opened == plain;
-    Platform::SecureWipe(opened);
-    return same;
+    Platform::WipedText opened;
+    CString hint;
+    return Security::DecryptBuffer(encrypted, password, opened, hint, name) == 0 && opened == plain;
 }
 
 // The earlier run may have been killed before its output's name reached the disk: the output
@@ -64,18 +64,20 @@ bool Encrypted(const CString& path, const CString& password, CString& output, st
     struct stat st;
     // The usual case, at the cost of one look: no encrypted file of that name.
     if (::lstat(t2p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    CString plain, encrypted, name;
+    Platform::WipedText plain, encrypted;
+    CString name;
     bool same = ReadSmall(path, plain, read) && ReadSmall(t2p, encrypted, st) &&
                 Holds(encrypted, password, plain, name) &&
                 name == Tresora::Platform::FileNameOf(path);
-    Platform::SecureWipe(plain);
+    plain.Wipe();
     if (!same || !MadeDurable(t2p)) return false;
     output = t2p;
     return true;
 }
 
 bool Decrypted(const CString& path, const CString& password, CString& output, struct stat& read) {
-    CString encrypted, plain, name;
+    Platform::WipedText encrypted, plain;
+    CString name;
     struct stat st;
     // The usual case, at the cost of one look: no file of the name without ".t2p" (a made-up
     // name is never recognised).
@@ -84,7 +86,8 @@ bool Decrypted(const CString& path, const CString& password, CString& output, st
         ::lstat(path.substr(0, path.size() - ext).c_str(), &st) != 0)
         return false;
     if (!ReadSmall(path, encrypted, read)) return false;
-    CString opened, hint;
+    Platform::WipedText opened;
+    CString hint;
     bool same = Security::DecryptBuffer(encrypted, password, opened, hint, name) == 0 && !name.empty() &&
                 name.find('/') == CString::npos && name != "." && name != "..";
     if (same) {
@@ -93,8 +96,6 @@ bool Decrypted(const CString& path, const CString& password, CString& output, st
         same = beside != path && ReadSmall(beside, plain, st) && plain == opened && MadeDurable(beside);
         if (same) output = beside;
     }
-    Platform::SecureWipe(opened);
-    Platform::SecureWipe(plain);
     return same;
 }
 

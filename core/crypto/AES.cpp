@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -67,28 +68,22 @@ AES::AES() = default;
 AES::~AES() = default;
 
 void AES::SetKey(const unsigned char* key, uint32_t length) {
-    unsigned char full[kKeySize] = {};
-    if (key && length) std::memcpy(full, key, std::min(length, kKeySize));
+    Platform::Wiped<unsigned char[kKeySize]> full;
+    if (key && length) std::memcpy(full.Get(), key, std::min(length, kKeySize));
     auto make = [&](const EVP_CIPHER* cipher, int encrypt) {
         Context context(EVP_CIPHER_CTX_new());
         if (!context ||
-            EVP_CipherInit_ex2(context.get(), cipher, full, nullptr, encrypt, nullptr) != 1 ||
+            EVP_CipherInit_ex2(context.get(), cipher, full.Get(), nullptr, encrypt, nullptr) != 1 ||
             EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1)
             throw std::runtime_error("AES: libcrypto could not set up a key");
         return context;
     };
     // All four or none: a failure leaves the object as it was.
     Context encryptEcb, decryptEcb, encryptCbc, decryptCbc;
-    try {
-        encryptEcb = make(Aes256Ecb(), 1);
-        decryptEcb = make(Aes256Ecb(), 0);
-        encryptCbc = make(Aes256Cbc(), 1);
-        decryptCbc = make(Aes256Cbc(), 0);
-    } catch (...) {
-        Platform::SecureWipe(full, sizeof full);
-        throw;
-    }
-    Platform::SecureWipe(full, sizeof full);
+    encryptEcb = make(Aes256Ecb(), 1);
+    decryptEcb = make(Aes256Ecb(), 0);
+    encryptCbc = make(Aes256Cbc(), 1);
+    decryptCbc = make(Aes256Cbc(), 0);
     m_encryptEcb = std::move(encryptEcb);
     m_decryptEcb = std::move(decryptEcb);
     m_encryptCbc = std::move(encryptCbc);

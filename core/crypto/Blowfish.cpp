@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/CString.h"
 
 namespace Tresora::Security {
 
@@ -41,12 +40,7 @@ inline void DecryptBlock(const BF_KEY* key, uint32_t& left, uint32_t& right) {
 
 }  // namespace
 
-void Blowfish::KeyWipe::operator()(bf_key_st* key) const {
-    Platform::SecureWipe(key, sizeof *key);
-    delete key;
-}
-
-Blowfish::Blowfish() : m_key(new BF_KEY) {
+Blowfish::Blowfish() : m_key(std::make_unique<Platform::Wiped<BF_KEY>>()) {
     // Keyed with the empty key until SetKey.
     SetKey(nullptr, 0);
 }
@@ -61,34 +55,33 @@ void Blowfish::SetKey(const unsigned char* key, uint32_t length) {
         length = 1;
     }
     // libcrypto uses at most the first 72 bytes, as the key schedule does.
-    BF_set_key(m_key.get(), int(std::min<uint32_t>(length, 72)), key);
+    BF_set_key(&m_key->Get(), int(std::min<uint32_t>(length, 72)), key);
 }
 
 void Blowfish::EncryptWords(uint32_t& left, uint32_t& right) const {
-    EncryptBlock(m_key.get(), left, right);
+    EncryptBlock(&m_key->Get(), left, right);
 }
 
 void Blowfish::DecryptWords(uint32_t& left, uint32_t& right) const {
-    DecryptBlock(m_key.get(), left, right);
+    DecryptBlock(&m_key->Get(), left, right);
 }
 
 void Blowfish::Encrypt(const unsigned char* in, unsigned char* out, uint32_t length) {
     uint32_t whole = length / 8 * 8;
     for (uint32_t i = 0; i < whole; i += 8) {
         uint32_t l = LoadLittleEndian(in + i), r = LoadLittleEndian(in + i + 4);
-        EncryptBlock(m_key.get(), l, r);
+        EncryptBlock(&m_key->Get(), l, r);
         StoreLittleEndian(out + i, l);
         StoreLittleEndian(out + i + 4, r);
     }
     if (whole < length) {
         // The remaining bytes followed by zero bytes make the last block.
-        unsigned char block[8] = {};
-        std::memcpy(block, in + whole, length - whole);
-        uint32_t l = LoadLittleEndian(block), r = LoadLittleEndian(block + 4);
-        EncryptBlock(m_key.get(), l, r);
+        Platform::Wiped<unsigned char[8]> block;
+        std::memcpy(block.Get(), in + whole, length - whole);
+        uint32_t l = LoadLittleEndian(block.Get()), r = LoadLittleEndian(block.Get() + 4);
+        EncryptBlock(&m_key->Get(), l, r);
         StoreLittleEndian(out + whole, l);
         StoreLittleEndian(out + whole + 4, r);
-        Platform::SecureWipe(block, sizeof block);
     }
 }
 
@@ -96,7 +89,7 @@ void Blowfish::Decrypt(const unsigned char* in, unsigned char* out, uint32_t len
     uint32_t blocks = length / 8 + (length % 8 ? 1 : 0);
     for (uint32_t i = 0; i < 8 * blocks; i += 8) {
         uint32_t l = LoadLittleEndian(in + i), r = LoadLittleEndian(in + i + 4);
-        DecryptBlock(m_key.get(), l, r);
+        DecryptBlock(&m_key->Get(), l, r);
         StoreLittleEndian(out + i, l);
         StoreLittleEndian(out + i + 4, r);
     }
@@ -108,7 +101,7 @@ void Blowfish::EncryptCBC(const unsigned char* in, unsigned char* out, size_t le
     for (size_t i = 0; i + 8 <= length; i += 8) {
         cl ^= LoadLittleEndian(in + i);
         cr ^= LoadLittleEndian(in + i + 4);
-        EncryptBlock(m_key.get(), cl, cr);
+        EncryptBlock(&m_key->Get(), cl, cr);
         StoreLittleEndian(out + i, cl);
         StoreLittleEndian(out + i + 4, cr);
     }
@@ -122,7 +115,7 @@ void Blowfish::DecryptCBC(const unsigned char* in, unsigned char* out, size_t le
     for (size_t i = 0; i + 8 <= length; i += 8) {
         uint32_t nl = LoadLittleEndian(in + i), nr = LoadLittleEndian(in + i + 4);
         uint32_t l = nl, r = nr;
-        DecryptBlock(m_key.get(), l, r);
+        DecryptBlock(&m_key->Get(), l, r);
         StoreLittleEndian(out + i, l ^ cl);
         StoreLittleEndian(out + i + 4, r ^ cr);
         cl = nl;

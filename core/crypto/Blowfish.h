@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/crypto/IBlockCipher.h"
+#include "platform/WipedBytes.h"
 
 struct bf_key_st;  // libcrypto's BF_KEY
 
@@ -39,10 +40,8 @@ public:
     void DecryptWords(uint32_t& left, uint32_t& right) const;
 
 private:
-    struct KeyWipe {
-        void operator()(bf_key_st* key) const;
-    };
-    std::unique_ptr<bf_key_st, KeyWipe> m_key;
+    // The key schedule, wiped when it goes.
+    std::unique_ptr<Platform::Wiped<bf_key_st>> m_key;
 };
 
 }  // namespace Tresora::Security

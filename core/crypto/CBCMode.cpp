@@ -9,6 +9,7 @@
 #include "core/crypto/ChunkIo.h"
 #include "core/crypto/IBlockCipher.h"
 #include "core/crypto/InitVector.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -137,7 +138,7 @@ CString CBCMode::EncryptPadded(const CString& text, IBlockCipher& cipher, const 
     const size_t length = text.size();
     size_t pad = 16 - (length + 2) % 16;
     if (pad == 16 && !marked) pad = 0;
-    std::vector<unsigned char> plain(length + 2 + pad);
+    Platform::WipedBytes plain(length + 2 + pad);
     plain[0] = static_cast<unsigned char>(length & 0xFF);
     plain[1] = static_cast<unsigned char>(length >> 8);
     std::memcpy(plain.data() + 2, text.data(), length);
@@ -146,9 +147,7 @@ CString CBCMode::EncryptPadded(const CString& text, IBlockCipher& cipher, const 
     const size_t blockSize = size_t(cipher.GetBlockSize());
     std::memcpy(m_previous, iv.GetBytes(), blockSize);
     cipher.EncryptCBC(plain.data(), plain.data(), plain.size(), m_previous);
-    CString hex = BytesToHex(plain.data(), plain.size());
-    Platform::SecureWipe(plain.data(), plain.size());
-    return hex;
+    return BytesToHex(plain.data(), plain.size());
 }
 
 void CBCMode::DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv, unsigned char* data,

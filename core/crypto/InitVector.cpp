@@ -16,8 +16,6 @@ InitVector::Source& CurrentSource() {
 
 }  // namespace
 
-InitVector::~InitVector() { Platform::SecureWipe(m_bytes, sizeof m_bytes); }
-
 InitVector::Source InitVector::SetSource(Source source) {
     Source previous = std::move(CurrentSource());
     CurrentSource() = std::move(source);
@@ -29,17 +27,17 @@ void InitVector::Generate() {
     // bytes come from the kernel's random source.
     const Source& source = CurrentSource();
     if (source)
-        source(m_bytes);
+        source(m_bytes.Get());
     else
-        Platform::RandomBytes(m_bytes, sizeof m_bytes);
-    m_hex = BytesToHex(m_bytes, sizeof m_bytes);
+        Platform::RandomBytes(m_bytes.Get(), m_bytes.Size());
+    m_hex = BytesToHex(m_bytes.Get(), m_bytes.Size());
 }
 
 bool InitVector::SetFromHex(const CString& hex) {
-    std::fill(std::begin(m_bytes), std::end(m_bytes), 0);
+    std::fill(std::begin(m_bytes.Get()), std::end(m_bytes.Get()), 0);
     if (hex.size() % 2) return false;
     size_t count = std::min(hex.size(), size_t(2 * kLength));
-    bool converted = HexToBytes(hex.data(), m_bytes, count);
+    bool converted = HexToBytes(hex.data(), m_bytes.Get(), count);
     return converted && hex.size() == size_t(2 * kLength);
 }
 

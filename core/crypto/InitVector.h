@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -15,7 +16,6 @@ public:
     using Source = std::function<void(unsigned char bytes[16])>;
 
     InitVector() = default;
-    ~InitVector();
     InitVector(const InitVector&) = default;
     InitVector& operator=(const InitVector&) = default;
 
@@ -28,7 +28,7 @@ public:
     // The hexadecimal text of the last Generate; empty otherwise.
     CString GetHex() const { return m_hex; }
     // The 16 bytes (all zero until Generate or SetFromHex).
-    const unsigned char* GetBytes() const { return m_bytes; }
+    const unsigned char* GetBytes() const { return m_bytes.Get(); }
 
     // Test seam: replaces the source of Generate for the whole process (an empty function
     // restores getrandom); returns the previous one.
@@ -36,7 +36,7 @@ public:
 
 private:
     int32_t m_length = kLength;
-    unsigned char m_bytes[kLength] = {};
+    Platform::Wiped<unsigned char[kLength]> m_bytes;
     CString m_hex;
 };
 

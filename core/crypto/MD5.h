@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/crypto/IKeyBase.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -13,7 +14,7 @@ public:
     // Hashes the bytes of a NUL-terminated text (up to, not including, the NUL) and
     // finalises. The text is read only during construction.
     explicit MD5(const char* text);
-    ~MD5() override;
+    ~MD5() override = default;
     MD5(const MD5&) = delete;
     MD5& operator=(const MD5&) = delete;
 
@@ -25,7 +26,7 @@ public:
 
 private:
     bool m_computed = false;
-    unsigned char m_digest[kKeySize] = {};
+    Platform::Wiped<unsigned char[kKeySize]> m_digest;
 };
 
 }  // namespace Tresora::Security

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "platform/WipedBytes.h"
+
 namespace Tresora::Security {
 
 class Md5Context {
@@ -13,7 +15,6 @@ public:
     static constexpr size_t kDigestSize = 16;
 
     Md5Context() { Init(); }
-    ~Md5Context();
     Md5Context(const Md5Context&) = default;
     Md5Context& operator=(const Md5Context&) = default;
 
@@ -23,7 +24,7 @@ public:
     void Final(unsigned char digest[kDigestSize]);
 
 private:
-    MD5_CTX m_context;
+    Platform::Wiped<MD5_CTX> m_context;
 };
 
 }  // namespace Tresora::Security

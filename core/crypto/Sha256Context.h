@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/WipedBytes.h"
+
 namespace Tresora::Security {
 
 class Sha256Context {
@@ -17,7 +19,6 @@ public:
     static constexpr size_t kBlockSize = 64;
 
     Sha256Context() { Init(); }
-    ~Sha256Context();
     Sha256Context(const Sha256Context&) = default;
     Sha256Context& operator=(const Sha256Context&) = default;
 
@@ -25,7 +26,7 @@ public:
     void Update(const void* data, size_t length);
     // Writes the 32-byte digest; does not re-initialise the context.
     void Final(unsigned char digest[kDigestSize]);
-    // Overwrites the whole context.
+    // Overwrites the whole context (which is also overwritten when it goes).
     void Wipe();
 
 private:
@@ -34,9 +35,9 @@ private:
 
     // libcrypto's context, of which only the chaining words (h) are used: its block function
     // works on them in place.
-    SHA256_CTX m_hash;
-    uint64_t m_bitCount;
-    unsigned char m_buffer[kBlockSize];
+    Platform::Wiped<SHA256_CTX> m_hash;
+    Platform::Wiped<uint64_t> m_bitCount;
+    Platform::Wiped<unsigned char[kBlockSize]> m_buffer;
 };
 
 }  // namespace Tresora::Security

@@ -5,6 +5,7 @@
 
 #include "core/crypto/IKeyBase.h"
 #include "core/crypto/Sha256Context.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -15,7 +16,7 @@ public:
 
     // Hashes exactly length bytes (NUL bytes included) and finalises.
     sha2(const void* data, int32_t length);
-    ~sha2() override;
+    ~sha2() override = default;
     sha2(const sha2&) = delete;
     sha2& operator=(const sha2&) = delete;
 
@@ -29,7 +30,7 @@ public:
 private:
     int32_t m_hashType = kSha256;
     bool m_finished = false;
-    unsigned char m_digest[kKeySize] = {};
+    Platform::Wiped<unsigned char[kKeySize]> m_digest;
     Sha256Context m_context;
 };
 

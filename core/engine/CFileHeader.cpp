@@ -300,7 +300,7 @@ CipherSettings CFileHeader::GetCipherSettings() const {
     return s;
 }
 
-void CFileHeader::DecryptKeyCheck(IBlockCipher& cipher, std::vector<unsigned char>& out) const {
+void CFileHeader::DecryptKeyCheck(IBlockCipher& cipher, Platform::WipedBytes& out) const {
     const size_t stored = keyCheck.size();
     const size_t room = std::max<size_t>((stored + 15) / 16 * 16, size_t(kMaxKeyLength));
     out.assign(room, 0);
@@ -310,7 +310,7 @@ void CFileHeader::DecryptKeyCheck(IBlockCipher& cipher, std::vector<unsigned cha
     cipher.Decrypt(in.data(), out.data(), uint32_t(stored));
 }
 
-bool CFileHeader::DecryptKeyCheck(const CString& password, std::vector<unsigned char>& out) const {
+bool CFileHeader::DecryptKeyCheck(const CString& password, Platform::WipedBytes& out) const {
     CipherSettings s(cipherId, hashId, keyLength, version);
     CipherFactory factory;
     std::unique_ptr<IKeyBase> key = factory.CreateKey(s, password, true);

@@ -13,6 +13,7 @@
 #include "platform/CString.h"
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -77,10 +78,10 @@ public:
 
     // Deciphers the stored key check with a keyed cipher. out receives at least 128 bytes
     // (zero beyond what was deciphered); the first keyLength field bytes are the result.
-    void DecryptKeyCheck(IBlockCipher& cipher, std::vector<unsigned char>& out) const;
+    void DecryptKeyCheck(IBlockCipher& cipher, Platform::WipedBytes& out) const;
     // Derives the key of password with the header's own settings and deciphers the key check
     // with it. False when those settings name a key longer than their hash gives.
-    bool DecryptKeyCheck(const CString& password, std::vector<unsigned char>& out) const;
+    bool DecryptKeyCheck(const CString& password, Platform::WipedBytes& out) const;
 
 private:
     bool ParseBySeparator(const char* text, size_t length);

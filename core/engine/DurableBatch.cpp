@@ -15,6 +15,7 @@
 #include "platform/Concurrently.h"
 #include "platform/File.h"
 #include "platform/PathParts.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Security {
 
@@ -169,9 +170,8 @@ std::set<CString> DurableBatch::SyncFolders(Io& io, const std::set<CString>& fol
             else unsynced.insert(folder);
         }
         for (const auto& [device, list] : foldersByDevice) {
-            int fd = ::open(list.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            bool ok = fd >= 0 && io.SyncFileSystem(fd) == 0;
-            if (fd >= 0) ::close(fd);
+            const Platform::UniqueFd fd(::open(list.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            const bool ok = fd && io.SyncFileSystem(fd.Get()) == 0;
             if (!ok) unsynced.insert(list.begin(), list.end());
         }
     }

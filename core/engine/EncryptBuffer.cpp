@@ -13,6 +13,8 @@
 #include "core/engine/FileDecryptor.h"
 #include "core/engine/FileEncryptor.h"
 #include "core/engine/OriginalName.h"
+#include "platform/UniqueFd.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -23,29 +25,27 @@ namespace {
 class MemoryFile {
 public:
     explicit MemoryFile(const CString& name) {
-        int fd = ::memfd_create("tresora", MFD_CLOEXEC);
-        if (fd < 0) throw CFileException(CFileException::CauseFromErrno(errno), errno, name);
-        m_wipeFd = ::dup(fd);
-        if (m_wipeFd < 0) {
-            int err = errno;
-            ::close(fd);
+        Platform::UniqueFd fd(::memfd_create("tresora", MFD_CLOEXEC));
+        if (!fd) throw CFileException(CFileException::CauseFromErrno(errno), errno, name);
+        m_wipeFd.Reset(::dup(fd.Get()));
+        if (!m_wipeFd) {
+            const int err = errno;
             throw CFileException(CFileException::CauseFromErrno(err), err, name);
         }
-        m_file.Attach(fd, name);
+        m_file.Attach(fd.Release(), name);
     }
     ~MemoryFile() {
         struct stat st;
-        if (::fstat(m_wipeFd, &st) == 0 && st.st_size > 0) {
+        if (::fstat(m_wipeFd.Get(), &st) == 0 && st.st_size > 0) {
             std::vector<char> zeros(size_t(std::min<off_t>(st.st_size, 1 << 20)), 0);
             for (off_t done = 0; done < st.st_size;) {
-                ssize_t w = ::pwrite(m_wipeFd, zeros.data(),
+                ssize_t w = ::pwrite(m_wipeFd.Get(), zeros.data(),
                                      size_t(std::min<off_t>(st.st_size - done, zeros.size())), done);
                 if (w <= 0) break;
                 done += w;
             }
         }
-        ::ftruncate(m_wipeFd, 0);
-        ::close(m_wipeFd);
+        ::ftruncate(m_wipeFd.Get(), 0);
     }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
@@ -55,16 +55,13 @@ public:
         if (!data.empty()) m_file.Write(data.data(), data.size());
         m_file.SeekToBegin();
     }
-    CString Contents() {
+    Platform::WipedText Contents() {
         struct stat st;
-        if (::fstat(m_wipeFd, &st) != 0) throw std::bad_alloc();
-        CString s(size_t(st.st_size), '\0');
+        if (::fstat(m_wipeFd.Get(), &st) != 0) throw std::bad_alloc();
+        Platform::WipedText s(CString(size_t(st.st_size), '\0'));
         for (size_t done = 0; done < s.size();) {
-            ssize_t r = ::pread(m_wipeFd, s.data() + done, s.size() - done, off_t(done));
-            if (r <= 0) {
-                Platform::SecureWipe(s);
-                throw std::bad_alloc();
-            }
+            ssize_t r = ::pread(m_wipeFd.Get(), s.data() + done, s.size() - done, off_t(done));
+            if (r <= 0) throw std::bad_alloc();
             done += size_t(r);
         }
         return s;
@@ -72,7 +69,7 @@ public:
 
 private:
     CFile m_file;
-    int m_wipeFd = -1;
+    Platform::UniqueFd m_wipeFd;
 };
 
 // The file engine's contents steps, between memory files instead of named files.
@@ -133,7 +130,8 @@ int EncryptBuffer(const CString& plaintext, const CString& storedName, const CSt
         BufferEncryptor engine(&source.File(), password, settings, output.File());
         int c = engine.Run(h);
         if (c != 0) return c == -25 ? -15 : c;
-        encrypted = output.Contents();
+        Platform::WipedText made = output.Contents();
+        encrypted.swap(made);
         return 0;
     } catch (const CFileException&) {
         return -15;
@@ -151,8 +149,8 @@ int DecryptBuffer(const CString& encrypted, const CString& password, CString& pl
         BufferDecryptor engine(&source.File(), password, output.File());
         int c = engine.Run(hint, name);
         if (c != 0) return c;
-        CString text = output.Contents();
-        Platform::SecureWipe(plaintext);
+        // The text held before goes with the local, which wipes it.
+        Platform::WipedText text = output.Contents();
         plaintext.swap(text);
         return 0;
     } catch (const CFileException&) {

@@ -37,19 +37,14 @@ CString AsUtf8(const CString& text) {
 
 }  // namespace
 
-PasswordFormList::~PasswordFormList() {
-    for (CString& form : *this) Platform::SecureWipe(form);
-}
-
 PasswordFormList PasswordForms(const CString& password) {
     PasswordFormList forms;
     forms.reserve(2);  // no reallocation leaves a copy behind
-    forms.push_back(password);
-    CString legacy;
+    forms.emplace_back(password);
+    Platform::WipedText legacy;
     if (Platform::HasNonAscii(password) && Platform::Utf8ToWindows1252(password, legacy) &&
         legacy != password)
-        forms.push_back(legacy);
-    Platform::SecureWipe(legacy);
+        forms.emplace_back(legacy);
     return forms;
 }
 
@@ -142,7 +137,7 @@ bool GetOriginalFileName(const CString& password, const CString& path, CString& 
         header.Read(file);
         file.Close();
         CipherSettings s = header.GetCipherSettings();
-        std::vector<unsigned char> check;
+        Platform::WipedBytes check;
         for (const CString& form : PasswordForms(password)) {
             if (!header.DecryptKeyCheck(form, check) || !CheckPassword(check.data(), form, s))
                 continue;
@@ -171,14 +166,14 @@ void FilterFilesByPassword(const CString& password, const std::vector<CString>& 
                            std::vector<CString>& result, Tresora::UI::ProgressItem* progress) {
     CipherFactory factory;
     const PasswordFormList forms = PasswordForms(password);
-    std::vector<std::vector<unsigned char>> defaultKeys;
+    std::vector<Platform::WipedBytes> defaultKeys;
     for (const CString& form : forms) {
         CipherSettings d;
         d.LoadDefaults();
         std::unique_ptr<IKeyBase> key = factory.CreateKey(d, form, true);
         defaultKeys.emplace_back(key->GetKey(), key->GetKey() + key->GetKeySize());
     }
-    std::vector<unsigned char> check;
+    Platform::WipedBytes check;
     for (const CString& path : paths) {
         CFile file;
         if (!EngineFileOps::OpenForReading(path, file, nullptr)) continue;
@@ -198,7 +193,6 @@ void FilterFilesByPassword(const CString& password, const std::vector<CString>& 
         if (match) result.push_back(path);
         if (progress) progress->StepIt();
     }
-    for (auto& key : defaultKeys) Platform::SecureWipe(key.data(), key.size());
 }
 
 CString StripExtension(const CString& path) {

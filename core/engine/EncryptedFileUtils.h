@@ -8,6 +8,7 @@
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
 #include "core/progress/ProgressItem.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -71,13 +72,12 @@ bool IsFileLocked(const CString& path);
 
 // The password and, when it holds characters beyond ASCII, its Windows-1252 form, with which
 // files made on Windows were keyed. The copies are wiped when the list goes.
-class PasswordFormList : public std::vector<CString> {
+class PasswordFormList : public std::vector<Platform::WipedText> {
 public:
     PasswordFormList() = default;
     PasswordFormList(PasswordFormList&&) = default;
     PasswordFormList(const PasswordFormList&) = delete;
     PasswordFormList& operator=(const PasswordFormList&) = delete;
-    ~PasswordFormList();
 };
 PasswordFormList PasswordForms(const CString& password);
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/UniqueFd.h"
+
 namespace Tresora::Security::EngineFileOps {
 
 namespace {
@@ -17,21 +19,19 @@ bool OpenRegular(const CString& path, int access, bool lock, CFile& file, CFileE
         if (error) *error = CFileException(cause, err, path);
         return false;
     };
-    int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    Platform::UniqueFd fd(::open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
         int err = errno;
         return fail(CFileException::CauseFromErrno(err), err);
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(CFileException::badPath, EINVAL);
-    }
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(CFileException::badPath, EINVAL);
     // O_NONBLOCK only kept a FIFO swapped in for the file from blocking the open; none of the
     // other status flags was asked for, so clearing them all clears just that one.
-    ::fcntl(fd, F_SETFL, 0);
-    file.Attach(fd, path);
-    if (lock && !Platform::TryLockWhole(fd, false)) {
+    ::fcntl(fd.Get(), F_SETFL, 0);
+    const int held = fd.Get();
+    file.Attach(fd.Release(), path);
+    if (lock && !Platform::TryLockWhole(held, false)) {
         file.Abort();
         return fail(CFileException::sharingViolation, EAGAIN);
     }
@@ -68,11 +68,8 @@ mode_t DefaultFileMode() {
 }
 
 bool SyncFolder(const CString& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return ok;
+    const Platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && (::fsync(fd.Get()) == 0 || errno == EINVAL);
 }
 
 }  // namespace Tresora::Security::EngineFileOps

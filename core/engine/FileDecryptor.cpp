@@ -44,8 +44,6 @@ bool NameExists(const CString& path, int& err) {
 FileDecryptor::FileDecryptor(CFile* source_, int modeValue, const CString& password_)
     : FileCipher(source_, modeValue != 0, password_) {}
 
-FileDecryptor::~FileDecryptor() { Platform::SecureWipe(legacyKey.data(), legacyKey.size()); }
-
 int FileDecryptor::PrepareOutput(const CString& path, const CString& destinationFolder) {
     CString folder = FolderOf(path);
     if (toDestination) {
@@ -69,8 +67,7 @@ bool FileDecryptor::TryLegacyPassword(const CFileHeader& header) {
     if (forms.size() < 2) return false;
     if (!legacyCipher || !legacySettings.Equals(settings)) {
         legacyCipher.reset();
-        Platform::SecureWipe(legacyKey.data(), legacyKey.size());
-        legacyKey.clear();
+        legacyKey = Platform::WipedBytes();
         CipherSettings s = settings;
         std::unique_ptr<IKeyBase> derived = factory.CreateKey(s, forms[1], true);
         std::unique_ptr<IBlockCipher> c = factory.CreateCipher(s);
@@ -83,7 +80,7 @@ bool FileDecryptor::TryLegacyPassword(const CFileHeader& header) {
         }
     }
     if (!legacyCipher) return false;
-    std::vector<unsigned char> check;
+    Platform::WipedBytes check;
     header.DecryptKeyCheck(*legacyCipher, check);
     return KeysEqual(check.data(), legacyKey.data(), settings);
 }
@@ -99,7 +96,7 @@ int FileDecryptor::ProcessContents(CString& hint) {
         IBlockCipher* useCipher = cipher.get();
         bool match = false;
         if (haveTrailer && keysUsable) {
-            std::vector<unsigned char> check;
+            Platform::WipedBytes check;
             header.DecryptKeyCheck(*cipher, check);
             match = KeysEqual(check.data(), key.data(), settings);
             if (!match && TryLegacyPassword(header)) {

@@ -11,7 +11,7 @@ class FileDecryptor : public FileCipher {
 public:
     // Keys are made for the first file and again whenever a file's settings differ.
     FileDecryptor(CFile* source, int modeValue, const CString& password);
-    ~FileDecryptor() override;
+    ~FileDecryptor() override = default;
 
     // path: the encrypted file; on success (0 or -14) it receives the decrypted file's path.
     // hint receives the stored hint (also for a wrong password). overwrite replaces an
@@ -39,7 +39,7 @@ private:
     int SafeOutputName(CString& name) const;
 
     std::unique_ptr<IBlockCipher> legacyCipher;
-    std::vector<unsigned char> legacyKey;
+    Platform::WipedBytes legacyKey;
     CipherSettings legacySettings;
 };
 

@@ -39,13 +39,6 @@ const char kReplacedText[] = "The file was replaced after it was listed; it was 
 const char kHardLinksText[] =
     "The file has other names (hard links), which would keep the old password; it was left as it is.";
 
-// A buffer that is wiped when it goes.
-struct WipedBuffer {
-    explicit WipedBuffer(size_t n) : bytes(n) {}
-    ~WipedBuffer() { Platform::SecureWipe(bytes.data(), bytes.size()); }
-    std::vector<unsigned char> bytes;
-};
-
 }  // namespace
 
 // One password's cipher, key and key check for one set of cipher settings.
@@ -60,11 +53,9 @@ public:
     bool Usable() const { return keysUsable; }
     bool Opens(const CFileHeader& header) {
         if (!keysUsable) return false;
-        std::vector<unsigned char> check;
+        Platform::WipedBytes check;
         header.DecryptKeyCheck(*cipher, check);
-        const bool equal = KeysEqual(check.data(), key.data(), settings);
-        Platform::SecureWipe(check.data(), check.size());
-        return equal;
+        return KeysEqual(check.data(), key.data(), settings);
     }
     IBlockCipher& Cipher() { return *cipher; }
     ICipherMode& Mode() { return *mode; }
@@ -78,7 +69,7 @@ FileRekeyer::FileRekeyer(const CString& oldPassword, const CString& newPassword,
       m_newHint(newHint),
       m_new(std::make_unique<Keys>(newPassword, newSettings)) {}
 
-FileRekeyer::~FileRekeyer() { Platform::SecureWipe(m_newHint); }
+FileRekeyer::~FileRekeyer() = default;
 
 int FileRekeyer::ProcessFile(CString& path, CString&, bool, const CString&) { return Rekey(path); }
 
@@ -326,10 +317,10 @@ int FileRekeyer::ProcessContents(CString& hint) {
     const size_t newBlock = size_t(m_new->Cipher().GetBlockSize());
 
     const size_t chunk = std::max<size_t>(16, chunkSize / 16 * 16);
-    WipedBuffer in(chunk), plain(chunk + 16), out(chunk + 16);
-    WipedBuffer oldChain(oldBlock), newChain(newBlock);
-    std::copy_n(oldIv.GetBytes(), oldBlock, oldChain.bytes.begin());
-    std::copy_n(newIv.GetBytes(), newBlock, newChain.bytes.begin());
+    Platform::WipedBytes in(chunk), plain(chunk + 16), out(chunk + 16);
+    Platform::WipedBytes oldChain(oldBlock), newChain(newBlock);
+    std::copy_n(oldIv.GetBytes(), oldBlock, oldChain.begin());
+    std::copy_n(newIv.GetBytes(), newBlock, newChain.begin());
 
     if (progress) {
         progress->SetRange(0, 100);
@@ -340,21 +331,20 @@ int FileRekeyer::ProcessContents(CString& hint) {
     for (int64_t offset = 0; offset < body;) {
         if (offset > 0 && stopCheck && stopCheck()) throw Tresora::Stopped();
         const size_t n = size_t(std::min<int64_t>(int64_t(chunk), body - offset));
-        m_source.ReadExact(in.bytes.data(), n);
+        m_source.ReadExact(in.data(), n);
         if (oldChained)
-            old->Cipher().DecryptCBC(in.bytes.data(), plain.bytes.data(), n, oldChain.bytes.data());
+            old->Cipher().DecryptCBC(in.data(), plain.data(), n, oldChain.data());
         else
-            old->Cipher().Decrypt(in.bytes.data(), plain.bytes.data(), uint32_t(n));
+            old->Cipher().Decrypt(in.data(), plain.data(), uint32_t(n));
         // The plaintext part of this chunk; the old padding is dropped, the new one added.
         size_t keep = size_t(std::clamp<int64_t>(size - offset, 0, int64_t(n)));
         offset += int64_t(n);
         if (offset >= body) {
-            std::fill_n(plain.bytes.begin() + keep, newPad, static_cast<unsigned char>(newPad));
+            std::fill_n(plain.begin() + keep, newPad, static_cast<unsigned char>(newPad));
             keep += size_t(newPad);
         }
-        m_new->Cipher().EncryptCBC(plain.bytes.data(), out.bytes.data(), keep, newChain.bytes.data());
-        dest.Write(out.bytes.data(), keep);
-        Platform::SecureWipe(plain.bytes.data(), plain.bytes.size());
+        m_new->Cipher().EncryptCBC(plain.data(), out.data(), keep, newChain.data());
+        dest.Write(out.data(), keep);
         if (progress) progress->SetPos(int(offset * 100 / std::max<int64_t>(body, 1)));
     }
     if (SourceChanged() || dest.GetLength() != size + newPad) return -15;

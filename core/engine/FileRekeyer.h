@@ -14,6 +14,7 @@
 
 #include "core/engine/CFileHeader.h"
 #include "core/engine/FileCipher.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -88,7 +89,7 @@ private:
     CString m_refusal;
 
     CFile m_source;
-    CString m_newHint;
+    Platform::WipedText m_newHint;
     std::unique_ptr<Keys> m_old;
     std::unique_ptr<Keys> m_oldLegacy;
     std::unique_ptr<Keys> m_new;

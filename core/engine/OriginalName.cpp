@@ -7,6 +7,7 @@
 #include "core/crypto/IBlockCipher.h"
 #include "core/crypto/InitVector.h"
 #include "core/settings/CipherSettings.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
@@ -32,7 +33,7 @@ OriginalName DecryptOriginalName(const CString& hex, ICipherMode& mode, IBlockCi
     if (Platform::IsValidUtf8(name.bytes) || !cbc) return name;
     const size_t blockSize = size_t(cipher.GetBlockSize());
     const size_t length = hex.size() / 2 / blockSize * blockSize;
-    std::vector<unsigned char> bytes(hex.size() / 2 + 1);
+    Platform::WipedBytes bytes(hex.size() / 2 + 1);
     if (length < kTextBlock || !HexToBytes(hex.data(), bytes.data(), hex.size())) return name;
     cbc->DecryptNameBlocks(cipher, iv, bytes.data(), length);
     const size_t declared = size_t(bytes[0]) | size_t(bytes[1]) << 8;
@@ -43,7 +44,6 @@ OriginalName DecryptOriginalName(const CString& hex, ICipherMode& mode, IBlockCi
                                    return b == CBCMode::kMarkedPadBase + pad;
                                });
     }
-    Platform::SecureWipe(bytes.data(), bytes.size());
     return name;
 }
 

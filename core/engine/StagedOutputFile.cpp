@@ -16,6 +16,7 @@
 #include "core/engine/VerifiedFolder.h"
 #include "platform/Random.h"
 #include "platform/PathParts.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Security {
 
@@ -204,21 +205,21 @@ bool StagedOutputFile::IsStagedName(const CString& name) {
 }
 
 bool StagedOutputFile::RemoveLeftover(const CString& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
+    const Tresora::Platform::UniqueFd fd(
+        ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return errno == ENOENT;
     struct stat st;
     bool gone = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
         const CString name = Tresora::Platform::FileNameOf(path);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cdf") == 0) WipeContents(fd);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cdf") == 0) WipeContents(fd.Get());
         // Only while the name still holds the file that was locked.
         struct stat now;
         if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
             gone = ::unlink(path.c_str()) == 0;
         if (gone) EngineFileOps::SyncFolder(Tresora::Platform::FolderOf(path));
     }
-    ::close(fd);
     return gone;
 }
 

@@ -6,17 +6,12 @@
 
 namespace Tresora::Security {
 
-VerifiedFolder::~VerifiedFolder() { Close(); }
-
-void VerifiedFolder::Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-}
+void VerifiedFolder::Close() { m_fd.Reset(); }
 
 bool VerifiedFolder::Open(const CString& root, const CString& relative) {
     Close();
-    int fd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    Platform::UniqueFd fd(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return false;
     size_t start = 0;
     while (start <= relative.size()) {
         size_t end = relative.find('/', start);
@@ -24,26 +19,20 @@ bool VerifiedFolder::Open(const CString& root, const CString& relative) {
         CString part = relative.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
-        int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int err = errno;
-        ::close(fd);
-        if (next < 0) {
-            errno = err;
-            return false;
-        }
+        Platform::UniqueFd next(::openat(fd.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) return false;
         // ".." could climb out of the root; a scan never yields it.
         if (part == "..") {
-            ::close(next);
             errno = EINVAL;
             return false;
         }
-        fd = next;
+        fd = std::move(next);
     }
-    m_fd = fd;
+    m_fd = std::move(fd);
     return true;
 }
 
-CString VerifiedFolder::Prefix() const { return "/proc/self/fd/" + std::to_string(m_fd) + "/./"; }
+CString VerifiedFolder::Prefix() const { return "/proc/self/fd/" + std::to_string(m_fd.Get()) + "/./"; }
 
 CString VerifiedFolder::Entry(const CString& name) const { return Prefix() + name; }
 

@@ -4,13 +4,13 @@
 // open descriptor (/proc/self/fd), so a component renamed or swapped for a link after the
 // folder was scanned can never lead the work elsewhere.
 #include "platform/CString.h"
+#include "platform/UniqueFd.h"
 
 namespace Tresora::Security {
 
 class VerifiedFolder {
 public:
     VerifiedFolder() = default;
-    ~VerifiedFolder();
     VerifiedFolder(const VerifiedFolder&) = delete;
     VerifiedFolder& operator=(const VerifiedFolder&) = delete;
 
@@ -20,8 +20,8 @@ public:
     bool Open(const CString& root, const CString& relative);
     void Close();
 
-    bool IsOpen() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
+    bool IsOpen() const { return bool(m_fd); }
+    int Fd() const { return m_fd.Get(); }
     // A path that reaches name inside the open folder, whatever happens to the folder's own
     // path meanwhile; its folder part ends in "/." so that calls that do not follow a final
     // link still reach the folder.
@@ -33,7 +33,7 @@ public:
     static bool Usable();
 
 private:
-    int m_fd = -1;
+    Platform::UniqueFd m_fd;
 };
 
 }  // namespace Tresora::Security

@@ -6,7 +6,6 @@
 #include "core/protect/DataProtection.h"
 
 using Tresora::Platform::kSharedBlockSize;
-using Tresora::Platform::SecureWipe;
 
 namespace {
 
@@ -35,11 +34,9 @@ CSharedStruct::CSharedStruct() : m_path(Tresora::Platform::SharedBlockPath()) {}
 
 CSharedStruct::CSharedStruct(CString path) : m_path(std::move(path)) {}
 
-CSharedStruct::~CSharedStruct() { SecureWipe(m_private.data(), m_private.size()); }
-
 bool CSharedStruct::Use(bool exclusive, const std::function<void(unsigned char*)>& use) {
     m_shared = Tresora::Platform::WithSharedBlock(m_path, exclusive, use);
-    if (!m_shared) use(m_private.data());
+    if (!m_shared) use(m_private.Get());
     return m_shared;
 }
 
@@ -47,7 +44,7 @@ void CSharedStruct::Clear() {
     Use(true, [](unsigned char* block) { std::memset(block, 0, kSharedBlockSize); });
 }
 
-bool CSharedStruct::Read(CString& password, CString& hint) {
+bool CSharedStruct::Read(Tresora::Platform::Secret& password, CString& hint) {
     Tresora::Security::DataBlob blob;
     CString storedHint;
     Use(false, [&](unsigned char* block) {
@@ -57,15 +54,10 @@ bool CSharedStruct::Read(CString& password, CString& hint) {
         const char* h = reinterpret_cast<const char*>(block + kHintOffset);
         storedHint.assign(h, strnlen(h, kMaxHintBytes));
     });
-    password.clear();
+    password.Clear();
     hint.clear();
-    if (blob.empty()) return false;
-    const bool ok = Tresora::Security::UnprotectData(blob, password);
-    SecureWipe(blob.data(), blob.size());
-    if (!ok) {
-        password.clear();
-        return false;
-    }
+    // An unopened blob leaves the password empty.
+    if (blob.empty() || !Tresora::Security::UnprotectData(blob, password)) return false;
     hint = storedHint;
     return true;
 }

@@ -9,10 +9,12 @@
 // When the block cannot be used (refused, or no session runtime folder) the object works on
 // a private block of zeros of its own: reads find it empty, writes and clears change nothing
 // shared. Nothing is reported.
-#include <array>
+#include <functional>
 
 #include "platform/CString.h"
+#include "platform/Secret.h"
 #include "platform/SharedBlock.h"
+#include "platform/WipedBytes.h"
 
 class CSharedStruct {
 public:
@@ -20,7 +22,6 @@ public:
     CSharedStruct();
     // The block at path (tests); an empty path gives the private block.
     explicit CSharedStruct(CString path);
-    ~CSharedStruct();
     CSharedStruct(const CSharedStruct&) = delete;
     CSharedStruct& operator=(const CSharedStruct&) = delete;
 
@@ -33,7 +34,7 @@ public:
     void Clear();
     // The cached password and hint; false (both empty) when the cache is empty, its length
     // is outside 1 to 1024 or the blob does not open.
-    bool Read(CString& password, CString& hint);
+    bool Read(Tresora::Platform::Secret& password, CString& hint);
     // Protects and stores password and hint (cut to 1023 bytes on a character boundary).
     // Stores nothing when the blob would exceed 1024 bytes or protection fails; false then.
     bool Write(const CString& password, const CString& hint);
@@ -44,6 +45,6 @@ private:
     bool Use(bool exclusive, const std::function<void(unsigned char*)>& use);
 
     CString m_path;
-    std::array<unsigned char, Tresora::Platform::kSharedBlockSize> m_private{};
+    Tresora::Platform::Wiped<unsigned char[Tresora::Platform::kSharedBlockSize]> m_private;
     bool m_shared = false;
 };

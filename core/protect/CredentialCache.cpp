@@ -6,10 +6,7 @@ CredentialCache::CredentialCache(bool prefill) : alwaysPrefill(prefill) {}
 
 CredentialCache::~CredentialCache() { ReleaseBlob(); }
 
-void CredentialCache::ReleaseBlob() {
-    Platform::SecureWipe(blob.data(), blob.size());
-    DataBlob().swap(blob);
-}
+void CredentialCache::ReleaseBlob() { DataBlob().swap(blob); }
 
 void CredentialCache::Set(std::string_view password, const CString& newHint) {
     // The password goes straight from the caller's text into the protected form.
@@ -23,12 +20,11 @@ void CredentialCache::Set(std::string_view password, const CString& newHint) {
 
 Platform::Secret CredentialCache::GetPassword() const {
     if (!hasPassword) return Platform::Secret();
-    return Platform::Secret(UnprotectData(blob));
+    return UnprotectData(blob);
 }
 
 void CredentialCache::Clear() {
-    Platform::SecureWipe(hint);
-    hint.clear();
+    hint.Wipe();
     hasPassword = false;
     ReleaseBlob();
 }

@@ -3,6 +3,7 @@
 // data-protection blob and handed out in clear on request; the hint is kept in clear.
 #include "platform/CString.h"
 #include "platform/Secret.h"
+#include "platform/WipedBytes.h"
 #include "core/protect/DataProtection.h"
 
 namespace Tresora::Security {
@@ -30,7 +31,7 @@ public:
 private:
     void ReleaseBlob();
 
-    CString hint;
+    Platform::WipedText hint;
     bool alwaysPrefill;
     bool hasPassword = false;
     DataBlob blob;

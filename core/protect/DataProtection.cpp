@@ -26,19 +26,17 @@ constexpr size_t kHeader = 1 + kIvSize;
 constexpr char kCipherLabel[] = "Tresora data protection: cipher key";
 constexpr char kMacLabel[] = "Tresora data protection: authentication key";
 
-// The cipher and authentication keys, wiped when dropped.
+using Key = Platform::Wiped<unsigned char[kKeySize]>;
+
+// The cipher and authentication keys.
 struct Keys {
-    unsigned char cipher[kKeySize];
-    unsigned char mac[kKeySize];
-    ~Keys() {
-        Platform::SecureWipe(cipher, sizeof cipher);
-        Platform::SecureWipe(mac, sizeof mac);
-    }
+    Key cipher;
+    Key mac;
 };
 
 // Reads the user's key file: a regular file (not a link) of exactly 32 bytes, owned by the
 // user and closed to everyone else. Anything else is refused rather than replaced.
-bool ReadKeyFile(const CString& path, unsigned char key[kKeySize], int& err) {
+bool ReadKeyFile(const CString& path, Key& key, int& err) {
     const Platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         err = errno;
@@ -49,20 +47,20 @@ bool ReadKeyFile(const CString& path, unsigned char key[kKeySize], int& err) {
               (st.st_mode & 077) == 0 && st.st_size == off_t(kKeySize);
     size_t got = 0;
     while (ok && got < kKeySize) {
-        ssize_t n = ::read(fd.Get(), key + got, kKeySize - got);
+        ssize_t n = ::read(fd.Get(), key.Get() + got, kKeySize - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ok = false;
         else got += size_t(n);
     }
     err = ok ? 0 : EPERM;
-    if (!ok) Platform::SecureWipe(key, kKeySize);
+    if (!ok) key.Wipe();
     return ok;
 }
 
 // The user's key, made on first use. Two processes making it at once agree on one: each
 // writes a candidate under a fresh name and links it into place, and the loser reads the
 // winner's.
-bool LoadKey(unsigned char key[kKeySize]) {
+bool LoadKey(Key& key) {
     CString path;
     try {
         path = Platform::PrivateRuntimePath(DataProtectionKeyName);
@@ -73,36 +71,30 @@ bool LoadKey(unsigned char key[kKeySize]) {
         int err = 0;
         if (ReadKeyFile(path, key, err)) return true;
         if (err != ENOENT) return false;
-        unsigned char fresh[kKeySize];
-        Platform::RandomBytes(fresh, sizeof fresh);
+        Key fresh;
+        Platform::RandomBytes(fresh.Get(), fresh.Size());
         try {
             Platform::AtomicFileWriter writer(path, 0600);
-            writer.File().Write(fresh, sizeof fresh);
+            writer.File().Write(fresh.Get(), fresh.Size());
             writer.Commit(Platform::AtomicFileWriter::Mode::NoReplace);
         } catch (const CFileException& e) {
-            if (e.m_lOsError != EEXIST) {
-                Platform::SecureWipe(fresh, sizeof fresh);
-                return false;
-            }
+            if (e.m_lOsError != EEXIST) return false;
         }
-        Platform::SecureWipe(fresh, sizeof fresh);
     }
     return false;
 }
 
 bool DeriveKeys(Keys& keys) {
-    unsigned char master[kKeySize];
+    Key master;
     if (!LoadKey(master)) return false;
-    HmacSha256(master, sizeof master, kCipherLabel, sizeof kCipherLabel - 1, keys.cipher);
-    HmacSha256(master, sizeof master, kMacLabel, sizeof kMacLabel - 1, keys.mac);
-    Platform::SecureWipe(master, sizeof master);
+    HmacSha256(master.Get(), master.Size(), kCipherLabel, sizeof kCipherLabel - 1, keys.cipher.Get());
+    HmacSha256(master.Get(), master.Size(), kMacLabel, sizeof kMacLabel - 1, keys.mac.Get());
     return true;
 }
 
 }  // namespace
 
 bool ProtectData(std::string_view text, DataBlob& blob) {
-    Platform::SecureWipe(blob.data(), blob.size());
     blob.clear();
     Keys keys;
     if (!DeriveKeys(keys)) return false;
@@ -122,15 +114,15 @@ bool ProtectData(std::string_view text, DataBlob& blob) {
     unsigned char chain[kBlock];
     std::memcpy(chain, &blob[1], kBlock);
     AES aes;
-    aes.SetKey(keys.cipher, kKeySize);
+    aes.SetKey(keys.cipher.Get(), kKeySize);
     aes.EncryptCBC(body, body, padded, chain);
 
-    HmacSha256(keys.mac, kKeySize, blob.data(), kHeader + padded, &blob[kHeader + padded]);
+    HmacSha256(keys.mac.Get(), kKeySize, blob.data(), kHeader + padded, &blob[kHeader + padded]);
     return true;
 }
 
-bool UnprotectData(const DataBlob& blob, CString& text) {
-    Platform::SecureWipe(text);
+bool UnprotectData(const DataBlob& blob, Platform::Secret& text) {
+    text.Clear();
     if (blob.size() < kHeader + kBlock + HmacSha256Size || blob[0] != kVersion) return false;
     size_t padded = blob.size() - kHeader - HmacSha256Size;
     if (padded % kBlock != 0) return false;
@@ -138,14 +130,14 @@ bool UnprotectData(const DataBlob& blob, CString& text) {
     if (!DeriveKeys(keys)) return false;
 
     unsigned char mac[HmacSha256Size];
-    HmacSha256(keys.mac, kKeySize, blob.data(), kHeader + padded, mac);
+    HmacSha256(keys.mac.Get(), kKeySize, blob.data(), kHeader + padded, mac);
     if (!EqualConstantTime(mac, &blob[kHeader + padded], HmacSha256Size)) return false;
 
-    std::vector<unsigned char> plain(padded);
+    DataBlob plain(padded);
     unsigned char chain[kBlock];
     std::memcpy(chain, &blob[1], kBlock);
     AES aes;
-    aes.SetKey(keys.cipher, kKeySize);
+    aes.SetKey(keys.cipher.Get(), kKeySize);
     aes.DecryptCBC(&blob[kHeader], plain.data(), padded, chain);
 
     bool ok = false;
@@ -157,14 +149,13 @@ bool UnprotectData(const DataBlob& blob, CString& text) {
     if (ok) {
         // The text ends at its first zero byte, which the padding never lies before.
         const char* p = reinterpret_cast<const char*>(plain.data());
-        text.assign(p, strnlen(p, padded - pad));
+        text.Assign(std::string_view(p, strnlen(p, padded - pad)));
     }
-    Platform::SecureWipe(plain.data(), plain.size());
     return ok;
 }
 
-CString UnprotectData(const DataBlob& blob) {
-    CString text;
+Platform::Secret UnprotectData(const DataBlob& blob) {
+    Platform::Secret text;
     UnprotectData(blob, text);
     return text;
 }

@@ -10,13 +10,14 @@
 // with the cipher and authentication keys derived from the file's key by HMAC-SHA-256. A blob
 // whose any byte changed, or that was made under another key, does not open.
 #include <string_view>
-#include <vector>
 
-#include "platform/CString.h"
+#include "platform/Secret.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::Security {
 
-using DataBlob = std::vector<unsigned char>;
+// Wiped as it goes: the clear text is encrypted in place inside it.
+using DataBlob = Platform::WipedBytes;
 
 // The name of the key file in the private runtime folder.
 inline constexpr char DataProtectionKeyName[] = "DataProtection.key";
@@ -27,8 +28,8 @@ bool ProtectData(std::string_view text, DataBlob& blob);
 
 // The protected text, read up to its first zero byte. False (text empty) when the blob does
 // not open: changed, made by another user or under another key, or the key is unavailable.
-bool UnprotectData(const DataBlob& blob, CString& text);
+bool UnprotectData(const DataBlob& blob, Platform::Secret& text);
 // The same, an empty text on failure.
-CString UnprotectData(const DataBlob& blob);
+Platform::Secret UnprotectData(const DataBlob& blob);
 
 }  // namespace Tresora::Security

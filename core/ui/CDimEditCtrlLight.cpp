@@ -14,15 +14,14 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <array>
 
 #include "core/model/PasswordStrength.h"
 #include "platform/Prompt.h"
 #include "core/model/VirtualKeyboard.h"
 #include "core/ui/WxPrompt.h"
 #include "core/ui/WxSecret.h"
+#include "platform/WipedBytes.h"
 
-using Tresora::Platform::SecureWipe;
 
 int CheckPasswordStrength(const CString& password, wxWindow* labelWindow) {
     const PasswordRating r = RatePassword(password);
@@ -183,11 +182,10 @@ void CDimEditCtrlLight::OnBrowse() {
     const wxPoint cursor = wxGetMousePosition();
     wxString current = m_text->GetValue();
     const Tresora::Platform::Secret initial = Tresora::UI::TakeSecret(current);
-    std::array<char, 512> result{};
-    keyboard(initial.c_str(), result.data(), cursor.x, cursor.y - 247);
-    result.back() = '\0';
-    std::string_view chosen(result.data());
+    Tresora::Platform::Wiped<char[512]> result;
+    keyboard(initial.c_str(), result.Get(), cursor.x, cursor.y - 247);
+    result.Get()[result.Size() - 1] = '\0';
+    std::string_view chosen(result.Get());
     // "-" means the keyboard was cancelled.
     if (!chosen.empty() && chosen != "-") m_text->SetValue(wxString::FromUTF8(chosen.data()));
-    SecureWipe(result.data(), result.size());
 }

@@ -16,13 +16,13 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "core/protect/CredentialCache.h"
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/GuiRuntime.h"
+#include "platform/WipedBytes.h"
 #include "portico/Portico.h"
 
 namespace {
@@ -62,11 +62,10 @@ bool RunDialog(const wxString& name, int mode, wxWindow* parent, bool ask = true
     } else if (name == "generator") {
         Report("generator", CreateRandomPassword(parent, password, mode != 0), password.View(), hint);
     } else if (name == "keyboard") {
-        std::array<char, 512> result{};
-        ShowVirtualKeyboardAndGetResult("", result.data(), -1, -1);
-        const bool cancelled = std::strcmp(result.data(), "-") == 0;
-        Report("keyboard", !cancelled, cancelled ? std::string_view() : std::string_view(result.data()), "");
-        Tresora::Platform::SecureWipe(result.data(), result.size());
+        Tresora::Platform::Wiped<char[512]> result;
+        ShowVirtualKeyboardAndGetResult("", result.Get(), -1, -1);
+        const bool cancelled = std::strcmp(result.Get(), "-") == 0;
+        Report("keyboard", !cancelled, cancelled ? std::string_view() : std::string_view(result.Get()), "");
     } else if (name == "options") {
         CipherOptions(mode != 0);
         std::printf("options: closed\n");

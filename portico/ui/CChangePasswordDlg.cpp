@@ -22,7 +22,6 @@
 
 namespace Tresora::UI {
 
-using Tresora::Platform::SecureWipe;
 
 CChangePasswordDlg::CChangePasswordDlg(wxWindow* parent, int change, int look)
     : PorticoDialog(parent, kProductTitle),

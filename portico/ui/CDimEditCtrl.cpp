@@ -26,7 +26,7 @@ CDimEditCtrl::CDimEditCtrl(wxWindow* parent, wxWindowID id, long style) : CDimEd
     Create(parent, id, style);
 }
 
-CDimEditCtrl::~CDimEditCtrl() { Tresora::Platform::SecureWipe(m_dimText); }
+CDimEditCtrl::~CDimEditCtrl() = default;
 
 bool CDimEditCtrl::Create(wxWindow* parent, wxWindowID id, long style, const wxPoint& pos,
                           const wxSize& size) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/CString.h"
+#include "platform/WipedBytes.h"
 #include "portico/Portico.h"
 
 class CXGradientZoneBar;
@@ -66,7 +67,7 @@ private:
     std::unique_ptr<DimPrompt> m_prompt;
     wxButton* m_keyboardButton = nullptr;
     wxColour m_dimColour;
-    CString m_dimText;
+    Tresora::Platform::WipedText m_dimText;
     bool m_showDim = true;
     bool m_offsetsInUse = false;
     char m_offsets[3] = {0, 0, 0};

@@ -21,7 +21,6 @@
 
 namespace Tresora::UI {
 
-using Tresora::Platform::SecureWipe;
 
 CipherCredentials::CipherCredentials(wxWindow* parent,
                                      Tresora::Security::CredentialCache* cache, int mode,

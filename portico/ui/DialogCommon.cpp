@@ -118,12 +118,7 @@ StrengthDisplay MakeStrengthDisplay(wxWindow* parent, int pictureId, int levelId
 }
 
 CString FieldText(const wxTextCtrl* field) {
-    wxString value = field->GetValue();
-    wxScopedCharBuffer buffer = value.utf8_str();
-    CString out(buffer.data(), buffer.length());
-    Tresora::Platform::SecureWipe(buffer.data(), buffer.length());
-    WipeWxString(value);
-    return out;
+    return CString(Tresora::UI::SecretFieldText(field).View());
 }
 
 CString FieldText(const CDimEditCtrl* field) { return FieldText(field->GetTextCtrl()); }

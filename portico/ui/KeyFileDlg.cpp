@@ -16,7 +16,6 @@
 
 namespace Tresora::UI {
 
-using Tresora::Platform::SecureWipe;
 
 KeyFileDlg::KeyFileDlg(wxWindow* parent, int look, int mode)
     : PorticoDialog(parent, "Select Keyfile"),
@@ -120,14 +119,15 @@ void KeyFileDlg::OnBrowse() {
     request.folder = KeyFileStartFolder();
     const std::vector<CString> chosen = PickFiles(request);
     if (chosen.empty()) return;
-    CString key, error;
+    Tresora::Platform::WipedText key;
+    CString error;
     if (!KeyTextFromFile(chosen.front(), key, error)) {
         Tresora::Platform::ShowPrompt(error, kProductTitle,
                                       Tresora::Platform::PromptIcon::Exclamation);
         return;
     }
     m_keyEdit->SetValue(wxString::FromUTF8(key));
-    SecureWipe(key);
+    key.Wipe();
     const wxString label = wxString::FromUTF8(KeyFileLabel(chosen.front()));
     m_fileLabel->SetLabel(label);
     m_fileLabel->SetToolTip(label);

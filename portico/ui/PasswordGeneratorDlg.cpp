@@ -19,7 +19,6 @@
 
 namespace Tresora::UI {
 
-using Tresora::Platform::SecureWipe;
 
 namespace {
 
@@ -172,7 +171,7 @@ void PasswordGeneratorDlg::Generate(bool withMessages) {
         Tresora::Platform::ShowPrompt(result.message, kProductTitle,
                                       Tresora::Platform::PromptIcon::Exclamation);
     m_field->ChangeValue(wxString::FromUTF8(result.text));
-    SecureWipe(result.text);
+    result.text.Wipe();
     if (m_spin && length <= kGeneratorMaxLength) m_spin->SetValue(length);
 }
 

@@ -22,7 +22,6 @@
 
 namespace Tresora::UI {
 
-using Tresora::Platform::SecureWipe;
 
 PasswordWithDestinationDlg::PasswordWithDestinationDlg(wxWindow* parent, DestinationKind kind,
                                                        Tresora::Security::CredentialCache* cache,

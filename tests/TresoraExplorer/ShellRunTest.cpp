@@ -538,14 +538,15 @@ TEST(ShellTexts, ReportPageReadByAnHtmlParser) {
 TEST_F(ShellRunTest, PasswordCacheWrittenOnlyByItsRunsAfterADoneFile) {
     WriteFile(dir / "a.txt", "a");
     WriteFile(dir / "b.txt", "b");
-    CString p, h;
+    Tresora::Platform::Secret p;
+    CString h;
     // Off: nothing written, nothing read.
     Go(ShellEncrypt, {dir / "a.txt"});
     EXPECT_FALSE(CSharedStruct().Read(p, h));
     CSharedStruct().Write("stale", "stale hint");
-    p = "mine";
+    p.Assign("mine");
     ShellRun::ReadPasswordCache(p, h);
-    EXPECT_EQ(p, "mine");
+    EXPECT_EQ(p.View(), "mine");
     CSharedStruct().Clear();
 
     RegistrySettings::Instance().CachePassword = 1;
@@ -559,9 +560,10 @@ TEST_F(ShellRunTest, PasswordCacheWrittenOnlyByItsRunsAfterADoneFile) {
     // Encrypting stores the password and hint; a second process reads them.
     Go(ShellEncrypt, {dir / "b.txt"});
     const int status = WithFileSizeLimit(RLIM_INFINITY, [] {
-        CString password, hint;
+        Tresora::Platform::Secret password;
+        CString hint;
         ShellRun::ReadPasswordCache(password, hint);
-        return password == kPassword && hint == "the river" ? 0 : 1;
+        return password.View() == kPassword && hint == "the river" ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     // A failed decryption of every file keeps it; a good one stores the file's own hint.
@@ -569,7 +571,7 @@ TEST_F(ShellRunTest, PasswordCacheWrittenOnlyByItsRunsAfterADoneFile) {
     run->password.Assign("wrong");
     run->Start();
     ASSERT_TRUE(CSharedStruct().Read(p, h));
-    EXPECT_EQ(p, kPassword);
+    EXPECT_EQ(p.View(), kPassword);
     WriteFile(dir / "c.txt", "c");
     const std::string c = EncryptAlone(dir / "c.txt", kPassword, "c's own hint", 1);
     Go(ShellDecrypt, {c});

@@ -10,13 +10,13 @@ struct Parsed {
     bool ok = false;
     std::string printed;
     std::unique_ptr<Tresora::StringParser> parser;
-    std::vector<CString> args;
+    Tresora::Arguments args;
 };
 
 // The parser keeps a pointer to its arguments: they live in the result beside it.
 std::unique_ptr<Parsed> ParseArgs(std::vector<CString> args, bool interactive = false) {
     auto p = std::make_unique<Parsed>();
-    p->args = std::move(args);
+    p->args.assign(args.begin(), args.end());
     p->parser = std::make_unique<Tresora::StringParser>(std::make_unique<CommandOptions>(),
                                                         &p->args, interactive);
     // Refusals are errors: they go to standard error.

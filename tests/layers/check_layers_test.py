@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """The layering check on small trees: each kind of fault fails it and names its rule."""
+import importlib.util
 import os
 import subprocess
 import sys
@@ -7,6 +8,13 @@ import tempfile
 import unittest
 
 CHECKER = sys.argv.pop(1)
+
+
+def checker_module():
+    spec = importlib.util.spec_from_file_location('check_layers', CHECKER)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 LAYERS = """\
 platform:
@@ -101,6 +109,50 @@ class CheckLayers(unittest.TestCase):
         files = {**BASE, 'core/engine/Back.cpp': '#include "app/notes/Notes.h"\n'}
         code, out = run(files, layers)
         self.assertEqual(code, 0, out)
+
+    def test_closing_or_wiping_by_hand_fails_outside_platform(self):
+        closed = ('Closed by hand: "{}" Because a descriptor or folder listing is held by '
+                  'platform/UniqueFd.h (UniqueFd, UniqueDir), which closes it')
+        wiped = ('Wiped by hand: "{}" Because a key or clear text is held by a type that wipes '
+                 'itself: platform/WipedBytes.h')
+        cases = [
+            ('a descriptor', 'core/engine/Fd.cpp', '    ::close(fd);', closed),
+            ('a descriptor, unqualified', 'app/notes/Fd.cpp', 'if (fd >= 0) close(fd);', closed),
+            ('a folder listing', 'core/engine/Dir.cpp', 'closedir(dir);', closed),
+            ('in a header', 'core/ui/Holder.h', '~Holder() { ::close(m_fd); }', closed),
+            ('a key', 'core/engine/Key.cpp', 'Platform::SecureWipe(key, sizeof key);', wiped),
+            ('a text', 'app/notes/Text.cpp', 'Tresora::Platform::SecureWipe (text);', wiped),
+        ]
+        for what, path, line, message in cases:
+            with self.subTest(what):
+                code, out = run({**BASE, path: '#include "platform/File.h"\n\n' + line + '\n'})
+                self.assertEqual(code, 1, out)
+                self.assertIn(f'ERROR in {path}\n  3: ' + message.format(line.strip()), out)
+                self.assertTrue(out.rstrip().endswith('FAILED'), out)
+
+    def test_what_only_looks_like_closing_or_wiping_by_hand_passes(self):
+        code, out = run({**BASE,
+                         'platform/UniqueFd.cpp': '::close(fd);\nclosedir(dir);\nSecureWipe(p, n);\n',
+                         'tests/core/T.cpp': '::close(fd);\nPlatform::SecureWipe(p, n);\n',
+                         'core/engine/Owned.cpp': 'file.Close();\nstream.close();\nfclose(f);\n'
+                                                  'pclose(p);\nfd.Reset();\nkey.Wipe();\n'
+                                                  'bool Watch::close() { return true; }\n'
+                                                  '// never ::close(fd) here, nor SecureWipe(key)\n'
+                                                  'using Tresora::Platform::SecureWipe;\n'})
+        self.assertEqual(code, 0, out)
+
+    def test_the_files_allowed_to_do_it_by_hand_pass_until_they_no_longer_do(self):
+        allowed = sorted(checker_module().BY_HAND_ALLOWED)
+        if not allowed:
+            self.skipTest('no file is allowed to close or wipe by hand')
+        path = allowed[0]
+        layers = LAYERS + f'{os.path.dirname(path)}: +platform\n'
+        code, out = run({**BASE, path: '::close(fd);\nPlatform::SecureWipe(key, 32);\n'}, layers)
+        self.assertEqual(code, 0, out)
+        code, out = run({**BASE, path: 'fd.Reset();\n'}, layers)
+        self.assertEqual(code, 1, out)
+        self.assertIn(f'ERROR in {path}\n  no longer closes or wipes by hand: drop it from '
+                      'BY_HAND_ALLOWED', out)
 
     def test_system_headers_in_angle_brackets_pass(self):
         files = {**BASE, 'core/engine/Sys.cpp': '#include <sys/stat.h>\n#include <vector>\n'

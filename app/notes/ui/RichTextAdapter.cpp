@@ -129,7 +129,7 @@ RtfDocument SaveRichText(wxRichTextCtrl& editor) {
             for (char& c : s)
                 if (c == char(wxRichTextLineBreakChar)) c = '\v';
             if (s.empty()) continue;
-            RtfRun run{s, CharFormat(a)};
+            RtfRun run{Platform::WipedText(s), CharFormat(a)};
             if (!out.runs.empty() && out.runs.back().format == run.format)
                 out.runs.back().text += s;
             else

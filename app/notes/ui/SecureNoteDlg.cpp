@@ -15,7 +15,7 @@
 #include "core/ui/CDimEditCtrlLight.h"
 #include "core/ui/DialogHelpers.h"
 #include "platform/Prompt.h"
-#include "platform/ScopeGuard.h"
+#include "platform/WipedBytes.h"
 
 namespace Tresora::UI {
 
@@ -196,15 +196,9 @@ void SecureNoteDlg::OnSave() {
     }
     const int category = m_category->GetSelection();
     RtfDocument doc = SaveRichText(*m_editor);
-    CString rich = WriteRtf(doc);
-    CString plain = doc.PlainText();
-    for (RtfParagraph& p : doc.paragraphs)
-        for (RtfRun& r : p.runs) Platform::SecureWipe(r.text);
-    // The copies made here are wiped however the dialog ends.
-    const Platform::ScopeGuard wipe([&rich, &plain] {
-        Platform::SecureWipe(rich);
-        Platform::SecureWipe(plain);
-    });
+    // The copies made here wipe themselves however the dialog ends.
+    const Platform::WipedText rich(WriteRtf(doc));
+    const Platform::WipedText plain(doc.PlainText());
     // A note that went meanwhile is not changed: the dialog ends as cancelled.
     const bool saved = m_model.Save(title, category, plain, rich) == NoteEditModel::SaveResult::Saved;
     EndDialogWith(this, saved ? wxID_OK : wxID_CANCEL);

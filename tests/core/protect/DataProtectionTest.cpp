@@ -49,9 +49,9 @@ DataBlob Protect(const std::string& text) {
 }
 
 bool Opens(const DataBlob& blob, std::string* text = nullptr) {
-    CString t;
+    Tresora::Platform::Secret t;
     bool ok = UnprotectData(blob, t);
-    if (text) *text = t;
+    if (text) *text = t.View();
     return ok;
 }
 
@@ -200,7 +200,7 @@ TEST(DataProtection, AnyChangedByteIsRefused) {
     DataBlob longer = blob;
     longer.push_back(0);
     EXPECT_FALSE(Opens(longer));
-    EXPECT_EQ(UnprotectData(DataBlob()), "");
+    EXPECT_EQ(UnprotectData(DataBlob()).View(), "");
 }
 
 TEST(DataProtection, KeyFileIsPrivateAndMadeOnce) {
@@ -320,7 +320,7 @@ TEST(DataProtection, AnotherUserCannotOpen) {
     int code = TestSupport::RunAsUnprivileged(
         [](void*) -> int {
             setenv("TMPDIR", tmp.c_str(), 1);  // its own private folder goes here
-            CString text;
+            Tresora::Platform::Secret text;
             return UnprotectData(blob, text) || !text.empty() ? 1 : 0;
         },
         nullptr);

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     if (mode == "open" && argc == 3) {
         std::ifstream in(argv[2], std::ios::binary);
         DataBlob blob((std::istreambuf_iterator<char>(in)), {});
-        CString text;
+        Tresora::Platform::Secret text;
         if (!UnprotectData(blob, text)) return 1;
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fwrite(text.c_str(), 1, text.size(), stdout);
         return 0;
     }
     return 2;

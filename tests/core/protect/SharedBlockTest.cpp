@@ -19,6 +19,7 @@
 namespace {
 
 using Tresora::Platform::kSharedBlockSize;
+using Tresora::Platform::Secret;
 
 std::string FileBytes(const std::string& path) { return TestSupport::ReadFile(path); }
 
@@ -54,7 +55,8 @@ TEST(SharedBlock, LivesInTheSessionRuntimeFolderOnly) {
     CSharedStruct block;
     EXPECT_TRUE(block.Write("private-password", "h"));
     EXPECT_FALSE(block.LastUsedSharedBlock());
-    CString password, hint;
+    Secret password;
+    CString hint;
     EXPECT_FALSE(CSharedStruct().Read(password, hint));
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
@@ -62,9 +64,10 @@ TEST(SharedBlock, LivesInTheSessionRuntimeFolderOnly) {
 TEST(SharedBlock, FreshIsEmptyAndWriteReadsBackInAnotherProcess) {
     TestSupport::TempDir dir;
     const std::string path = dir / "block";
-    CString password = "x", hint = "y";
+    Secret password("x");
+    CString hint = "y";
     EXPECT_FALSE(CSharedStruct(path).Read(password, hint));
-    EXPECT_EQ(password, "");
+    EXPECT_EQ(password.View(), "");
     EXPECT_EQ(hint, "");
     EXPECT_EQ(PythonView(path), "2052 0 ");
     struct stat st;
@@ -85,9 +88,10 @@ TEST(SharedBlock, FreshIsEmptyAndWriteReadsBackInAnotherProcess) {
 
     const pid_t child = fork();
     if (child == 0) {
-        CString p, h;
+        Secret p;
+        CString h;
         const bool ok = CSharedStruct(path).Read(p, h);
-        _exit(ok && p == "Sommer2024!" && h == "the summer one" ? 0 : 1);
+        _exit(ok && p.View() == "Sommer2024!" && h == "the summer one" ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -98,7 +102,8 @@ TEST(SharedBlock, HintsAreCutOnACharacterAndLongBlobsStoreNothing) {
     TestSupport::TempDir dir;
     const std::string path = dir / "block";
     CSharedStruct block(path);
-    CString password, hint;
+    Secret password;
+    CString hint;
     ASSERT_TRUE(block.Write("password1", CString(1023, 'h')));
     ASSERT_TRUE(block.Read(password, hint));
     EXPECT_EQ(hint, CString(1023, 'h'));
@@ -112,7 +117,7 @@ TEST(SharedBlock, HintsAreCutOnACharacterAndLongBlobsStoreNothing) {
     EXPECT_FALSE(block.Write(CString(1000, 'p'), "too long"));
     EXPECT_EQ(FileBytes(path), before);
     ASSERT_TRUE(block.Read(password, hint));
-    EXPECT_EQ(password, "password2");
+    EXPECT_EQ(password.View(), "password2");
 }
 
 TEST(SharedBlock, CraftedLengthsReadEmpty) {
@@ -121,9 +126,10 @@ TEST(SharedBlock, CraftedLengthsReadEmpty) {
     ASSERT_TRUE(CSharedStruct(path).Write("password1", "hint"));
     for (int32_t length : {0, -1, 1025, 100000, 5}) {
         WriteLength(path, length);
-        CString password = "x", hint = "y";
+        Secret password("x");
+        CString hint = "y";
         EXPECT_FALSE(CSharedStruct(path).Read(password, hint)) << length;
-        EXPECT_EQ(password, "");
+        EXPECT_EQ(password.View(), "");
         EXPECT_EQ(hint, "");
     }
 }
@@ -175,7 +181,8 @@ TEST(SharedBlock, UnsafeFilesAreRefusedAndLeftAlone) {
         EXPECT_TRUE(block.Write("password1", "hint"));
         EXPECT_FALSE(block.LastUsedSharedBlock()) << c.name;
         block.Clear();
-        CString password, hint;
+        Secret password;
+        CString hint;
         EXPECT_FALSE(CSharedStruct(path).Read(password, hint)) << c.name;
         EXPECT_EQ(FileBytes(path), before) << c.name;
     }
@@ -201,9 +208,10 @@ TEST(SharedBlock, ConcurrentWritersAndReadersNeverSeeATornPair) {
         const pid_t pid = fork();
         if (pid == 0) {
             for (int i = 0; i < 100; ++i) {
-                CString p, h;
+                Secret p;
+                CString h;
                 if (!CSharedStruct(path).Read(p, h)) _exit(2);
-                if (p.substr(9) != h.substr(5)) _exit(1);
+                if (p.View().substr(9) != h.substr(5)) _exit(1);
             }
             _exit(0);
         }

@@ -106,7 +106,8 @@ TEST_F(OptionsDialog, RememberIsStoredAtOnceTheRestOnlyByOk) {
     });
     CipherOptions(true);
     EXPECT_EQ(Stored("ShredPasses", 0), 0u);
-    CString password, hint;
+    Tresora::Platform::Secret password;
+    CString hint;
     EXPECT_TRUE(CSharedStruct().Read(password, hint));
     // The clear button empties it.
     OptionsDlg dialog(nullptr, false);

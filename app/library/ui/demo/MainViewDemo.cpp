@@ -33,6 +33,7 @@
 #include "app/library/AccountLibraryFiles.h"
 #include "app/library/ui/CTresoraView.h"
 #include "core/library/FolderScanner.h"
+#include "platform/WipedBytes.h"
 
 using namespace Tresora::UI;
 
@@ -341,7 +342,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::create_directories(o.account);
-    CString password;
+    Tresora::Platform::WipedText password;
     if (o.masterStdin) {
         std::getline(std::cin, password);
         if (password.empty()) {
@@ -355,7 +356,7 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) return 1;
     InstallGuiRuntime();
     auto* frame = new DemoFrame(o, password);
-    Tresora::Platform::SecureWipe(password);
+    password.Wipe();
     frame->Show();
     wxTheApp->OnRun();
     wxTheApp->OnExit();
