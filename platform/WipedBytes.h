@@ -4,9 +4,14 @@
 //   WipedBytes   a byte vector whose every block is wiped as the heap takes it back;
 //   Wiped<T>     a fixed-size key, block or hash state (a plain value or C array), wiped when
 //                it goes or when Wipe() is called;
-//   WipedText    clear text in a string, wiped over its whole allocation when it goes.
+//   WipedText    clear text in a string, wiped over its whole allocation when it goes;
+//   WipedChunk   a large buffer for clear text, wiped as far as it was ever written.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -119,6 +124,56 @@ public:
 
     // Zeroes the whole allocation and empties the text; the allocation is kept.
     void Wipe() noexcept { SecureWipe(*this); }
+};
+
+// A large buffer (a chunk of a file in hand) wiped only as far as it was ever written, so that
+// a buffer of megabytes used for a few kilobytes costs a few kilobytes to wipe. Its memory
+// comes from calloc, which hands out fresh zero pages for a large block without touching
+// them; every byte past the high-water mark is zero.
+class WipedChunk {
+public:
+    WipedChunk() noexcept = default;
+    ~WipedChunk() { Release(); }
+    WipedChunk(const WipedChunk&) = delete;
+    WipedChunk& operator=(const WipedChunk&) = delete;
+
+    // Makes the buffer hold at least bytes (at most limit), grown in powers of two from 64 KiB
+    // so that a run of growing files allocates a few times; what it held is wiped when it has
+    // to grow. Returns its data. Throws std::bad_alloc.
+    unsigned char* Reserve(size_t bytes, size_t limit) {
+        if (m_data && m_capacity >= bytes) return m_data;
+        Release();
+        const size_t capacity = std::min(limit, std::bit_ceil(std::max(bytes, size_t{65536})));
+        m_data = static_cast<unsigned char*>(std::calloc(capacity, 1));
+        if (!m_data) throw std::bad_alloc();
+        m_capacity = capacity;
+        return m_data;
+    }
+    unsigned char* Data() const noexcept { return m_data; }
+    size_t Capacity() const noexcept { return m_capacity; }
+    // The high-water mark of what was written: raised before bytes are written (a write that
+    // fails half-way has still filled part of the buffer).
+    size_t& Used() noexcept { return m_used; }
+    void MarkUsed(size_t bytes) noexcept {
+        if (bytes > m_used) m_used = bytes;
+    }
+    // Zeroes what was written; the buffer is kept for the next use.
+    void Wipe() noexcept {
+        if (m_data) SecureWipe(m_data, m_used);
+        m_used = 0;
+    }
+
+private:
+    void Release() noexcept {
+        Wipe();
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+    }
+
+    unsigned char* m_data = nullptr;
+    size_t m_capacity = 0;
+    size_t m_used = 0;
 };
 
 }  // namespace Tresora::Platform

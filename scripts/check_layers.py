@@ -37,9 +37,6 @@ BY_HAND_AREAS_EXEMPT = ('platform',)
 BY_HAND_ALLOWED = {
     # The wiping helpers for wx's own strings: platform/ has no wx.
     'core/ui/WxSecret.cpp': 'wx strings',
-    # Being reworked; their wipes go with that work.
-    'core/crypto/ICipherMode.cpp': 'being reworked',
-    'core/engine/FileCipher.cpp': 'being reworked',
 }
 
 

@@ -28,7 +28,7 @@ bool CBCMode::RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, C
     Reset();
     const size_t blockSize = size_t(cipher.GetBlockSize());
     const uint64_t chunk = uint64_t(m_chunkSize);
-    std::memcpy(m_previous, iv.GetBytes(), blockSize);
+    std::memcpy(m_previous.Get(), iv.GetBytes(), blockSize);
     BeginProgress(length, encrypt ? "Encrypting..." : "Decrypting...");
     FileCallScope scope(*this, true);
 
@@ -46,7 +46,7 @@ bool CBCMode::RunFile(IBlockCipher& cipher, uint64_t length, int32_t padCount, C
         size_t wanted = size_t(std::min(chunk, length - offset));
         size_t n = ReadChunk(source, wanted);
         if (n < wanted) return false;  // the source ended before the length
-        if (!CipherChunk(cipher, in, m_inChunk.used, out, m_outChunk.used, n,
+        if (!CipherChunk(cipher, in, m_inChunk.Used(), out, m_outChunk.Used(), n,
                          encrypt && offset + chunk > length, padCount, encrypt))
             return false;
         destination.Write(out, n);
@@ -64,7 +64,7 @@ bool CBCMode::RunChunksOverlapped(ChunkIo& io, IBlockCipher& cipher, uint64_t le
     unsigned char* const buffers[3] = {Reserve(m_inChunk, size_t(chunk)),
                                        Reserve(m_outChunk, size_t(chunk)),
                                        Reserve(m_thirdChunk, size_t(chunk))};
-    size_t* const used[3] = {&m_inChunk.used, &m_outChunk.used, &m_thirdChunk.used};
+    size_t* const used[3] = {&m_inChunk.Used(), &m_outChunk.Used(), &m_thirdChunk.Used()};
     auto queueRead = [&](uint64_t k, uint64_t offset) {
         const size_t count = size_t(std::min(chunk, length - offset));
         *used[k % 3] = std::max(*used[k % 3], count);
@@ -115,9 +115,9 @@ bool CBCMode::CipherChunk(IBlockCipher& cipher, unsigned char* in, size_t& inUse
     inUsed = std::max(inUsed, whole);
     outUsed = std::max(outUsed, whole);
     if (encrypt)
-        cipher.EncryptCBC(in, out, whole, m_previous);
+        cipher.EncryptCBC(in, out, whole, m_previous.Get());
     else
-        cipher.DecryptCBC(in, out, whole, m_previous);
+        cipher.DecryptCBC(in, out, whole, m_previous.Get());
     return true;
 }
 
@@ -145,15 +145,15 @@ CString CBCMode::EncryptPadded(const CString& text, IBlockCipher& cipher, const 
     std::memset(plain.data() + 2 + length, int(marked ? kMarkedPadBase + pad : pad), pad);
 
     const size_t blockSize = size_t(cipher.GetBlockSize());
-    std::memcpy(m_previous, iv.GetBytes(), blockSize);
-    cipher.EncryptCBC(plain.data(), plain.data(), plain.size(), m_previous);
+    std::memcpy(m_previous.Get(), iv.GetBytes(), blockSize);
+    cipher.EncryptCBC(plain.data(), plain.data(), plain.size(), m_previous.Get());
     return BytesToHex(plain.data(), plain.size());
 }
 
 void CBCMode::DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv, unsigned char* data,
                                 size_t length) {
-    std::memcpy(m_previous, iv.GetBytes(), size_t(cipher.GetBlockSize()));
-    cipher.DecryptCBC(data, data, length, m_previous);
+    std::memcpy(m_previous.Get(), iv.GetBytes(), size_t(cipher.GetBlockSize()));
+    cipher.DecryptCBC(data, data, length, m_previous.Get());
 }
 
 }  // namespace Tresora::Security

@@ -27,8 +27,8 @@ bool ECBMode::DecryptFile(IBlockCipher& cipher, uint64_t length, int32_t /*padCo
         if (n == 0) break;
         size_t whole = RoundUpToBlock(n, blockSize);
         std::memset(in + n, 0, whole - n);
-        m_inChunk.used = std::max(m_inChunk.used, whole);
-        m_outChunk.used = std::max(m_outChunk.used, whole);
+        m_inChunk.MarkUsed(whole);
+        m_outChunk.MarkUsed(whole);
         cipher.Decrypt(in, out, uint32_t(whole));
         destination.Write(out, n);
         offset += n;

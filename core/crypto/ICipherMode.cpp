@@ -1,10 +1,7 @@
 #include "core/crypto/ICipherMode.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <system_error>
 #include <vector>
 
@@ -18,20 +15,12 @@
 
 namespace Tresora::Security {
 
-void ICipherMode::FreeDeleter::operator()(unsigned char* p) const { std::free(p); }
-
 ICipherMode::ICipherMode(int32_t blockSize) : m_blockSize(blockSize) {}
 
-ICipherMode::~ICipherMode() {
-    WipeChunks();
-    Platform::SecureWipe(m_previous, sizeof m_previous);
-}
+ICipherMode::~ICipherMode() = default;
 
 void ICipherMode::WipeChunks() {
-    for (Chunk* c : {&m_inChunk, &m_outChunk, &m_thirdChunk}) {
-        Platform::SecureWipe(c->data.get(), c->used);
-        c->used = 0;
-    }
+    for (Chunk* c : {&m_inChunk, &m_outChunk, &m_thirdChunk}) c->Wipe();
 }
 
 size_t ICipherMode::CallBytes(uint64_t length, int32_t padCount, size_t blockSize) const {
@@ -40,32 +29,18 @@ size_t ICipherMode::CallBytes(uint64_t length, int32_t padCount, size_t blockSiz
     return RoundUpToBlock(size_t(std::min(body, chunk)), blockSize);
 }
 
-unsigned char* ICipherMode::Reserve(Chunk& chunk, size_t bytes) {
-    if (chunk.data && chunk.capacity >= bytes) return chunk.data.get();
-    Platform::SecureWipe(chunk.data.get(), chunk.used);
-    chunk.data.reset();
-    chunk.capacity = 0;
-    chunk.used = 0;
-    // Grown in powers of two from 64 KiB, so a run of growing files allocates a few times;
-    // calloc hands out fresh zero pages for a large buffer without touching them.
-    const size_t capacity = std::min(size_t(kChunkSize), std::bit_ceil(std::max(bytes, size_t{65536})));
-    auto* p = static_cast<unsigned char*>(std::calloc(capacity, 1));
-    if (!p) throw std::bad_alloc();
-    chunk.data.reset(p);
-    chunk.capacity = capacity;
-    return p;
-}
+unsigned char* ICipherMode::Reserve(Chunk& chunk, size_t bytes) { return chunk.Reserve(bytes, size_t(kChunkSize)); }
 
 void ICipherMode::Reset() {
     WipeChunks();
-    Platform::SecureWipe(m_previous, sizeof m_previous);
+    m_previous.Wipe();
 }
 
 size_t ICipherMode::ReadChunk(CFile& source, size_t count) {
-    count = std::min(count, m_inChunk.capacity);
+    count = std::min(count, m_inChunk.Capacity());
     // Marked first: a read that fails half-way has still filled part of the buffer.
-    m_inChunk.used = std::max(m_inChunk.used, count);
-    return source.Read(m_inChunk.data.get(), count);
+    m_inChunk.MarkUsed(count);
+    return source.Read(m_inChunk.Data(), count);
 }
 
 void ICipherMode::StartChunkIo(std::optional<ChunkIo>& io, CFile& source,
@@ -106,7 +81,7 @@ void ICipherMode::EndProgress() {
 CString ICipherMode::DecryptString(const CString& hex, IBlockCipher& cipher,
                                    const InitVector& iv) {
     Reset();
-    std::vector<unsigned char> bytes(hex.size() / 2 + 1);
+    Platform::WipedBytes bytes(hex.size() / 2 + 1);
     if (!HexToBytes(hex.data(), bytes.data(), hex.size())) {
         Platform::ShowPrompt(
             "There has been a critical error converting your obfuscated filename. Your filename "
@@ -124,7 +99,6 @@ CString ICipherMode::DecryptString(const CString& hex, IBlockCipher& cipher,
         text.assign(reinterpret_cast<const char*>(bytes.data() + 2),
                     std::min(declared, length - 2));
     }
-    Platform::SecureWipe(bytes.data(), bytes.size());
     return text;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/CString.h"
 #include "platform/File.h"
+#include "platform/WipedBytes.h"
 #include "core/progress/ProgressItem.h"
 #include "core/progress/Stopped.h"
 
@@ -59,16 +60,8 @@ public:
     int32_t GetBlockSize() const { return m_blockSize; }
 
 protected:
-    struct FreeDeleter {
-        void operator()(unsigned char* p) const;
-    };
-    using ChunkBuffer = std::unique_ptr<unsigned char[], FreeDeleter>;
-    // A chunk buffer; every byte past used is zero.
-    struct Chunk {
-        ChunkBuffer data;
-        size_t capacity = 0;
-        size_t used = 0;  // high-water mark: what a wipe has to zero
-    };
+    // A chunk buffer; every byte past its high-water mark is zero.
+    using Chunk = Platform::WipedChunk;
 
     // Decrypts whole blocks of a name; the mode decides how blocks chain.
     virtual void DecryptNameBlocks(IBlockCipher& cipher, const InitVector& iv,
@@ -120,7 +113,7 @@ protected:
     };
 
     int32_t m_blockSize;
-    unsigned char m_previous[16] = {};  // the previous ciphertext block of the chain
+    Platform::Wiped<unsigned char[16]> m_previous;  // the previous ciphertext block of the chain
     Chunk m_outChunk;
     Chunk m_inChunk;
     Chunk m_thirdChunk;  // with the other two, the turns of a body of several chunks

@@ -66,14 +66,12 @@ FileCipher::FileCipher(CFile* source_, bool obfuscateNames_, const CString& pass
 
 FileCipher::~FileCipher() {
     destination.Discard(false);
-    Platform::SecureWipe(key.data(), key.size());
 }
 
 void FileCipher::SetupKeys(const CipherSettings& newSettings) {
     cipher.reset();
     mode.reset();
-    Platform::SecureWipe(key.data(), key.size());
-    key.clear();
+    key = Platform::WipedBytes();  // the old key's block wiped as it goes
     keyCheck.clear();
     keysUsable = false;
     settings = newSettings;
@@ -89,12 +87,11 @@ void FileCipher::SetupKeys(const CipherSettings& newSettings) {
     key.assign(derived->GetKey(), derived->GetKey() + k);
     cipher->SetKey(key.data(), uint32_t(k));
     const size_t room = (size_t(k) + 15) / 16 * 16;
-    std::vector<unsigned char> in(room, 0);
+    Platform::WipedBytes in(room, 0);
     std::copy(key.begin(), key.end(), in.begin());
     keyCheck.assign(room, 0);
     cipher->Encrypt(in.data(), keyCheck.data(), uint32_t(k));
     keyCheck.resize(size_t(k));
-    Platform::SecureWipe(in.data(), in.size());
     keysUsable = true;
 }
 

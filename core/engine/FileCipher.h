@@ -17,6 +17,7 @@
 
 #include "platform/CString.h"
 #include "platform/Secret.h"
+#include "platform/WipedBytes.h"
 #include "core/crypto/CipherFactory.h"
 #include "core/settings/CipherSettings.h"
 #include "platform/File.h"
@@ -189,7 +190,7 @@ protected:
     bool obfuscateNames;
     std::unique_ptr<IBlockCipher> cipher;
     Platform::Secret password;
-    std::vector<unsigned char> key;
+    Platform::WipedBytes key;
     std::vector<unsigned char> keyCheck;
     CipherFactory factory;
     CipherSettings settings;

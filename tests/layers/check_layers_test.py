@@ -146,7 +146,9 @@ class CheckLayers(unittest.TestCase):
         if not allowed:
             self.skipTest('no file is allowed to close or wipe by hand')
         path = allowed[0]
-        layers = LAYERS + f'{os.path.dirname(path)}: +platform\n'
+        folder = os.path.dirname(path)
+        known = any(line.split(':')[0] == folder for line in LAYERS.splitlines())
+        layers = LAYERS if known else LAYERS + f'{folder}: +platform\n'
         code, out = run({**BASE, path: '::close(fd);\nPlatform::SecureWipe(key, 32);\n'}, layers)
         self.assertEqual(code, 0, out)
         code, out = run({**BASE, path: 'fd.Reset();\n'}, layers)

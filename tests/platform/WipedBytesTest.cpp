@@ -11,6 +11,7 @@
 #include "platform/WipedBytes.h"
 
 using Tresora::Platform::Wiped;
+using Tresora::Platform::WipedChunk;
 using Tresora::Platform::WipedText;
 using Tresora::Platform::WipingAllocator;
 
@@ -157,4 +158,24 @@ TEST(WipedText, WipesItsWholeStorageAndWhatItTookOver) {
         EXPECT_EQ(moved, "x");
         EXPECT_TRUE(AllZero(std::string_view(moved.data() + 1, moved.capacity() - 1)));
     }
+}
+
+TEST(WipedChunk, WipesWhatWasWrittenAndKeepsItsBlock) {
+    WipedChunk chunk;
+    unsigned char* data = chunk.Reserve(1000, 1 << 20);
+    ASSERT_NE(data, nullptr);
+    EXPECT_GE(chunk.Capacity(), 1000u);
+    auto bytes = [&] { return std::string_view(reinterpret_cast<const char*>(chunk.Data()), chunk.Capacity()); };
+    EXPECT_TRUE(AllZero(bytes())) << "a fresh block is zero";
+    chunk.MarkUsed(700);
+    std::fill(data, data + 700, 0x5a);
+    chunk.MarkUsed(300);  // a lower mark never lowers what a wipe covers
+    EXPECT_EQ(chunk.Used(), 700u);
+    chunk.Wipe();
+    EXPECT_TRUE(AllZero(bytes())) << "every byte written is zero again";
+    EXPECT_EQ(chunk.Used(), 0u);
+    EXPECT_EQ(chunk.Reserve(1000, 1 << 20), data) << "a block large enough is used again";
+    unsigned char* grown = chunk.Reserve(4 << 20, 1 << 20);
+    EXPECT_EQ(grown, chunk.Data());
+    EXPECT_EQ(chunk.Capacity(), size_t(1) << 20) << "never more than the limit";
 }

@@ -71,7 +71,7 @@ public:
     using CBCMode::CBCMode;
     bool ChunksAreZero() const {
         for (const Chunk* c : {&m_inChunk, &m_outChunk, &m_thirdChunk})
-            if (std::any_of(c->data.get(), c->data.get() + c->capacity, [](unsigned char b) { return b; }))
+            if (std::any_of(c->Data(), c->Data() + c->Capacity(), [](unsigned char b) { return b; }))
                 return false;
         return true;
     }
