@@ -208,6 +208,7 @@ def main():
         made = time.monotonic()
         subprocess.run([fixture, str(args.entries), PASSWORD, os.path.join(root, "files")],
                        env=env, check=True)
+        os.sync()  # the new files' write-back is not part of any run
         print(f"{args.entries} files and their library made in {time.monotonic() - made:.0f} s",
               flush=True)
         screen = Screen(display)
