@@ -182,9 +182,9 @@ def main():
     parser.add_argument("--shots", help="a folder for a picture of the screen after each run")
     parser.add_argument("--verbose", action="store_true", help="every change of the band")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import"):
+    for tool in ("Xvfb", "xdotool") + (("import",) if args.shots else ()):
         if not shutil.which(tool):
-            sys.exit(f"{tool} is needed (apt-get install xvfb xdotool imagemagick)")
+            sys.exit(f"{tool} is needed (apt-get install xvfb xdotool, and imagemagick for --shots)")
     program = os.path.abspath(os.path.join(args.build, "bin", "Tresora2Pro"))
     fixture = os.path.abspath(os.path.join(args.build, "bench", "library", "bench_logon_fixture"))
     for p in (program, fixture):
