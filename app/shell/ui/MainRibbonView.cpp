@@ -55,8 +55,6 @@ MainRibbonView::MainRibbonView(wxWindow* parent, const RibbonState& state, int l
                                wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS |
                                    wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS * 0 |
                                    wxRIBBON_BAR_SHOW_TOGGLE_BUTTON * 0);
-    // The look's art before the pages: they, their panels and buttons take the bar's.
-    SetLookArt(look);
     m_appButton = new wxBitmapButton(this, kAppButtonId, LoadShellBitmap("app-button-45.png"),
                                      wxDefaultPosition, wxSize(45, 45), wxBORDER_NONE);
     m_appButton->SetToolTip(Wx(m_model.applicationButton.tooltip));
@@ -67,6 +65,8 @@ MainRibbonView::MainRibbonView(wxWindow* parent, const RibbonState& state, int l
     row->Add(m_ribbon, 1, wxEXPAND);
     SetSizer(row);
 
+    // The look's art before the pages: they, their panels and buttons take the bar's.
+    SetLookArt(look);
     m_libraryPage = new wxRibbonPage(m_ribbon, wxID_ANY, Wx(m_model.library.name));
     m_notesPage = new wxRibbonPage(m_ribbon, wxID_ANY, Wx(m_model.notes.name));
     FillPage(m_libraryPage, m_model.library);
