@@ -7,8 +7,8 @@ $TRESORA_BENCH_DIR, else the current folder). Then, in a fresh Tresora2Pro each 
 types the password into the logon and presses Return, and the screen is read until the list
 has painted: the time from Return until a band of the list's rows first shows what it shows
 once the window has settled (the rows drawn, the check of the files done), and the memory the
-process holds then more than it held at the logon (VmRSS). One warm-up run, then three runs;
-medians. Goal for 1,000,000 entries: at most 2 s and 300 MB.
+process holds then more than it held at the logon (VmRSS, and its anonymous part). One warm-up
+run, then three runs; medians. Goal for 1,000,000 entries: at most 2 s and 300 MB.
 
     python3 bench/shell/logon_bench.py [N] [--runs 3] [--build build] [--shots DIR]
 """
@@ -127,9 +127,15 @@ def rows_band(frame):
     return x + w * 45 // 100, y + h * 45 // 100, w * 50 // 100, h * 35 // 100
 
 
+def held_kib(pid):
+    """What the process holds (VmRSS) and the part of it that is its own (RssAnon: not pages of
+    files such as the libraries' code and the fonts), in KiB."""
+    return status_kib(pid, "VmRSS"), status_kib(pid, "RssAnon")
+
+
 def run_once(program, env, screen, band, settle, shot=None):
-    """One start: (ms from Return to the painted list, MiB held then more than at the logon,
-    the main window's rectangle)."""
+    """One start: (ms from Return to the painted list, MiB held then more than at the logon and
+    the anonymous part of them, the main window's rectangle, every change of the band)."""
     proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
@@ -138,7 +144,7 @@ def run_once(program, env, screen, band, settle, shot=None):
         xdotool(env, "windowfocus", "--sync", logon)
         xdotool(env, "type", "--delay", "20", PASSWORD)
         time.sleep(0.5)  # the typed keys are handled; nothing below runs until Return
-        before = status_kib(proc.pid, "VmRSS")
+        before = held_kib(proc.pid)
         # Every change of the band from Return on: (seconds, its hash, MiB held then).
         changes, images = [], {}
         last = None
@@ -149,7 +155,7 @@ def run_once(program, env, screen, band, settle, shot=None):
             pixels = screen.grab(band)
             digest = hashlib.blake2b(pixels, digest_size=16).digest()
             if digest != last:
-                held = (status_kib(proc.pid, "VmRSS") - before) / 1024
+                held = tuple((now_kib - then) / 1024 for now_kib, then in zip(held_kib(proc.pid), before))
                 changes.append((now - start, digest, held))
                 images.setdefault(digest, pixels)
                 last = digest
@@ -166,7 +172,8 @@ def run_once(program, env, screen, band, settle, shot=None):
         if len(set(images[final])) < 2:
             raise RuntimeError("the band over the list is blank once settled: no rows there")
         painted = next(c for c in changes if c[1] == final)
-        return painted[0] * 1000, painted[2], rect, [(round(c[0] * 1000), round(c[2])) for c in changes]
+        return (painted[0] * 1000, painted[2], rect,
+                [(round(c[0] * 1000), round(c[2][0])) for c in changes])
     finally:
         proc.send_signal(signal.SIGKILL)
         proc.wait()
@@ -216,20 +223,23 @@ def main():
         band = (0, 0, 1280, 1024)
         _, _, rect, _ = run_once(program, env, screen, band, args.settle)
         band = rows_band(rect)
-        times, held = [], []
+        times, held, own = [], [], []
         for run in range(args.runs):
             shot = os.path.join(args.shots, f"logon-run{run + 1}.png") if args.shots else None
-            ms, mib, again, changes = run_once(program, env, screen, band, args.settle, shot)
+            ms, (mib, anon), again, changes = run_once(program, env, screen, band, args.settle, shot)
             if again != rect:
                 raise RuntimeError(f"the main window moved: {rect} then {again}")
             times.append(ms)
             held.append(mib)
-            print(f"run {run + 1}: list painted {ms:7.0f} ms after Return, held {mib:6.1f} MiB"
+            own.append(anon)
+            print(f"run {run + 1}: list painted {ms:7.0f} ms after Return, held {mib:6.1f} MiB "
+                  f"({anon:.1f} MiB anonymous)"
                   + (f"   (band changes, ms and MiB: {changes})" if args.verbose else ""),
                   flush=True)
-        t, m = statistics.median(times), statistics.median(held)
+        t, m, a = statistics.median(times), statistics.median(held), statistics.median(own)
         print(f"{args.entries} entries, from Return at the logon to the painted list: "
               f"median {t / 1000:.2f} s of {args.runs}, held {m:.0f} MiB more than at the logon "
+              f"({m * 1.048576:.1f} MB; anonymous {a:.0f} MiB, {a * 1.048576:.1f} MB) "
               f"(goal: at most 2 s and 300 MB)")
     finally:
         if screen:
