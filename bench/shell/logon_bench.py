@@ -149,13 +149,13 @@ def run_once(program, env, screen, band, settle, shot=None):
         changes, images = [], {}
         last = None
         start = time.monotonic()
-        subprocess.Popen(["xdotool", "key", "Return"], env=env)
+        key = subprocess.Popen(["xdotool", "key", "Return"], env=env)
         while True:
             now = time.monotonic()
             pixels = screen.grab(band)
             digest = hashlib.blake2b(pixels, digest_size=16).digest()
             if digest != last:
-                held = tuple((now_kib - then) / 1024 for now_kib, then in zip(held_kib(proc.pid), before))
+                held = tuple((kib - then) / 1024 for kib, then in zip(held_kib(proc.pid), before))
                 changes.append((now - start, digest, held))
                 images.setdefault(digest, pixels)
                 last = digest
@@ -164,6 +164,7 @@ def run_once(program, env, screen, band, settle, shot=None):
             if proc.poll() is not None:
                 raise RuntimeError("Tresora2Pro ended after the logon")
             time.sleep(0.002)
+        key.wait()
         frame = wait_window(env, proc, "Tresora 2 Professional", known=(logon,))
         rect = geometry(env, frame)
         if shot:
