@@ -89,7 +89,8 @@ def account_env(root, display):
 
 
 def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.split()
+    out = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
+    return out.stdout.split()
 
 
 def wait_window(env, proc, name, known=(), timeout=60.0):
@@ -192,7 +193,8 @@ def main():
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool") + (("import",) if args.shots else ()):
         if not shutil.which(tool):
-            sys.exit(f"{tool} is needed (apt-get install xvfb xdotool, and imagemagick for --shots)")
+            sys.exit(f"{tool} is needed "
+                     "(apt-get install xvfb xdotool, and imagemagick for --shots)")
     program = os.path.abspath(os.path.join(args.build, "bin", "Tresora2Pro"))
     fixture = os.path.abspath(os.path.join(args.build, "bench", "library", "bench_logon_fixture"))
     for p in (program, fixture):
@@ -227,7 +229,8 @@ def main():
         times, held, own = [], [], []
         for run in range(args.runs):
             shot = os.path.join(args.shots, f"logon-run{run + 1}.png") if args.shots else None
-            ms, (mib, anon), again, changes = run_once(program, env, screen, band, args.settle, shot)
+            ms, (mib, anon), again, changes = run_once(program, env, screen, band, args.settle,
+                                                       shot)
             if again != rect:
                 raise RuntimeError(f"the main window moved: {rect} then {again}")
             times.append(ms)
