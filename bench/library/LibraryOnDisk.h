@@ -16,9 +16,10 @@
 
 namespace LibraryBenchDisk {
 
-// Makes the files and fills model with their entries (paths, when given, gets each path).
+// Makes the files and fills model with their entries (paths, when given, gets each path), in
+// folders "K0" to "K9" by turns, or all in folderKey when one is given.
 inline bool MakeFiles(const std::string& root, size_t n, CSADirRead& model,
-                      std::vector<CString>* paths = nullptr) {
+                      std::vector<CString>* paths = nullptr, const CString& folderKey = CString()) {
     std::filesystem::remove_all(root);
     if (paths) paths->reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -37,7 +38,7 @@ inline bool MakeFiles(const std::string& root, size_t n, CSADirRead& model,
         e.name = path.substr(path.rfind('/') + 1);
         e.encrypted = true;
         e.typeName = "Tresora encrypted file";
-        const CString key = "K" + std::to_string(i % 10);
+        const CString key = folderKey.empty() ? "K" + std::to_string(i % 10) : folderKey;
         e.folderKey = key;
         model.addFileToLibrary(e, key);
     }

@@ -204,7 +204,9 @@ CMainFrame::CMainFrame(const Options& options)
     m_aui.AddPane(m_viewWindow, wxAuiPaneInfo().Name("View").CenterPane().PaneBorder(false));
     RestoreWindowState();
     m_aui.Update();
-    ApplyLook(m_look);
+    // The ribbon has its look already; it is laid out once, at the frame's size.
+    m_ribbonView->LayOut();
+    KeepLook(m_look);
 
     SetTitle(Wx(ProductTitle));
     for (wxWindow* w : {static_cast<wxWindow*>(this), m_auiHost, m_viewWindow, m_paneWindow}) {
@@ -256,7 +258,7 @@ void CMainFrame::BuildRibbon() {
     bool detected[4];
     for (int i = 0; i < 4; ++i) detected[i] = !GetCloudFolder(i).empty();
     state.providers = RibbonModel::ProviderEntries(detected);
-    m_ribbonView = new MainRibbonView(this, state);
+    m_ribbonView = new MainRibbonView(this, state, m_look);
     m_ribbonHost = m_ribbonView;
 }
 
@@ -472,10 +474,14 @@ void CMainFrame::RestoreWindowState() {
 
 void CMainFrame::ApplyLook(int lookId) {
     wxBusyCursor wait;
-    m_look = lookId;
     m_ribbonView->ApplyLook(lookId);
     Refresh(true);
     Update();
+    KeepLook(lookId);
+}
+
+void CMainFrame::KeepLook(int lookId) {
+    m_look = lookId;
     Profile::WriteInt(CString(), "ApplicationLook", unsigned(lookId));
     CRegDWORD look(SettingsKey + "\\Look", 217, 1);
     look = unsigned(lookId);

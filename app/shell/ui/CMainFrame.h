@@ -124,7 +124,10 @@ public:
     static constexpr int kMinHeight = 400;
 
 private:
+    // The ribbon, in the look of the profile (m_look).
     void BuildRibbon();
+    // Makes lookId the frame's look and stores it for the next start.
+    void KeepLook(int lookId);
     void BuildStatusBar();
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void ApplyBusyState();

@@ -49,7 +49,7 @@ LookScheme SchemeOf(int look) {
 
 }  // namespace
 
-MainRibbonView::MainRibbonView(wxWindow* parent, const RibbonState& state)
+MainRibbonView::MainRibbonView(wxWindow* parent, const RibbonState& state, int look)
     : wxPanel(parent, wxID_ANY), m_model(RibbonModel::Build(state)) {
     m_ribbon = new wxRibbonBar(this, CommandId(59398), wxDefaultPosition, wxDefaultSize,
                                wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS |
@@ -65,12 +65,18 @@ MainRibbonView::MainRibbonView(wxWindow* parent, const RibbonState& state)
     row->Add(m_ribbon, 1, wxEXPAND);
     SetSizer(row);
 
+    // The look's art before the pages: they, their panels and buttons take the bar's.
+    SetLookArt(look);
     m_libraryPage = new wxRibbonPage(m_ribbon, wxID_ANY, Wx(m_model.library.name));
     m_notesPage = new wxRibbonPage(m_ribbon, wxID_ANY, Wx(m_model.notes.name));
     FillPage(m_libraryPage, m_model.library);
     FillPage(m_notesPage, m_model.notes);
-    m_ribbon->Realise();
     m_ribbon->SetActivePage(m_model.notesActive ? m_notesPage : m_libraryPage);
+}
+
+void MainRibbonView::LayOut() {
+    m_ribbon->Realise();
+    FitToBar();
 }
 
 wxBitmap MainRibbonView::ElementBitmap(const RibbonElement& e, bool large) const {
@@ -133,8 +139,7 @@ void MainRibbonView::RebuildLibraryPage() {
     m_libraryPage->DestroyChildren();
     FillPage(m_libraryPage, m_model.library);
     m_libraryPage->Realize();
-    m_ribbon->Realise();
-    FitToBar();
+    LayOut();
 }
 
 void MainRibbonView::FitToBar() {
@@ -219,16 +224,19 @@ int MainRibbonView::ActivatePage(const CString& label) {
     return -1;
 }
 
-void MainRibbonView::ApplyLook(int look) {
+void MainRibbonView::SetLookArt(int look) {
     const LookScheme scheme = SchemeOf(look);
     wxRibbonArtProvider* art = scheme.art == 0   ? static_cast<wxRibbonArtProvider*>(new wxRibbonDefaultArtProvider)
                                : scheme.art == 1 ? static_cast<wxRibbonArtProvider*>(new wxRibbonAUIArtProvider)
                                                  : new wxRibbonMSWArtProvider;
     if (scheme.primary.IsOk()) art->SetColourScheme(scheme.primary, scheme.secondary, scheme.tertiary);
     m_ribbon->SetArtProvider(art);
-    m_ribbon->Realise();
     if (scheme.primary.IsOk()) SetBackgroundColour(art->GetColour(wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR));
-    FitToBar();
+}
+
+void MainRibbonView::ApplyLook(int look) {
+    SetLookArt(look);
+    LayOut();
 }
 
 }  // namespace Tresora::UI

@@ -24,7 +24,8 @@ public:
     // The id of the application button (and of its Alt+F shortcut).
     static constexpr int kAppButtonId = 395;
 
-    MainRibbonView(wxWindow* parent, const Tresora::Shell::RibbonState& state);
+    // In the colours of look (an application look, 210-218); laid out by LayOut.
+    MainRibbonView(wxWindow* parent, const Tresora::Shell::RibbonState& state, int look);
 
     wxRibbonBar* Bar() const { return m_ribbon; }
     wxRibbonPage* LibraryPage() const { return m_libraryPage; }
@@ -43,6 +44,9 @@ public:
     void UpdateButtons(const std::function<bool(int id)>& enabled);
     // Makes the page with that label the active one: its index, or -1 when there is none.
     int ActivatePage(const CString& label);
+    // Lays the ribbon out at the size the view has and gives the view the height the ribbon
+    // asks for: once the window the view is in has its size, and after a change of the pages.
+    void LayOut();
     // Draws the ribbon in the colours of an application look (210-218).
     void ApplyLook(int look);
 
@@ -50,6 +54,8 @@ private:
     wxBitmap ElementBitmap(const Tresora::Shell::RibbonElement& e, bool large) const;
     void FillPage(wxRibbonPage* page, const Tresora::Shell::RibbonPage& model);
     void RebuildLibraryPage();
+    // Gives the bar the look's art provider and the view the look's background.
+    void SetLookArt(int look);
     // Gives the view the height the ribbon asks for, and lays the window out again.
     void FitToBar();
 

@@ -12,6 +12,7 @@
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
+#include <wx/ribbon/art.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
@@ -153,6 +154,64 @@ TEST_F(FrameTest, PagesPanelsAndMinimumSize) {
     frame->ProcessWindowEvent(again);
     EXPECT_TRUE(again.GetEnabled());
     frame->Destroy();
+}
+
+// Every control of a ribbon (the bar's pages, their panels and the panels' button bars), and
+// where each of those on screen lies.
+void RibbonControls(wxWindow* parent, std::vector<wxRibbonControl*>& out) {
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* control = dynamic_cast<wxRibbonControl*>(child)) out.push_back(control);
+        RibbonControls(child, out);
+    }
+}
+std::vector<std::pair<wxWindow*, wxRect>> ShownRibbonControls(wxRibbonBar* ribbon) {
+    std::vector<wxRibbonControl*> controls;
+    RibbonControls(ribbon, controls);
+    std::vector<std::pair<wxWindow*, wxRect>> shown;
+    for (wxRibbonControl* control : controls)
+        if (control->IsShownOnScreen()) shown.emplace_back(control, control->GetScreenRect());
+    return shown;
+}
+
+// The frame opens in the look the profile holds, drawn by every part of the ribbon and laid out
+// on screen as choosing that look again lays it out; the look stays stored for the next start.
+TEST_F(FrameTest, OpensInTheStoredLook) {
+    struct Case {
+        int look;
+        bool aui;         // drawn by the AUI art, else by the MSW art
+        bool background;  // the view takes the look's colour
+    };
+    for (const Case& c : {Case{210, true, false}, Case{211, true, false}, Case{213, false, true},
+                          Case{217, false, true}}) {
+        SCOPED_TRACE(c.look);
+        Profile::WriteInt(CString(), "ApplicationLook", unsigned(c.look));
+        CRegDWORD(SettingsKey + "\\Look", 0, 1) = 0u;
+        CMainFrame* frame = MakeFrame();
+        wxRibbonBar* ribbon = frame->GetRibbonBar();
+        wxRibbonArtProvider* art = ribbon->GetArtProvider();
+        EXPECT_EQ(dynamic_cast<wxRibbonAUIArtProvider*>(art) != nullptr, c.aui);
+        EXPECT_NE(dynamic_cast<wxRibbonMSWArtProvider*>(art), nullptr);
+        std::vector<wxRibbonControl*> controls;
+        RibbonControls(ribbon, controls);
+        EXPECT_GT(controls.size(), 20u);
+        for (wxRibbonControl* control : controls) EXPECT_EQ(control->GetArtProvider(), art);
+        wxWindow* view = ribbon->GetParent();
+        if (c.background)
+            EXPECT_EQ(view->GetBackgroundColour(), art->GetColour(wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR));
+        EXPECT_EQ(frame->GetLook(), c.look);
+        EXPECT_EQ(Profile::ApplicationLook(), unsigned(c.look));
+        EXPECT_EQ(unsigned(CRegDWORD(SettingsKey + "\\Look", 0, 1)), unsigned(c.look));
+
+        const auto opened = ShownRibbonControls(ribbon);
+        EXPECT_GT(opened.size(), 10u);
+        const wxRect viewRect = view->GetScreenRect();
+        frame->ApplyLook(c.look);
+        TestSupport::RunPendingEvents();
+        EXPECT_EQ(view->GetScreenRect(), viewRect);
+        EXPECT_EQ(ShownRibbonControls(ribbon), opened);
+        frame->Destroy();
+        TestSupport::RunPendingEvents();
+    }
 }
 
 TEST_F(FrameTest, StatusBarItemsShowAndHide) {
@@ -348,7 +407,7 @@ TEST_F(FrameTest, TextOfASqueezedFieldAsksForNoNegativeRectangle) {
 // leaves out unless told.
 TEST(RibbonMenus, ShowTheirPictures) {
     auto* host = new wxFrame(nullptr, wxID_ANY, "Ribbon");
-    auto* ribbon = new Tresora::UI::MainRibbonView(host, RibbonState{});
+    auto* ribbon = new Tresora::UI::MainRibbonView(host, RibbonState{}, 210);
     std::vector<std::unique_ptr<wxMenu>> menus;
     menus.emplace_back(ribbon->MakeApplicationMenu());
     for (const RibbonPage* page : {&ribbon->Model().library, &ribbon->Model().notes})
