@@ -28,7 +28,7 @@ BY_HAND = [
     (re.compile(r'(?:^|[^\w.>:])(?:::)?(?:close|closedir)\s*\('), 'Closed by hand',
      'a descriptor or folder listing is held by platform/UniqueFd.h (UniqueFd, UniqueDir), '
      'which closes it'),
-    (re.compile(r'\bSecureWipe\s*\('), 'Wiped by hand',
+    (re.compile(r'\b(?:SecureWipe|explicit_bzero|OPENSSL_cleanse|memset_s)\s*\('), 'Wiped by hand',
      'a key or clear text is held by a type that wipes itself: platform/WipedBytes.h '
      '(WipedBytes, Wiped, WipedText) or platform/Secret.h'),
 ]
@@ -37,6 +37,10 @@ BY_HAND_AREAS_EXEMPT = ('platform',)
 BY_HAND_ALLOWED = {
     # The wiping helpers for wx's own strings: platform/ has no wx.
     'core/ui/WxSecret.cpp': 'wx strings',
+    # Memory that no type of ours holds: the process's own argument area (what the process
+    # list shows) and the XML parser's copy of the notes.
+    'cltool/Tresora2CL.cpp': 'the argument area',
+    'app/notes/NotesDocument.cpp': "the parser's buffer",
 }
 
 

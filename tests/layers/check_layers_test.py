@@ -122,6 +122,8 @@ class CheckLayers(unittest.TestCase):
             ('in a header', 'core/ui/Holder.h', '~Holder() { ::close(m_fd); }', closed),
             ('a key', 'core/engine/Key.cpp', 'Platform::SecureWipe(key, sizeof key);', wiped),
             ('a text', 'app/notes/Text.cpp', 'Tresora::Platform::SecureWipe (text);', wiped),
+            ('the C library\'s wipe', 'core/engine/Arg.cpp', 'explicit_bzero(arg, n);', wiped),
+            ('OpenSSL\'s wipe', 'core/engine/Ossl.cpp', 'OPENSSL_cleanse(key, 32);', wiped),
         ]
         for what, path, line, message in cases:
             with self.subTest(what):
