@@ -152,6 +152,7 @@ std::vector<DurableBatch::Placement> DurableBatch::PlaceAll() {
         }
         if (m_held[i].placed) m_held[i].placed();
     }
+    RunLastSteps();
     m_held.clear();
     m_bytes = 0;
     Platform::CloseConcurrently(m_closeLater);
@@ -183,9 +184,23 @@ void DurableBatch::CloseLater(int fd) {
     if (fd >= 0) m_closeLater.push_back(fd);
 }
 
+void DurableBatch::LastUnder(const CString& key, std::function<void()> step) {
+    m_last.emplace_back(key, std::move(step));
+}
+
+void DurableBatch::RunLastSteps() {
+    std::set<CString> later;
+    std::vector<size_t> run;
+    for (size_t i = m_last.size(); i-- > 0;)
+        if (later.insert(m_last[i].first).second) run.push_back(i);
+    for (size_t k = run.size(); k-- > 0;) m_last[run[k]].second();
+    m_last.clear();
+}
+
 void DurableBatch::DiscardAll() noexcept {
     for (Held& h : m_held) h.output->Discard(true);
     m_held.clear();
+    m_last.clear();
     m_bytes = 0;
     Platform::CloseConcurrently(m_closeLater);
 }

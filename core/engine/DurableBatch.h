@@ -102,6 +102,12 @@ public:
     // (Platform::CloseConcurrently) instead of one file after another.
     void CloseLater(int fd);
 
+    // From a placed callback: step runs once PlaceAll has run every placed callback, and of
+    // the steps given under one key only the last, in the order the steps that run were
+    // given. The folder a batch fills gets its times back once, after its last output,
+    // instead of once for each.
+    void LastUnder(const CString& key, std::function<void()> step);
+
 private:
     // Syncs the folders the outputs were placed in (one sync for each file system; one folder
     // alone by itself) and returns those not known to be on the disk.
@@ -120,10 +126,12 @@ private:
     };
 
     Io& Steps();
+    void RunLastSteps();
 
     mutable std::mutex m_mutex;  // guards m_held, m_closeLater and m_bytes while filling
     std::vector<Held> m_held;
     std::vector<int> m_closeLater;
+    std::vector<std::pair<CString, std::function<void()>>> m_last;  // LastUnder's, in order given
     mutable size_t m_maxFiles = 0;  // MaxFiles(), looked up once
     int64_t m_bytes = 0;
     Io* m_io = nullptr;

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "core/engine/DurableBatch.h"
 #include "core/engine/EncryptedFileUtils.h"
 #include "core/engine/EngineFileOps.h"
 #include "platform/Prompt.h"
@@ -59,6 +60,10 @@ bool GetFileTimes(const CString& path, FileTimes& times) {
 bool SetFileTimes(const CString& path, const FileTimes& times) {
     struct timespec ts[2] = {times.lastAccess, times.lastWrite};
     return ::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void SetFolderTimesLast(DurableBatch& batch, const CString& folder, const FileTimes& times) {
+    batch.LastUnder(folder, [folder, times] { SetFileTimes(folder, times); });
 }
 
 FileCipher::FileCipher(CFile* source_, bool obfuscateNames_, const CString& password_)

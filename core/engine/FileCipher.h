@@ -69,6 +69,9 @@ int ResultFromAttributes(const FileStatus& status);
 // Times of a file or folder, never through a symbolic link. Errors are swallowed (false).
 bool GetFileTimes(const CString& path, FileTimes& times);
 bool SetFileTimes(const CString& path, const FileTimes& times);
+// From a batch's placed callback: the folder gets these times once, after the batch's last
+// output there is placed (the last times given for it win, as if set after each).
+void SetFolderTimesLast(DurableBatch& batch, const CString& folder, const FileTimes& times);
 
 class FileCipher {
 public:

@@ -281,7 +281,7 @@ void FileDecryptor::HoldInBatch(const CString& sourcePath, const CString& folder
                     ReportStage(Stage::SourceRemoved, nullptr);
                 batch->CloseLater(fd);
             }
-            SetFileTimes(folder, times);
+            SetFolderTimesLast(*batch, folder, times);
         });
 }
 

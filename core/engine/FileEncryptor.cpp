@@ -132,15 +132,16 @@ int FileEncryptor::ProcessFile(CString& path, CString& hint, bool /*overwrite*/,
         // Placed with the rest of the batch, after one sync for them all; the folder gets its
         // times back once the output is in it.
         const FileTimes times = folderTimes;
+        DurableBatch* batch = durableBatch;
         heldIndex = durableBatch->Hold(
             destination, finalName, replace,
             [this, base] {
                 bool again = false;
                 return ChooseOutputName(base, again);
             },
-            [this, folder, times] {
+            [this, batch, folder, times] {
                 ReportStage(Stage::OutputInPlace, nullptr);
-                SetFileTimes(folder, times);
+                SetFolderTimesLast(*batch, folder, times);
             });
         path = finalName;
         outputPath = finalName;

@@ -158,7 +158,8 @@ int FileRekeyer::HoldOutput(const CString& path) {
         chooseAgain = [this, base, path, result] { return result->name = NewName(base, path); };
     // The new file takes its name, and the folder gets its times back; under another name,
     // the old file goes then, while its name still holds it (both stay otherwise).
-    auto placed = [this, same, path, folder, times, device, inode, result] {
+    DurableBatch* batch = durableBatch;
+    auto placed = [this, batch, same, path, folder, times, device, inode, result] {
         if (!same) {
             ReportStage(Stage::OutputLinked, nullptr);
             const int err = Platform::RemoveIfAccepted(path, Platform::IsFile(dev_t(device), ino_t(inode)));
@@ -169,7 +170,7 @@ int FileRekeyer::HoldOutput(const CString& path) {
             }
         }
         ReportStage(Stage::OutputInPlace, nullptr);
-        SetFileTimes(folder, times);
+        SetFolderTimesLast(*batch, folder, times);
     };
     // Over the old name only while it holds the file that was read, under no other name: one
     // put there meanwhile (a save, a swap) is not lost, nor does a second name keep the old

@@ -470,11 +470,15 @@ void CSecureDelete::PutBack(Job& job) {
 }
 
 bool CSecureDelete::Watch(Job& job) {
+    const bool asked = job.Working() && !job.waiting && job.leased;
+    return Watch(job, asked ? ::fcntl(job.file.GetHandle(), F_GETLEASE) : F_UNLCK);
+}
+
+bool CSecureDelete::Watch(Job& job, int pending) {
     if (!job.Working()) return false;
     if (job.waiting) return Regain(job);
     if (!job.leased) return true;
     const int fd = job.file.GetHandle();
-    const int pending = ::fcntl(fd, F_GETLEASE);
     if (pending == F_WRLCK) return true;
     if (pending == F_RDLCK && job.letThrough < kMaxLetThroughs && ::fstat(fd, &job.before) == 0) {
         // A program that only reads: it goes on, and the file is looked at again once the lease
@@ -595,8 +599,10 @@ bool CSecureDelete::Remove(Job& job) {
     // the file holds zeros by now, the lease goes just below anyway and the reader reads on
     // (a file manager showing the folder opens every stand-in in turn; waiting for each would
     // walk the folder at its pace). One that writes keeps the file (Watch).
-    const bool reader = job.leased && ::fcntl(job.file.GetHandle(), F_GETLEASE) == F_RDLCK;
-    if (!reader && !Watch(job)) {
+    // The lease is asked for once: Watch goes by the same answer.
+    const int pending = job.leased ? ::fcntl(job.file.GetHandle(), F_GETLEASE) : F_UNLCK;
+    const bool reader = pending == F_RDLCK;
+    if (!reader && !Watch(job, pending)) {
         if (!job.Working()) return false;
         AwaitLeases({&job}, StopCheck());
         if (!job.Working()) return false;

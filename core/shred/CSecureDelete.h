@@ -171,6 +171,8 @@ private:
     // again), and keeps the file when it writes (put back, the job fails). False when the job
     // waits or failed.
     bool Watch(Job& job);
+    // The same with the lease the file holds as just asked of it (F_GETLEASE's answer).
+    bool Watch(Job& job, int pending);
     // Every job of the list that holds its lease, watched (see Watch).
     void WatchAll(const std::vector<Job*>& jobs);
     // Tries once to take the lease of a waiting job again: true when it holds it and nothing

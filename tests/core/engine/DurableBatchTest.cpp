@@ -375,4 +375,60 @@ TEST(DurableBatch, DecryptionIntoATakenNameOrAnotherFolderJoinsTheBatch) {
     }
 }
 
+// Every folder a batch fills keeps the times it had, however many of its files the batch
+// holds: after the encrypted files are placed beside their sources, and after decryption
+// places the plain files and removes the encrypted ones.
+TEST(DurableBatch, EveryFolderKeepsItsTimes) {
+    TestSupport::TempDir dir;
+    const std::vector<std::string> folders = {dir / "a", dir / "b"};
+    std::vector<std::string> sources;
+    for (const std::string& f : folders) {
+        std::filesystem::create_directories(f);
+        for (int i = 0; i < 3; ++i) {
+            sources.push_back(f + "/f" + std::to_string(i));
+            WriteFile(sources.back(), EngineTest::Pattern(size_t(i) * 100 + 7, unsigned(i)));
+        }
+    }
+    auto setTimes = [&] {
+        for (size_t k = 0; k < folders.size(); ++k) {
+            const struct timespec old[2] = {{time_t(1000000000 + k), 0}, {time_t(1200000000 + k), 500}};
+            ASSERT_EQ(utimensat(AT_FDCWD, folders[k].c_str(), old, 0), 0);
+        }
+    };
+    auto expectTimes = [&](const char* when) {
+        for (size_t k = 0; k < folders.size(); ++k) {
+            struct stat st;
+            ASSERT_EQ(lstat(folders[k].c_str(), &st), 0);
+            EXPECT_EQ(st.st_atim.tv_sec, time_t(1000000000 + k)) << folders[k] << " " << when;
+            EXPECT_EQ(st.st_mtim.tv_sec, time_t(1200000000 + k)) << folders[k] << " " << when;
+            EXPECT_EQ(st.st_mtim.tv_nsec, 500) << folders[k] << " " << when;
+        }
+    };
+    auto runBatch = [](Tresora::Security::FileCipher& engine, const std::vector<std::string>& paths) {
+        DurableBatch batch;
+        engine.durableBatch = &batch;
+        std::vector<std::string> outputs;
+        for (const std::string& p : paths) {
+            CString path = p;
+            CString hint;
+            EXPECT_EQ(engine.ProcessFile(path, hint, false, CString()), 0) << p;
+            outputs.push_back(path);
+        }
+        for (const DurableBatch::Placement& placed : batch.PlaceAll()) EXPECT_EQ(placed.error, 0) << placed.path;
+        engine.durableBatch = nullptr;
+        return outputs;
+    };
+    setTimes();
+    CFile file;
+    EngineTest::FileEncryptor encryptor(&file, false, "secret", Aes());
+    std::vector<std::string> encrypted = runBatch(encryptor, sources);
+    expectTimes("after encryption");
+    for (const std::string& s : sources) std::filesystem::remove(s);
+    setTimes();
+    EngineTest::FileDecryptor decryptor(&file, 0, "secret");
+    EXPECT_EQ(runBatch(decryptor, encrypted), sources);
+    expectTimes("after decryption");
+    for (const std::string& e : encrypted) EXPECT_FALSE(std::filesystem::exists(e)) << e;
+}
+
 }  // namespace
