@@ -136,28 +136,30 @@ CString SummaryText(int mode, bool cancelled, int doneCount, int failedCount, in
     const char* f = folder.c_str();
     const bool failed = failedCount > 0;
     CString text = cancelled ? CString(kSpaces) + "Process canceled" : CString();
+    // "N files successfully <done>", then how many failed.
+    auto counted = [&](const char* done) {
+        return failed ? FormatText("%s %s %d files failed", c, done, failedCount) : FormatText("%s %s", c, done);
+    };
     switch (mode) {
     case ShellDecrypt:
-        text = failed ? FormatText("%s decrypted %d files failed", c, failedCount) : FormatText("%s decrypted", c);
+        text = counted("decrypted");
         break;
     case ShellDecryptedCopyTo:
         text = failed ? FormatText("%s decrypted and sent to %s, %d files failed", c, f, failedCount)
                       : FormatText("%s decrypted and sent to %s", c, f);
         break;
     case ShellEncrypt:
-        text = failed ? FormatText("%s encrypted %d files failed", c, failedCount) : FormatText("%s encrypted", c);
+        text = counted("encrypted");
         break;
     case ShellEncryptedCopyTo:
         text = failed ? FormatText("%s encrypted  and sent to %s, %d files failed", c, f, failedCount)
                       : FormatText("%s encrypted and sent to %s", c, f);
         break;
     case ShellSelfExtractor:
-        text = failed ? FormatText("%s added to Self-extractor %d files failed", c, failedCount)
-                      : FormatText("%s added to Self-extractor", c);
+        text = counted("added to Self-extractor");
         break;
     case ShellZip:
-        text = failed ? FormatText("%s added to Zip archive %d files failed", c, failedCount)
-                      : FormatText("%s added to Zip archive", c);
+        text = counted("added to Zip archive");
         break;
     case ShellChangePassword: {
         const char* word = doneCount == 1 ? "Password" : "Passwords";
@@ -166,10 +168,10 @@ CString SummaryText(int mode, bool cancelled, int doneCount, int failedCount, in
         break;
     }
     case ShellShred:
-        text = failed ? FormatText("%s shredded %d files failed", c, failedCount) : FormatText("%s shredded", c);
+        text = counted("shredded");
         break;
     case ShellStopping:
-        text = failed ? FormatText("%s shredded %d files failed", c, failedCount)
+        text = failed ? counted("shredded")
                       : FormatText("%sProcess canceled. %d files Shredded", kSpaces, doneCount);
         break;
     default: break;
