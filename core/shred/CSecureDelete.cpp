@@ -320,7 +320,7 @@ struct CSecureDelete::Job {
 struct CSecureDelete::Group {
     std::vector<Job*> jobs;
     std::chrono::steady_clock::time_point watched{};
-    size_t released = 0;  // the jobs before this one are done with and hold no lease
+    size_t released = 0;  // how many of jobs, from the first, are deleted and hold no lease
 };
 
 CString CSecureDelete::ErrorText(int error) {
