@@ -14,9 +14,10 @@ durable work, interleaved round by round in one run, medians printed with ratios
 5. One 512 MiB file ("big"), encrypted in place and then decrypted in place, each against
    "cat f > g; sync" of the same file (writing it once at the disk's pace), in each round.
 6. With --reader PROGRAM (the tests' build/tests/tresora_folder_reader): series 1's encryption
-   and shred again while a reader watches each of the 20 folders and opens every new name in
-   it, as a file manager showing the folder does; set against the same build without readers,
-   and the encryption's peer likewise (what the readers cost ccrypt in the same rounds).
+   and shred again, each on a fresh tree, while a reader watches each of the 20 folders and
+   opens every new name in it, as a file manager showing the folder does; set against the same
+   build without readers, and the encryption's peer likewise (what the readers cost ccrypt in
+   the same rounds).
 
 Usage: bench/cltool/batches.py TOOL [TOOL...] [--rounds N] [--dir FOLDER] [--only NAME...]
                                [--reader PROGRAM]
@@ -176,6 +177,10 @@ def main():
                         [tool, "-p" + PASSWORD, "-e", "-folder" + root, "-log:false"], env)))
                     readers.stop()
                     assert not os.path.exists(os.path.join(root, "d00", "f0000.dat"))
+                    # The shred's tree is made afresh, as the one shredded alone below: the
+                    # encrypted files are larger (two blocks each, not one).
+                    shutil.rmtree(root)
+                    make_tree(root)
                     readers = Readers(args.reader, root)
                     note(("tree-shred+reader", label), timed(lambda: run(
                         [tool, "-s", "-folder" + root, "-log:false"], env)))

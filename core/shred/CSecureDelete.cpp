@@ -320,6 +320,7 @@ struct CSecureDelete::Job {
 struct CSecureDelete::Group {
     std::vector<Job*> jobs;
     std::chrono::steady_clock::time_point watched{};
+    size_t released = 0;  // how many of jobs, from the first, are deleted and hold no lease
 };
 
 CString CSecureDelete::ErrorText(int error) {
@@ -592,13 +593,26 @@ bool CSecureDelete::OverwritePass(Job& job, uint32_t pass, const StopCheck& stop
     return true;
 }
 
+void CSecureDelete::LetReadersOn(Group& group, const Job* last, bool folderDone) {
+    // A reader held at a deletion goes on with the folder's other files gone (its next opens
+    // find no name), one wake-up for many files, and never later than the next look.
+    const auto now = std::chrono::steady_clock::now();
+    if (!folderDone && now - group.watched < kWatchInterval) return;
+    group.watched = now;
+    while (group.released < group.jobs.size()) {
+        Job& job = *group.jobs[group.released++];
+        ReleaseLease(job.file.GetHandle(), job.leased);
+        if (&job == last) break;
+    }
+}
+
 bool CSecureDelete::Remove(Job& job) {
     // The file stays open (and locked) until it is deleted: while it is open its inode cannot
     // be freed and handed to another file, so the check below cannot mistake a newcomer for it.
     // A program that opened it while the lease was held and only reads it is not waited for:
-    // the file holds zeros by now, the lease goes just below anyway and the reader reads on
-    // (a file manager showing the folder opens every stand-in in turn; waiting for each would
-    // walk the folder at its pace). One that writes keeps the file (Watch).
+    // the file holds zeros by now (a file manager showing the folder opens every stand-in in
+    // turn; waiting for each would walk the folder at its pace). One that writes keeps the
+    // file (Watch).
     // The lease is asked for once: Watch goes by the same answer.
     const int pending = job.leased ? ::fcntl(job.file.GetHandle(), F_GETLEASE) : F_UNLCK;
     const bool reader = pending == F_RDLCK;
@@ -615,10 +629,13 @@ bool CSecureDelete::Remove(Job& job) {
     }
     // The lease goes just before the deletion, so that nothing here waits for its own lease
     // to be given up; an open that lands between the look above and the deletion (a few
-    // calls) is the one the lease cannot tell. A stand-in that cannot be deleted stays as it
-    // is: its zeros never go back under a name the user knows, and the next run that meets
-    // it deletes it.
-    ReleaseLease(job.file.GetHandle(), job.leased);
+    // calls) is the one the lease cannot tell. A reader found waiting keeps waiting through
+    // the deletion (which does not break the lease) and goes on with the folder's next
+    // (LetReadersOn): let on now, it would open the next stand-in at once and wait there for
+    // its deletion, the deletions and the reader taking turns file by file. A stand-in that
+    // cannot be deleted stays as it is: its zeros never go back under a name the user knows,
+    // and the next run that meets it deletes it.
+    if (!reader) ReleaseLease(job.file.GetHandle(), job.leased);
     if (io->Unlink(target.FolderFd(), current) != 0) {
         job.Fail(errno);
         return false;
@@ -790,7 +807,10 @@ std::vector<CSecureDelete::Outcome> CSecureDelete::Run(const std::vector<Target>
     // during the passes are taken back first, all together (Remove looks at the others).
     AwaitLeases(workingJobs(), StopCheck());
     std::vector<char> gone(jobs.size(), 0);  // one byte each: written from several threads
-    eachFolder([&](size_t, size_t i) { gone[i] = jobs[i]->Working() && Remove(*jobs[i]); });
+    eachFolder([&](size_t f, size_t i) {
+        gone[i] = jobs[i]->Working() && Remove(*jobs[i]);
+        LetReadersOn(groups[f], jobs[i].get(), i == folders[f].back());
+    });
     std::vector<int> deleted;
     std::vector<Job*> removed;
     for (size_t i = 0; i < jobs.size(); ++i) {

@@ -187,8 +187,12 @@ private:
     // failed, or is left untouched because the run was stopped before its first byte.
     bool OverwritePass(Job& job, uint32_t pass, const StopCheck& stop, Tresora::UI::ProgressItem* shown,
                        int64_t& stepped);
-    // The deletion of the stand-in, without the folder's sync.
+    // The deletion of the stand-in, without the folder's sync. A file that a reader waits to
+    // open keeps its lease (LetReadersOn gives it up).
     bool Remove(Job& job);
+    // The leases still held by a folder's files up to last given up, the readers waiting to
+    // open them let on: now and then, and when the folder is done.
+    void LetReadersOn(Group& group, const Job* last, bool folderDone);
     // The entries of the folders of these jobs on the disk: the folder when there is one,
     // else each file system once. 0 or -1 with errno.
     int SyncFolders(const std::vector<Job*>& jobs);

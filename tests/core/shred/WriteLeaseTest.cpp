@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/core/shred/ShredTestSupport.h"
 
@@ -170,4 +174,68 @@ TEST(WriteLease, AFileOpenInAnotherProgramKeepsItsNameBytesAndLaterWrites) {
         ASSERT_EQ(other.Receive(), "written");
         EXPECT_EQ(ReadFile(path), before + "saved") << "the other program's write is in the file";
     }
+}
+
+TEST(WriteLease, AReaderWaitingAtADeletionGoesOnOnceItsFileIsGone) {
+    // A reader that opens a stand-in while the files of its folder are being deleted waits
+    // through that file's deletion and is let on afterwards (let on before, it would open the
+    // next stand-in and wait there, the deletions and the reader taking turns file by file).
+    // It reads zeros.
+    TempDir dir;
+    if (!LeasesWork(dir.path())) GTEST_SKIP() << "the temporary folder's file system grants no leases";
+    std::vector<CSecureDelete::Target> targets;
+    for (const char* name : {"a", "b", "c"}) {
+        TestSupport::WriteFile(dir / name, std::string(9000, 'p'));
+        targets.push_back({dir / name, std::nullopt});
+    }
+    RecordingIo io;
+    std::set<int> written;  // the shredder's descriptors
+    io.onWrite = [&](int fd, const void*, size_t, int64_t) {
+        written.insert(fd);
+        return RecordingIo::kPassOn;
+    };
+    std::string held;  // the stand-in the reader waits to open
+    int heldFd = -1;   // the shredder's descriptor of it
+    std::thread reader;
+    std::string seen;
+    int leaseAtDeletion = -1;  // F_GETLEASE of the held file at its deletion
+    io.onUnlink = [&](const char* name) {
+        if (reader.joinable()) {
+            if (dir / name == held) leaseAtDeletion = fcntl(heldFd, F_GETLEASE);
+            return 0;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string other = entry.path().filename().string();
+            if (CSecureDelete::IsStandInName(other) && other != name) held = entry.path().string();
+        }
+        struct stat st;
+        EXPECT_EQ(stat(held.c_str(), &st), 0);
+        for (int fd : written) {
+            struct stat mine;
+            if (fstat(fd, &mine) == 0 && mine.st_ino == st.st_ino) heldFd = fd;
+        }
+        EXPECT_GE(heldFd, 0) << "the shredder's descriptor of " << held;
+        reader = std::thread([&] {
+            const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            char buf[9000];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) seen.assign(buf, size_t(n));
+            close(fd);
+        });
+        // The reader's open waits on the lease; it is seen once the lease is being broken.
+        while (fcntl(heldFd, F_GETLEASE) == F_WRLCK) sched_yield();
+        return 0;
+    };
+    CSecureDelete shredder;
+    shredder.passes = 1;
+    shredder.SetIo(&io);
+    const std::vector<CSecureDelete::Outcome> outcomes = shredder.DeleteFilesSecurely(targets);
+    ASSERT_TRUE(reader.joinable());
+    reader.join();
+    for (const auto& o : outcomes) EXPECT_TRUE(o.IsGone()) << o.reason;
+    EXPECT_EQ(io.unlinks.size(), 3u);
+    EXPECT_EQ(leaseAtDeletion, F_RDLCK) << "the reader was let on before its file's deletion";
+    EXPECT_EQ(seen, std::string(9000, '\0')) << "the reader read the zeros";
+    EXPECT_EQ(StandInIn(dir.path()), "");
 }
