@@ -309,6 +309,7 @@ struct CSecureDelete::Job {
     bool begun = false;  // zeros have been written to it
     bool untouched = false;  // the run was stopped before anything was written to it
     CString reason;  // empty while all is well
+    Group* group = nullptr;  // its folder's files in the list
 
     void Fail(const CString& why) { reason = why; }
     void Fail(int error) { reason = ErrorText(error); }
@@ -495,9 +496,12 @@ bool CSecureDelete::Watch(Job& job, int pending) {
     return false;
 }
 
-void CSecureDelete::WatchAll(const std::vector<Job*>& jobs) {
-    for (Job* job : jobs)
+void CSecureDelete::WatchFolder(Group& group) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - group.watched < kWatchInterval) return;
+    for (Job* job : group.jobs)
         if (job->leased && job->Working()) Watch(*job);
+    group.watched = now;
 }
 
 bool CSecureDelete::Regain(Job& job) {
@@ -580,9 +584,12 @@ bool CSecureDelete::OverwritePass(Job& job, uint32_t pass, const StopCheck& stop
             }
         }
         if (offset + int64_t(n) >= rest) break;
-        // Between two pieces: a program that opened the file meanwhile, and a stop. The first
-        // pass of a file goes to its end, so that no plaintext stays beside the zeros; a later
-        // one may stop, the file being zeros already.
+        // Between two pieces: a program that opened the file meanwhile, or another file of its
+        // folder (a reader waiting there behind a large file would otherwise wait for the whole
+        // pass, and past the time the system lets a lease stand the file would be lost to the
+        // shred), and a stop. The first pass of a file goes to its end, so that no plaintext
+        // stays beside the zeros; a later one may stop, the file being zeros already.
+        if (job.group) WatchFolder(*job.group);
         if (!Watch(job)) {
             if (!job.Working()) return false;
             AwaitLeases({&job}, StopCheck());
@@ -701,7 +708,10 @@ std::vector<CSecureDelete::Outcome> CSecureDelete::Run(const std::vector<Target>
     }
     groups.resize(folders.size());
     for (size_t f = 0; f < folders.size(); ++f)
-        for (size_t i : folders[f]) groups[f].jobs.push_back(jobs[i].get());
+        for (size_t i : folders[f]) {
+            groups[f].jobs.push_back(jobs[i].get());
+            jobs[i]->group = &groups[f];
+        }
     auto stopped = [&] { return stop && stop(); };
     auto eachFolder = [&](const std::function<void(size_t folder, size_t index)>& step) {
         Tresora::Platform::RunConcurrently(folders.size(), threads, [&](size_t f) {
@@ -770,12 +780,7 @@ std::vector<CSecureDelete::Outcome> CSecureDelete::Run(const std::vector<Target>
         eachFolder([&](size_t f, size_t i) {
             // While one file is written, the others of its folder are looked at now and then,
             // so that a program that opened one of them does not wait for its turn.
-            Group& group = groups[f];
-            const auto now = std::chrono::steady_clock::now();
-            if (now - group.watched >= kWatchInterval) {
-                WatchAll(group.jobs);
-                group.watched = now;
-            }
+            WatchFolder(groups[f]);
             if (!turn(*jobs[i])) later[f].push_back(jobs[i].get());
         });
         std::vector<Job*> waiting;

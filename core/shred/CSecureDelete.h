@@ -173,8 +173,9 @@ private:
     bool Watch(Job& job);
     // The same with the lease the file holds as just asked of it (F_GETLEASE's answer).
     bool Watch(Job& job, int pending);
-    // Every job of the list that holds its lease, watched (see Watch).
-    void WatchAll(const std::vector<Job*>& jobs);
+    // Every job of a folder that holds its lease, watched (see Watch), when the last look at
+    // them was kWatchInterval ago or longer.
+    void WatchFolder(Group& group);
     // Tries once to take the lease of a waiting job again: true when it holds it and nothing
     // wrote to the file meanwhile (changed: put back, failed). False while it still waits.
     bool Regain(Job& job);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -237,5 +238,62 @@ TEST(WriteLease, AReaderWaitingAtADeletionGoesOnOnceItsFileIsGone) {
     EXPECT_EQ(io.unlinks.size(), 3u);
     EXPECT_EQ(leaseAtDeletion, F_RDLCK) << "the reader was let on before its file's deletion";
     EXPECT_EQ(seen, std::string(9000, '\0')) << "the reader read the zeros";
+    EXPECT_EQ(StandInIn(dir.path()), "");
+}
+
+TEST(WriteLease, AReaderOfAFolderIsLetThroughWhileALargeFileThereIsWritten) {
+    // A file manager opens every stand-in of the folder; one waiting on a small file must not
+    // wait for the whole pass over a large file listed before it: on a slow disk that pass can
+    // outlast the time the system lets a lease stand, and the small file would be lost to the
+    // shred. Each piece of the large file takes a millisecond here, as on a slow disk.
+    TempDir dir;
+    if (!LeasesWork(dir.path())) GTEST_SKIP() << "the temporary folder's file system grants no leases";
+    const std::string large = dir / "large", small = dir / "small";
+    TestSupport::WriteFile(large, std::string(24 * CSecureDelete::kPieceSize, 'L'));
+    TestSupport::WriteFile(small, std::string(9000, 's'));
+    struct stat smallSt;
+    ASSERT_EQ(stat(small.c_str(), &smallSt), 0);
+    std::vector<CSecureDelete::Target> targets{{large, std::nullopt}, {small, std::nullopt}};
+
+    RecordingIo io;
+    int smallFd = -1;  // the shredder's descriptor of the small file
+    std::thread reader;
+    int lastPieceLease = -1;  // the small file's lease as the large file's last piece is written
+    io.onWrite = [&](int, const void*, size_t size, int64_t offset) -> ssize_t {
+        if (size < CSecureDelete::kPieceSize / 2) return RecordingIo::kPassOn;  // not the large one's pieces
+        if (!reader.joinable()) {
+            for (int fd = 3; fd < 1024 && smallFd < 0; ++fd) {
+                struct stat st;
+                if (fstat(fd, &st) == 0 && st.st_ino == smallSt.st_ino && st.st_dev == smallSt.st_dev &&
+                    fcntl(fd, F_GETLEASE) == F_WRLCK)
+                    smallFd = fd;
+            }
+            EXPECT_GE(smallFd, 0) << "the small file is leased before the passes";
+            std::string standIn;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                struct stat st;
+                if (stat(entry.path().c_str(), &st) == 0 && st.st_ino == smallSt.st_ino) standIn = entry.path();
+            }
+            reader = std::thread([standIn] {
+                const int fd = open(standIn.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) close(fd);
+            });
+            // The reader's open waits on the lease; it is seen once the lease is being broken.
+            while (smallFd >= 0 && fcntl(smallFd, F_GETLEASE) == F_WRLCK) sched_yield();
+            return RecordingIo::kPassOn;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (offset + int64_t(size) >= int64_t(24 * CSecureDelete::kPieceSize) - 1)
+            lastPieceLease = fcntl(smallFd, F_GETLEASE);
+        return RecordingIo::kPassOn;
+    };
+    CSecureDelete shredder;
+    shredder.passes = 1;
+    shredder.SetIo(&io);
+    const std::vector<CSecureDelete::Outcome> outcomes = shredder.DeleteFilesSecurely(targets);
+    ASSERT_TRUE(reader.joinable());
+    reader.join();
+    for (const auto& o : outcomes) EXPECT_TRUE(o.IsGone()) << o.reason;
+    EXPECT_NE(lastPieceLease, F_RDLCK) << "the reader still waited when the large file's pass ended";
     EXPECT_EQ(StandInIn(dir.path()), "");
 }
