@@ -99,6 +99,18 @@ bool LeasesWork(const std::string& folder) {
     return works;
 }
 
+// One pass over every target through io while a reader started by io's hooks opens one of
+// them; every target must be gone.
+void ShredAllWithOneReader(RecordingIo& io, const std::vector<CSecureDelete::Target>& targets, std::thread& reader) {
+    CSecureDelete shredder;
+    shredder.passes = 1;
+    shredder.SetIo(&io);
+    const std::vector<CSecureDelete::Outcome> outcomes = shredder.DeleteFilesSecurely(targets);
+    ASSERT_TRUE(reader.joinable()) << "the reader was started";
+    reader.join();
+    for (const auto& o : outcomes) EXPECT_TRUE(o.IsGone()) << o.reason;
+}
+
 std::string StandInIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (CSecureDelete::IsStandInName(entry.path().filename().string())) return entry.path().string();
@@ -228,13 +240,7 @@ TEST(WriteLease, AReaderWaitingAtADeletionGoesOnOnceItsFileIsGone) {
         while (fcntl(heldFd, F_GETLEASE) == F_WRLCK) sched_yield();
         return 0;
     };
-    CSecureDelete shredder;
-    shredder.passes = 1;
-    shredder.SetIo(&io);
-    const std::vector<CSecureDelete::Outcome> outcomes = shredder.DeleteFilesSecurely(targets);
-    ASSERT_TRUE(reader.joinable());
-    reader.join();
-    for (const auto& o : outcomes) EXPECT_TRUE(o.IsGone()) << o.reason;
+    ShredAllWithOneReader(io, targets, reader);
     EXPECT_EQ(io.unlinks.size(), 3u);
     EXPECT_EQ(leaseAtDeletion, F_RDLCK) << "the reader was let on before its file's deletion";
     EXPECT_EQ(seen, std::string(9000, '\0')) << "the reader read the zeros";
@@ -287,13 +293,7 @@ TEST(WriteLease, AReaderOfAFolderIsLetThroughWhileALargeFileThereIsWritten) {
             lastPieceLease = fcntl(smallFd, F_GETLEASE);
         return RecordingIo::kPassOn;
     };
-    CSecureDelete shredder;
-    shredder.passes = 1;
-    shredder.SetIo(&io);
-    const std::vector<CSecureDelete::Outcome> outcomes = shredder.DeleteFilesSecurely(targets);
-    ASSERT_TRUE(reader.joinable());
-    reader.join();
-    for (const auto& o : outcomes) EXPECT_TRUE(o.IsGone()) << o.reason;
+    ShredAllWithOneReader(io, targets, reader);
     EXPECT_NE(lastPieceLease, F_RDLCK) << "the reader still waited when the large file's pass ended";
     EXPECT_EQ(StandInIn(dir.path()), "");
 }
