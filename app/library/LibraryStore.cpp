@@ -117,36 +117,54 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
 LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model,
                                           const Progress& progress) {
     LibraryLoadResult result;
-    m_pending.clear();
-    m_readAgain.clear();
-    model.ClearLibrary();
-    model.Favourites().clear();
-    model.LibraryWithFilter().clear();
+    auto clear = [&] {
+        m_pending.clear();
+        m_readAgain.clear();
+        model.ClearLibrary();
+        model.Favourites().clear();
+        model.LibraryWithFilter().clear();
+    };
+    clear();
 
-    CString data;
-    const int err = ReadWholeFile(path, kMaxLibraryFileBytes, data);
+    // The file is parsed as it is read, a piece at a time.
+    FilePieces file;
+    const int err = file.Open(path, kMaxLibraryFileBytes);
     if (err == ENOENT) {
         result.status = LibraryLoadResult::Status::Absent;
         m_saveAllowed = true;
         return result;
     }
-    if (err != 0 && err != EFBIG) {
+    auto unreadable = [&](int error) {
         result.status = LibraryLoadResult::Status::Unreadable;
-        result.error = err;
+        result.error = error;
         result.reportError = !m_unreadableReported;
         m_unreadableReported = true;
         m_saveAllowed = false;
         return result;
-    }
+    };
+    if (err != 0 && err != EFBIG) return unreadable(err);
+
+    // Parses one unit from the bytes in hand, again with more of them when it runs past their
+    // end; false when the file ends first.
+    auto parse = [&file](auto&& unit) {
+        for (;;) {
+            ArchiveReader in(file.Data(), file.Size());
+            if (unit(in)) {
+                file.Take(in.Position());
+                return true;
+            }
+            if (!file.More()) return false;
+        }
+    };
 
     // Every whole record goes into the model as it is read, folder by folder as the records
     // come; the check of the files follows.
-    ArchiveReader in(data.data(), err == EFBIG ? 0 : data.size());
     int32_t count = 0;
-    bool whole = err == 0 && in.ReadI32(count) && count >= 0;
+    const bool counted = err == 0 && parse([&](ArchiveReader& in) { return in.ReadI32(count); });
+    bool whole = counted && count >= 0;
     const size_t expected = whole ? static_cast<size_t>(count) : 0;
     // A record takes at least 6 bytes: a wrong Count cannot reserve more than the file holds.
-    const size_t reserve = std::min<size_t>(expected, data.size() / 6);
+    const size_t reserve = std::min<size_t>(expected, file.OpenedSize() / 6);
     model.Files().reserve(reserve);
     m_pending.reserve(reserve);
     if (progress) progress(0, expected);
@@ -156,7 +174,8 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
     LibraryRecord r;  // reused: its strings keep their room from record to record
     auto readOne = [&]() {
         FileState state;
-        if (!ReadRecord(in, r, state.notUtf8)) return false;
+        if (!parse([&](ArchiveReader& in) { return ReadRecord(in, r, state.notUtf8); }))
+            return false;
         if (!folder || folderKey != r.folderKey) {
             folderKey = r.folderKey;
             folder = &model.Library()[r.folderKey];
@@ -177,7 +196,7 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
         if (progress && n % 40 == 0 && n < expected) progress(n, expected);
         return true;
     };
-    bool cut = in.Position() < 4;
+    bool cut = !counted;
     if (whole) {
         while (m_pending.size() < expected) {
             if (!readOne()) {
@@ -186,14 +205,22 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
                 break;
             }
         }
-        if (!in.AtEnd()) whole = false;  // more bytes than Count records
+        if (!file.AtEnd()) whole = false;  // more bytes than Count records
     }
     // A wrong Count before intact records: keep every further whole record there is. After
     // a record that ran past the end, nothing further can be trusted.
     if (!whole && !cut)
-        while (!in.AtEnd() && readOne()) {
+        while (!file.AtEnd() && readOne()) {
         }
-    CString().swap(data);
+    if (file.Error() != 0 && file.Error() != EFBIG) {
+        clear();
+        return unreadable(file.Error());
+    }
+    // Past the bound (a file that grew while it was read): nothing of it is taken.
+    if (file.Error() == EFBIG) {
+        clear();
+        whole = false;
+    }
     result.records = m_pending.size();
 
     if (whole) {
