@@ -181,8 +181,14 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
             folder = &model.Library()[r.folderKey];
         }
         CSADirRead::CSAFileEntry e;
-        e.path = r.path;
-        e.name = r.name;
+        // A name that ends the path, as a file's name does, is held in the path's characters.
+        if (!r.name.empty() && r.path.ends_with(r.name)) {
+            e.path = SharedText::WithTail(r.path, r.path.size() - r.name.size());
+            e.name = e.path.Tail();
+        } else {
+            e.path = r.path;
+            e.name = r.name;
+        }
         e.folderKey = folderKey;
         e.typeName = model.SharedTypeName(r.typeName);
         e.favourite = r.favourite;

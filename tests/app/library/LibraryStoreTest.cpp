@@ -387,6 +387,10 @@ TEST_F(LibraryLoad, ALibraryLargerThanOneReadIsParsedAcrossItsReads) {
         EXPECT_EQ(r.status, LibraryLoadResult::Status::Loaded);
         EXPECT_EQ(r.records, 3001u);
         EXPECT_EQ(Bytes(model), whole);
+        // A file's name is held in its path's characters.
+        const Entry& first = model.Files().front();
+        EXPECT_EQ(first.name.c_str(), first.path.c_str() + first.path.size() - first.name.size());
+        EXPECT_EQ(model.Files().back().name, longName.name);
     }
     // Cut inside the long record, or with Count one short of the records.
     std::string fewer = whole;
