@@ -123,8 +123,8 @@ private:
     Block* Held() const {
         return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(m_block) & ~kTailBit);
     }
-    size_t Skipped() const {
-        return (reinterpret_cast<uintptr_t>(m_block) & kTailBit) ? Held()->tail : 0;
+    size_t Skipped() const {  // without a branch: the tail lies beside the size read with it
+        return Held()->tail & (0u - uint32_t(reinterpret_cast<uintptr_t>(m_block) & kTailBit));
     }
     static Block* Make(std::string_view text, size_t tail = 0);
     void Retain() const {
