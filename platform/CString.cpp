@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstdint>
+
 namespace Tresora::Platform {
 
 namespace {
@@ -92,6 +94,16 @@ CString TrimRight(std::string_view s, std::string_view chars) {
 bool IsValidUtf8(std::string_view s) {
     char32_t cp;
     for (size_t i = 0; i < s.size();) {
+        // Runs of ASCII, most of any path or name, eight bytes at a time.
+        uint64_t word;
+        while (i + sizeof word <= s.size() &&
+               (memcpy(&word, s.data() + i, sizeof word), (word & 0x8080808080808080u) == 0))
+            i += sizeof word;
+        if (i == s.size()) break;
+        if ((unsigned char)s[i] < 0x80) {
+            ++i;
+            continue;
+        }
         size_t n = DecodeUtf8(s, i, cp);
         if (n == 0) return false;
         i += n;

@@ -7,25 +7,38 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "platform/File.h"
 #include "platform/UniqueFd.h"
 
-int ReadWholeFile(const CString& path, size_t maxBytes, CString& out) {
-    out.clear();
+namespace {
+
+// Opens a regular file to read: 0 with held and its size, or errno.
+int OpenRegularFile(const CString& path, size_t maxBytes, Tresora::Platform::UniqueFd& held,
+                    uint64_t& size) {
     // Without O_NONBLOCK, opening a FIFO put in the file's place waits for a writer forever;
     // anything but a regular file is refused below, before a read.
-    const Tresora::Platform::UniqueFd held(
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    held.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!held) return errno;
-    const int fd = held.Get();
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
+    if (::fstat(held.Get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) return EFBIG;
-    out.resize(static_cast<size_t>(st.st_size));
+    size = static_cast<uint64_t>(st.st_size);
+    return size > maxBytes ? EFBIG : 0;
+}
+
+}  // namespace
+
+int ReadWholeFile(const CString& path, size_t maxBytes, CString& out) {
+    out.clear();
+    Tresora::Platform::UniqueFd held;
+    uint64_t size = 0;
+    if (const int err = OpenRegularFile(path, maxBytes, held, size)) return err;
+    const int fd = held.Get();
+    out.resize(static_cast<size_t>(size));
     size_t got = 0;
     for (;;) {
         if (got == out.size()) {
@@ -49,6 +62,50 @@ int ReadWholeFile(const CString& path, size_t maxBytes, CString& out) {
     }
     out.resize(got);
     return 0;
+}
+
+int FilePieces::Open(const CString& path, size_t maxBytes) {
+    m_maxBytes = maxBytes;
+    m_read = 0;
+    m_taken = m_filled = 0;
+    m_ended = false;
+    m_error = OpenRegularFile(path, maxBytes, m_fd, m_openedSize);
+    return m_error;
+}
+
+bool FilePieces::More() {
+    // A piece that stays in the processor's cache between its read and its parse.
+    constexpr size_t kPieceBytes = 256 * 1024;
+    if (m_ended || m_error != 0 || !m_fd) return false;
+    if (m_taken > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_taken, Size());
+        m_filled -= m_taken;
+        m_taken = 0;
+    }
+    // A unit longer than the room in hand: the room grows with it.
+    if (m_buffer.size() - m_filled < kPieceBytes / 2)
+        m_buffer.resize(std::max(kPieceBytes, m_buffer.size() * 2));
+    for (;;) {
+        const ssize_t n =
+            ::read(m_fd.Get(), m_buffer.data() + m_filled, m_buffer.size() - m_filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            m_error = errno;
+            return false;
+        }
+        if (n == 0) {
+            m_ended = true;
+            return false;
+        }
+        m_read += static_cast<uint64_t>(n);
+        // The file may have grown since it was opened; the bound still holds.
+        if (m_read > m_maxBytes) {
+            m_error = EFBIG;
+            return false;
+        }
+        m_filled += static_cast<size_t>(n);
+        return true;
+    }
 }
 
 CString FormatLocalTime(const char* format) {

@@ -117,67 +117,95 @@ LibraryLoadResult LibraryStore::Load(const CString& path, CSADirRead& model,
 LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model,
                                           const Progress& progress) {
     LibraryLoadResult result;
-    m_pending.clear();
-    m_readAgain.clear();
-    model.ClearLibrary();
-    model.Favourites().clear();
-    model.LibraryWithFilter().clear();
+    auto clear = [&] {
+        m_pending.clear();
+        m_flags.clear();
+        m_runs.clear();
+        m_readAgain.clear();
+        model.ClearLibrary();
+        model.Favourites().clear();
+        model.LibraryWithFilter().clear();
+    };
+    clear();
 
-    CString data;
-    const int err = ReadWholeFile(path, kMaxLibraryFileBytes, data);
+    // The file is parsed as it is read, a piece at a time.
+    FilePieces file;
+    const int err = file.Open(path, kMaxLibraryFileBytes);
     if (err == ENOENT) {
         result.status = LibraryLoadResult::Status::Absent;
         m_saveAllowed = true;
         return result;
     }
-    if (err != 0 && err != EFBIG) {
+    auto unreadable = [&](int error) {
         result.status = LibraryLoadResult::Status::Unreadable;
-        result.error = err;
+        result.error = error;
         result.reportError = !m_unreadableReported;
         m_unreadableReported = true;
         m_saveAllowed = false;
         return result;
-    }
+    };
+    if (err != 0 && err != EFBIG) return unreadable(err);
+
+    // Parses one unit from the bytes in hand, again with more of them when it runs past their
+    // end; false when the file ends first.
+    auto parse = [&file](auto&& unit) {
+        for (;;) {
+            ArchiveReader in(file.Data(), file.Size());
+            if (unit(in)) {
+                file.Take(in.Position());
+                return true;
+            }
+            if (!file.More()) return false;
+        }
+    };
 
     // Every whole record goes into the model as it is read, folder by folder as the records
     // come; the check of the files follows.
-    ArchiveReader in(data.data(), err == EFBIG ? 0 : data.size());
     int32_t count = 0;
-    bool whole = err == 0 && in.ReadI32(count) && count >= 0;
+    const bool counted = err == 0 && parse([&](ArchiveReader& in) { return in.ReadI32(count); });
+    bool whole = counted && count >= 0;
     const size_t expected = whole ? static_cast<size_t>(count) : 0;
     // A record takes at least 6 bytes: a wrong Count cannot reserve more than the file holds.
-    const size_t reserve = std::min<size_t>(expected, data.size() / 6);
+    const size_t reserve = std::min<size_t>(expected, file.OpenedSize() / 6);
     model.Files().reserve(reserve);
     m_pending.reserve(reserve);
+    m_flags.reserve(reserve);
     if (progress) progress(0, expected);
     // One folder key of each text for all the entries: records come folder by folder.
     SharedText folderKey;
     CSADirRead::FileList* folder = nullptr;
     LibraryRecord r;  // reused: its strings keep their room from record to record
     auto readOne = [&]() {
-        FileState state;
-        if (!ReadRecord(in, r, state.notUtf8)) return false;
+        bool notUtf8 = false;
+        if (!parse([&](ArchiveReader& in) { return ReadRecord(in, r, notUtf8); }))
+            return false;
         if (!folder || folderKey != r.folderKey) {
             folderKey = r.folderKey;
             folder = &model.Library()[r.folderKey];
+            m_runs.push_back({m_pending.size(), uint32_t(folder->size())});
         }
         CSADirRead::CSAFileEntry e;
-        e.path = r.path;
-        e.name = r.name;
+        // A name that ends the path, as a file's name does, is held in the path's characters.
+        if (!r.name.empty() && r.path.ends_with(r.name)) {
+            e.path = SharedText::WithTail(r.path, r.path.size() - r.name.size());
+            e.name = e.path.Tail();
+        } else {
+            e.path = r.path;
+            e.name = r.name;
+        }
         e.folderKey = folderKey;
         e.typeName = model.SharedTypeName(r.typeName);
         e.favourite = r.favourite;
         e.encrypted = r.encrypted;
-        state.path = e.path;
-        state.position = uint32_t(folder->size());
+        m_pending.push_back({e.path, 0});
+        m_flags.push_back(notUtf8 ? kNotUtf8 : 0);
         folder->push_back(e);
         model.addFile(std::move(e));
-        m_pending.push_back(state);
         const size_t n = m_pending.size();
         if (progress && n % 40 == 0 && n < expected) progress(n, expected);
         return true;
     };
-    bool cut = in.Position() < 4;
+    bool cut = !counted;
     if (whole) {
         while (m_pending.size() < expected) {
             if (!readOne()) {
@@ -186,14 +214,22 @@ LibraryLoadResult LibraryStore::BeginLoad(const CString& path, CSADirRead& model
                 break;
             }
         }
-        if (!in.AtEnd()) whole = false;  // more bytes than Count records
+        if (!file.AtEnd()) whole = false;  // more bytes than Count records
     }
     // A wrong Count before intact records: keep every further whole record there is. After
     // a record that ran past the end, nothing further can be trusted.
     if (!whole && !cut)
-        while (!in.AtEnd() && readOne()) {
+        while (!file.AtEnd() && readOne()) {
         }
-    CString().swap(data);
+    if (file.Error() != 0 && file.Error() != EFBIG) {
+        clear();
+        return unreadable(file.Error());
+    }
+    // Past the bound (a file that grew while it was read): nothing of it is taken.
+    if (file.Error() == EFBIG) {
+        clear();
+        whole = false;
+    }
     result.records = m_pending.size();
 
     if (whole) {
@@ -218,16 +254,17 @@ void LibraryStore::CheckFiles(const LibraryEnv& env) {
         for (size_t i = begin; i < end; ++i) {
             FileState& f = m_pending[i];
             const SharedText* path = &f.path;
-            f.found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
-            if (!f.found && f.notUtf8) {
+            bool found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
+            if (!found && (m_flags[i] & kNotUtf8)) {
                 readAgain.emplace_back(i, SharedText(Tresora::Platform::Windows1252ToUtf8(*path)));
                 path = &readAgain.back().second;
-                f.found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
+                found = UsablePath(*path) && env.Lstat(path->c_str(), st) == 0;
             }
-            if (!f.found) continue;
+            if (!found) continue;
             f.size = static_cast<uint64_t>(st.st_size);
-            f.isDirectory = S_ISDIR(st.st_mode);
-            f.attributes = uint8_t(FolderScanner::AttributesOf(Tresora::Platform::FileNameOf(*path), st));
+            // The attribute bits lie below the flags.
+            m_flags[i] = kFound | uint8_t(FolderScanner::AttributesOf(
+                                      Tresora::Platform::FileNameOf(*path), st));
         }
     };
     // Each lstat waits for the disk on a cold cache or a network folder, and the system's
@@ -258,12 +295,11 @@ void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoad
     // A record's entries share its path: that is how they are known.
     std::map<size_t, SharedText> renamed(m_readAgain.begin(), m_readAgain.end());
     auto apply = [&](Entry& e, size_t i) {
-        const FileState& f = m_pending[i];
-        if (!f.found) return;
+        if (!(m_flags[i] & kFound)) return;
         if (auto it = renamed.find(i); it != renamed.end()) e.path = it->second;
-        e.size = f.size;
-        e.isDirectory = f.isDirectory;
-        e.attributes = f.attributes;
+        e.size = m_pending[i].size;
+        e.attributes = m_flags[i] & ~(kFound | kNotUtf8);
+        e.isDirectory = (e.attributes & CSADirRead::AttrDirectory) != 0;
     };
     // As BeginLoad left them: the records' entries in Files() in file order and each at its
     // place in its folder. Appended entries do not disturb that; anything else sends the rest
@@ -272,6 +308,7 @@ void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoad
     bool inPlace = true;
     const SharedText* key = nullptr;
     FileList* folder = nullptr;
+    size_t run = 0;
     for (size_t i = 0; i < m_pending.size() && inPlace; ++i) {
         const FileState& f = m_pending[i];
         inPlace = i < files.size() && files[i].path.SharesWith(f.path);
@@ -281,10 +318,12 @@ void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoad
             auto it = model.Library().find(*key);
             folder = it == model.Library().end() ? nullptr : &it->second;
         }
-        inPlace = folder && f.position < folder->size() &&
-                  (*folder)[f.position].path.SharesWith(f.path);
+        while (run + 1 < m_runs.size() && m_runs[run + 1].first <= i) ++run;
+        const size_t position = m_runs[run].position + (i - m_runs[run].first);
+        inPlace = folder && position < folder->size() &&
+                  (*folder)[position].path.SharesWith(f.path);
         if (!inPlace) break;
-        apply((*folder)[f.position], i);
+        apply((*folder)[position], i);
         apply(files[i], i);  // last: it may take a new path
     }
     if (!inPlace) {
@@ -303,7 +342,7 @@ void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoad
     std::unordered_set<const char*> gone;
     for (size_t i = 0; i < m_pending.size(); ++i) {
         const FileState& f = m_pending[i];
-        if (f.found) continue;
+        if (m_flags[i] & kFound) continue;
         auto it = renamed.find(i);
         const SharedText& path = it != renamed.end() ? it->second : f.path;
         if (UsablePath(path) && IsInCloudFolder(path, env.cloudFolders))
@@ -325,6 +364,8 @@ void LibraryStore::EndLoad(CSADirRead& model, const LibraryEnv& env, LibraryLoad
     model.updateSize(model.getProjectSize());
     result.added = result.records - result.missing.size() - result.droppedInCloud;
     std::vector<FileState>().swap(m_pending);
+    std::vector<uint8_t>().swap(m_flags);
+    m_runs.clear();
     m_readAgain.clear();
     model.UpdateFavourites();
 }

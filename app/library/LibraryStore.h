@@ -122,21 +122,29 @@ public:
     static CString DamagedMessage(const LibraryLoadResult& result);
 
 private:
-    // One record of a load and what the check found of its file, in file order. The path is
-    // the one its entries share, so that they are known wherever they have gone since.
+    // One record of a load and the size the check found of its file, in file order. The path
+    // is the one its entries share, so that they are known wherever they have gone since.
     struct FileState {
         SharedText path;
         uint64_t size = 0;
-        uint32_t position = 0;  // in its folder's list, as BeginLoad filed it
-        uint8_t attributes = 0;
-        bool found = false;
-        bool isDirectory = false;
-        bool notUtf8 = false;  // the path came as 8-bit bytes that are not UTF-8
+    };
+    // The rest of what is known of each record: the attribute bits the check found, and these.
+    enum : uint8_t {
+        kFound = 0x80,
+        kNotUtf8 = 0x40,  // the path came as 8-bit bytes that are not UTF-8
+    };
+    // Records filed one after the other into one folder by BeginLoad: the first of them, and
+    // its place in the folder's list.
+    struct Run {
+        size_t first = 0;
+        uint32_t position = 0;
     };
 
     bool m_saveAllowed = true;
     bool m_unreadableReported = false;
     std::vector<FileState> m_pending;
+    std::vector<uint8_t> m_flags;  // by index in m_pending
+    std::vector<Run> m_runs;
     // The paths the check read in Windows-1252 (by index in m_pending, ascending).
     std::vector<std::pair<size_t, SharedText>> m_readAgain;
 };

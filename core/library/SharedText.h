@@ -37,17 +37,25 @@ public:
     SharedText& operator=(const char* text) { return *this = std::string_view(text); }
     void swap(SharedText& other) noexcept { std::swap(m_block, other.m_block); }
 
+    // A text whose end, from tail on, is a text of its own too (a path and its file name):
+    // Tail() gives that end without a block of its own.
+    static SharedText WithTail(std::string_view text, size_t tail);
+    // The end set by WithTail, sharing this text's block (the whole text for any other; ""
+    // for an empty end).
+    SharedText Tail() const;
+
     std::string_view view() const {
-        return m_block ? std::string_view(m_block->text, m_block->size) : std::string_view();
+        return m_block ? std::string_view(Held()->text + Skipped(), Held()->size - Skipped())
+                       : std::string_view();
     }
     operator std::string_view() const { return view(); }
     // A copy of the characters, for what takes a CString.
     operator CString() const { return CString(view()); }
     CString str() const { return CString(view()); }
 
-    const char* c_str() const { return m_block ? m_block->text : ""; }
+    const char* c_str() const { return m_block ? Held()->text + Skipped() : ""; }
     const char* data() const { return c_str(); }
-    size_t size() const { return m_block ? m_block->size : 0; }
+    size_t size() const { return m_block ? Held()->size - Skipped() : 0; }
     size_t length() const { return size(); }
     bool empty() const { return size() == 0; }
     char operator[](size_t i) const { return c_str()[i]; }
@@ -63,7 +71,8 @@ public:
     bool ends_with(std::string_view s) const { return view().ends_with(s); }
     CString substr(size_t pos, size_t n = npos) const { return CString(view().substr(pos, n)); }
 
-    // Copies of one text share its characters: the same block, the same address.
+    // Copies of one text share its characters: the same block, the same address (a text and
+    // its tail are two texts).
     bool SharesWith(const SharedText& other) const { return m_block == other.m_block; }
 
     friend bool operator==(const SharedText& a, const SharedText& b) {
@@ -105,11 +114,21 @@ private:
     struct Block {
         std::atomic<uint32_t> references;
         uint32_t size;
-        char text[1];  // size characters and a NUL
+        uint32_t tail;  // where the end that Tail() gives starts; 0 when there is none
+        char text[1];   // size characters and a NUL
     };
-    static Block* Make(std::string_view text);
+    // The tail of a block is held as the block's address with its lowest bit set (blocks come
+    // from malloc, aligned to more than two bytes).
+    static constexpr uintptr_t kTailBit = 1;
+    Block* Held() const {
+        return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(m_block) & ~kTailBit);
+    }
+    size_t Skipped() const {  // without a branch: the tail lies beside the size read with it
+        return Held()->tail & (0u - uint32_t(reinterpret_cast<uintptr_t>(m_block) & kTailBit));
+    }
+    static Block* Make(std::string_view text, size_t tail = 0);
     void Retain() const {
-        if (m_block) m_block->references.fetch_add(1, std::memory_order_relaxed);
+        if (m_block) Held()->references.fetch_add(1, std::memory_order_relaxed);
     }
     void Release();
 

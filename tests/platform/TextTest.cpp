@@ -23,6 +23,16 @@ TEST(Text, Utf8Validation) {
     EXPECT_FALSE(IsValidUtf8("caf\xE9"));
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF")) << "overlong form";
     EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80")) << "surrogate";
+    // Long ASCII runs are scanned a word at a time: a sequence anywhere in them counts.
+    for (size_t at = 0; at <= 24; ++at) {
+        const std::string ascii(24, 'a');
+        for (const auto& [bytes, valid] : {std::pair<std::string, bool>{"\xC3\xBC", true},
+                                          {"\xE9", false}, {"\xC3", false}, {"\x80", false}}) {
+            const std::string text = ascii.substr(0, at) + bytes + ascii.substr(at);
+            EXPECT_EQ(IsValidUtf8(text), valid) << "at " << at;
+            EXPECT_EQ(IsValidUtf8(ascii.substr(0, at) + bytes), valid) << "at the end, " << at;
+        }
+    }
 }
 
 TEST(Text, CaseInsensitiveCompare) {

@@ -365,6 +365,52 @@ TEST_F(LibraryLoad, FileCutAtEveryOffsetIsSetAsideWithItsWholeRecords) {
     }
 }
 
+TEST_F(LibraryLoad, ALibraryLargerThanOneReadIsParsedAcrossItsReads) {
+    // Records over several reads of the file, the last one longer than any read.
+    CSADirRead saved;
+    fs::create_directories(dir / "many");
+    for (int i = 0; i < 3000; ++i) {
+        const CString file = dir / ("many/file number " + std::to_string(i) + ".t2p");
+        WriteFile(file, "");
+        Add(saved, file, DocumentsFolderKey);
+    }
+    const std::string before = Bytes(saved);
+    Entry longName = MakeEntry(dir / "a.t2p", DocumentsFolderKey);
+    longName.name = std::string(700000, 'n');
+    saved.addFileToLibrary(longName, DocumentsFolderKey);
+    const std::string whole = Bytes(saved);
+    WriteFile(path, whole);
+    {
+        CSADirRead model;
+        LibraryStore store;
+        const auto r = store.Load(path, model);
+        EXPECT_EQ(r.status, LibraryLoadResult::Status::Loaded);
+        EXPECT_EQ(r.records, 3001u);
+        EXPECT_EQ(Bytes(model), whole);
+        // A file's name is held in its path's characters.
+        const Entry& first = model.Files().front();
+        EXPECT_EQ(first.name.c_str(), first.path.c_str() + first.path.size() - first.name.size());
+        EXPECT_EQ(model.Files().back().name, longName.name);
+    }
+    // Cut inside the long record, or with Count one short of the records.
+    std::string fewer = whole;
+    const int32_t count = 3000;
+    std::memcpy(fewer.data(), &count, 4);
+    for (const auto& [bytes, records] :
+         {std::pair<std::string, size_t>{whole.substr(0, before.size() + 300000), 3000},
+          {whole.substr(0, whole.size() - 1), 3000},
+          {fewer, 3001}}) {
+        WriteFile(path, bytes);
+        CSADirRead model;
+        LibraryStore store;
+        const auto r = store.Load(path, model);
+        EXPECT_EQ(r.status, LibraryLoadResult::Status::Damaged);
+        EXPECT_EQ(r.records, records);
+        EXPECT_EQ(model.Files().size(), records);
+        fs::remove(r.damagedPath);
+    }
+}
+
 TEST_F(LibraryLoad, DamagedFileThatCannotBeSetAsideBlocksSaving) {
     // A folder in the way of the set-aside names cannot be made: use a path whose folder is
     // read-only to an unprivileged user.

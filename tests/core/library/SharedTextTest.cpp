@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/library/CSADirRead.h"
@@ -51,4 +52,28 @@ TEST(SharedText, CopiesShareOneBlockUntilAssignedAnew) {
     for (auto& t : threads) t.join();
     copies.clear();
     EXPECT_EQ(e.path.view(), "/home/user/a long path that no string keeps inline.t2p");
+}
+
+TEST(SharedText, ATailReadsAsTheEndOfItsTextAndOutlivesIt) {
+    for (const auto& [text, tail, end] : {std::tuple<std::string, size_t, std::string>{
+                                              "/home/user/x.t2p", 11, "x.t2p"},
+                                          {"/home/user/x.t2p", 0, "/home/user/x.t2p"},
+                                          {"/home/user/x.t2p", 16, ""},
+                                          {"", 0, ""}}) {
+        SCOPED_TRACE(text + " from " + std::to_string(tail));
+        SharedText name;
+        {
+            const SharedText path = SharedText::WithTail(text, tail);
+            EXPECT_EQ(path, text);
+            name = path.Tail();
+            const SharedText copy = name;
+            EXPECT_TRUE(copy.SharesWith(name));
+            EXPECT_EQ(copy.Tail(), end);
+            EXPECT_EQ(SharedText(text).Tail(), text) << "a text made without a tail";
+        }
+        EXPECT_EQ(name, end);
+        EXPECT_EQ(name.size(), end.size());
+        EXPECT_EQ(std::string(name.c_str()), end);
+        EXPECT_EQ(name.empty(), end.empty());
+    }
 }
