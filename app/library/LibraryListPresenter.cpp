@@ -186,14 +186,15 @@ void LibraryListPresenter::SortList(bool ascending, int column) {
         else
             std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
     } else {
-        auto key = [&](size_t i) -> std::string_view {
+        auto key = [&](size_t i) -> const SharedText& {
             const auto& e = shown[i];
             return column == 1 ? e.path : column == 3 ? e.typeName : e.name;
         };
         auto less = [&](size_t a, size_t b) {
-            const std::string_view ka = key(a), kb = key(b);
+            const SharedText& ka = key(a);
+            const SharedText& kb = key(b);
             // Shared texts (a type name most of all) are equal without a look at them.
-            return ka.data() != kb.data() && LessNoCase(ka, kb);
+            return !ka.SharesWith(kb) && LessNoCase(ka.view(), kb.view());
         };
         if (ascending)
             std::sort(order.begin(), order.end(), less);

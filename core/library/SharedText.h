@@ -123,8 +123,10 @@ private:
     Block* Held() const {
         return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(m_block) & ~kTailBit);
     }
-    size_t Skipped() const {  // without a branch: the tail lies beside the size read with it
-        return Held()->tail & (0u - uint32_t(reinterpret_cast<uintptr_t>(m_block) & kTailBit));
+    // A text that is not a tail starts where its block's characters do, known without a read
+    // of the block: comparing where two texts start costs no look at memory.
+    size_t Skipped() const {
+        return (reinterpret_cast<uintptr_t>(m_block) & kTailBit) ? Held()->tail : 0;
     }
     static Block* Make(std::string_view text, size_t tail = 0);
     void Retain() const {
